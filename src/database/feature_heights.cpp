@@ -122,6 +122,30 @@ double heightFromFeaturesAt(double x, double y, double z, int* outWhere, int* ou
     return run.z;
 }
 
+double sideSlopeHeightAt(double x, double y, double z) {
+    Running run{z, FeatureHeightHit{}, Point3D{0.0, 0.0, 1.0}, false};
+    const DocumentRecord* doc = currentDocument;
+    if (!doc) return z;
+    const bool planView = doc->viewKind == 2;
+    for (int side = 0; side < 2; ++side) {
+        if (planView || doc->plateausIn3DModel)
+            for (int i = 0; i < plateauCount(); ++i) {
+                const PlateauItem* p = plateauRecordAt(i);
+                if (p && p->header.state > 0 && !(p->props.flags & PlateauExcludedFlag) && p->makeSlopes)
+                    applyFaces(side == 0 ? p->faces0 : p->faces1, p->facesPerSide, side, x, y, Kind::Plateau,
+                               p->header.itemId, run);
+            }
+        if (planView || doc->roadsIn3DModel)
+            for (int i = 0; i < roadCount(); ++i) {
+                const RoadItem* r = roadRecordAt(i);
+                if (r && r->header.state > 0 && r->makeSlopes)
+                    applyFaces(side == 0 ? r->faces0 : r->faces1, r->facesPerSide, side, x, y, Kind::Road,
+                               r->header.itemId, run);
+            }
+    }
+    return run.z;
+}
+
 int plateauRoadLinkKind(const PlateauItem* plateau) {
     if (!plateau || !(plateau->props.flags & PlateauRoadLinkFlag)) return 0;
     for (int i = 0; i < plateau->nodeCount - 1; ++i) {

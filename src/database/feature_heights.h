@@ -27,6 +27,13 @@ struct FeatureHeightHit {
 double heightFromFeaturesAt(double x, double y, double z, int* outWhere, int* outKind, std::int32_t* outId,
                             int* outFace, int* outSide, bool onlySloped, bool outlineOnly, Point3D* outNormal);
 
+// Height at (x, y) starting from z with the side slopes alone: the faces of
+// the plateaus and roads that heightFromFeaturesAt counts, in its order,
+// but no outline ends the search.  On a feature's outline this is the
+// height of the terrain around it there: the feature's own height where its
+// slopes start at the outline, z where it makes none.
+double sideSlopeHeightAt(double x, double y, double z);
+
 // Replaces the point's z by the designed height of the sources the document
 // enables (its three designed-height source options); nothing changes with
 // none of them set.

@@ -629,9 +629,20 @@ void collectCellEntries(GridCell& out, int column, int row, Point3D corners[4]) 
         int where = 0, kind = 0;
         corners[k].z = heightFromFeaturesAt(corners[k].x, corners[k].y, terrain, &where, &kind, nullptr,
                                             nullptr, nullptr, false, false, nullptr);
-        // A corner on a road's outline is a corner of the terrain around
-        // the road, which stands on the ground there.
-        collectedGround[k] = where == kOutlineHit && kind == Kind::Road ? terrain : corners[k].z;
+        collectedGround[k] = corners[k].z;
+        if (where == kOutlineHit) {
+            // A corner on a feature's outline is a corner of the terrain
+            // around the feature: the height the terrain meets it at.  One
+            // inside a road stands on the ground (the road adds its own
+            // prism).
+            int on = 0;
+            heightFromFeaturesAt(corners[k].x, corners[k].y, terrain, &on, nullptr, nullptr, nullptr, nullptr,
+                                 false, true, nullptr);
+            if (on == kOutlineHit)
+                collectedGround[k] = sideSlopeHeightAt(corners[k].x, corners[k].y, terrain);
+            else if (kind == Kind::Road)
+                collectedGround[k] = terrain;
+        }
         if (known) *known = NodeHeights{corners[k].z, collectedGround[k], true};
     }
     // One cell after another: the polygon lives in the model store.
@@ -760,6 +771,11 @@ bool featureMayMeetCell(int kind, int index, const Point3D corners[4]) {
     default:
         return true;
     }
+}
+
+double terrainAroundFeaturesAt(double x, double y, double ground) {
+    if (walkIndex.active && !walkIndex.underHeightFeature(Point3D{x, y, 0.0})) return ground;
+    return sideSlopeHeightAt(x, y, ground);
 }
 
 const double* collectedCornerTerrain() { return collectedTerrain; }

@@ -61,9 +61,18 @@ void collectCellEntries(GridCell& out, int column, int row, Point3D corners[4]);
 // designed heights of the features they stand in.
 const double* collectedCornerTerrain();
 // The heights of those corners as corners of the terrain piece: the
-// designed height, but the grid's where the corner lies on or in a road
-// (the road adds its own prism).
+// designed height; on a feature's outline the height of the terrain around
+// the feature there (terrainAroundFeaturesAt), inside a road the grid's (the
+// road adds its own prism).
 const double* collectedCornerGround();
+
+// The terrain around the features at (x, y) over the ground height `ground`:
+// the ground raised or lowered by the side slopes that reach the point.  On
+// a feature's outline this is the height at which the terrain meets the
+// feature: its own height where it makes side slopes (they start at its
+// outline), the ground where it makes none.  Inside a feature the slopes of
+// others may reach it; its own volume the feature adds itself.
+double terrainAroundFeaturesAt(double x, double y, double ground);
 
 // A walk over every cell of that grid: between the two calls
 // collectCellEntries finds the same entries, in the same order, from the

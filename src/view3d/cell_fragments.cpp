@@ -660,6 +660,10 @@ double cellSurfaceAt(double x, double y) {
     return z[0] * (1 - u) * (1 - v) + z[3] * u * (1 - v) + z[1] * (1 - u) * v + z[2] * u * v;
 }
 
+// The designed terrain at (x, y) of the cell: the ground with the side
+// slopes that reach the point.
+double terrainAt(double x, double y) { return terrainAroundFeaturesAt(x, y, cellSurfaceAt(x, y)); }
+
 double cornerGround(const Point3D& corner) {
     for (int k = 0; k < 4; ++k)
         if (samePlan(corner, cellCorners()[k])) return collectedCornerGround()[k];
@@ -673,14 +677,16 @@ bool emitPiece(const PieceContext& c, const std::vector<PiecePoint>& piece) {
     for (const PiecePoint& step : piece) {
         corner = corner || step.corner;
         Point3D at = step.point;
-        // A feature's outline stands on the terrain: the terrain piece
-        // around it keeps the terrain's height there (the record's walls and
-        // the road's prism rise from it), and where the site boundary
-        // crosses a side the height is the side's (the boundary line's own
+        // A feature's outline stands on the terrain around it: the terrain
+        // piece takes the designed height of the terrain there, which is
+        // the feature's own where its side slopes start at the outline and
+        // the ground where it has none (the record's walls and the road's
+        // prism rise from it).  Where the site boundary crosses a side the
+        // height is the designed terrain's too (the boundary line's own
         // heights run straight between its nodes, over and under the
         // ground).  A feature then adds its own volume once, wherever it
         // stands in the cells.
-        if (!step.corner && (c.kind != kBoundaryKind || !step.node)) at.z = cellSurfaceAt(at.x, at.y);
+        if (!step.corner && (c.kind != kBoundaryKind || !step.node)) at.z = terrainAt(at.x, at.y);
         if (step.corner) at.z = cornerGround(at);
         const Site3DHandle v = vertexFor(at, c.row);
         if (v == 0) return made;
@@ -751,7 +757,7 @@ bool splitAtCrossing(IntList featureList, int i, int j, int row) {
     if (segmentIntersection(p1, p2, Point2D{q1.x, q1.y}, Point2D{q2.x, q2.y}, hit) != kSegmentsCross)
         return false;
     if (samePlan(hit, p1) || samePlan(hit, p2) || samePlan(hit, q1) || samePlan(hit, q2)) return false;
-    const Site3DHandle v = vertexFor(Point3D{hit.x, hit.y, cellSurfaceAt(hit.x, hit.y)}, row);
+    const Site3DHandle v = vertexFor(Point3D{hit.x, hit.y, terrainAt(hit.x, hit.y)}, row);
     return v != 0 && splitListEdge(featureList, i, v) && splitListEdge(cell, j, v);
 }
 

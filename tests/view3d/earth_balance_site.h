@@ -11,10 +11,14 @@
 #include <vector>
 
 #include "database/document_record.h"
+#include "database/plateau_records.h"
 #include "database/road_records.h"
 #include "database/site_boundary.h"
 #include "desktop/message_box.h"
+#include "plateaus/plateau_rebuild.h"
 #include "plateaus/plateau_table.h"
+#include "plateaus/side_slopes.h"
+#include "records/vertex_lists.h"
 #include "view3d/boundary_grid.h"
 
 // A star of `points` tips round (cx, cy): tips at radius r, dents at r x
@@ -46,6 +50,9 @@ protected:
         disposeHandle(doc_->boundaryEdgeFlags);
         disposeHandle(doc_->boundaryEdgeAngles);
         doc_->plateauTable.freeAll();
+        for (int i = 0; i < doc_->plateaus.count; ++i)
+            freePlateauRecord(tableRecord<PlateauItem>(doc_->plateaus, i));
+        disposeHandle(doc_->plateaus.storage);
         for (int i = 0; i < doc_->roads.count; ++i) freeRoadRecord(tableRecord<RoadItem>(doc_->roads, i));
         disposeHandle(doc_->roads.storage);
         for (int i = 0; i < doc_->paths.count; ++i) freePathRecord(tableRecord<PathItem>(doc_->paths, i));
@@ -146,6 +153,64 @@ protected:
         t.records.setCount(n + 1);
         t.count = n + 1;
         return n;
+    }
+
+    // A pad (a plateau item, state 1) over the ring at `level`, counted in
+    // the 3D model; with slopes every edge gets a fill slope falling at
+    // `fill` degrees and a cut slope rising at `cut` degrees, built over the
+    // grid's extent as world window.  The plateau table is rebuilt.
+    void addPad(const std::vector<Point2D>& ring, double level, bool slopes, double fill = 45.0,
+                double cut = 45.0) {
+        PlateauItem p;
+        p.header.kind = Kind::Plateau;
+        p.header.itemId = 400 + doc_->plateaus.count;
+        p.header.state = 1;
+        initPlateauRecord(&p);
+        for (std::size_t i = 0; i <= ring.size(); ++i)
+            setPlateauNode(&p, {ring[i % ring.size()].x, ring[i % ring.size()].y, level}, static_cast<int>(i));
+        p.level = level;
+        p.makeSlopes = slopes ? 1 : 0;
+        if (slopes) setSlopeAngles(p, setPlateauSlopeFace, ring.size(), fill, cut);
+        appendTo(doc_->plateaus, p);
+        doc_->plateausIn3DModel = 1;
+        if (slopes) {
+            useGridAsWorldWindow();
+            EXPECT_TRUE(
+                buildPlateauSlopeFaces(tableRecord<PlateauItem>(doc_->plateaus, doc_->plateaus.count - 1)));
+        }
+        doc_->plateauTable.freeAll();
+        rebuildPlateauTable();
+    }
+
+    // A road over the ring at height z (state 1) counted in the 3D model,
+    // with fill and cut slopes on every edge as addPad's.
+    void addSlopedRoad(const std::vector<Point2D>& ring, double z, double fill, double cut) {
+        addRoad(ring, z, 1);
+        RoadItem* r = tableRecord<RoadItem>(doc_->roads, doc_->roads.count - 1);
+        r->makeSlopes = 1;
+        setSlopeAngles(*r, setRoadSlopeFace, ring.size(), fill, cut);
+        doc_->roadsIn3DModel = 1;
+        useGridAsWorldWindow();
+        EXPECT_TRUE(buildRoadSlopeFaces(r));
+    }
+
+    template <class T, class Set>
+    static void setSlopeAngles(T& item, Set set, std::size_t edges, double fill, double cut) {
+        for (std::size_t j = 0; j < edges; ++j)
+            for (int side = 0; side < 2; ++side) {
+                SlopeFace f;
+                initSlopeFace(&f);
+                f.angle = side == 0 ? -fill : cut;
+                set(&item, f, static_cast<int>(j), side);
+                freeSlopeFace(&f);
+            }
+    }
+
+    void useGridAsWorldWindow() {
+        doc_->worldWindow[0] = gridX0_;
+        doc_->worldWindow[1] = gridY0_;
+        doc_->worldWindow[2] = gridX0_ + gridDx_ * (nx_ - 1);
+        doc_->worldWindow[3] = gridY0_ + gridDy_ * (ny_ - 1);
     }
 
     double nodeHeight(int i, int j) const { return heights_[static_cast<size_t>(i * ny_ + j)]; }

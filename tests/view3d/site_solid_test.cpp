@@ -11,6 +11,7 @@
 #include <CGAL/boost/graph/helpers.h>
 
 #include <cmath>
+#include <functional>
 #include <map>
 #include <set>
 
@@ -41,7 +42,13 @@ struct Solid {
     std::size_t components = 0;
     double volume = 0.0;
     std::set<int> kinds;
+    // The largest height difference between a corner of a road face and
+    // the road there.
+    double roadOffset = 0.0;
 };
+
+// The height of the road where the run checks its faces; none when empty.
+std::function<double(double, double)> roadHeight;
 
 // The faces of the open model into a Surface_mesh, one mesh vertex per model
 // vertex.
@@ -58,6 +65,9 @@ Solid readSolid() {
         for (int k = 1; k <= intListCount(edges); ++k) ++uses[intListItem(edges, k)];
         std::vector<Mesh::Vertex_index> corners;
         for (Site3DHandle v : faceOuterCorners(f)) {
+            const Point3D p = get3DVertexPoint(v);
+            if (roadHeight && get3DFaceKind(f) == static_cast<int>(FaceKind::Road))
+                s.roadOffset = std::max(s.roadOffset, std::fabs(p.z - roadHeight(p.x, p.y)));
             auto it = vertices.find(v);
             if (it == vertices.end()) {
                 const Point3D p = get3DVertexPoint(v);
@@ -326,4 +336,67 @@ TEST_F(SiteSolidTest, AFixedSiteKeepsItsFacesAndVolume) {
     EXPECT_EQ(vertices, 2820);
     EXPECT_EQ(edges, 3075);
     EXPECT_NEAR(s.volume, 18463.7575109822, 1e-7);
+}
+
+TEST_F(SiteSolidTest, SlopedPadsAndRoadsCloseAndEncloseTheVolumeRun) {
+    // Cells of 2 x 2.  The terrain meets a feature with side slopes at the
+    // feature's own height: the solid holds what the volume run counts, and
+    // the road's faces lie on the road, not on the ground where its outline
+    // crosses a grid line.
+    struct Case {
+        const char* name;
+        double (*ground)(double, double);
+        std::vector<Point2D> outline;
+        double level;
+        bool road;
+        double fill, cut;
+    };
+    const std::vector<Point2D> lPad = {{20.3, 10.7}, {45.1, 10.7}, {45.1, 20.3},
+                                       {32.9, 20.3}, {32.9, 40.1}, {20.3, 40.1}};
+    const std::vector<Point2D> square = {{20.3, 12.7}, {41.1, 12.7}, {41.1, 35.3}, {20.3, 35.3}};
+    const std::vector<Point2D> band = {{8.3, 40.1}, {55.7, 40.1}, {55.7, 46.3}, {8.3, 46.3}};
+    auto flat = [](double, double) { return 20.0; };
+    auto tilted = [](double x, double y) { return 20.0 + 0.1 * x + 0.05 * y; };
+    const Case cases[] = {
+        {"sloped L pad", +flat, lPad, 23.0, false, 30.0, 60.0},
+        {"sloped pad across a plane", +tilted, square, 23.5, false, 45.0, 45.0},
+        {"road on a sloped embankment", +flat, band, 22.0, true, 30.0, 30.0},
+        {"sloped road along a plane", +tilted, band, 0.0, true, 30.0, 30.0},
+    };
+    for (const Case& c : cases) {
+        doc_->plateauTable.freeAll();
+        for (int i = 0; i < doc_->plateaus.count; ++i)
+            freePlateauRecord(tableRecord<PlateauItem>(doc_->plateaus, i));
+        doc_->plateaus.count = 0;
+        for (int i = 0; i < doc_->roads.count; ++i) freeRoadRecord(tableRecord<RoadItem>(doc_->roads, i));
+        doc_->roads.count = 0;
+        installSite(site_, 0, 0, 100, 60, 51, 31, c.ground);
+        setLowest(15.0);
+        if (!c.road) {
+            addPad(c.outline, c.level, true, c.fill, c.cut);
+        } else if (c.level == 0.0) {
+            // The road follows the ground: its nodes lie on it.
+            addRoad(c.outline, 0.0, 1);
+            RoadItem* r = tableRecord<RoadItem>(doc_->roads, 0);
+            for (int k = 0; k < r->nodeCount; ++k) {
+                Point3D& p = handleData<Point3D>(r->nodes)[k];
+                p.z = c.ground(p.x, p.y);
+            }
+            r->makeSlopes = 1;
+            setSlopeAngles(*r, setRoadSlopeFace, c.outline.size(), c.fill, c.cut);
+            doc_->roadsIn3DModel = 1;
+            useGridAsWorldWindow();
+            EXPECT_TRUE(buildRoadSlopeFaces(r));
+        } else {
+            addSlopedRoad(c.outline, c.level, c.fill, c.cut);
+        }
+        const double run = volumeRun();
+        roadHeight = [&c](double x, double y) { return c.level != 0.0 ? c.level : c.ground(x, y); };
+        const Solid s = exportRun();
+        roadHeight = nullptr;
+        expectClosed(s);
+        const double above = run - 14.0 * ringArea(site_);
+        EXPECT_NEAR(s.volume, above, 1e-4 * above) << c.name;
+        EXPECT_LT(s.roadOffset, 1e-9) << c.name;
+    }
 }

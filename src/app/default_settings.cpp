@@ -128,6 +128,14 @@ bool followFactory(V& value, V before, V after) {
 template <class T>
 using LengthOf = double& (*)(T&);
 
+// Each length of `now` followed from the old factory value to the new one.
+template <class T>
+bool followLengths(T& now, T& was, T& will, std::initializer_list<LengthOf<T>> lengths) {
+    bool changed = false;
+    for (LengthOf<T> length : lengths) changed |= followFactory(length(now), length(was), length(will));
+    return changed;
+}
+
 // The lengths of the default record at `at`, each followed from the old
 // factory block to the new one.
 template <class T>
@@ -137,39 +145,33 @@ void followRecordLengths(PreferencesBlock& block, const PreferencesBlock& before
     if (!getRecord(block, at, now, kind) || !getRecord(before, at, was, kind) ||
         !getRecord(after, at, will, kind))
         return;
-    bool changed = false;
-    for (LengthOf<T> length : lengths) changed |= followFactory(length(now), length(was), length(will));
-    if (changed) putRecord(block, at, now);
+    if (followLengths(now, was, will, lengths)) putRecord(block, at, now);
 }
 
-DFont textDefaultFont(const PreferencesBlock& block) {
-    DFont font;
-    RecordReader r = blockReader(block, pref::TextDefaultFont, DFontFileSize);
-    getDFont(r, 0, font);
-    return font;
-}
+// A part of the block kept by its own codec: the text default's font, the
+// drawing grid.
+template <class T>
+struct BlockPart {
+    std::size_t at;
+    std::size_t size;
+    void (*get)(RecordReader&, std::size_t, T&);
+    void (*put)(RecordWriter&, std::size_t, const T&);
 
-void followTextHeight(PreferencesBlock& block, const PreferencesBlock& before, const PreferencesBlock& after) {
-    DFont font = textDefaultFont(block);
-    if (!followFactory(font.height, textDefaultFont(before).height, textDefaultFont(after).height)) return;
-    RecordWriter w = blockWriter(block, pref::TextDefaultFont, DFontFileSize);
-    putDFont(w, 0, font);
-}
+    T read(const PreferencesBlock& block) const {
+        T value;
+        RecordReader r = blockReader(block, at, size);
+        get(r, 0, value);
+        return value;
+    }
+};
 
-GridSettings gridOf(const PreferencesBlock& block) {
-    GridSettings grid;
-    RecordReader r = blockReader(block, pref::GridSettings, GridSettingsFileSize);
-    getGridSettings(r, 0, grid);
-    return grid;
-}
-
-void followGridSteps(PreferencesBlock& block, const PreferencesBlock& before, const PreferencesBlock& after) {
-    GridSettings grid = gridOf(block);
-    const GridSettings was = gridOf(before), will = gridOf(after);
-    const bool first = followFactory(grid.step1, was.step1, will.step1);
-    if (!(followFactory(grid.step2, was.step2, will.step2) || first)) return;
-    RecordWriter w = blockWriter(block, pref::GridSettings, GridSettingsFileSize);
-    putGridSettings(w, 0, grid);
+template <class T>
+void followPartLengths(PreferencesBlock& block, const PreferencesBlock& before, const PreferencesBlock& after,
+                       const BlockPart<T>& part, std::initializer_list<LengthOf<T>> lengths) {
+    T now = part.read(block), was = part.read(before), will = part.read(after);
+    if (!followLengths(now, was, will, lengths)) return;
+    RecordWriter w = blockWriter(block, part.at, part.size);
+    part.put(w, 0, now);
 }
 
 // The plain lengths of the block: contour interval and labels, and the
@@ -191,8 +193,13 @@ void followUnitSystem(PreferencesBlock& block, bool imperial) {
     if (followFactory(dimensionUnit, before->i32(pref::DimensionLengthUnit),
                       after->i32(pref::DimensionLengthUnit)))
         block.setI32(pref::DimensionLengthUnit, dimensionUnit);
-    followGridSteps(block, *before, *after);
-    followTextHeight(block, *before, *after);
+    followPartLengths<GridSettings>(block, *before, *after,
+                                    {pref::GridSettings, GridSettingsFileSize, getGridSettings,
+                                     putGridSettings},
+                                    {[](GridSettings& g) -> double& { return g.step1; },
+                                     [](GridSettings& g) -> double& { return g.step2; }});
+    followPartLengths<DFont>(block, *before, *after, {pref::TextDefaultFont, DFontFileSize, getDFont, putDFont},
+                             {[](DFont& f) -> double& { return f.height; }});
     followRecordLengths<DimensionDefaults>(block, *before, *after, pref::DimensionDefault, Kind::Dimension,
                                            {[](DimensionDefaults& d) -> double& { return d.witnessLength; },
                                             [](DimensionDefaults& d) -> double& { return d.witnessGap; },

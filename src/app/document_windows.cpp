@@ -16,6 +16,7 @@
 #include "database/document_record.h"
 #include "database/document_tables.h"
 #include "database/item_deletion.h"
+#include "database/item_insertion.h"
 #include "database/layers.h"
 #include "database/line_styles.h"
 #include "database/operation_serials.h"
@@ -88,7 +89,13 @@ void newDocument(OpenDocument* doc) {
     doc->untitled = 1;
     doc->lastCursor = {-100, 0};
     enableDocumentMenus(true);
+    // The new window is not the draw target yet and its view is not fitted:
+    // drawn now, the marker would land in the window below. The first fit
+    // draws it.
+    const bool drawing = drawOnInsert;
+    drawOnInsert = false;
     insertOriginMarker();
+    drawOnInsert = drawing;
     renumberOperationSerials();
     doc->record->buildAttemptStamp.clear();
     doc->record->completedBuildStamp.clear();

@@ -240,7 +240,8 @@ void showSeparators(int dialog) {
     setItemText(dialog, kOtherText, others.c_str());
 }
 
-// The table needs a font of one width for its columns to line up.
+// The table needs a font of one width for its columns to line up; the raw
+// lines take the same.
 void setFixedFont(int dialog, int id) {
     if (dt::HWND w = getItemWindow(dialog, id))
         dt::SendMessage(w, dt::WM_SETFONT,
@@ -255,7 +256,9 @@ void initTextImportDialog(int dialog) {
     selectListItem(dialog, getControlLink(dialog, kGroupingList), groupingEntryOf(g_work.format.grouping));
     showSeparators(dialog);
     setItemText(dialog, kRawLines, readPreviewLines(g_work.path).c_str());
-    setItemSmallFont(dialog, kRawLines);
+    // The file's lines as they stand, in the table's font: the dialog's small
+    // font is too small to read digits by.
+    setFixedFont(dialog, kRawLines);
     setFixedFont(dialog, kTable);
     refreshStructurePreview(dialog);
 }

@@ -320,3 +320,23 @@ TEST_F(TextImportDialogTest, ThePreviewOfAnyFileIsBounded) {
 }
 
 }  // namespace
+
+namespace {
+
+// The file's lines as they stand are shown in the table's fixed font, which
+// reads as well as the table does (the dialog's small font did not).
+TEST_F(TextImportDialogTest, Dialog410_TheRawLinesTakeTheTablesReadableFont) {
+    const std::string path = write("survey.XYZ", "1;2603412.123;1202268.456;438.123\n");
+    dt::WPARAM rawFont = 0, tableFont = 0;
+    Steps steps;
+    steps.push_back([&] {
+        rawFont = static_cast<dt::WPARAM>(dt::SendDlgItemMessage(box(), kRawLines, dt::WM_GETFONT, 0, 0));
+        tableFont = static_cast<dt::WPARAM>(dt::SendDlgItemMessage(box(), kTable, dt::WM_GETFONT, 0, 0));
+        dt::injectKeyPress(dt::VK_ESCAPE);
+    });
+    EXPECT_FALSE(openWith(path, std::move(steps)));
+    EXPECT_NE(tableFont, 0u);
+    EXPECT_EQ(rawFont, tableFont);
+}
+
+}  // namespace

@@ -122,3 +122,35 @@ TEST_F(FrameTest, PaintingAnotherDocumentsWindowDrawsOnThatWindowOnly) {
     dt::SendMessage(second->window, dt::WM_PAINT, 0, 0);
     EXPECT_NE(clientPixels(first->window), clientPixels(second->window));
 }
+
+// A new document over another draws nothing into the window below: once it
+// is closed again, the window below shows what it showed before, which is
+// what its own Redraw shows (its origin marker's insertion once left a stray
+// "x" there).
+TEST_F(FrameTest, ANewDocumentLeavesNoMarkInTheWindowBelow) {
+    ASSERT_TRUE(loadPaletteTable());
+    OpenDocument* first = newDocument();
+    ASSERT_NE(first, nullptr);
+    dt::UpdateWindow(first->window);
+    const std::vector<dt::Color> before = clientPixels(first->window);
+    OpenDocument* second = newDocument();
+    ASSERT_NE(second, nullptr);
+    ASSERT_NE(second, first);
+    second->changeState = kChangeClean;
+    DispatchMenuCommand(200, 4);  // File > Close
+    runSteps();
+    ASSERT_EQ(activeDocument(), first);
+    dt::UpdateWindow(first->window);
+    const std::vector<dt::Color> after = clientPixels(first->window);
+    runCommand(501);
+    dt::UpdateWindow(first->window);
+    const std::vector<dt::Color> redrawn = clientPixels(first->window);
+    ASSERT_EQ(after.size(), before.size());
+    int changed = 0, unlikeRedraw = 0;
+    for (std::size_t i = 0; i < after.size(); ++i) {
+        changed += after[i] != before[i];
+        unlikeRedraw += after[i] != redrawn[i];
+    }
+    EXPECT_EQ(changed, 0);
+    EXPECT_EQ(unlikeRedraw, 0);
+}

@@ -217,7 +217,7 @@ TEST_F(SelectionTest, EmptyDrawingExtentIsTheDefaultSquareCountedOnce) {
 // The origin marker joins the extent only when nothing else is there or
 // when it lies near the items: within their box widened on every side by
 // its larger side, at least 100 m. The items: a line from (0, 0) to (600,
-// 400), or none (the default square then joins the marker).
+// 400), or none (the default boundary's square then joins the marker).
 TEST_F(SelectionTest, TheOriginMarkerCountsOnlyAloneOrNearTheItems) {
     const struct {
         const char* name;
@@ -232,7 +232,7 @@ TEST_F(SelectionTest, TheOriginMarkerCountsOnlyAloneOrNearTheItems) {
         {"at a corner", true, {600, 400}, 2, 0, 0, 600, 400},
         {"inside", true, {300, 200}, 2, 0, 0, 600, 400},
         {"alone", false, {20, 30}, 2, 0, 0, 100, 100},
-        {"alone and far", false, {-2603000, -1202000}, 2, 0, 0, 100, 100},
+        {"alone and far", false, {-2603000, -1202000}, 2, -2603000, -1202000, 100, 100},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

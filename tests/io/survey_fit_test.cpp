@@ -50,18 +50,18 @@ struct PixelBox {
     int height() const { return bottom - top + 1; }
 };
 
-// The box of the pixels that are not paper in the view (the client area less
-// the scroll bars): where the drawing shows.
+// The box of the black pixels in the view (the client area less the scroll
+// bars): where the survey's points show (the grid and the paper have colours
+// of their own).
 PixelBox inkedBox(desktop::HWND window) {
     desktop::UpdateWindow(window);
     desktop::Rect client;
     desktop::GetClientRect(window, &client);
     desktop::HDC dc = desktop::GetDC(window);
-    const desktop::Color paper = desktop::GetPixel(dc, 1, 1);
     PixelBox box;
     for (int y = 1; y < client.bottom - kScrollBars; ++y)
         for (int x = 1; x < client.right - kScrollBars; ++x) {
-            if (desktop::GetPixel(dc, x, y) == paper) continue;
+            if (desktop::GetPixel(dc, x, y) != desktop::rgb(0, 0, 0)) continue;
             box.left = std::min(box.left, x);
             box.right = std::max(box.right, x);
             box.top = std::min(box.top, y);

@@ -386,8 +386,8 @@ struct DocumentRecord {
     // preview draws from (created with the document, released at its close).
     GridIndex boundaryCells;
     // The units of every dimension text (the dimension units page sets
-    // them): a length unit code with its decimals, an angle type with its
-    // decimals.
+    // them, the document file keeps them): a length unit code with its
+    // decimals, an angle type with its decimals.
     std::int32_t dimensionLengthUnit = 3;
     std::int32_t dimensionLengthDecimals = 2;
     std::int32_t dimensionAngleUnit = 0;

@@ -35,7 +35,6 @@ struct DocumentSettings {
     double blockModelPitch = 0.0;
     double contourStep = 0.0;
 
-    std::int32_t preferenceWords[4] = {0, 0, 0, 0};
     std::int32_t contourLabelStep = 0;  // a label every that many levels
     std::int32_t meshWords[4] = {0, 0, 0, 0};
     std::int32_t blockModelRoofColour = 0;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "contours/pending_shift.h"
+#include "contours/contour_set.h"
 #include "records/contour_line.h"
 #include "database/document_record.h"
 #include "database/table_walk.h"
@@ -158,7 +158,7 @@ bool shiftDrawing(double dx, double dy) {
     forgetLaneBoxes(&currentDocument->lanes);
     forgetCrossingBoxes(&currentDocument->crossings);
     shiftChangeLists(currentDocument, dx, dy);
-    shiftContourSet(dx, dy);
+    currentDocument->contourSet.shift(dx, dy);
     shiftRasterTemplate(dx, dy);
     if (TerrainModel* terrain = currentDocument->terrain) {
         double tx = dx, ty = dy;

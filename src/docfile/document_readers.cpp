@@ -68,13 +68,15 @@ bool readSettingsRecord(std::int32_t file, Handle buffer) {
     if (version > 55000) doc.layers.nextId = r.getI32(1300);
     if (version > 55001) doc.paper.plan = r.getI32(1304);
     if (version > 55006) doc.paper.view3D = r.getI32(1308);
+    // The dimension units: the length unit and its decimals, then the
+    // angle unit and its decimals.
     if (version >= 55013) {
-        s.preferenceWords[0] = r.getI32(1312);
-        s.preferenceWords[1] = r.getI32(1316);
+        doc.dimensionLengthUnit = r.getI32(1312);
+        doc.dimensionLengthDecimals = r.getI32(1316);
     }
     if (version >= 56007) {
-        s.preferenceWords[2] = r.getI32(1324);
-        s.preferenceWords[3] = r.getI32(1328);
+        doc.dimensionAngleUnit = r.getI32(1324);
+        doc.dimensionAngleDecimals = r.getI32(1328);
     }
     DocumentSettings::LibraryPartParameters& lp = s.libraryPart;
     std::int16_t* words16[] = {&lp.mterr, &lp.mplat, &lp.mroad,   &lp.mpath,

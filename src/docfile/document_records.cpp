@@ -116,11 +116,11 @@ bool serializeSettingsRecord(const DocumentRecord& doc, StreamPass1& p, std::int
     w.putI32(1300, doc.layers.nextId);
     w.putI32(1304, doc.paper.plan);
     w.putI32(1308, doc.paper.view3D);
-    w.putI32(1312, s.preferenceWords[0]);
-    w.putI32(1316, s.preferenceWords[1]);
+    w.putI32(1312, doc.dimensionLengthUnit);
+    w.putI32(1316, doc.dimensionLengthDecimals);
     w.putI32(1320, 100);
-    w.putI32(1324, s.preferenceWords[2]);
-    w.putI32(1328, s.preferenceWords[3]);
+    w.putI32(1324, doc.dimensionAngleUnit);
+    w.putI32(1328, doc.dimensionAngleDecimals);
     const DocumentSettings::LibraryPartParameters& lp = s.libraryPart;
     const std::int16_t words16[] = {lp.mterr, lp.mplat, lp.mroad,   lp.mpath,
                                     lp.mhole, lp.mside, lp.DDDcont, lp.DDDmesh};

@@ -90,6 +90,11 @@ protected:
         doc_.shift[0] = doc_.shift[1] = 0.0;
         doc_.nextLinkId = 1;
         doc_.siteModelMode = 0;
+        const DocumentRecord fresh;
+        doc_.dimensionLengthUnit = fresh.dimensionLengthUnit;
+        doc_.dimensionLengthDecimals = fresh.dimensionLengthDecimals;
+        doc_.dimensionAngleUnit = fresh.dimensionAngleUnit;
+        doc_.dimensionAngleDecimals = fresh.dimensionAngleDecimals;
         initDocumentDatabase();
         createDefaultLayers();
         createDefaultLineStyles();

@@ -12,6 +12,9 @@
 #include "database/layers.h"
 #include "database/line_styles.h"
 #include "docfile/stream_reader.h"
+#include "database/item_insertion.h"
+#include "editing/dimension_records.h"
+#include "platform/units_length.h"
 #include "platform/file_object.h"
 #include "reader_fixture.h"
 #include "stream_files.h"
@@ -63,8 +66,10 @@ protected:
         for (int k = 0; k < 6; ++k) s.extentSteps[k] = 1.5 + k;
         s.roadSlantUp = 0.125;
         s.contourStep = 0.5;
-        s.preferenceWords[0] = 7;
-        s.preferenceWords[3] = -9;
+        doc_.dimensionLengthUnit = 10;
+        doc_.dimensionLengthDecimals = 3;
+        doc_.dimensionAngleUnit = 2;
+        doc_.dimensionAngleDecimals = 4;
         s.libraryPart.mroad = -3;
         s.libraryPart.DDDbox = 300;
         s.libraryPart.hot = -2;
@@ -125,6 +130,10 @@ TEST_F(StreamReaderTest, EveryWrittenRecordReadsBackEqual) {
     EXPECT_EQ(doc_.shift[1], -2000.5);
     EXPECT_EQ(doc_.paper.plan, 0x00FF8040);
     EXPECT_EQ(doc_.settings.libraryPart.hot, -2);
+    EXPECT_EQ(doc_.dimensionLengthUnit, 10);
+    EXPECT_EQ(doc_.dimensionLengthDecimals, 3);
+    EXPECT_EQ(doc_.dimensionAngleUnit, 2);
+    EXPECT_EQ(doc_.dimensionAngleDecimals, 4);
     const int drainage = layerIndexById(125);
     ASSERT_GE(drainage, 0);
     LayerRecord layer;
@@ -154,8 +163,54 @@ TEST_F(StreamReaderTest, ABigEndianTwinReadsToTheSameDocument) {
     ASSERT_TRUE(readStream(twinBytes));
     EXPECT_EQ(readerState().byteOrderMark, kMarkBig);
     EXPECT_EQ(doc_.shift[0], 1000.25);
+    EXPECT_EQ(doc_.dimensionLengthUnit, 10);
+    EXPECT_EQ(doc_.dimensionLengthDecimals, 3);
+    EXPECT_EQ(doc_.dimensionAngleUnit, 2);
+    EXPECT_EQ(doc_.dimensionAngleDecimals, 4);
     const StreamRun second = runStream(false);
     expectSameRecords(second.bytes, first.bytes);
+}
+
+// A document that keeps its dimensions in feet is reopened into a document
+// whose own units are metres: its dimensions are laid out in feet again.
+TEST_F(StreamReaderTest, AReopenedDocumentLaysOutItsDimensionsInItsSavedUnits) {
+    constexpr std::int32_t kFoot = 10;
+    doc_.dimensionLengthUnit = kFoot;
+    doc_.dimensionLengthDecimals = 1;
+    DimensionRecord d;
+    initDimensionRecord(&d);
+    d.header.kind = Kind::Dimension;
+    d.props.flags = DimensionSubKind::PointToPoint;
+    d.p1 = {0.0, 1.0, 0.0};
+    d.p2 = {3.048, 1.0, 0.0};
+    d.p3 = {0.0, 0.0, 0.0};
+    d.p4 = {3.048, 0.0, 0.0};
+    d.markerKind = DimensionMarker::OpenArrow;
+    d.markerSize = 0.2;
+    d.text.font.height = 0.2;
+    d.text.box.alignment = 513;
+    updateDimension(&d, false, 0, 0, true);
+    ASSERT_GE(insertItem(d.header.kind, &d.header), 0);
+    char feet[kUnitTextSize] = {}, metres[kUnitTextSize] = {};
+    ASSERT_TRUE(formatLength(3.048, feet, sizeof feet, static_cast<LengthUnitType>(kFoot), 1));
+    ASSERT_TRUE(formatLength(3.048, metres, sizeof metres, static_cast<LengthUnitType>(3), 2));
+    ASSERT_STRNE(feet, metres);
+
+    const StreamRun run = runStream(false);
+    ASSERT_TRUE(run.pass2);
+    newDocument();
+    ASSERT_EQ(doc_.dimensionLengthUnit, 3);
+    ASSERT_TRUE(readStream(run.bytes));
+    EXPECT_EQ(doc_.dimensionLengthUnit, kFoot);
+    EXPECT_EQ(doc_.dimensionLengthDecimals, 1);
+    ASSERT_EQ(doc_.dimensions.count, 1);
+    // Laid out anew from the document's units, as every change of the
+    // dimension or of the units lays it out.
+    updateAllDimensionUnits();
+    const DimensionRecord* read = tableRecord<DimensionRecord>(doc_.dimensions, 0);
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->lengthUnitCode, kFoot);
+    EXPECT_NE(std::string(read->text.text.text()).find(feet), std::string::npos) << read->text.text.text();
 }
 
 // The seed corpus of the reader's fuzz target, written by the writer when
@@ -291,18 +346,22 @@ TEST_F(StreamReaderTest, FieldsAnOlderVersionLacksKeepTheNewDocumentsValues) {
     doc_.boundaryIndex = -1;
     const std::int32_t nextLayer = doc_.layers.nextId;
     doc_.paper.plan = 11;
-    doc_.settings.preferenceWords[0] = 12;
-    doc_.settings.preferenceWords[3] = 13;
+    doc_.dimensionLengthUnit = 12;
+    doc_.dimensionAngleDecimals = 13;
     ASSERT_TRUE(readStream(join({header(50000), s})));
     EXPECT_EQ(doc_.boundaryIndex, -1);
     EXPECT_EQ(doc_.layers.nextId, nextLayer);
     EXPECT_EQ(doc_.paper.plan, 11);
-    EXPECT_EQ(doc_.settings.preferenceWords[0], 12);
-    EXPECT_EQ(doc_.settings.preferenceWords[3], 13);
+    EXPECT_EQ(doc_.dimensionLengthUnit, 12);
+    EXPECT_EQ(doc_.dimensionAngleDecimals, 13);
+    // The dimension lengths come with 55013, the angles with 56007.
+    ASSERT_TRUE(readStream(join({header(55013), s})));
+    EXPECT_EQ(doc_.dimensionLengthUnit, 99);
+    EXPECT_EQ(doc_.dimensionAngleDecimals, 13);
     ASSERT_TRUE(readStream(join({header(56007), s})));
     EXPECT_EQ(doc_.boundaryIndex, 99);
     EXPECT_EQ(doc_.paper.plan, 99);
-    EXPECT_EQ(doc_.settings.preferenceWords[3], 99);
+    EXPECT_EQ(doc_.dimensionAngleDecimals, 99);
 }
 
 TEST_F(StreamReaderTest, AnOldContourCalculationByteBecomesFaster) {

@@ -1,4 +1,0 @@
-#include "contours/pending_shift.h"
-
-// Placeholder: the contour set stays where it is.
-void shiftContourSet(double, double) {}

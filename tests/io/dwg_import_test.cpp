@@ -33,16 +33,6 @@
 
 namespace {
 
-template <class T>
-std::vector<T> live(const RecordTable& table) {
-    std::vector<T> out;
-    for (int i = 0; i < table.count; ++i) {
-        const T& r = handleData<T>(table.storage)[i];
-        if (r.header.state >= StateNormal) out.push_back(r);
-    }
-    return out;
-}
-
 std::vector<Point3D> polylinePoints(const VertexListItem& p) {
     const Point3D* v = handleData<Point3D>(p.vertices);
     return std::vector<Point3D>(v, v + p.vertexCount);
@@ -106,12 +96,12 @@ TEST_F(DwgImportTest, LevelLineIsAContourOnYesAndALineOnNo) {
     ASSERT_EQ(open(drawing(kLevelLine), true), 0);
     ASSERT_EQ(contours().size(), 1u);
     EXPECT_DOUBLE_EQ(contours()[0]->level, 5.0);
-    EXPECT_TRUE(live<LineItem>(currentDocument->lines).empty());
+    EXPECT_TRUE(io_test::liveRecords<LineItem>(currentDocument->lines).empty());
 
     doc_ = newDocument();
     ASSERT_EQ(open(drawing(kLevelLine), false), 0);
     EXPECT_TRUE(contours().empty());
-    ASSERT_EQ(live<LineItem>(currentDocument->lines).size(), 1u);
+    ASSERT_EQ(io_test::liveRecords<LineItem>(currentDocument->lines).size(), 1u);
 }
 
 TEST_F(DwgImportTest, ArcAcrossZeroAndSolidTriangle) {
@@ -120,11 +110,11 @@ TEST_F(DwgImportTest, ArcAcrossZeroAndSolidTriangle) {
                            "0\nTRACE\n8\n0\n10\n0\n20\n0\n11\n1\n21\n0\n12\n0\n22\n1\n13\n0\n23\n1\n"),
                    false),
               0);
-    const std::vector<CircleItem> arcs = live<CircleItem>(currentDocument->circles);
+    const std::vector<CircleItem> arcs = io_test::liveRecords<CircleItem>(currentDocument->circles);
     ASSERT_EQ(arcs.size(), 1u);
     EXPECT_NEAR(arcs[0].startAngle, 350.0, 1e-9);
     EXPECT_NEAR(arcs[0].endAngle, 370.0, 1e-9);
-    const std::vector<HatchItem> areas = live<HatchItem>(currentDocument->hatches);
+    const std::vector<HatchItem> areas = io_test::liveRecords<HatchItem>(currentDocument->hatches);
     ASSERT_EQ(areas.size(), 2u);
     EXPECT_EQ(areas[0].outlineCount, 4);
     EXPECT_EQ(areas[1].outlineCount, 5);
@@ -145,8 +135,8 @@ TEST_F(DwgImportTest, DashedLineTypeClashesTakeTheRunningDigits) {
     ASSERT_EQ(open(drawing("0\nLINE\n8\nOFFLAYER\n62\n256\n10\n0\n20\n0\n11\n1\n21\n1\n", "", tables), false),
               0);
     EXPECT_GE(lineStyleIndexByName("DASHED0"), 0);
-    ASSERT_EQ(live<LineItem>(currentDocument->lines).size(), 1u);
-    const LineItem line = live<LineItem>(currentDocument->lines)[0];
+    ASSERT_EQ(io_test::liveRecords<LineItem>(currentDocument->lines).size(), 1u);
+    const LineItem line = io_test::liveRecords<LineItem>(currentDocument->lines)[0];
     EXPECT_EQ(line.props.lineStyle, lineStyleIndexByName("DASHED0"));
     EXPECT_EQ(line.props.colour, 83);  // pen of colour 3: the layer is off, its colour negative
     const std::int32_t off = layerIdByName("OFFLAYER");
@@ -180,7 +170,7 @@ TEST_F(DwgImportTest, MirroredInsertSwapsTheArcEnds) {
                            blocks),
                    false),
               0);
-    const std::vector<CircleItem> arcs = live<CircleItem>(currentDocument->circles);
+    const std::vector<CircleItem> arcs = io_test::liveRecords<CircleItem>(currentDocument->circles);
     ASSERT_EQ(arcs.size(), 2u);
     EXPECT_NEAR(arcs[0].startAngle, 90.0, 1e-9);
     EXPECT_NEAR(arcs[0].endAngle, 180.0, 1e-9);
@@ -321,8 +311,8 @@ TEST_F(DwgImportTest, OpenedItemsAreDrawnFittedInTheView) {
     OpenDocument* shown = activeDocument();
     ASSERT_NE(shown, nullptr);
     ASSERT_EQ(shown->record.get(), currentDocument);
-    const std::vector<LineItem> lines = live<LineItem>(currentDocument->lines);
-    const std::vector<CircleItem> circles = live<CircleItem>(currentDocument->circles);
+    const std::vector<LineItem> lines = io_test::liveRecords<LineItem>(currentDocument->lines);
+    const std::vector<CircleItem> circles = io_test::liveRecords<CircleItem>(currentDocument->circles);
     ASSERT_EQ(lines.size(), 2u);
     ASSERT_EQ(circles.size(), 1u);
     dt::Rect client;
@@ -391,7 +381,8 @@ TEST_F(DwgImportTest, DimensionsByType) {
               "0\nLINE\n8\n0\n10\n0\n20\n0\n11\n3\n21\n0\n0\nTEXT\n8\n0\n10\n0\n20\n0\n40\n1\n1\n3\n") +
         block("*D2", 1, "0\nLINE\n8\n0\n10\n7\n20\n0\n11\n8\n21\n0\n");
     ASSERT_EQ(open(drawing(linear + diameter + ordinate + parallel, blocks), false), 0);
-    const std::vector<DimensionRecord> dims = live<DimensionRecord>(currentDocument->dimensions);
+    const std::vector<DimensionRecord> dims = io_test::liveRecords<DimensionRecord>(
+        currentDocument->dimensions);
     ASSERT_EQ(dims.size(), 2u);
     EXPECT_NEAR(dims[0].p1.x, 0.0, 1e-9);
     EXPECT_NEAR(dims[0].p1.y, 5.0, 1e-9);
@@ -401,7 +392,7 @@ TEST_F(DwgImportTest, DimensionsByType) {
     EXPECT_NEAR(dims[1].radius, 5.0, 1e-9);
     EXPECT_EQ(dimensionSubKind(dims[1].props.flags), DimensionSubKind::Radius);
     // The ordinate one and the parallel angular one arrive as their blocks.
-    EXPECT_EQ(live<LineItem>(currentDocument->lines).size(), 2u);
+    EXPECT_EQ(io_test::liveRecords<LineItem>(currentDocument->lines).size(), 2u);
     int texts = 0;
     for (int i = 0; i < currentDocument->texts.count; ++i)
         if (currentDocument->texts.storage.elementAt(i)->header.state >= StateNormal) ++texts;
@@ -414,14 +405,15 @@ TEST_F(DwgImportTest, PolylineWithBulgeGivesArcThenRuns) {
         "0\nVERTEX\n8\n0\n10\n0\n20\n0\n30\n0\n0\nVERTEX\n8\n0\n10\n2\n20\n0\n30\n0\n42\n1\n"
         "0\nVERTEX\n8\n0\n10\n4\n20\n0\n30\n0\n0\nVERTEX\n8\n0\n10\n4\n20\n2\n30\n0\n0\nSEQEND\n8\n0\n";
     ASSERT_EQ(open(drawing(poly), false), 0);
-    const std::vector<CircleItem> arcs = live<CircleItem>(currentDocument->circles);
+    const std::vector<CircleItem> arcs = io_test::liveRecords<CircleItem>(currentDocument->circles);
     ASSERT_EQ(arcs.size(), 1u);
     EXPECT_NEAR(arcs[0].centre.x, 3.0, 1e-9);
     EXPECT_NEAR(arcs[0].centre.y, 0.0, 1e-9);
     EXPECT_NEAR(arcs[0].radius, 1.0, 1e-9);
     EXPECT_NEAR(arcs[0].startAngle, 180.0, 1e-9);
     EXPECT_NEAR(arcs[0].endAngle, 360.0, 1e-9);
-    const std::vector<VertexListItem> lists = live<VertexListItem>(currentDocument->vertexLists);
+    const std::vector<VertexListItem> lists = io_test::liveRecords<VertexListItem>(
+        currentDocument->vertexLists);
     ASSERT_EQ(lists.size(), 2u);
     const std::vector<Point3D> first = polylinePoints(lists[0]), second = polylinePoints(lists[1]);
     ASSERT_EQ(first.size(), 2u);
@@ -453,14 +445,14 @@ TEST_F(DwgImportTest, PolylineStateIsResetAtEachImport) {
     ASSERT_EQ(open(drawing("0\nVERTEX\n8\n0\n10\n5\n20\n5\n0\nVERTEX\n8\n0\n10\n6\n20\n6\n0\nSEQEND\n8\n0\n"),
                    false),
               0);
-    EXPECT_TRUE(live<VertexListItem>(currentDocument->vertexLists).empty());
+    EXPECT_TRUE(io_test::liveRecords<VertexListItem>(currentDocument->vertexLists).empty());
 }
 
 TEST_F(DwgImportTest, SplineWithoutFitPointsMakesNoItemAndIsCounted) {
     const std::string spline =
         "0\nSPLINE\n8\n0\n70\n8\n71\n3\n73\n2\n10\n0\n20\n0\n30\n0\n10\n1\n20\n1\n30\n0\n";
     ASSERT_EQ(open(drawing(spline, "", "", "AC1015"), false), 0);
-    EXPECT_TRUE(live<VertexListItem>(currentDocument->vertexLists).empty());
+    EXPECT_TRUE(io_test::liveRecords<VertexListItem>(currentDocument->vertexLists).empty());
     EXPECT_EQ(lastImportSkippedCount(), 1);
 }
 
@@ -469,7 +461,8 @@ TEST_F(DwgImportTest, PlacedDimensionRadiusScalesLikeAnArc) {
                                      "0\nDIMENSION\n8\n0\n70\n4\n10\n0\n20\n0\n30\n0\n15\n3\n25\n4\n35\n0\n");
     ASSERT_EQ(open(drawing("0\nINSERT\n8\n0\n2\nR\n10\n0\n20\n0\n30\n0\n41\n2\n42\n1\n43\n1\n", blocks), false),
               0);
-    const std::vector<DimensionRecord> dims = live<DimensionRecord>(currentDocument->dimensions);
+    const std::vector<DimensionRecord> dims = io_test::liveRecords<DimensionRecord>(
+        currentDocument->dimensions);
     ASSERT_EQ(dims.size(), 1u);
     EXPECT_NEAR(dims[0].radius, 10.0, 1e-9);
 }
@@ -523,8 +516,8 @@ TEST_F(DwgImportTest, EzdxfDrawingOpensAsANewDocumentWithItsLayers) {
     EXPECT_EQ(shown->untitled, 1);
     EXPECT_NE(layerIdByName("WALLS"), -1);
     EXPECT_NE(layerIdByName("LOCKED"), -1);
-    EXPECT_FALSE(live<LineItem>(currentDocument->lines).empty());
-    EXPECT_FALSE(live<CircleItem>(currentDocument->circles).empty());
+    EXPECT_FALSE(io_test::liveRecords<LineItem>(currentDocument->lines).empty());
+    EXPECT_FALSE(io_test::liveRecords<CircleItem>(currentDocument->circles).empty());
     // The property bar lists the drawing's layers.
     ASSERT_NE(currentDocument->propertyBar, nullptr);
     PopupListWControl* list = currentDocument->propertyBar->layerList();

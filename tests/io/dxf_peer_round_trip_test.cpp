@@ -25,16 +25,6 @@
 
 namespace {
 
-template <class T>
-std::vector<T> live(const RecordTable& table) {
-    std::vector<T> out;
-    for (int i = 0; i < table.count; ++i) {
-        const T& r = handleData<T>(table.storage)[i];
-        if (r.header.state >= StateNormal) out.push_back(r);
-    }
-    return out;
-}
-
 std::vector<const DBText*> liveTexts() {
     std::vector<const DBText*> out;
     for (int i = 0; i < currentDocument->texts.count; ++i) {
@@ -145,7 +135,8 @@ TEST_F(DxfPeerTest, LinearAndAlignedDimensionLinesPassThroughTheirDefinitionPoin
     const std::vector<std::vector<double>> expected = numberLines(peer);
     ASSERT_EQ(expected.size(), 3u) << peer;
     ASSERT_EQ(open("dims.dxf"), 0);
-    const std::vector<DimensionRecord> dims = live<DimensionRecord>(currentDocument->dimensions);
+    const std::vector<DimensionRecord> dims = io_test::liveRecords<DimensionRecord>(
+        currentDocument->dimensions);
     ASSERT_EQ(dims.size(), 3u);
     for (size_t i = 0; i < 3; ++i) {
         const std::vector<double>& e = expected[i];
@@ -188,7 +179,7 @@ TEST_F(DxfPeerTest, MirroredAndTurnedNestedInsertsLandWhereEzdxfPutsThem) {
     const std::vector<std::vector<double>> expected = numberLines(peer);
     ASSERT_EQ(expected.size(), 6u) << peer;
     ASSERT_EQ(open("nested.dxf"), 0);
-    const std::vector<LineItem> lines = live<LineItem>(currentDocument->lines);
+    const std::vector<LineItem> lines = io_test::liveRecords<LineItem>(currentDocument->lines);
     ASSERT_EQ(lines.size(), expected.size());
     const double dx = currentDocument->originX, dy = currentDocument->originY;
     for (const std::vector<double>& e : expected) {
@@ -216,7 +207,7 @@ TEST_F(DxfPeerTest, LayersWhoseNamesComeOutAlikeStayApart) {
                 "    msp.add_line((i, 0), (i, 1), dxfattribs={'layer': name})\n"
                 "doc.saveas(path)\n");
     ASSERT_EQ(open("layers.dxf"), 0);
-    std::vector<LineItem> lines = live<LineItem>(currentDocument->lines);
+    std::vector<LineItem> lines = io_test::liveRecords<LineItem>(currentDocument->lines);
     ASSERT_EQ(lines.size(), 4u);
     std::sort(lines.begin(), lines.end(),
               [](const LineItem& a, const LineItem& b) { return a.start.x < b.start.x; });
@@ -235,7 +226,7 @@ TEST_F(DxfPeerTest, DrawingFarFromTheOriginIsCentredOnItsOwnItems) {
                 "doc.modelspace().add_line((2603456.75, 1201987.5), (2603470.25, 1201990.0))\n"
                 "doc.saveas(path)\n");
     ASSERT_EQ(open("far.dxf"), 0);
-    const std::vector<LineItem> lines = live<LineItem>(currentDocument->lines);
+    const std::vector<LineItem> lines = io_test::liveRecords<LineItem>(currentDocument->lines);
     ASSERT_EQ(lines.size(), 1u);
     // Moved by whole thousands to lie within a thousand of the origin, and
     // back in place with the document's origin added.
@@ -270,7 +261,7 @@ TEST_F(DxfPeerTest, ValuesThatAreNoNumbersStopTheOpenNamingTheLine) {
               "0\nSECTION\n2\nENTITIES\n0\nLINE\n8\n0\n10\n+1.5\n20\n-2E+01\n30\n0\n11\n1e2\n21\n.5\n31\n"
               "0\n0\nENDSEC\n0\nEOF\n");
     ASSERT_EQ(open("good.dxf"), 0);
-    const std::vector<LineItem> lines = live<LineItem>(currentDocument->lines);
+    const std::vector<LineItem> lines = io_test::liveRecords<LineItem>(currentDocument->lines);
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_DOUBLE_EQ(lines[0].start.x + currentDocument->originX, 1.5);
     EXPECT_DOUBLE_EQ(lines[0].start.y + currentDocument->originY, -20.0);
@@ -301,7 +292,7 @@ TEST_F(DxfPeerTest, ExportedRadiusAndDiameterDimensionsKeepTheirCentres) {
                 "msp.add_diameter_dim(center=(-5, 7), radius=3, angle=60).render()\n"
                 "doc.saveas(path)\n");
     ASSERT_EQ(open("radius.dxf"), 0);
-    ASSERT_EQ(live<DimensionRecord>(currentDocument->dimensions).size(), 2u);
+    ASSERT_EQ(io_test::liveRecords<DimensionRecord>(currentDocument->dimensions).size(), 2u);
     const std::string out = exportPlan("radius-out.dxf");
     const std::string peer = peerReading(
         out, "for d in doc.modelspace().query('DIMENSION'):\n    print(d.dxf.defpoint.x, d.dxf.defpoint.y)\n");

@@ -14,12 +14,25 @@
 
 #include "app/frame_fixture.h"
 #include "app/preferences.h"
+#include "database/document_record.h"
 #include "desktop/message_box.h"
 #include "io/transfer_units.h"
+#include "platform/memory.h"
 
 namespace io_test {
 
 inline constexpr int kUnitMetre = 3;
+
+// Copies of the live records of a table.
+template <class T>
+std::vector<T> liveRecords(const RecordTable& table) {
+    std::vector<T> out;
+    for (int i = 0; i < table.count; ++i) {
+        const T& r = handleData<T>(table.storage)[i];
+        if (r.header.state >= StateNormal) out.push_back(r);
+    }
+    return out;
+}
 
 class ImportTest : public FrameTest {
 protected:

@@ -17,6 +17,7 @@
 #include "io/export_dispatcher.h"
 #include "io/import_messages.h"
 #include "io/open_by_type.h"
+#include "tools/input_wcontrol.h"
 #include "io/raster_template.h"
 #include "planview/active_view.h"
 #include "planview/view_bitmaps.h"
@@ -111,17 +112,25 @@ bool openChosenFile() {
     // the command.
     if ((type == kFileTypePoints || type == kFileTypeNumberedPoints) && !runTextImportDialog(whole))
         return false;
+    // The prompt of the document active now, for when the open fails.
+    inputBarPushPrompt();
     dt::HWND window = CreateDocumentWindow();
     OpenDocument* doc = documentOfWindow(window);
-    if (!doc) return false;
+    if (!doc) {
+        inputBarDropPushedPrompt();
+        return false;
+    }
     // Documents go the same way as every other type: what the file does
     // not hold (the plateau outline table, the contours of a surface read
     // without them, the views) is rebuilt from what it does.  A file that
-    // cannot be read has been named to the user by then.
+    // cannot be read has been named to the user by then, and the document
+    // that stays active gets its prompt back.
     if (importAndRefit(whole.c_str(), type) == -1) {
         CloseDocumentWindow();
+        inputBarPopPrompt();
         return false;
     }
+    inputBarDropPushedPrompt();
     if (type == kFileTypeDocument) {
         doc->path = dialogPath;
         doc->changeState = kChangeClean;

@@ -30,7 +30,7 @@ constexpr int kTextEntitiesSkipped = 8121;
 // item (...), and the import stopped there."
 constexpr int kTextImportStopped = 8122;
 // "\"%s\" was read in part: %d polylines had more than 9,999 segments and keep their first 9,999."
-constexpr int kTextPolylinesCut = 8128;
+constexpr int kTextPolylinesCut = 8119;
 
 constexpr int kButtonsOk = 2;
 

@@ -165,6 +165,10 @@ int InputWControl::popPrompt() {
     return 1;
 }
 
+void InputWControl::dropPushedPrompt() {
+    if (promptStack_.count() > 0) promptStack_.setCount(promptStack_.count() - 1);
+}
+
 void InputWControl::beginProgress() {
     setViewCursor(kWaitCursor);
     if (WControl* t = findChild(kBarPromptLine1)) t->hide(true);
@@ -268,6 +272,9 @@ void inputBarPushPrompt() {
 }
 void inputBarPopPrompt() {
     if (inputControl) inputControl->popPrompt();
+}
+void inputBarDropPushedPrompt() {
+    if (inputControl) inputControl->dropPushedPrompt();
 }
 void inputBarSuspendProgress() {
     if (inputControl) inputControl->suspendProgress();

@@ -86,6 +86,8 @@ public:
     void pushPrompt();
     // Restores the top pair of the stack; 0 when the stack was empty.
     int popPrompt();
+    // Takes the top pair off the stack without showing it.
+    void dropPushedPrompt();
     void beginProgress();
     void endProgress();
     void suspendProgress() { ++nesting_; }
@@ -224,6 +226,7 @@ void inputBarEndProgress();
 void inputBarClearPrompt();
 void inputBarPushPrompt();
 void inputBarPopPrompt();
+void inputBarDropPushedPrompt();
 void inputBarSuspendProgress();
 void inputBarResumeProgress();
 // Puts the progress text of the id on prompt line 0.

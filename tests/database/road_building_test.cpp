@@ -139,17 +139,18 @@ TEST_F(RoadBuildingTest, AMovedLaneGetsNewStripsAndTheOldOnesGo) {
     EXPECT_FALSE(needsRoadRebuild());
 }
 
-TEST_F(RoadBuildingTest, AnOverlapMarkBlocksTheCommand) {
+// A lane marked as overlapping is left out with its crossing, and the
+// other lane of the cross is still built: one lane never stops the others.
+TEST_F(RoadBuildingTest, AnOverlapMarkLeavesThatLaneOutAndBuildsTheOther) {
     insertCross();
     const int before = doubleBeeps();
-    const std::int32_t serial = doc_.currentSerial;
     const_cast<DBLane*>(liveLanes()[0])->segments.elementAt(0)->props.flags |= LaneSegmentFlag::Overlaps;
-    bool deleted = true, inserted = true;
-    EXPECT_FALSE(run(deleted, inserted));
-    EXPECT_FALSE(deleted || inserted);
-    EXPECT_EQ(doubleBeeps(), before + 1);
-    EXPECT_EQ(doc_.currentSerial, serial);
-    EXPECT_TRUE(liveRoads().empty());
+    bool deleted = false, inserted = false;
+    EXPECT_TRUE(run(deleted, inserted));
+    EXPECT_TRUE(inserted);
+    EXPECT_EQ(doubleBeeps(), before);
+    EXPECT_FALSE(liveRoads().empty());
+    EXPECT_TRUE(livePlateauRecords().empty()) << "no plateau for a crossing of a lane left out";
 }
 
 TEST_F(RoadBuildingTest, ACrossingPlateauIsMadeAgainWhenTheCrossingsHeightChanges) {

@@ -68,8 +68,10 @@ TEST_F(RoadNetworkGeosTest, StripsAndCrossingPlateausTileTheLanesBuffers) {
             if (insertLane(toolLane({straight(id, {l.a.x, l.a.y, 0}, {l.b.x, l.b.y, 0}, l.width)})) >= 0)
                 stored.push_back(l);
         }
+        // A network with a lane marked as overlapping builds without that
+        // lane: its buffer is not the strips', so it is not judged here.
         bool deleted = false, inserted = false;
-        const bool made = !stored.empty() && createRoads(&deleted, &inserted);
+        const bool made = !stored.empty() && lanesWithOverlaps().empty() && createRoads(&deleted, &inserted);
         if (made) {
             ++judged;
             std::optional<GeosOracle::Geom> expected, built;

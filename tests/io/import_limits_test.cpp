@@ -133,6 +133,11 @@ TEST_F(ImportLimitsTest, PointListPastTheTableStopsAtTheLimitWithOneMessage) {
 // A block of one line inserted as a 32767 x 32767 array: the lines table
 // fills, the import stops there at once and says how many items it read.
 TEST_F(ImportLimitsTest, HugeDxfArrayStopsAtTheTableWithOneMessage) {
+#ifdef LUMBRIX_SANITIZED_BUILD
+    // Under the sanitizers a million placed lines take longer than any
+    // bound that still tells a hang; the release build runs this case.
+    GTEST_SKIP() << "too slow under the sanitizers";
+#endif
     const std::string bytes =
         "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1009\n0\nENDSEC\n0\nSECTION\n2\nTABLES\n0\nENDSEC\n"
         "0\nSECTION\n2\nBLOCKS\n0\nBLOCK\n8\n0\n2\nB\n70\n0\n10\n0\n20\n0\n30\n0\n"

@@ -203,6 +203,18 @@ struct ShownFace {
     std::vector<Point3D> corners;
 };
 
+// A road or path lane 8 wide across the site on the ground.
+void insertLaneAcross(std::uint32_t kind) { insertStraightLane(1, {-60, 0, 2.0}, {60, 0, 2.0}, 8.0, kind); }
+
+// The one strip the lane across the site became, given the colour: its
+// surface along the centre line.
+template <class Record>
+std::vector<ShownFace> stripSurface(int count, Record* (*recordAt)(int), int colour) {
+    EXPECT_EQ(count, 1);
+    for (int i = 0; i < count; ++i) recordAt(i)->props.colour = colour;
+    return {{"surface", alongLine({-60, 0, 2.0}, {60, 0, 2.0}), {0, 0, 1}, colour, {}}};
+}
+
 // The kinds the shaded view colours from their settings, each in a document
 // of its own on the flat survey at 2 m: the face samples stay 3 m or more
 // away from the face's edges and from every other feature.
@@ -232,26 +244,10 @@ TEST_F(ShadedFeatureColoursTest, EveryFeatureKindShowsTheColourOfItsSettingLitBy
              return std::vector<ShownFace>{
                  {"top", insideRectangle(-30, -30, 30, 30, kGround), {0, 0, 1}, kPurple, {}}};
          }},
-        {"road",
-         [] {
-             insertStraightLane(1, {-60, 0, kGround}, {60, 0, kGround}, 8.0, LaneSegmentFlag::Road);
-         },
-         [] {
-             EXPECT_EQ(roadCount(), 1);
-             for (int i = 0; i < roadCount(); ++i) roadRecordAt(i)->props.colour = kPurple;
-             return std::vector<ShownFace>{
-                 {"surface", alongLine({-60, 0, kGround}, {60, 0, kGround}), {0, 0, 1}, kPurple, {}}};
-         }},
-        {"path",
-         [] {
-             insertStraightLane(1, {-60, 0, kGround}, {60, 0, kGround}, 8.0, LaneSegmentFlag::Path);
-         },
-         [] {
-             EXPECT_EQ(pathCount(), 1);
-             for (int i = 0; i < pathCount(); ++i) pathRecordAt(i)->props.colour = kOlive;
-             return std::vector<ShownFace>{
-                 {"surface", alongLine({-60, 0, kGround}, {60, 0, kGround}), {0, 0, 1}, kOlive, {}}};
-         }},
+        {"road", [] { insertLaneAcross(LaneSegmentFlag::Road); },
+         [] { return stripSurface(roadCount(), roadRecordAt, kPurple); }},
+        {"path", [] { insertLaneAcross(LaneSegmentFlag::Path); },
+         [] { return stripSurface(pathCount(), pathRecordAt, kOlive); }},
         {"house plot",
          [] {
              housePlotRecordAt(addRectangle(Kind::HousePlot, -30, -30, 30, 30, 4.0))->props.colour = kPurple;

@@ -11,8 +11,11 @@
 #include "app/frame_fixture.h"
 #include "database/item_insertion.h"
 #include "desktop/input.h"
+#include "desktop/png.h"
+#include "planview/active_view.h"
 #include "platform/alerts.h"
 #include "terrain/build_progress.h"
+#include "terrain/surface_items.h"
 #include "terrain/terrain_model.h"
 #include "app/survey_points.h"
 
@@ -37,7 +40,57 @@ int recordingPoll(int range, int position) {
     return checkCancel(range, position);
 }
 
+// The pixels that a fresh drawing of the active view inks where the screen
+// shows bare paper: what a command left off the view.
+int pixelsMissingBeforeRedraw() {
+    dt::Pixmap shown, redrawn;
+    dt::captureScreen(&shown);
+    redrawActiveView(0);
+    dt::captureScreen(&redrawn);
+    dt::Point corner{3, 3};
+    dt::ClientToScreen(activeDocument()->window, &corner);
+    const std::uint32_t paper = redrawn.at(corner.x, corner.y);
+    int missing = 0;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x) missing += shown.at(x, y) == paper && redrawn.at(x, y) != paper;
+    return missing;
+}
+
+int liveContours() {
+    int n = 0;
+    forEachLiveContour(*currentDocument, [&](ContourLine&, int) { ++n; });
+    return n;
+}
+
 }  // namespace
+
+// The contours a build replaces are erased and the new ones drawn: the view
+// after Build Surface lacks nothing that a fresh drawing of it shows, with a second
+// document's window open beside it, on the first build and on a rebuild
+// after a point was added.
+TEST_F(FrameTest, AfterBuildSurfaceTheViewShowsTheNewContoursAsARedrawDoes) {
+    ASSERT_TRUE(loadPaletteTable());
+    ASSERT_NE(newDocument(), nullptr);
+    OpenDocument* doc = newDocument();
+    ASSERT_NE(doc, nullptr);
+    tileDocumentWindows();
+    runSteps();
+    ASSERT_EQ(activeDocument(), doc);
+    addGrid();
+    fitActiveDocumentView();
+    runSteps();
+    ASSERT_EQ(pixelsMissingBeforeRedraw(), 0);
+    runCommand(314);
+    runSteps();
+    ASSERT_GT(liveContours(), 0);
+    EXPECT_EQ(pixelsMissingBeforeRedraw(), 0);
+    const int before = liveContours();
+    addSurveyPoint(20.0, 20.0, plane(20.0, 20.0) + 6.0);
+    runCommand(314);
+    runSteps();
+    EXPECT_NE(liveContours(), before);
+    EXPECT_EQ(pixelsMissingBeforeRedraw(), 0);
+}
 
 TEST_F(FrameTest, BuildSurfaceFromTheMenuAndUndoIt) {
     ASSERT_TRUE(loadPaletteTable());

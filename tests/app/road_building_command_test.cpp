@@ -3,6 +3,7 @@
 // strips and the crossing plateau; a 3D view asks nothing while they are
 // current, one Undo takes the build back, and Edit > Clear of a lane makes
 // the switch to a 3D view ask the build question again.
+#include <cmath>
 #include <filesystem>
 #include <string>
 #include <tuple>
@@ -15,10 +16,14 @@
 #include "database/item_insertion.h"
 #include "database/record_access.h"
 #include "database/table_walk.h"
+#include "database/operation_serials.h"
 #include "database/window_selection.h"
+#include "desktop/png.h"
+#include "planview/active_view.h"
 #include "roads/crossing_plateaus.h"
 #include "roads/element_sets.h"
 #include "roads/lane_records.h"
+#include "roads/lane_tool.h"
 #include "roads/road_building.h"
 #include "support/straight_lanes.h"
 
@@ -159,4 +164,80 @@ TEST_F(CrossingDocumentTest, EscDuringTheRoadBuildTakesItBack) {
     EXPECT_TRUE(needsRoadRebuild());
     EXPECT_EQ(drawOnInsert, draw) << "both switches restored";
     EXPECT_EQ(autoRefreshFeatures, refresh);
+}
+
+// A road of a straight run and a bend of radius 40 turning left off it, 10
+// wide, on a surveyed surface, built with Build Surface and shown in the
+// plan view fitted to the site: what the lane and its road strips add to
+// the screen lies on the bend's edges, arcs at 35 and 45 about the bend's
+// centre, and every direction of the bend shows its outer arc.
+TEST_F(FrameTest, BuildSurfaceShowsARoadBendInPlanWithItsEdgesOnArcs) {
+    ASSERT_TRUE(loadPaletteTable());
+    OpenDocument* doc = newDocument();
+    ASSERT_NE(doc, nullptr);
+    for (int i = 0; i < 9; ++i)
+        for (int j = 0; j < 9; ++j) addSurveyPoint(-80 + 20.0 * i, -80 + 20.0 * j, 2.3);
+    runCommand(kBuildSurface);
+    fitActiveDocumentView();
+    runSteps();
+    redrawActiveView(0);
+    dt::Pixmap before;
+    ASSERT_TRUE(dt::captureScreen(&before));
+
+    constexpr double kCx = -20, kCy = 10, kRadius = 40, kHalf = 5;
+    DBLaneSegment straight, bend;
+    straight.header.itemId = 1;
+    bend.header.itemId = 2;
+    ASSERT_TRUE(straight.buildStraight({-60, kCy - kRadius, 2.3}, {kCx, kCy - kRadius, 2.3}, 2 * kHalf, true));
+    ASSERT_TRUE(
+        bend.buildBend({kCx, kCy - kRadius, 2.3}, {kCx + kRadius, kCy, 2.3}, 1.0, 0.0, 2 * kHalf, true));
+    ASSERT_EQ(bend.segmentKind, LaneSegmentShape::Bend);
+    for (DBLaneSegment* s : {&straight, &bend}) s->props.flags |= LaneSegmentFlag::Road;
+    straight.props.flags |= LaneSegmentFlag::CapAtStart;
+    bend.props.flags |= LaneSegmentFlag::CapAtEnd;
+    ASSERT_TRUE(joinSegmentSides(straight, bend));
+    DBLane lane;
+    ASSERT_TRUE(makeTemporaryLane(lane) && lane.segments.reset(5, 5));
+    ASSERT_TRUE(lane.appendSegment(straight));
+    ASSERT_TRUE(lane.appendSegment(bend));
+    ASSERT_TRUE(lane.calcBounds());
+    newOperationSerial();
+    ASSERT_GE(insertItemChecked(&lane.header, -1), 0);
+    runCommand(kBuildSurface);
+    runSteps();
+    ASSERT_GE(live(Kind::Road), 2);
+    redrawActiveView(0);
+    dt::Pixmap after;
+    ASSERT_TRUE(dt::captureScreen(&after));
+
+    const dt::Point c = screenOfWorld(doc->window, kCx, kCy);
+    const dt::Point r = screenOfWorld(doc->window, kCx + kRadius, kCy);
+    const double scale = (r.x - c.x) / kRadius;  // pixels a metre
+    ASSERT_GT(scale, 1.0);
+    auto added = [&](int x, int y) { return after.at(x, y) != before.at(x, y); };
+    // In the bend's quarter, 2 pixels clear of its joint and end lines, the
+    // added ink lies within 2 pixels of the edges or along the centre line.
+    int stray = 0, drawn = 0;
+    for (int y = c.y + 2; y <= c.y + static_cast<int>(60 * scale); ++y)
+        for (int x = c.x + 2; x <= c.x + static_cast<int>(60 * scale); ++x) {
+            if (!added(x, y)) continue;
+            ++drawn;
+            const double d = std::hypot(x - c.x, y - c.y) / scale;
+            const double slack = 2.0 / scale;
+            if (d < kRadius - kHalf - slack || d > kRadius + kHalf + slack ||
+                (d > kRadius - kHalf + slack && d < kRadius - 2 * slack) ||
+                (d > kRadius + 2 * slack && d < kRadius + kHalf - slack))
+                ++stray;
+        }
+    EXPECT_GT(drawn, 0);
+    EXPECT_EQ(stray, 0);
+    for (int deg = 5; deg <= 85; deg += 5) {
+        const double a = deg * 3.14159265358979 / 180.0;
+        const dt::Point p = screenOfWorld(doc->window, kCx + (kRadius + kHalf) * std::sin(a),
+                                          kCy - (kRadius + kHalf) * std::cos(a));
+        bool inked = false;
+        for (int dy = -2; dy <= 2; ++dy)
+            for (int dx = -2; dx <= 2; ++dx) inked = inked || added(p.x + dx, p.y + dy);
+        EXPECT_TRUE(inked) << deg << " degrees";
+    }
 }

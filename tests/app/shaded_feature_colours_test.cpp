@@ -1,22 +1,27 @@
-// The shaded 3D view shows plateaus and roads in the colours of their
-// settings, lit by the view's light: a pad above the ground, a pad in a cut
-// (the ground around it higher than its top) and a road on the ground, each
-// over a flat surveyed surface, built with Build Surface and rendered as the
-// view renders. Every sampled point of a top must show the entry of its own
+// The shaded 3D view shows every feature kind in the colours of its
+// settings, lit by the view's light: pads above the ground, level with it and
+// in a cut (the ground around higher than the top), roads, paths, house
+// plots, block model walls and roofs and the terrain, each over a flat
+// surveyed surface, built with Build Surface and rendered as the view
+// renders. Every sampled point of a face must show the entry of its own
 // colour's ramp that the light gives there: the light stands 45 degrees
 // above the scene box's centre, 2.5 box diagonals away, turned 75 degrees
-// from the view, and a level top is lit by (0, 0, 1) . (light - p) / |light - p|.
+// from the view, and a face of normal n is lit by n . (light - p) / |light - p|.
 #include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
 
+#include "database/block_model_records.h"
+#include "database/document_record.h"
 #include "database/road_records.h"
+#include "database/site_boundary.h"
 #include "plateau_fixture.h"
 #include "roads/lane_records.h"
 #include "support/straight_lanes.h"
 #include "survey_points.h"
 #include "view3d/render_fixture.h"
+#include "view3d/render_state.h"
 #include "view3d/scene_features.h"
 #include "view3d/shaded_renderer.h"
 #include "view3d/view_projection.h"
@@ -59,15 +64,15 @@ protected:
         ASSERT_EQ(render3d(sink_.get()), 1);
     }
 
-    // The ramp entry the light gives a level top at p.
-    int litEntry(const Point3D& p) const {
+    // The ramp entry the light gives a face of unit normal n at p.
+    int litEntry(const Point3D& p, const Point3D& n = {0, 0, 1}) const {
         const double reach = 2.5 * std::hypot(box_[3] - box_[0], box_[4] - box_[1], box_[5] - box_[2]);
         const double turn = (kAzimuth + 81.0 - 165.0) * kDegree, up = 0.7853981633975;
         const Point3D light{(box_[0] + box_[3]) / 2 - reach * std::cos(up) * std::sin(turn),
                             (box_[1] + box_[4]) / 2 - reach * std::cos(up) * std::cos(turn),
                             (box_[2] + box_[5]) / 2 + reach * std::sin(up)};
         const double dx = light.x - p.x, dy = light.y - p.y, dz = light.z - p.z;
-        const double d = dz / std::sqrt(dx * dx + dy * dy + dz * dz);
+        const double d = (n.x * dx + n.y * dy + n.z * dz) / std::sqrt(dx * dx + dy * dy + dz * dz);
         return d < 0 ? 0 : std::min(static_cast<int>(300 * d), 299);
     }
 
@@ -80,19 +85,34 @@ protected:
     }
 
     // The points that show a wrong colour: each must be within two entries
-    // of the lit entry of the colour's ramp.
-    std::vector<std::string> wronglyShaded(const std::vector<Point3D>& points, int colour) const {
+    // of the entry of the colour's ramp that lights a face of normal n. The
+    // light is taken at a face's corners and carried across it linearly, so
+    // on a face with the given corners the entry may lie anywhere between
+    // theirs and the point's own.
+    std::vector<std::string> wronglyShaded(const std::vector<Point3D>& points, int colour,
+                                           const Point3D& n = {0, 0, 1},
+                                           const std::vector<Point3D>& corners = {}) const {
         std::uint8_t ramp[kShadeRampBytes];
         buildShadeRamp(colour, ramp);
         std::vector<std::string> wrong;
         for (const Point3D& p : points) {
             const Rgb got = pixelAt(p);
-            const int want = litEntry(p);
+            const int want = litEntry(p, n);
+            int low = want, high = want;
+            for (const Point3D& c : corners) {
+                low = std::min(low, litEntry(c, n));
+                high = std::max(high, litEntry(c, n));
+            }
             bool found = false;
-            for (int e = std::max(0, want - 2); e <= std::min(299, want + 2) && !found; ++e)
+            for (int e = std::max(0, low - 2); e <= std::min(299, high + 2) && !found; ++e)
                 found = got[0] == ramp[3 * e] && got[1] == ramp[3 * e + 1] && got[2] == ramp[3 * e + 2];
+            int shownEntry = -1;
+            for (int e = 0; e < 300 && shownEntry < 0; ++e)
+                if (got[0] == ramp[3 * e] && got[1] == ramp[3 * e + 1] && got[2] == ramp[3 * e + 2])
+                    shownEntry = e;
             if (!found)
-                wrong.push_back("(" + std::to_string(p.x) + ", " + std::to_string(p.y) + ") shows (" +
+                wrong.push_back("(" + std::to_string(p.x) + ", " + std::to_string(p.y) + ", " +
+                                std::to_string(p.z) + ") entry " + std::to_string(shownEntry) + " shows (" +
                                 std::to_string(got[0]) + ", " + std::to_string(got[1]) + ", " +
                                 std::to_string(got[2]) + "), lit entry " + std::to_string(want) + " is (" +
                                 std::to_string(ramp[3 * want]) + ", " + std::to_string(ramp[3 * want + 1]) +
@@ -149,6 +169,169 @@ TEST_F(ShadedFeatureColoursTest, ARoadOnTheGroundShowsItsColourLitByTheLight) {
     const std::vector<std::string> wrong = wronglyShaded(centre, kPurple);
     EXPECT_TRUE(wrong.empty()) << wrong.size() << " of " << centre.size() << " points, first "
                                << (wrong.empty() ? "" : wrong[0]);
+}
+
+// A rectangle inserted as the outline tools insert a feature of the kind at
+// the level; its table index.
+int addRectangle(ItemKind kind, double x0, double y0, double x1, double y1, double level) {
+    VertexListItem outline;
+    initItemFromDefaults(Kind::Polyline, &outline.header, false);
+    const Point3D corners[] = {{x0, y0, 0}, {x1, y0, 0}, {x1, y1, 0}, {x0, y1, 0}, {x0, y0, 0}};
+    for (int i = 0; i < 5; ++i) setCurveVertex(&outline, &corners[i], i);
+    int status = kInsertionDone;
+    const int index = InsertObjectToDBase(status, &outline, kind, level, 0, nullptr, -1);
+    freeVertexList(&outline);
+    EXPECT_GE(index, 0) << kind;
+    return index;
+}
+
+// Points on a line from a to b at the fractions 0.2, 0.25 .. 0.8.
+std::vector<Point3D> alongLine(Point3D a, Point3D b) {
+    std::vector<Point3D> out;
+    for (double t = 0.2; t <= 0.8 + 1e-9; t += 0.05)
+        out.push_back({a.x + t * (b.x - a.x), a.y + t * (b.y - a.y), a.z + t * (b.z - a.z)});
+    return out;
+}
+
+// What one feature kind shows: the points sampled on one of its faces, the
+// face's outward unit normal and the colour its settings give that face.
+struct ShownFace {
+    std::string face;
+    std::vector<Point3D> points;
+    Point3D normal{0, 0, 1};
+    int colour = 0;
+    std::vector<Point3D> corners;
+};
+
+// A road or path lane 8 wide across the site on the ground.
+void insertLaneAcross(std::uint32_t kind) { insertStraightLane(1, {-60, 0, 2.0}, {60, 0, 2.0}, 8.0, kind); }
+
+// The one strip the lane across the site became, given the colour: its
+// surface along the centre line.
+template <class Record>
+std::vector<ShownFace> stripSurface(int count, Record* (*recordAt)(int), int colour) {
+    EXPECT_EQ(count, 1);
+    for (int i = 0; i < count; ++i) recordAt(i)->props.colour = colour;
+    return {{"surface", alongLine({-60, 0, 2.0}, {60, 0, 2.0}), {0, 0, 1}, colour, {}}};
+}
+
+// The kinds the shaded view colours from their settings, each in a document
+// of its own on the flat survey at 2 m: the face samples stay 3 m or more
+// away from the face's edges and from every other feature.
+TEST_F(ShadedFeatureColoursTest, EveryFeatureKindShowsTheColourOfItsSettingLitByTheLight) {
+    constexpr double kGround = 2.0;
+    struct Case {
+        const char* name;
+        // Places the feature (before Build Surface).
+        void (*place)();
+        // After Build Surface: gives the colours and names the sampled faces.
+        std::vector<ShownFace> (*faces)();
+    } cases[] = {
+        {"plateau above the ground",
+         [] {
+             plateau_test::addPlateau({-30, -30, 30, 30, 5.0, kOlive, 30, 30}, false);
+         },
+         [] {
+             return std::vector<ShownFace>{
+                 {"top", insideRectangle(-30, -30, 30, 30, 5.0), {0, 0, 1}, kOlive, {}}};
+         }},
+        {"plateau level with the ground",
+         [] {
+             const int p = plateau_test::addPlateau({-30, -30, 30, 30, kGround, kPurple, 30, 30}, false);
+             plateauRecordAt(p)->makeSlopes = 0;
+         },
+         [] {
+             return std::vector<ShownFace>{
+                 {"top", insideRectangle(-30, -30, 30, 30, kGround), {0, 0, 1}, kPurple, {}}};
+         }},
+        {"road", [] { insertLaneAcross(LaneSegmentFlag::Road); },
+         [] { return stripSurface(roadCount(), roadRecordAt, kPurple); }},
+        {"path", [] { insertLaneAcross(LaneSegmentFlag::Path); },
+         [] { return stripSurface(pathCount(), pathRecordAt, kOlive); }},
+        {"house plot",
+         [] {
+             housePlotRecordAt(addRectangle(Kind::HousePlot, -30, -30, 30, 30, 4.0))->props.colour = kPurple;
+         },
+         [] {
+             const int plot = housePlotCount() - 1;
+             std::vector<Point3D> top = insideRectangle(-30, -30, 30, 30, 0.0);
+             for (Point3D& p : top) p.z = sceneFeatureElevation(Kind::HousePlot, plot, p.x, p.y);
+             return std::vector<ShownFace>{{"top", top, {0, 0, 1}, kPurple, {}}};
+         }},
+        {"block model",
+         [] {
+             BlockModelItem* m = blockModelRecordAt(addRectangle(Kind::BlockModel, -20, -20, 20, 20, kGround));
+             m->props.colour = kOlive;
+             m->props2.colour = kPurple;
+             m->roofType = 3;  // flat
+             m->wallHeight = 9.0;
+             m->elevation = kGround + m->wallHeight;
+         },
+         [] {
+             const BlockModelItem& m = *blockModelRecordAt(blockModelCount() - 1);
+             const double top = m.elevation;
+             EXPECT_NEAR(top, kGround + 9.0, 1e-9);
+             std::vector<ShownFace> faces{{"roof",
+                                           insideRectangle(-20, -20, 20, 20, top),
+                                           {0, 0, 1},
+                                           kPurple,
+                                           {{-20, -20, top}, {20, -20, top}, {20, 20, top}, {-20, 20, top}}}};
+             // The walls that face the viewer, sampled at a third and at two
+             // thirds of their height above the ground.
+             const Point3D& v = renderState.view.viewerDirection;
+             const Point3D normals[] = {{0, -1, 0}, {1, 0, 0}, {0, 1, 0}, {-1, 0, 0}};
+             const Point3D middles[] = {{0, -20, 0}, {20, 0, 0}, {0, 20, 0}, {-20, 0, 0}};
+             for (int k = 0; k < 4; ++k) {
+                 const Point3D& n = normals[k];
+                 if (n.x * v.x + n.y * v.y < 0.2) continue;
+                 const Point3D along{-n.y * 20.0, n.x * 20.0, 0};
+                 const Point3D a{middles[k].x - along.x, middles[k].y - along.y, 0};
+                 const Point3D b{middles[k].x + along.x, middles[k].y + along.y, 0};
+                 ShownFace wall{"wall " + std::to_string(k),
+                                {},
+                                n,
+                                kOlive,
+                                {{a.x, a.y, kGround}, {b.x, b.y, kGround}, {a.x, a.y, top}, {b.x, b.y, top}}};
+                 for (double h : {1.0 / 3.0, 2.0 / 3.0}) {
+                     const double z = kGround + h * (top - kGround);
+                     const std::vector<Point3D> line = alongLine({a.x, a.y, z}, {b.x, b.y, z});
+                     wall.points.insert(wall.points.end(), line.begin(), line.end());
+                 }
+                 faces.push_back(wall);
+             }
+             EXPECT_GE(faces.size(), 2u) << "no wall faces the viewer";
+             return faces;
+         }},
+        {"terrain", [] { setSiteModelMode(kOlive); },
+         [] {
+             return std::vector<ShownFace>{
+                 {"ground", insideRectangle(-70, -70, 70, 70, kGround), {0, 0, 1}, kOlive, {}}};
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        surveyedSite(kGround);
+        DocumentRecord* doc = currentDocument;
+        doc->settings.view3DHousePlots = 1;
+        doc->settings.view3DPaths = 1;
+        doc->roadsIn3DModel = 1;
+        doc->plateausIn3DModel = 1;
+        doc->show3DBlockModels = 1;
+        c.place();
+        if (HasFatalFailure()) return;
+        DispatchMenuCommand(kBuildSurface, 0);
+        // The faces are read first: a colour changed on a built record is the
+        // one the render must show.
+        render();
+        const std::vector<ShownFace> faces = c.faces();
+        render();
+        for (const ShownFace& f : faces) {
+            ASSERT_FALSE(f.points.empty()) << f.face;
+            const std::vector<std::string> wrong = wronglyShaded(f.points, f.colour, f.normal, f.corners);
+            EXPECT_TRUE(wrong.empty()) << f.face << ": " << wrong.size() << " of " << f.points.size()
+                                       << " points, first " << (wrong.empty() ? "" : wrong[0]);
+        }
+    }
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
 // A lane segment drawn in a headless plan view (caps, trimmed ends, the
-// highlight colours) and exported as outline items.
+// highlight colours, a bend after a straight) and
+// exported as outline items.
 #include <gtest/gtest.h>
 
 #include "support/plan_view_window.h"
 
+#include <cmath>
 #include <map>
 
 #include "database/document_tables.h"
@@ -13,6 +15,7 @@
 #include "geometry/element_list.h"
 #include "roads/lane_queries.h"
 #include "roads/lane_records.h"
+#include "roads/lane_tool.h"
 
 namespace {
 
@@ -110,6 +113,95 @@ TEST_F(LaneSegmentDrawingTest, AHighlightedSegmentDrawsInColour10EvenWithASlopeM
     EXPECT_EQ(sideColour(0x200000), highlight);
     EXPECT_NE(slope, highlight);
     EXPECT_NE(plain, highlight);
+}
+
+// A straight run to the right and a bend of radius 80 turning left off its
+// end through a quarter turn, 30 wide, joined as the road tool joins them.
+// In device pixels the bend's centre is (120, 120): the straight runs along
+// y 200 from x 20 to 120, the bend ends at (200, 120).
+class BendDrawingTest : public LaneSegmentDrawingTest {
+protected:
+    static constexpr double kRadius = 80.0, kHalf = 15.0;
+    static constexpr int kCx = 120, kCy = 120;
+
+    DBLane lane() const {
+        DBLaneSegment straight, bend;
+        EXPECT_TRUE(straight.buildStraight(at(20, kCy + 80), at(kCx, kCy + 80), 2 * kHalf, true));
+        EXPECT_TRUE(bend.buildBend(at(kCx, kCy + 80), at(kCx + 80, kCy), 1.0, 0.0, 2 * kHalf, true));
+        EXPECT_EQ(bend.segmentKind, LaneSegmentShape::Bend);
+        EXPECT_NEAR(bend.centreLine.radius, kRadius, 1e-9);
+        for (DBLaneSegment* s : {&straight, &bend}) s->props.flags |= LaneSegmentFlag::Road;
+        straight.props.flags |= LaneSegmentFlag::CapAtStart;
+        bend.props.flags |= LaneSegmentFlag::CapAtEnd;
+        EXPECT_TRUE(joinSegmentSides(straight, bend));
+        DBLane l;
+        EXPECT_TRUE(l.segments.reset(3, 3));
+        EXPECT_TRUE(l.segments.append(straight));
+        EXPECT_TRUE(l.segments.append(bend));
+        return l;
+    }
+
+    // Ink pixels of the bend's quarter (right of and below its centre, 3
+    // pixels clear of the joint and the end cap) whose distance from the
+    // bend's centre is in [from, to).
+    int inkAtDistances(const Image& img, double from, double to) const {
+        int n = 0;
+        for (int y = kCy + 3; y < kHeight; ++y)
+            for (int x = kCx + 3; x < kWidth; ++x) {
+                const double d = std::hypot(x - kCx, y - kCy);
+                if (d >= from && d < to && img[y * kWidth + x] != paper_[y * kWidth + x]) ++n;
+            }
+        return n;
+    }
+    // How many of the bend's directions, every 5 degrees, have ink within
+    // 1.5 pixels of the radius r.
+    int directionsInkedAt(const Image& img, double r) const {
+        int inked = 0;
+        for (int deg = 5; deg <= 85; deg += 5) {
+            const double a = deg * 3.14159265358979 / 180.0;
+            const int px = kCx + static_cast<int>(std::lround(r * std::sin(a)));
+            const int py = kCy + static_cast<int>(std::lround(r * std::cos(a)));
+            inked += inkIn(img, px - 1, py - 1, px + 1, py + 1) > 0;
+        }
+        return inked;
+    }
+    // The bend's edges are arcs at the radius less and plus the half-width:
+    // every direction of the quarter shows both, and nothing lies beyond the
+    // outer arc (a sharp corner would) or between the edges and the centre
+    // line's arc away from them.
+    void expectRoundBend(const Image& img) const {
+        EXPECT_EQ(directionsInkedAt(img, kRadius + kHalf), 17);
+        EXPECT_EQ(directionsInkedAt(img, kRadius - kHalf), 17);
+        EXPECT_EQ(inkAtDistances(img, kRadius + kHalf + 2.5, 1e9), 0);
+        EXPECT_EQ(inkAtDistances(img, kRadius - kHalf + 2.5, kRadius - 5), 0);
+        EXPECT_EQ(inkAtDistances(img, kRadius + 5, kRadius + kHalf - 2.5), 0);
+        EXPECT_EQ(inkAtDistances(img, 0, kRadius - kHalf - 2.5), 0);
+    }
+};
+
+TEST_F(BendDrawingTest, ALaneBendDrawsItsEdgesAsArcsOffsetByTheHalfWidth) {
+    DBLane l = lane();
+    for (std::int32_t i = 0; i < l.segments.usedCount(); ++i) l.segments.elementAt(i)->draw(kDrawNormal);
+    expectRoundBend(view_.snapshot());
+}
+
+// Two straight runs meeting at a right angle, 30 wide, joined as the road
+// tool joins them: the inner edges end where they meet, at (105, 185), and
+// the outer ones reach their common corner at (135, 215); no edge runs on
+// past its meeting point.
+TEST_F(LaneSegmentDrawingTest, StraightRunsAtACornerMeetAtTheirEdgesWithoutOverlap) {
+    DBLaneSegment first, second;
+    ASSERT_TRUE(first.buildStraight(at(20, 200), at(120, 200), 30.0, true));
+    ASSERT_TRUE(second.buildStraight(at(120, 200), at(120, 100), 30.0, true));
+    ASSERT_TRUE(joinSegmentSides(first, second));
+    first.draw(kDrawNormal);
+    second.draw(kDrawNormal);
+    const Image img = view_.snapshot();
+    EXPECT_EQ(inkIn(img, 108, 182, 117, 188), 0);  // the first's inner edge beyond the meeting point
+    EXPECT_EQ(inkIn(img, 102, 188, 108, 197), 0);  // the second's inner edge beyond it
+    EXPECT_GT(inkIn(img, 128, 213, 136, 217), 0);  // the outer edges reach the corner
+    EXPECT_GT(inkIn(img, 133, 206, 137, 214), 0);
+    EXPECT_EQ(inkIn(img, 138, 218, 160, 240), 0);  // and stop there
 }
 
 // ------------------------------------------------------------------ export

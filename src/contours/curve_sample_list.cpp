@@ -314,9 +314,19 @@ bool CurveSampleList::nearestCrossingInRuns(const CurveSegment& item, Point2D& p
     return true;
 }
 
+bool CurveSampleList::closeOpenEnds() {
+    if (count() == 0) return true;
+    if (!(sample(0)->flags & CurveSampleFlag::Enter) &&
+        !insertAt(Point2D{curve_.start.x, curve_.start.y}, true, 0))
+        return false;
+    if (sample(count() - 1)->flags & CurveSampleFlag::Enter)
+        return insertAt(Point2D{curve_.end.x, curve_.end.y}, false, 0);
+    return true;
+}
+
 bool CurveSampleList::insertPoint(const CurveSegment& edge, const LaneSegLinkList& links,
                                   const CurveSegment& centre, CurveSegmentList& parts) {
     LaneSegLinkList working(links);
     CurveSampleList list(edge, working, &centre);
-    return list.markRuns() && list.runSegments(parts);
+    return list.closeOpenEnds() && list.markRuns() && list.runSegments(parts);
 }

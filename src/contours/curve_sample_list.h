@@ -104,13 +104,19 @@ public:
 
     // The visible parts of a lane edge between its link points (ordered on
     // the centre piece): markRuns on a copy of the links, then runSegments
-    // into `parts`.  False when they cannot be formed; the caller then draws
-    // the edge whole.
+    // into `parts`.  A joint between two segments of a lane carries no link
+    // point: an edge whose first link point leaves a visible part is
+    // visible from its start, one whose last link point enters a visible
+    // part is visible to its end.  False when they cannot be formed; the
+    // caller then draws the edge whole.
     static bool insertPoint(const CurveSegment& edge, const LaneSegLinkList& links, const CurveSegment& centre,
                             CurveSegmentList& parts);
 
 private:
     bool ensureRoom();
+    // Opens the run that a leading leave point closes at the curve's start
+    // and closes the run that a trailing enter point opens at its end.
+    bool closeOpenEnds();
     // The point's projection on the curve and where it lies among the runs;
     // false without samples or when the projection fails.
     bool projectOntoRuns(const Point2D& point, Point2D& projection, RunPosition& where) const;

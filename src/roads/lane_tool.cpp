@@ -170,6 +170,10 @@ bool straightAfterBendAdmissible(const DBLaneSegment& last, const Point3D& from,
     return !(dot(fc, p) <= kTolerance && ri + kTolerance < d + h);
 }
 
+// Messages for a lane that was not stored.
+constexpr int kLaneNothingLeft = 8156;
+constexpr int kLaneRefused = 8157;
+
 // What became of the lane after its insertion: stored (whole or in pieces),
 // cut away entirely, or refused.
 enum class LaneOutcome { Stored, NothingLeft, Refused };
@@ -192,14 +196,10 @@ void reportRefusedLane(const ElementList& list) {
     case LaneOutcome::Stored:
         return;
     case LaneOutcome::NothingLeft:
-        showMessageBox(2,
-                       "The road was not stored: it lies wholly outside the site boundary or inside a "
-                       "site feature.");
+        alertFormatted(2, kLaneNothingLeft, 0);
         return;
     case LaneOutcome::Refused:
-        showMessageBox(2,
-                       "The road was not stored: it runs into a site feature or another road in a way "
-                       "that cannot be cut, or its crossings could not be built.");
+        alertFormatted(2, kLaneRefused, 0);
         return;
     }
 }

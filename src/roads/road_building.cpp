@@ -3,7 +3,6 @@
 #include "roads/road_building.h"
 
 #include <cmath>
-#include <cstdio>
 #include <vector>
 
 #include "database/document_record.h"
@@ -29,6 +28,7 @@
 namespace {
 
 constexpr int kCreatingRoadText = 6012;
+constexpr int kLanesLeftOut = 8158;  // "%d road(s) were not built: ..."
 constexpr std::uint32_t kRoadPlateau = 0x40000;
 constexpr int kListCapacity = 20;
 constexpr int kListStep = 10;
@@ -393,12 +393,7 @@ bool createRoads(bool* deletedOut, bool* insertedOut) {
     // and the others are built.
     const std::vector<std::int32_t> skipped = lanesWithOverlaps();
     if (!skipped.empty()) {
-        char text[256];
-        std::snprintf(text, sizeof text,
-                      "%zu road(s) were not built: their strips run over themselves or over another road away "
-                      "from a crossing. The other roads are built.",
-                      skipped.size());
-        showMessageBox(2, text);
+        alertFormatted(2, kLanesLeftOut, static_cast<int>(skipped.size()));
     }
 
     Progress progress;

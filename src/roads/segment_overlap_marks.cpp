@@ -22,11 +22,9 @@ namespace {
 // has none or they form no run).
 void sidePieces(const CurveSegment& side, const LaneSegLinkList& links, const CurveSegment& centre,
                 CurveSegmentList& pieces) {
-    if (links.hasStorage() && links._count > 0) {
-        LaneSegLinkList copy(links);
-        CurveSampleList list(side, copy, &centre);
-        if (list.normalize() && list.runSegments(pieces) && pieces.count() > 0) return;
-    }
+    if (links.hasStorage() && links._count > 0 && CurveSampleList::insertPoint(side, links, centre, pieces) &&
+        pieces.count() > 0)
+        return;
     pieces = CurveSegmentList(5, 5);
     pieces.append(side);
 }

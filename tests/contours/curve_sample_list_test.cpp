@@ -221,8 +221,43 @@ TEST(CurveSampleList, InsertPointFormsTheEdgePiecesOrderedOnTheCentre) {
     EXPECT_EQ(parts.at(0)->start.x, 2.0);
     EXPECT_EQ(parts.at(0)->end.x, 5.0);
     EXPECT_EQ(links.elementAt(0)->flags, CurveSampleFlag::Enter) << "the lane's own links stay unmarked";
-    links.append(LinkPoint(7, 2, 0.7, CurveSampleFlag::Enter));
-    EXPECT_FALSE(CurveSampleList::insertPoint(edge, links, centre, parts));
+}
+
+// A joint between two segments of a lane carries no link point: a run that
+// the links leave open at either end of the edge reaches that end.
+TEST(CurveSampleList, InsertPointClosesRunsLeftOpenAtTheEdgesEnds) {
+    const CurveSegment centre = line(0, 0, 10, 0);
+    const CurveSegment edge = line(0, 2, 10, 2);
+    constexpr std::int32_t E = CurveSampleFlag::Enter;
+    struct Case {
+        const char* what;
+        std::vector<std::pair<double, std::int32_t>> links;
+        std::vector<std::pair<double, double>> pieces;
+    };
+    const Case cases[] = {
+        {"a crossing in the middle", {{0.4, 0}, {0.6, E}}, {{0, 4}, {6, 10}}},
+        {"a crossing in the middle, a start mark", {{0.0, E}, {0.4, 0}, {0.6, E}}, {{0, 4}, {6, 10}}},
+        {"a crossing in the middle, an end mark", {{0.4, 0}, {0.6, E}, {1.0, 0}}, {{0, 4}, {6, 10}}},
+        {"closed runs stay as they are", {{0.2, E}, {0.5, 0}, {0.7, E}, {0.9, 0}}, {{2, 5}, {7, 9}}},
+        {"a crossing at the start", {{0.3, E}}, {{3, 10}}},
+        {"a crossing at the end", {{0.8, 0}}, {{0, 8}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LaneSegLinkList links;
+        ASSERT_TRUE(links.reset(5, 5));
+        for (auto [t, flags] : c.links) links.append(LinkPoint(10 * t, 2, t, flags));
+        const std::int32_t before = links._count;
+        CurveSegmentList parts;
+        ASSERT_TRUE(CurveSampleList::insertPoint(edge, links, centre, parts));
+        ASSERT_EQ(parts.count(), static_cast<int>(c.pieces.size()));
+        for (int i = 0; i < parts.count(); ++i) {
+            EXPECT_NEAR(parts.at(i)->start.x, c.pieces[i].first, 1e-12);
+            EXPECT_NEAR(parts.at(i)->end.x, c.pieces[i].second, 1e-12);
+            EXPECT_EQ(parts.at(i)->start.y, 2.0);
+        }
+        EXPECT_EQ(links._count, before) << "the lane's own links are left as they are";
+    }
 }
 
 }  // namespace

@@ -334,18 +334,32 @@ TEST(SegmentOverlap, SegmentsThatFollowEachOtherDoNotOverlapStripsRunningOverEac
     EXPECT_FALSE(segmentsOverlap(a, apart));
 }
 
-TEST_F(ElementSetTest, ALaneFoldingOverItselfMarksExactlyTheTwoSegmentsThatOverlap) {
-    // Out along y 0, round three quarters of a circle, and down across the
-    // first segment; the joins are tangent.
+// Out along y 0, round three quarters of a circle (the joins tangent), and
+// down to `last`.
+DBLane foldingLane(Point3D last) {
     DBLaneSegment bend;
     bend.header.itemId = 2;
-    ASSERT_TRUE(bend.buildArc({20, 10, 0}, 10, -90, 180, 2.0, 0, 0, true));
+    EXPECT_TRUE(bend.buildArc({20, 10, 0}, 10, -90, 180, 2.0, 0, 0, true));
     bend.props.flags |= LaneSegmentFlag::Road;
-    ASSERT_TRUE(bend.calcBounds());
+    EXPECT_TRUE(bend.calcBounds());
     DBLane lane = laneOf(0, {boundedStraight(1, {0, 0, 0}, {20, 0, 0}), bend,
-                             boundedStraight(3, {10, 10, 0}, {10, -10, 0})});
+                             boundedStraight(3, {10, 10, 0}, last)});
     lane.header.kind = Kind::Lane;
-    ASSERT_TRUE(lane.calcBounds());
+    EXPECT_TRUE(lane.calcBounds());
+    return lane;
+}
+
+std::vector<bool> overlapMarks(const DBLane& lane) {
+    std::vector<bool> marks;
+    for (int s = 0; s < lane.segments.usedCount(); ++s)
+        marks.push_back((lane.segments.elementAt(s)->props.flags & LaneSegmentFlag::Overlaps) != 0);
+    return marks;
+}
+
+TEST_F(ElementSetTest, ALaneFoldingOverItselfMarksExactlyTheTwoSegmentsThatOverlap) {
+    // The last segment ends inside the first one's strip, short of its
+    // centre line: no crossing, the strips run over each other.
+    DBLane lane = foldingLane({10, 0.5, 0});
     newOperationSerial();
     const int index = insertItemChecked(&lane.header, -1);
     ASSERT_GE(index, 0);
@@ -354,10 +368,7 @@ TEST_F(ElementSetTest, ALaneFoldingOverItselfMarksExactlyTheTwoSegmentsThatOverl
     for (int i = 0; i < laneCount(); ++i)
         if (laneAt(i)->header.state > 0) stored = laneAt(i);
     ASSERT_NE(stored, nullptr);
-    std::vector<bool> marks;
-    for (int s = 0; s < stored->segments.usedCount(); ++s)
-        marks.push_back((stored->segments.elementAt(s)->props.flags & LaneSegmentFlag::Overlaps) != 0);
-    EXPECT_EQ(marks, (std::vector<bool>{true, false, true}));
+    EXPECT_EQ(overlapMarks(*stored), (std::vector<bool>{true, false, true}));
 
     // A lane elsewhere leaves the marked lane's record alone.
     const int count = laneCount();
@@ -369,6 +380,23 @@ TEST_F(ElementSetTest, ALaneFoldingOverItselfMarksExactlyTheTwoSegmentsThatOverl
     EXPECT_EQ(laneCount(), count + 1);
     for (int i = 0; i < count; ++i)
         EXPECT_NE(laneAt(i)->header.serial, doc_.currentSerial) << "lane " << i << " was re-stored";
+}
+
+// The last segment crosses the first: the meeting point is a crossing of the
+// lane with itself, the strips meet only inside it, and nothing is marked.
+TEST_F(ElementSetTest, ALaneCrossingItselfGetsACrossingAndNoOverlapMarks) {
+    DBLane lane = foldingLane({10, -10, 0});
+    newOperationSerial();
+    ASSERT_GE(insertItemChecked(&lane.header, -1), 0);
+    const DBLane* stored = nullptr;
+    for (int i = 0; i < laneCount(); ++i)
+        if (laneAt(i)->header.state > 0) stored = laneAt(i);
+    ASSERT_NE(stored, nullptr);
+    EXPECT_EQ(overlapMarks(*stored), (std::vector<bool>{false, false, false}));
+    int crossings = 0;
+    for (int i = 0; i < doc_.crossings.count; ++i)
+        crossings += keyedTableRecord<DBCrossing>(doc_.crossings, i)->header.state > 0;
+    EXPECT_EQ(crossings, 1);
 }
 
 }  // namespace

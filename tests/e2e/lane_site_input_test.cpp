@@ -282,10 +282,11 @@ TEST_F(LaneSiteInputTest, ALaneFromOrAcrossOutsideIsCutToTheSiteAndOneWhollyOuts
 }
 
 // A figure eight: the lane's third segment crosses its first.  The meeting
-// point becomes a crossing with both ends on the lane.  Where the lane's
-// strips are still marked as running over each other, Build Surface leaves
-// that lane out with a message and builds the other lane's road.
-TEST_F(LaneSiteInputTest, ALaneThatCrossesItselfNeverStopsTheRoadsOfTheOthers) {
+// point becomes a crossing with both ends on the lane; the strips meet only
+// inside it, so nothing is marked as overlapping and Build Surface builds
+// the lane's roads on either side of the crossing, the crossing's plateau
+// and the other lane's road.
+TEST_F(LaneSiteInputTest, ALaneThatCrossesItselfGetsItsCrossingAndItsRoads) {
     newSite();
     if (HasFatalFailure()) return;
     drawRoad({{20, 20}, {80, 80}, {80, 20}, {20, 80}});
@@ -294,20 +295,22 @@ TEST_F(LaneSiteInputTest, ALaneThatCrossesItselfNeverStopsTheRoadsOfTheOthers) {
     EXPECT_TRUE(dt::messageBoxLog().empty()) << messages();
     const std::vector<const DBCrossing*> crossings = liveCrossings();
     ASSERT_EQ(crossings.size(), 1u);
-    int overlapping = 0;
+    std::size_t segments = 0;
     for (const DBLane* lane : liveLanes())
-        for (std::int32_t s = 0; s < lane->segments.usedCount(); ++s)
-            overlapping += (lane->segments.elementAt(s)->props.flags & LaneSegmentFlag::Overlaps) != 0;
+        for (std::int32_t s = 0; s < lane->segments.usedCount(); ++s) {
+            ++segments;
+            EXPECT_EQ(lane->segments.elementAt(s)->props.flags & LaneSegmentFlag::Overlaps, 0u)
+                << "lane " << lane->header.itemId << " segment " << s;
+        }
     buildSurface();
-    EXPECT_GE(liveRoads(), overlapping > 0 ? 1u : 4u);
-    if (overlapping > 0) {
-        ASSERT_EQ(dt::messageBoxLog().size(), 1u);
-        EXPECT_NE(dt::messageBoxLog().back().text.find("1 road(s) were not built"), std::string::npos)
-            << messages();
-    } else {
-        EXPECT_TRUE(dt::messageBoxLog().empty()) << messages();
-    }
-    expectSiteModel(true);
+    EXPECT_TRUE(dt::messageBoxLog().empty()) << messages();
+    // Every segment gives a strip, the two the crossing cuts one more each.
+    EXPECT_EQ(liveRoads(), segments + 2);
+    EXPECT_EQ(liveOf<PlateauItem>(currentDocument->plateaus, tableRecord<PlateauItem>).size(), 1u);
+    // Faces, none of them a sliver.  The edges along a crossing plateau are
+    // not all walked once each way yet: two plain lanes crossing give the
+    // same.
+    expectSiteModel(false);
 }
 
 // Two lanes meeting at half a degree: the second drawn on a grid turned by

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <type_traits>
 #include <unordered_map>
 #include <vector>
@@ -49,6 +50,13 @@ constexpr std::uint32_t MarkedPointFlags = 0x10000 | 0x20000 | 0x40000;
 constexpr std::uint32_t ChangeBitA = 0x40;
 constexpr std::uint32_t ChangeBitB = 0x80;
 constexpr int HandleGrowth = 100;
+
+// The room a table grows to when the record at `slot` lies beyond it: half
+// again what the table holds, at least `least` records past the slot, so
+// that filling a table of n records copies it O(log n) times, not n / least.
+std::int64_t grownRoom(int slot, int least) {
+    return static_cast<std::int64_t>(slot) + std::max(least, slot / 2);
+}
 
 bool slotIsFree(const ItemHeader& h, std::int32_t currentSerial) {
     return h.state <= 0 && h.serial != currentSerial;
@@ -151,7 +159,9 @@ int takeHandleSlot(Table& table, std::int32_t currentSerial, bool& reused,
     table.count = slot + 1;
     const int capacity = static_cast<int>(getHandleSize(table.storage) / static_cast<std::int64_t>(sizeof(T)));
     if (capacity <= table.count) {
-        const int grown = table.count + HandleGrowth;
+        const int grown = static_cast<int>(
+            std::min<std::int64_t>(grownRoom(table.count, HandleGrowth),
+                                   std::numeric_limits<std::int32_t>::max() / sizeof(T)));
         setHandleSize(table.storage, static_cast<std::int32_t>(static_cast<std::int64_t>(grown) * sizeof(T)));
         T* fresh = handleData<T>(table.storage) + capacity;
         if (construct) {
@@ -220,17 +230,15 @@ void finishFeature(T* stored, const DocumentRecord* doc) {
     computeTileMask(&stored->header, documentTiles());
 }
 
-// An array table grows to slot + 101 elements when the slot lies at or
-// beyond its capacity (its limit, not its element count, so that appending
-// does not reallocate on every insertion).  False when it cannot grow or
-// the slot lies beyond the table limit.
-// The room grows by half of what the table holds (at least 101 records), so
-// that filling a table of n records copies it O(log n) times, not n / 101.
+// An array table grows (by half, at least to slot + 101 elements) when the
+// slot lies at or beyond its capacity (its limit, not its element count, so
+// that appending does not reallocate on every insertion).  False when it
+// cannot grow or the slot lies beyond the table limit.
 template <class T>
 bool growArrayTable(DDynArray<T>& storage, int slot) {
     if (slot >= kMaxTableRecords) return false;
     if (slot < storage._limit) return true;
-    const std::int64_t wanted = static_cast<std::int64_t>(slot) + std::max(101, slot / 2);
+    const std::int64_t wanted = grownRoom(slot, 101);
     return storage.resize(static_cast<std::int32_t>(std::min<std::int64_t>(wanted, kMaxArrayElements)));
 }
 

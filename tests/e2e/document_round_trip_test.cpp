@@ -6,6 +6,7 @@
 // the program wrote it ("WW") and once as its big-endian twin ("MM").
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -15,6 +16,7 @@
 
 #include "app/commands.h"
 #include "database/document_record.h"
+#include "docfile/record_stream.h"
 #include "docfile/stream_twin.h"
 #include "io/dwg_export.h"
 #include "io/dxf_export_fixture.h"
@@ -22,6 +24,7 @@
 #include "palette_frame_fixture.h"
 #include "planview/drawing_grid.h"
 #include "planview/view_transform.h"
+#include "support/save_time.h"
 #include "terrain/earth_balance.h"
 #include "tools/tool_input_state.h"
 
@@ -43,6 +46,7 @@ constexpr int kOpenItem = 2;
 constexpr int kCloseItem = 4;
 constexpr int kSaveAsItem = 7;
 constexpr int kDocumentLine = 0;
+constexpr int kTerrainModelLine = 1;
 constexpr const char* kHouseWalls = "HOUSE_WALLS_ID: 3DFACE ly=LUMBRIX";
 
 // The live items of every feature kind the test draws, by name.
@@ -212,8 +216,8 @@ protected:
         return f;
     }
 
-    void saveAs(const std::string& file) {
-        dialog_test::ModalScript script({[file] { io_test::chooseInFileDialog(file, kDocumentLine); }});
+    void saveAs(const std::string& file, int typeLine = kDocumentLine) {
+        dialog_test::ModalScript script({[file, typeLine] { io_test::chooseInFileDialog(file, typeLine); }});
         DispatchMenuCommand(kFileMenu, kSaveAsItem);
         EXPECT_TRUE(script.finished());
     }
@@ -289,6 +293,95 @@ TEST_F(DocumentRoundTripTest, EveryFeatureKindComesBackInBothByteOrders) {
         pressKeys({dt::VK_CONTROL}, 'W');
         ASSERT_EQ(activeDocument(), nullptr);
     }
+}
+
+// The offset of the first byte where the two differ (the shorter size when
+// one is a prefix of the other), or -1 when they are equal.
+std::ptrdiff_t firstDifference(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
+    const std::size_t n = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < n; ++i)
+        if (a[i] != b[i]) return static_cast<std::ptrdiff_t>(i);
+    return a.size() == b.size() ? -1 : static_cast<std::ptrdiff_t>(n);
+}
+
+bool stillClock(std::tm& local) {
+    local = testsupport::localDateAndTime(2024, 6, 15, 14, 5, 9);
+    return true;
+}
+
+// The bytes of the section in a terrain-model file's directory slot, its
+// header included; empty when the entry does not lie inside the file.
+std::vector<std::uint8_t> partSection(const std::vector<std::uint8_t>& file, int slot) {
+    const std::size_t entry = 64 + 16 * static_cast<std::size_t>(slot);
+    if (file.size() < entry + 16) return {};
+    std::int32_t offset = 0, length = 0;
+    std::memcpy(&offset, file.data() + entry + 4, 4);
+    std::memcpy(&length, file.data() + entry + 8, 4);
+    if (offset <= 0 || length <= 0 ||
+        static_cast<std::size_t>(offset) + static_cast<std::size_t>(length) > file.size())
+        return {};
+    return {file.begin() + offset, file.begin() + offset + length};
+}
+
+// The drawn site saved as a document and as a terrain-model file, opened
+// and saved as what it was, then opened from that save and saved again: the
+// two saves of the opened document are the same bytes, the 3D faces, the
+// plan drawing and the SITE stream of the part included.  The save of the
+// drawn document holds the plan view it was drawn in and the model of its
+// plateau table as the edits left it, which the open fits and rebuilds; its
+// plan drawing, parameters, scripts and comment come back unchanged.
+TEST_F(DocumentRoundTripTest, ADocumentOpenedAndSavedUnchangedWritesTheSameBytes) {
+    drawSite();
+    if (HasFatalFailure()) return;
+    setStreamClock(stillClock);
+    struct Case {
+        const char* name;
+        int typeLine;
+    };
+    for (const Case c : {Case{"site.RXQ", kDocumentLine}, Case{"site.ESM", kTerrainModelLine}}) {
+        SCOPED_TRACE(c.name);
+        // The same name in each folder: the part's header holds the title.
+        fs::create_directories(dir_ / "opened");
+        fs::create_directories(dir_ / "reopened");
+        const fs::path drawnSave = dir_ / c.name;
+        const fs::path openedSave = dir_ / "opened" / c.name;
+        const fs::path reopenedSave = dir_ / "reopened" / c.name;
+        saveAs(drawnSave.string(), c.typeLine);
+        ASSERT_TRUE(fs::exists(drawnSave));
+        OpenDocument* drawn = activeDocument();
+        open(drawnSave.string());
+        OpenDocument* opened = activeDocument();
+        ASSERT_NE(opened, nullptr);
+        ASSERT_NE(opened, drawn);
+        EXPECT_TRUE(dt::messageBoxLog().empty());
+        saveAs(openedSave.string(), c.typeLine);
+        ASSERT_TRUE(fs::exists(openedSave));
+        open(openedSave.string());
+        ASSERT_NE(activeDocument(), opened);
+        saveAs(reopenedSave.string(), c.typeLine);
+        ASSERT_TRUE(fs::exists(reopenedSave));
+        // The two opened documents closed, so that the drawn one saves the
+        // part (the part's windows are left to the fixture).
+        if (c.typeLine == kDocumentLine) {
+            pressKeys({dt::VK_CONTROL}, 'W');
+            ASSERT_EQ(activeDocument(), opened);
+            pressKeys({dt::VK_CONTROL}, 'W');
+            ASSERT_EQ(activeDocument(), drawn);
+        }
+
+        const std::vector<std::uint8_t> first = fileBytes(drawnSave), second = fileBytes(openedSave),
+                                        third = fileBytes(reopenedSave);
+        EXPECT_EQ(firstDifference(second, third), -1) << second.size() << " and " << third.size() << " bytes";
+        if (c.typeLine == kTerrainModelLine) {
+            ASSERT_EQ(first.size(), second.size());
+            for (const int slot : {0, 1, 2, 3, 4, 13}) {
+                const std::vector<std::uint8_t> a = partSection(first, slot), b = partSection(second, slot);
+                EXPECT_FALSE(a.empty()) << "slot " << slot;
+                EXPECT_EQ(firstDifference(a, b), -1) << "slot " << slot;
+            }
+        }
+    }
+    setStreamClock(nullptr);
 }
 
 }  // namespace

@@ -12,12 +12,14 @@
 #include "plateaus/plateau_table.h"
 #include "view3d/boundary_grid.h"
 #include "view3d/grid_cells.h"
+#include "view3d/outline_walls.h"
 #include "view3d/site_model_open.h"
 
 namespace {
 
 constexpr int kBoundaryKind = 3;
 constexpr int kPlateauRecordKind = 8;
+constexpr int kVolumeRunMode = 1;
 constexpr int kRoadKind = 22;
 constexpr int kPathKind = 23;
 constexpr int kInsideCell = 4;
@@ -531,6 +533,9 @@ struct PieceContext {
     int row;
     IntList featureList;
     const FeatureEvents* events;
+    // A model run (modes 0 and 2): outline steps are split where the terrain
+    // passes through the top of a plateau record's or road's wall.
+    bool model;
 };
 
 bool pointOnSegment(const Point3D& p, const Point3D& a, const Point3D& b);
@@ -670,6 +675,42 @@ double cornerGround(const Point3D& corner) {
     return corner.z;
 }
 
+// The height of the feature's top at the outline point p, on which its
+// walls end: a plateau record's level of the outline the step runs along,
+// a road's own height there.  False for other kinds.
+bool wallTopAt(const PieceContext& c, const PiecePoint& step, const Point3D& p, double& top) {
+    if (c.kind == kRoadKind) {
+        top = wallElevation(kRoadKind, c.index, p);
+        return true;
+    }
+    if (c.kind != kPlateauRecordKind || step.ring < 0) return false;
+    const FeatureRing& ring = c.events->rings[static_cast<std::size_t>(step.ring)];
+    std::int32_t outline = 0, point = 0;
+    LevelPolyline line;
+    if (!ring.line.getEdgeLinks(outline, point, step.segment) || !getPlateauOutline(c.index, outline, line))
+        return false;
+    top = line.level;
+    return true;
+}
+
+// Where the terrain passes through the top of a plateau record's or road's
+// wall between the outline points p and q (more than the model's tolerance
+// above it at one and below it at the other): the point there, on the
+// straight edge p-q.  The wall ends in two triangles that meet at that
+// point, so the terrain's face takes the edge in the same two parts.  The
+// volume run keeps the edge whole (its prisms count every corner).
+bool wallCrossing(const PieceContext& c, const PiecePoint& step, const Point3D& p, const Point3D& q,
+                  Point3D& x) {
+    double topP = 0.0, topQ = 0.0;
+    if (!c.model || !step.alongOutline || !wallTopAt(c, step, p, topP) || !wallTopAt(c, step, q, topQ))
+        return false;
+    const double a = p.z - topP, b = q.z - topQ, tol = modelTolerance();
+    if (!((a > tol && b < -tol) || (a < -tol && b > tol))) return false;
+    const double t = a / (a - b);
+    x = Point3D{p.x + (q.x - p.x) * t, p.y + (q.y - p.y) * t, p.z + (q.z - p.z) * t};
+    return !samePlan(x, p) && !samePlan(x, q);
+}
+
 bool emitPiece(const PieceContext& c, const std::vector<PiecePoint>& piece) {
     intListClear(frontList());
     bool made = false, borderStep = false, corner = false;
@@ -692,8 +733,17 @@ bool emitPiece(const PieceContext& c, const std::vector<PiecePoint>& piece) {
         if (v == 0) return made;
         made = true;
         if (c.kind != kBoundaryKind) splitEdgesAtVertex(v, c.row);
-        if (previous != 0 && !samePlan(get3DVertexPoint(previous), at))
+        if (previous != 0 && !samePlan(get3DVertexPoint(previous), at)) {
+            Point3D x;
+            if (wallCrossing(c, step, get3DVertexPoint(previous), get3DVertexPoint(v), x)) {
+                if (const Site3DHandle middle = vertexFor(x, c.row)) {
+                    splitEdgesAtVertex(middle, c.row);
+                    placeStepEdge(c, previous, middle, step, borderStep);
+                    previous = middle;
+                }
+            }
             placeStepEdge(c, previous, v, step, borderStep);
+        }
         previous = v;
     }
     if (c.kind != kBoundaryKind && !borderStep && !corner) {
@@ -881,7 +931,7 @@ void separateFeatureEdges(int kind, int index) {
     }
 }
 
-bool buildCellPiece(int kind, int index, int row, IntList featureList) {
+bool buildCellPiece(int kind, int index, int row, IntList featureList, int mode) {
     const CellBox box = currentBox();
     std::vector<FeatureRing> scratch;
     // Kept from call to call with their room: one feature's piece is
@@ -894,7 +944,7 @@ bool buildCellPiece(int kind, int index, int row, IntList featureList) {
     pieces.clear();
     crossingPieces(f, box, pieces);
     wholePieces(index, f, box, pieces);
-    const PieceContext c{kind, index, row, featureList, &f};
+    const PieceContext c{kind, index, row, featureList, &f, mode != kVolumeRunMode};
     bool made = false;
     for (const std::vector<PiecePoint>& piece : pieces) made = emitPiece(c, piece) || made;
     return made;
@@ -908,10 +958,10 @@ void buildCellFaces(int row, int mode) {
     bool placed = false;
     CellInSite where = CellInSite::Inside;
     // A feature's piece, kept to the site, and the terrain edges under it.
-    auto feature = [&placed, &where, row](int kind, int index, IntList list) {
+    auto feature = [&placed, &where, row, mode](int kind, int index, IntList list) {
         if (!placed) where = cellInSite();
         placed = true;
-        if (!buildCellPiece(kind, index, row, list)) return;
+        if (!buildCellPiece(kind, index, row, list, mode)) return;
         keepPieceInSite(list, where, row);
         separateFeatureEdges(kind, index);
     };

@@ -44,8 +44,10 @@ void separateFeatureEdges(int kind, int index);
 
 // The piece or pieces of one feature in the current cell: kind 3 the site
 // boundary (edges into cellEdgeList), 8 a plateau-table record, 22 a road,
-// 23 a path (edges into `featureList`).  True when it made a vertex.
-bool buildCellPiece(int kind, int index, int row, IntList featureList);
+// 23 a path (edges into `featureList`).  In the model runs (mode 0 or 2) a
+// plateau record's or road's outline is also split where the terrain passes
+// through the top of its wall.  True when it made a vertex.
+bool buildCellPiece(int kind, int index, int row, IntList featureList, int mode = 1);
 
 // The pieces of the site boundary, of every plateau-table record of no
 // item, of the live roads and, in modes 0 and 2, of the live paths; then the

@@ -71,6 +71,15 @@ int featureFaces(int mode) {
         if (livePath(i))
             if (const int r = buildOutlineWalls(kPathKind, i, pathOutlineEdges(i)); r != kDone) return r;
     }
+    // A road stands on the terrain around it: where that is not the road's
+    // own height (a road without side slopes above or below the ground) a
+    // wall rises from the terrain to the road, and the road's faces lie on
+    // the walls' tops.
+    for (int i = 0; i < roadCount(); ++i) {
+        if (!modelProgressStep()) return kCancelled;
+        if (liveRoad(i))
+            if (const int r = buildOutlineWalls(kRoadKind, i, roadOutlineEdges(i)); r != kDone) return r;
+    }
     if (const int r = buildOutlineFaces(kBoundaryKind, 0, boundaryOutlineEdges(), 0, mode); r != kDone)
         return r;
     if (!modelProgressStep()) return kCancelled;

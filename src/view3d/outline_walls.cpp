@@ -1,15 +1,18 @@
 #include "view3d/outline_walls.h"
 
+#include <algorithm>
 #include <cmath>
 #include <initializer_list>
 
 #include "database/site_queries.h"
 #include "view3d/plateau_record_faces.h"
+#include "view3d/road_faces.h"
 #include "view3d/site_model_open.h"
 
 namespace {
 
 constexpr int kBoundaryKind = 3;
+constexpr int kRoadKind = 22;
 constexpr int kBoundaryWallBody = 2;
 constexpr int kPathWallBody = 1;
 constexpr int kDone = 1;
@@ -168,7 +171,29 @@ RingEnd WallWalk::ring() {
 
 }  // namespace
 
+namespace {
+
+// A road's height on its outline: straight between the heights of the
+// outline nodes of the side the point lies on, as the road's faces run
+// there.  The elevation of its surface elsewhere off the outline.
+double roadOutlineElevation(int index, const Point3D& p) {
+    const int n = featureNodeCount(kRoadKind, index);
+    Point3D a, b;
+    for (int k = 0; k + 1 < n; ++k) {
+        featureNodeAt(a, kRoadKind, index, k);
+        featureNodeAt(b, kRoadKind, index, k + 1);
+        if (!pointOnSegmentBox(p, a, b)) continue;
+        const double dx = b.x - a.x, dy = b.y - a.y, span = dx * dx + dy * dy;
+        const double t = span > 0.0 ? std::clamp(((p.x - a.x) * dx + (p.y - a.y) * dy) / span, 0.0, 1.0) : 0.0;
+        return a.z + (b.z - a.z) * t;
+    }
+    return featureElevationAt(kRoadKind, index, p.x, p.y);
+}
+
+}  // namespace
+
 double wallElevation(int kind, int index, const Point3D& p) {
+    if (kind == kRoadKind) return roadOutlineElevation(index, p);
     const double z = featureElevationAt(kind, index, p.x, p.y);
     return kind == kBoundaryKind ? z - kBaseBelowLowest : z;
 }

@@ -2,7 +2,8 @@
 // it lies on the terrain and a second elevation of the feature: for the site
 // boundary (kind 3) the model's base, 1 m below the document's lowest
 // elevation, so that the terrain becomes a closed solid; for a path (kind 23)
-// the path's own level.  The walls' top edges, on which the floor and the
+// the path's own level; for a road (kind 22) the road's height on its
+// outline, straight between its outline nodes.  The walls' top edges, on which the floor and the
 // path's faces are built, replace the outline in the caller's list.
 #pragma once
 
@@ -10,14 +11,15 @@
 #include "view3d/site_model.h"
 
 // The feature's second elevation at the point: its elevation there, less
-// 1 m for the site boundary (whose elevation is the document's lowest).
+// 1 m for the site boundary (whose elevation is the document's lowest); a
+// road's on its outline runs straight between the outline's nodes.
 double wallElevation(int kind, int index, const Point3D& p);
 
 // Walls of the feature's outline edges in `chain` (any order, one or more
 // closed rings): a quadrilateral (a triangle where the terrain meets the top
 // at one end) per edge, or two triangles meeting where the terrain passes
 // through the top; none where the terrain lies at the top at both ends.
-// Walls get body 2 for the site boundary and 1 for a path, face kind 6,
+// Walls get body 2 for the site boundary and 1 for a path or road, face kind 6,
 // group 0, and are oriented by their neighbours.  Vertical edges between
 // walls of a straight run are hidden.  On return `chain` holds the top
 // edges in walk order.  A ring that does not close is counted

@@ -149,11 +149,11 @@ ModelProgress modelProgressFor(int mode, bool countFeatures, const ModelProgress
     if (mode == 0) {
         total = 1;
         if (countFeatures)
-            total = cells + 2 * (std::int64_t{c.paths} + c.contourLines) + c.points + c.plateauRecords +
-                    c.roads + kModelFixedSteps;
+            total = cells + 2 * (std::int64_t{c.paths} + c.roads + c.contourLines) + c.points +
+                    c.plateauRecords + kModelFixedSteps;
         p.done = 0;
     } else if (mode == kExportMode) {
-        total = cells + 2 * std::int64_t{c.paths} + c.plateauRecords + c.roads + kExportFixedSteps;
+        total = cells + 2 * (std::int64_t{c.paths} + c.roads) + c.plateauRecords + kExportFixedSteps;
         p.done = 0;
     }
     p.total = static_cast<std::int32_t>(std::min<std::int64_t>(total, 0x7fffffff));

@@ -51,7 +51,7 @@ TEST(SiteModelProgress, TotalsAndSteps) {
     previous.total = 99;
     previous.done = 12;
     const ModelProgress p2 = modelProgressFor(2, false, c, previous);
-    EXPECT_EQ(p2.total, 6110);
+    EXPECT_EQ(p2.total, 6111);
     EXPECT_EQ(p2.done, 0);
     EXPECT_EQ(p2.stepA, 43);
     EXPECT_EQ(p2.stepB, 10);
@@ -59,7 +59,7 @@ TEST(SiteModelProgress, TotalsAndSteps) {
     EXPECT_EQ(p0.total, 1);
     EXPECT_EQ(p0.stepA, 1);
     EXPECT_EQ(p0.stepB, 1);
-    EXPECT_EQ(modelProgressFor(0, true, c, previous).total, 100 + 2 * (2 + 7) + 5 + 3 + 1 + 1069);
+    EXPECT_EQ(modelProgressFor(0, true, c, previous).total, 100 + 2 * (2 + 1 + 7) + 5 + 3 + 1069);
     const ModelProgress kept = modelProgressFor(1, false, c, previous);
     EXPECT_EQ(kept.total, 99);
     EXPECT_EQ(kept.done, 12);

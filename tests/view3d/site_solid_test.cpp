@@ -14,6 +14,7 @@
 #include <functional>
 #include <map>
 #include <set>
+#include <string>
 
 #include "earth_balance_site.h"
 #include "face_corners.h"
@@ -332,10 +333,12 @@ TEST_F(SiteSolidTest, AFixedSiteKeepsItsFacesAndVolume) {
     s.result = result;
     close3DModel();
     expectClosed(s);
-    EXPECT_EQ(s.faces, 1740);
-    EXPECT_EQ(vertices, 2820);
-    EXPECT_EQ(edges, 3075);
-    EXPECT_NEAR(s.volume, 18463.7575109822, 1e-7);
+    // The road stands at 6 m on its walls, over the ground and in a cut
+    // where the ground rises above it.
+    EXPECT_EQ(s.faces, 1804);
+    EXPECT_EQ(vertices, 2940);
+    EXPECT_EQ(edges, 3195);
+    EXPECT_NEAR(s.volume, 18757.3248520939, 1e-7);
 }
 
 TEST_F(SiteSolidTest, SlopedPadsAndRoadsCloseAndEncloseTheVolumeRun) {
@@ -398,5 +401,75 @@ TEST_F(SiteSolidTest, SlopedPadsAndRoadsCloseAndEncloseTheVolumeRun) {
         const double above = run - 14.0 * ringArea(site_);
         EXPECT_NEAR(s.volume, above, 1e-4 * above) << c.name;
         EXPECT_LT(s.roadOffset, 1e-9) << c.name;
+    }
+}
+
+TEST_F(SiteSolidTest, FeaturesOffTheGroundWithoutSlopesCloseOnWalls) {
+    // Cells of 2 x 2.  A road without side slopes keeps its own height on
+    // its whole outline, so a wall stands between it and the ground; a pad
+    // whose level the ground crosses along its outline has walls of two
+    // triangles there, and the terrain face takes the same split edge.
+    struct Case {
+        const char* name;
+        double (*ground)(double, double);
+        double level;  // 0: a road whose nodes lie on the ground
+        bool road;
+        bool housePlot;
+    };
+    const std::vector<Point2D> band = {{8.3, 40.1}, {55.7, 40.1}, {55.7, 46.3}, {8.3, 46.3}};
+    const std::vector<Point2D> pad = {{20.3, 12.7}, {41.1, 12.7}, {41.1, 35.3}, {20.3, 35.3}};
+    auto flat = [](double, double) { return 20.0; };
+    auto tilted = [](double x, double y) { return 20.0 + 0.1 * x + 0.05 * y; };
+    auto rough = [](double x, double y) {
+        return 21.0 + std::sin(x * 0.37) * std::cos(y * 0.23) + 0.3 * std::sin(x * y * 0.011);
+    };
+    const Case cases[] = {
+        {"road on a 2 m embankment", +flat, 22.0, true, false},
+        {"road in a 1.5 m cut", +tilted, 0.0, true, false},
+        {"road along a plane", +tilted, 0.0, true, false},
+        {"pad across a plane", +tilted, 23.5, false, false},
+        {"pad with a house plot on rough ground", +rough, 21.2, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        installSite(site_, 0, 0, 100, 60, 51, 31, c.ground);
+        setLowest(15.0);
+        const bool cut = std::string(c.name).find("cut") != std::string::npos;
+        std::function<double(double, double)> road;
+        if (c.road) {
+            addRoad(band, c.level, 1);
+            if (c.level == 0.0) {
+                RoadItem* r = tableRecord<RoadItem>(doc_->roads, 0);
+                for (int k = 0; k < r->nodeCount; ++k) {
+                    Point3D& p = handleData<Point3D>(r->nodes)[k];
+                    p.z = c.ground(p.x, p.y) - (cut ? 1.5 : 0.0);
+                }
+            }
+            doc_->roadsIn3DModel = 1;
+            road = [&c, cut](double x, double y) {
+                return c.level != 0.0 ? c.level : c.ground(x, y) - (cut ? 1.5 : 0.0);
+            };
+        } else {
+            const int record = addRecord(pad, c.level, kLevelPolylinePlateau, c.level);
+            if (c.housePlot)
+                addRecord({{26.5, 18.5}, {34.5, 18.5}, {34.5, 26.5}, {26.5, 26.5}}, c.level + 1.3,
+                          kLevelPolylineHousePlot, c.level, record, 0);
+        }
+        const double run = volumeRun();
+        roadHeight = road;
+        const Solid s = exportRun();
+        roadHeight = nullptr;
+        expectClosed(s);
+        // The volume run's prisms take the mean of their corners' heights:
+        // within 1e-4 of the solid over a terrain that is not a plane.
+        const double above = run - 14.0 * ringArea(site_);
+        EXPECT_NEAR(s.volume, above, 1e-4 * above);
+        EXPECT_LT(s.roadOffset, 1e-9);
+        doc_->plateauTable.freeAll();
+        for (int i = 0; i < doc_->roads.count; ++i) freeRoadRecord(tableRecord<RoadItem>(doc_->roads, i));
+        doc_->roads.count = 0;
+        for (int i = 0; i < doc_->boundaries.count; ++i)
+            freeBoundaryRecord(tableRecord<BoundaryItem>(doc_->boundaries, i));
+        doc_->boundaries.count = 0;
     }
 }

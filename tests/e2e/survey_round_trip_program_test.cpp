@@ -344,7 +344,15 @@ TEST_F(SurveyRoundTripUnderX, ASurveyedSiteWithAPadAndARoadIsSavedAndFoundAgain)
     const std::map<std::string, int> drawn = io_test::entitiesByKindAndLayer(facts.at(drawnPlan));
     const std::map<std::string, int> again = io_test::entitiesByKindAndLayer(facts.at(reopenedPlan));
     EXPECT_EQ(again, drawn);
-    EXPECT_FALSE(drawn.empty());
+    // The road is written as a block of lines, and the outlines of the pad
+    // and of the road's own plateau as polylines in the model space.
+    int roadBlocks = 0, outlines = 0;
+    for (const auto& [entity, n] : drawn) {
+        roadBlocks += entity.rfind("LANE_", 0) == 0;
+        if (entity.rfind("POLYLINE ", 0) == 0) outlines += n;
+    }
+    EXPECT_GE(roadBlocks, 1) << "no road in the drawing";
+    EXPECT_GE(outlines, 2) << "no pad and road outlines in the drawing";
 }
 
 }  // namespace

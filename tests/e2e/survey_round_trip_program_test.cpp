@@ -215,8 +215,8 @@ protected:
         auto dialogShown = [&](const dt::Pixmap& p) { return changedNear(p, quiet, {512, 384}, 200) > 2000; };
         if (!waitForScreen(dialogShown, 15s, &shot)) return false;
         pressKeys({XK_Alt_L}, XK_n);
-        // The name field takes the keyboard once the program has handled Alt+N.
-        std::this_thread::sleep_for(700ms);
+        // Alt+N gives the name field the keys.
+        if (!waitForFocus("EDIT")) return false;
         pressKeys({XK_Control_L}, XK_a);
         typePath(path);
         // Enter starts the open or the save, which the program may take a

@@ -49,12 +49,22 @@ void paint(HWND hwnd, const ComboState& s) {
     const Rect field{c.left + 3, c.top + 3, button.left - 1, c.bottom - 3};
     HGDIOBJ oldFont = SelectObject(dc, reinterpret_cast<HGDIOBJ>(controlFont(s.font)));
     const bool highlight = s.focused && !s.list && enabled;
-    if (highlight) fillSolid(dc, field, kHighlightColor);
-    if (s.items.valid(s.selected))
-        drawControlText(dc, s.items.at(s.selected).text, {field.left + 2, field.top, field.right, field.bottom},
+    const std::string& text = s.items.valid(s.selected) ? s.items.at(s.selected).text : std::string();
+    // The highlight stands behind the entry's own text, two pixels round it,
+    // not across the whole field: in a wide band a short entry such as "."
+    // is lost, in a band of its own width it shows where it stands.
+    Rect band = field;
+    if (!text.empty()) {
+        Rect calc{field.left + 2, field.top, field.right, field.bottom};
+        DrawText(dc, text.c_str(), -1, &calc, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
+        band.right = std::min(field.right, field.left + 2 + calc.width() + 2);
+    }
+    if (highlight) fillSolid(dc, band, kHighlightColor);
+    if (!text.empty())
+        drawControlText(dc, text, {field.left + 2, field.top, field.right, field.bottom},
                         DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX, enabled,
                         highlight ? kHighlightTextColor : rgb(0, 0, 0));
-    if (highlight) drawFocusRect(dc, field);
+    if (highlight) drawFocusRect(dc, band);
     SelectObject(dc, oldFont);
     EndPaint(hwnd, &ps);
 }

@@ -171,8 +171,11 @@ void drawReferenceCopies(const BlockReferenceItem& ref, double x, double y, doub
     }
 }
 
-void drawSectionLineLabels(const LineItem& line, int mode) {
-    if (mode == kDrawXor) return;
+// Lays out a section line's two labels on the device as the plan shows
+// them (16 points on paper, standing above and right of each end) and hands
+// each to fn.
+template <class Fn>
+void forEachSectionLineLabel(const LineItem& line, const TextDevice& device, Fn fn) {
     std::string start, end;
     sectionLineLabels(line, start, end);
     DBText text;
@@ -182,8 +185,14 @@ void drawSectionLineLabels(const LineItem& line, int mode) {
     for (const auto& [at, label] : labels) {
         text.text.assign(label->c_str());
         text.box.setReference(at->x, at->y, 0.0, 0.0, 512);
-        if (text.layout(false)) text.draw(1, mode == kDrawErase);
+        if (text.layout(device, false)) fn(text);
     }
+}
+
+void drawSectionLineLabels(const LineItem& line, int mode) {
+    if (mode == kDrawXor) return;
+    const TextDevice device = currentTextDevice();
+    forEachSectionLineLabel(line, device, [&](DBText& label) { label.draw(device, 1, mode == kDrawErase); });
 }
 
 void drawPolylineRecord(const VertexListItem& v, int mode) {
@@ -545,6 +554,31 @@ void sectionLineLabels(const LineItem& line, std::string& start, std::string& en
     const int repeat = std::clamp(line.sectionLabelRepeat, 0, kMaxSectionLabelRepeat);
     start.assign(static_cast<std::size_t>(repeat) + 1, line.sectionLabelLetter);
     end = start + "'";
+}
+
+bool sectionLabelsExtent(const TextDevice& device, bool selectedOnly, Point3D& lo, Point3D& hi) {
+    bool found = false;
+    forEachRecord(ItemTable::Lines, [&](ItemHeader& h, int) {
+        const bool chosen = h.state == StateSelected || (!selectedOnly && h.state == StateNormal);
+        const auto& line = recordAs<LineItem>(h);
+        if (!chosen || !(line.props.flags & ItemFlag::PointSubKind1) || !visible(line.props)) return;
+        forEachSectionLineLabel(line, device, [&](DBText& label) {
+            // Text of a size on paper stands where the drawing puts it.
+            const bool moved = label.beginPrintScaling(device);
+            for (const Point2D& c : label.box.corner) {
+                if (!found) {
+                    lo = hi = Point3D{c.x, c.y, 0.0};
+                    found = true;
+                }
+                lo.x = std::min(lo.x, c.x);
+                lo.y = std::min(lo.y, c.y);
+                hi.x = std::max(hi.x, c.x);
+                hi.y = std::max(hi.y, c.y);
+            }
+            if (moved) label.endPrintScaling();
+        });
+    });
+    return found;
 }
 
 ItemDrawObserver* setItemDrawObserver(ItemDrawObserver* o) {

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "database/text_layout.h"
 #include "records/item_records.h"
 
 // Drawing modes.
@@ -25,6 +26,11 @@ inline constexpr int kMaxBlockReferenceCopies = 1000;
 // file are cut to kMaxSectionLabelRepeat.
 inline constexpr int kMaxSectionLabelRepeat = 64;
 void sectionLineLabels(const LineItem& line, std::string& start, std::string& end);
+// The world box (lo, hi) of the labels of the section lines on visible
+// layers, every live one or only the selected ones, as the device shows
+// them: the labels keep their size on paper, so their box in the world
+// depends on the device's scale.  False when there is no such label.
+bool sectionLabelsExtent(const TextDevice& device, bool selectedOnly, Point3D& lo, Point3D& hi);
 
 // Draws one record (mode 0, 1 or 2) on the current plan-view target; the
 // step is the parameter step of curves, freehand lines and contours.

@@ -4,7 +4,9 @@
 #include <cmath>
 
 #include "database/document_record.h"
+#include "database/item_drawing.h"
 #include "database/window_selection.h"
+#include "desktop/gdi.h"
 #include "desktop/window.h"
 #include "planview/drawing_primitives.h"
 #include "planview/view_transform.h"
@@ -35,13 +37,52 @@ void setExtent(double out[4], const Point3D& lo, const Point3D& hi, int count) {
 // Wraps an offset into one page: its remainder within the page length.
 double wrapOffset(double v, double page) { return (v / page - std::floor(v / page)) * page; }
 
+// The world box of the section lines' labels (all or selected) printed at
+// the scale and the printer's resolution (dots per inch); false when there
+// are none.
+bool sectionLabelBox(double scale, int dpi, bool selectedOnly, Point3D& lo, Point3D& hi) {
+    TextDevice device;
+    device.dc = desktop::CreateCompatibleDC(nullptr);
+    if (!device.dc) return false;
+    device.printing = true;
+    device.printerDpi = dpi;
+    device.scaleX = device.scaleY = dpi * scale * kInchesPerMetre;
+    const bool found = sectionLabelsExtent(device, selectedOnly, lo, hi);
+    desktop::DeleteDC(device.dc);
+    return found;
+}
+
+// Widens the extent (xmin, ymin, xmax, ymax), in world units times factor,
+// by the section labels printed at the scale and resolution.
+void addSectionLabels(double e[4], double scale, int dpi, double factor, bool selectedOnly) {
+    if (!std::isfinite(scale) || scale <= 0.0 || dpi <= 0) return;
+    Point3D lo, hi;
+    if (!sectionLabelBox(scale, dpi, selectedOnly, lo, hi)) return;
+    e[0] = std::min(e[0], lo.x * factor);
+    e[1] = std::min(e[1], lo.y * factor);
+    e[2] = std::max(e[2], hi.x * factor);
+    e[3] = std::max(e[3], hi.y * factor);
+}
+
 // The paper extents of the items (all or selected) with texts laid out for
-// the scale, as width and height on paper.
-bool scaledPaperSize(double scale, bool selectedOnly, double& width, double& height) {
+// the scale and the section labels with them, as xmin, ymin, xmax, ymax.
+bool scaledPaperExtent(double scale, int dpi, bool selectedOnly, double e[4]) {
     Point3D lo, hi;
     if (!getScaledExtents(scale, lo, hi, selectedOnly)) return false;
-    width = std::fabs(hi.x - lo.x);
-    height = std::fabs(hi.y - lo.y);
+    e[0] = lo.x;
+    e[1] = lo.y;
+    e[2] = hi.x;
+    e[3] = hi.y;
+    addSectionLabels(e, scale, dpi, scale, selectedOnly);
+    return true;
+}
+
+// The same as width and height on paper.
+bool scaledPaperSize(double scale, int dpi, bool selectedOnly, double& width, double& height) {
+    double e[4];
+    if (!scaledPaperExtent(scale, dpi, selectedOnly, e)) return false;
+    width = std::fabs(e[2] - e[0]);
+    height = std::fabs(e[3] - e[1]);
     return true;
 }
 
@@ -82,6 +123,16 @@ void PrintGeometry::update(bool printTemplate) {
     }
 }
 
+bool PrintGeometry::extentAt(double scale, double out[4]) const {
+    const double* e = rangeExtent();
+    if (!e) return false;
+    for (int k = 0; k < 4; ++k) out[k] = e[k];
+    // The section lines' labels stand beyond their ends at a size of their
+    // own on paper; the current window is printed as it is framed.
+    if (!printing3DView() && printedRange != 1) addSectionLabels(out, scale, labelDpi, 1.0, printedRange == 2);
+    return true;
+}
+
 const double* PrintGeometry::rangeExtent() const {
     switch (printedRange) {
     case 0:
@@ -96,10 +147,10 @@ const double* PrintGeometry::rangeExtent() const {
 }
 
 bool PrintGeometry::printedSize(double scale, double& width, double& height) const {
-    const double* e = rangeExtent();
-    if (!e) return false;
+    double e[4];
+    if (!extentAt(scale, e)) return false;
     if (!printing3DView() && textSizeMode == 1 && printedRange != 1)
-        return scaledPaperSize(scale, printedRange == 2, width, height);
+        return scaledPaperSize(scale, labelDpi, printedRange == 2, width, height);
     width = scale * std::fabs(e[2] - e[0]);
     height = scale * std::fabs(e[3] - e[1]);
     return true;
@@ -115,8 +166,19 @@ bool PrintGeometry::fitScale(double& scale, double pageWidth, double pageHeight)
         scale = s;
         return true;
     };
-    if (printing3DView() || textSizeMode == 0 || printedRange == 1)
-        return fitExtent(std::fabs(e[2] - e[0]), std::fabs(e[3] - e[1]));
+    if (printing3DView() || textSizeMode == 0 || printedRange == 1) {
+        if (!fitExtent(std::fabs(e[2] - e[0]), std::fabs(e[3] - e[1]))) return false;
+        // The section labels keep their size on paper: a smaller scale
+        // widens their share of the extent, so the fit is taken again.
+        for (int attempt = 1; attempt < kFitTries; ++attempt) {
+            double labelled[4];
+            if (!extentAt(scale, labelled)) break;
+            const double w = std::fabs(labelled[2] - labelled[0]), h = std::fabs(labelled[3] - labelled[1]);
+            if (scale * w <= pageWidth + kPrintTolerance && scale * h <= pageHeight + kPrintTolerance) break;
+            if (!fitExtent(w, h)) return false;
+        }
+        return true;
+    }
 
     // Text sized for the printing scale: the drawing without its texts gives
     // the first scale, which is then corrected until the texts fit too.
@@ -128,7 +190,7 @@ bool PrintGeometry::fitScale(double& scale, double pageWidth, double pageHeight)
     double w = 0.0, h = 0.0;
     if (spanX < kPrintTolerance && spanY < kPrintTolerance) {
         scale = 0.001;
-        if (!scaledPaperSize(scale, selectedOnly, w, h)) return false;
+        if (!scaledPaperSize(scale, labelDpi, selectedOnly, w, h)) return false;
         if (w > pageWidth + kPrintTolerance || h > pageHeight + kPrintTolerance) {
             beepTimes(1);
             return false;
@@ -137,7 +199,7 @@ bool PrintGeometry::fitScale(double& scale, double pageWidth, double pageHeight)
     }
     double s = std::min(pageWidth / spanX, pageHeight / spanY);
     for (int attempt = 1; attempt <= kFitTries; ++attempt) {
-        if (!scaledPaperSize(s, selectedOnly, w, h)) return false;
+        if (!scaledPaperSize(s, labelDpi, selectedOnly, w, h)) return false;
         const bool overX = w > pageWidth + kPrintTolerance, overY = h > pageHeight + kPrintTolerance;
         if (!overX && !overY) break;
         if (attempt == kFitTries) {
@@ -157,11 +219,13 @@ bool PrintGeometry::fitScale(double& scale, double pageWidth, double pageHeight)
 
 Point2D PrintGeometry::worldOrigin(double scale) const {
     if (!printing3DView() && textSizeMode == 1 && (printedRange == 0 || printedRange == 2)) {
-        Point3D lo, hi;
-        if (getScaledExtents(scale, lo, hi, printedRange == 2)) return {lo.x / scale, hi.y / scale};
+        double e[4];
+        if (scaledPaperExtent(scale, labelDpi, printedRange == 2, e)) return {e[0] / scale, e[3] / scale};
     }
     if (printedRange == 1) return {windowRect[0], windowRect[1]};
-    const double* e = printedRange == 2 ? selectionExtent : allExtent;
+    const double* own = printedRange == 2 ? selectionExtent : allExtent;
+    double e[4] = {own[0], own[1], own[2], own[3]};
+    if (!printing3DView()) addSectionLabels(e, scale, labelDpi, 1.0, printedRange == 2);
     return {e[0], e[3]};
 }
 
@@ -333,9 +397,10 @@ PrintOptions PrintModel::attachDialog(PrintDialogView* view, double pageWidth, d
 
 void PrintModel::finishDialog(bool ok, Point2D marginCorrections, int printerDpiX, int printerDpiY,
                               PrintJobRecord& job) {
-    if (ok)
+    if (ok) {
+        geometry_.labelDpi = printerDpiX;
         exportJob(marginCorrections, printerDpiX, printerDpiY, job);
-    else
+    } else
         restoreOptions();
     hasSaved_ = false;
     view_ = nullptr;

@@ -33,6 +33,7 @@ struct PrintGeometry {
     double allExtent[4] = {0, 0, 0, 0};  // xmin, ymin, xmax, ymax
     double selectionExtent[4] = {0, 0, 0, 0};  // the selected items
     double windowRect[4] = {0, 0, 0, 0};       // top-left x, y, bottom-right x, y
+    int labelDpi = 300;  // the printer's resolution, at which the section labels are measured
 
     // Takes the extents from the current document and view.
     void update(bool printTemplate);
@@ -47,6 +48,9 @@ struct PrintGeometry {
 
 private:
     const double* rangeExtent() const;  // the extent of the range, null for an unknown one
+    // The extent of the range with the section lines' labels printed at the
+    // scale; false for an unknown range.
+    bool extentAt(double scale, double out[4]) const;
 };
 
 // The page plan over the geometry: scale, offsets and sheet counts. Every
@@ -130,6 +134,9 @@ public:
     bool fitInPage();
     void fitInCenter();
     void setPageSize(double width, double height);
+    // The printer's resolution (dots per inch) for the sizes of what keeps
+    // its size on paper.
+    void setPrinterResolution(int dpi) { geometry_.labelDpi = dpi; }
     bool hasSelection() const;
     PreviewGeometry previewGeometry() const;
     int requiredMemoryKB(double width, double height) const;

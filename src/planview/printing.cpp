@@ -226,6 +226,7 @@ PrintOptions startPrintDialog(dt::HWND dialog, bool offerSelection) {
     usablePageHeight(pageHeight);
     dialogView = std::make_unique<DialogFields>(dialog, unitIsInches());
     PrintModel& model = printModel();
+    model.setPrinterResolution(printerResolutionX(nullptr));
     PrintOptions o = model.attachDialog(dialogView.get(), pageWidth, pageHeight);
     addComboText(dialog, kRangeBox, kTextEntireDrawing);
     addComboText(dialog, kRangeBox, kTextCurrentWindow);

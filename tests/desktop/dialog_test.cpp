@@ -2,6 +2,7 @@
 // the standard controls as a user drives them with mouse and keyboard.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -9,7 +10,9 @@
 #include "desktop/backend.h"
 #include "desktop/caret.h"
 #include "desktop/clipboard.h"
+#include "desktop/control_look.h"
 #include "desktop/controls.h"
+#include "desktop/gdi.h"
 #include "desktop/dialog.h"
 #include "desktop/hooks.h"
 #include "desktop/input.h"
@@ -283,6 +286,54 @@ TEST_F(DialogTest, ComboSelectionByKeysAndMouseNotifies) {
     SendMessage(combo, CB_GETDROPPEDCONTROLRECT, 0, reinterpret_cast<LPARAM>(&dropped));
     EXPECT_EQ(after, before);
     EXPECT_EQ(dropped.height(), 200);
+    DestroyWindow(dlg);
+}
+
+// The face of a focused drop-down list shows its entry in a highlight band
+// of the entry's own width: a one-character entry such as "." is not lost
+// in a band across the whole field, and its pixels show inside the band.
+TEST_F(DialogTest, AFocusedComboHighlightsItsEntryNotTheWholeField) {
+    HWND dlg = openForm();
+    HWND combo = GetDlgItem(dlg, 103);
+    SendMessage(combo, CB_RESETCONTENT, 0, 0);
+    for (const char* k : {".", ",", "Contour points"})
+        SendMessage(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(k));
+    SetFocus(combo);
+    Rect client;
+    GetClientRect(combo, &client);
+    struct Band {
+        int left = 1 << 20, right = -1, textPixels = 0;
+    };
+    auto bandOf = [&](int entry) {
+        SendMessage(combo, CB_SETCURSEL, static_cast<WPARAM>(entry), 0);
+        InvalidateRect(combo, nullptr, false);
+        UpdateWindow(combo);
+        HDC dc = GetDC(combo);
+        Band b;
+        for (int y = client.top; y < client.bottom; ++y)
+            for (int x = client.left; x < client.right; ++x) {
+                const Color c = GetPixel(dc, x, y);
+                if (c == kHighlightColor) {
+                    b.left = std::min(b.left, x);
+                    b.right = std::max(b.right, x + 1);
+                }
+            }
+        for (int y = client.top; y < client.bottom; ++y)
+            for (int x = std::max(b.left, 0); x < b.right; ++x)
+                b.textPixels += GetPixel(dc, x, y) == kHighlightTextColor;
+        ReleaseDC(combo, dc);
+        return b;
+    };
+    const Band dot = bandOf(0);
+    const Band wide = bandOf(2);
+    ASSERT_GE(dot.right, 0) << "the focused face shows no highlight";
+    EXPECT_GT(dot.textPixels, 0) << "the \".\" does not show in its highlight";
+    EXPECT_LE(dot.right - dot.left, 12) << "the highlight runs across the field";
+    EXPECT_GT(wide.right - wide.left, 3 * (dot.right - dot.left)) << "a longer entry has a wider band";
+    EXPECT_GT(wide.textPixels, 4 * dot.textPixels);
+    // Without the focus the face shows no highlight at all.
+    SetFocus(GetDlgItem(dlg, 101));
+    EXPECT_LT(bandOf(0).right, 0);
     DestroyWindow(dlg);
 }
 

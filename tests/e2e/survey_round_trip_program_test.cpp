@@ -80,6 +80,86 @@ int changedNear(const dt::Pixmap& a, const dt::Pixmap& b, dt::Point p, int r) {
     return n;
 }
 
+// The colour of the survey's points in plan.
+constexpr std::uint32_t kSurveyPointColour = 0x00800080u;
+
+// Pixels of the drawing area in the survey points' colour.
+int surveyPointPixels(const dt::Pixmap& p) {
+    int n = 0;
+    for (int y = kDrawingArea.top; y < kDrawingArea.bottom; ++y)
+        for (int x = kDrawingArea.left; x < kDrawingArea.right; ++x) n += pixel(p, x, y) == kSurveyPointColour;
+    return n;
+}
+
+// The plan grid's colour.
+constexpr std::uint32_t kGridColour = 0x000F31B3u;
+
+// Ink of the drawn features: neither paper nor the survey's points nor the
+// grid.
+bool isFeatureInk(std::uint32_t c) {
+    return c != kDocumentPaper && c != kSurveyPointColour && c != kGridColour;
+}
+
+// Where the site stands in a shot: the columns of its points (left and
+// width) and the road's axis, the mean of the rows that are black over most
+// of the site's width (-1 without a road).
+struct SitePlace {
+    int left = 0;
+    int width = 0;
+    double road = -1.0;
+};
+
+SitePlace placeOf(const dt::Pixmap& p) {
+    SitePlace place;
+    int left = kDrawingArea.right, right = -1;
+    for (int y = kDrawingArea.top; y < kDrawingArea.bottom; ++y)
+        for (int x = kDrawingArea.left; x < kDrawingArea.right; ++x)
+            if (pixel(p, x, y) == kSurveyPointColour) {
+                left = std::min(left, x);
+                right = std::max(right, x + 1);
+            }
+    if (right < 0) return place;
+    place.left = left;
+    place.width = right - left;
+    double rows = 0.0, sum = 0.0;
+    for (int y = kDrawingArea.top; y < kDrawingArea.bottom; ++y) {
+        int black = 0;
+        for (int x = left; x < right; ++x) black += pixel(p, x, y) == 0u;
+        if (black * 5 >= place.width * 2) {
+            sum += y;
+            ++rows;
+        }
+    }
+    if (rows > 0) place.road = sum / rows;
+    return place;
+}
+
+// The pixels the design added (feature ink in 'designed' that 'built' did
+// not have), carried into the 'again' shot by the two shots' site places:
+// and moved down by 'shift' pixels: the share of them that meet feature ink
+// there (within 2 pixels), and how many there were.
+double designFoundAgain(const dt::Pixmap& built, const dt::Pixmap& designed, const dt::Pixmap& again, int shift,
+                        int* count) {
+    const SitePlace from = placeOf(designed), to = placeOf(again);
+    *count = 0;
+    if (from.width <= 0 || to.width <= 0 || from.road < 0 || to.road < 0) return 0.0;
+    const double k = static_cast<double>(to.width) / from.width;
+    int found = 0;
+    for (int y = kDrawingArea.top; y < kDrawingArea.bottom; ++y)
+        for (int x = kDrawingArea.left; x < kDrawingArea.right; ++x) {
+            const std::uint32_t c = pixel(designed, x, y);
+            if (!isFeatureInk(c) || c == pixel(built, x, y)) continue;
+            ++*count;
+            const int mx = static_cast<int>(std::lround(to.left + (x - from.left) * k));
+            const int my = static_cast<int>(std::lround(to.road + (y - from.road) * k)) + shift;
+            bool hit = false;
+            for (int dy = -2; dy <= 2 && !hit; ++dy)
+                for (int dx = -2; dx <= 2 && !hit; ++dx) hit = isFeatureInk(pixel(again, mx + dx, my + dy));
+            found += hit;
+        }
+    return *count > 0 ? static_cast<double>(found) / *count : 0.0;
+}
+
 // The face colour of the dialogs, which no part of a document shows.
 constexpr std::uint32_t kDialogFace = 0x00D4D0C8u;
 
@@ -135,18 +215,21 @@ protected:
         auto dialogShown = [&](const dt::Pixmap& p) { return changedNear(p, quiet, {512, 384}, 200) > 2000; };
         if (!waitForScreen(dialogShown, 15s, &shot)) return false;
         pressKeys({XK_Alt_L}, XK_n);
-        // The name field takes the keyboard once the program has handled Alt+N.
-        std::this_thread::sleep_for(700ms);
+        // Alt+N gives the name field the keys.
+        if (!waitForFocus("EDIT")) return false;
         pressKeys({XK_Control_L}, XK_a);
         typePath(path);
-        pressKeys({}, XK_Return);
+        // Enter starts the open or the save, which the program may take a
+        // while to finish: the caller waits for what it brings.
+        sendKeys({}, XK_Return);
         return true;
     }
 
+    // The file is there once the program has handled Enter in the file
+    // dialog (and written it) and waits for input again.
     bool waitForFile(const std::string& path) {
-        dt::Pixmap shot;
-        return waitForScreen([&](const dt::Pixmap&) { return fs::exists(path) && fs::file_size(path) > 0; },
-                             60s, &shot);
+        return waitForIdle([&](const ProgramIdle& i) { return i.inputs >= inputsSent_; }, 120s) &&
+               fs::exists(path) && fs::file_size(path) > 0;
     }
 
     void saveAsDrawing(const std::string& path) {
@@ -185,14 +268,12 @@ TEST_F(SurveyRoundTripUnderX, ASurveyedSiteWithAPadAndARoadIsSavedAndFoundAgain)
     ASSERT_GE(site.right - site.left, 300) << "the site is not in view";
     ASSERT_GE(cellsWithNewInk(opened, empty), 40) << "the site does not fill the view";
 
-    // Not finished: the pad and the road drawn below do not show within the
-    // wait on the dense survey (the clicks are not yet known to reach the
-    // tools there).  The save and reopen of both kinds is checked by
-    // DocumentRoundTripTest meanwhile.
-    GTEST_SKIP() << "the pad and road steps on the survey are not finished";
-
     // Build Surface: the contours fill the site; the progress bar goes.
     pressKeys({XK_Control_L, XK_Shift_L}, XK_s);
+    // While the build runs the program takes no clicks: the pad waits for it
+    // to end (the program waits for input again) and its bar to go.
+    ASSERT_TRUE(waitForIdle([&](const ProgramIdle& i) { return i.inputs >= inputsSent_; }, 120s))
+        << programOutput();
     const dt::Pixmap built = settled();
     keepScreenshot(built, "e2e_survey_built.png");
 
@@ -209,9 +290,8 @@ TEST_F(SurveyRoundTripUnderX, ASurveyedSiteWithAPadAndARoadIsSavedAndFoundAgain)
     chooseMember(palette, kRoadFamily, 1);
     clickAt(road[0].x, road[0].y);
     clickAt(road[1].x, road[1].y);
-    std::this_thread::sleep_for(1500ms);
     clickAt(road[1].x, road[1].y);
-    movePointer(1000, 700);
+    movePointer(860, 30);  // the menu bar, away from the drawing
     const dt::Point padEdge{cx, cy - 70};
     const dt::Point roadMiddle{cx, cy + 80};
     auto designShown = [&](const dt::Pixmap& p) {
@@ -232,21 +312,28 @@ TEST_F(SurveyRoundTripUnderX, ASurveyedSiteWithAPadAndARoadIsSavedAndFoundAgain)
     const dt::Pixmap beforeClose = settled();
     pressKeys({XK_Control_L}, XK_w);
     dt::Pixmap closed;
-    ASSERT_TRUE(waitForScreen([&](const dt::Pixmap& p) { return cellsWithNewInk(p, empty) < 3; }, 30s, &closed))
-        << programOutput();
+    const bool gone = waitForScreen([](const dt::Pixmap& p) { return surveyPointPixels(p) == 0; }, 30s,
+                                    &closed);
+    keepScreenshot(closed, "e2e_survey_closed.png");
+    ASSERT_TRUE(gone) << programOutput();
 
-    // Open: the same picture comes back, the pad and the road with it.
+    // Open: the document comes back fitted to its items, the pad and the
+    // road where they were on the site.
     ASSERT_TRUE(throughFileDialog([&] { pressKeys({XK_Control_L}, XK_o); }, document)) << programOutput();
-    auto reopenedShown = [&](const dt::Pixmap& p) {
-        return changedNear(p, beforeClose, padEdge, 3) == 0 &&
-               changedNear(p, beforeClose, roadMiddle, 6) == 0 && cellsWithNewInk(p, empty) >= 12;
+    auto reopenedShown = [](const dt::Pixmap& p) {
+        return surveyPointPixels(p) > 1000 && placeOf(p).road >= 0;
     };
     dt::Pixmap reopened;
     EXPECT_TRUE(waitForScreen(reopenedShown, 60s, &reopened)) << programOutput();
     reopened = settled();
     keepScreenshot(reopened, "e2e_survey_reopened.png");
-    EXPECT_GT(changedNear(reopened, built, padEdge, 3), 0) << "no pad after reopening";
-    EXPECT_GT(changedNear(reopened, built, roadMiddle, 6), 0) << "no road after reopening";
+    int designPixels = 0;
+    const double share = designFoundAgain(built, designed, reopened, 0, &designPixels);
+    EXPECT_GT(designPixels, 300) << "the pad and the road drew too little to judge";
+    EXPECT_GE(share, 0.6) << "the pad and the road are not where they were";
+    // Carried a little off their places the same pixels mostly miss: the
+    // check tells where the features stand.
+    EXPECT_LT(designFoundAgain(built, designed, reopened, 25, &designPixels), share / 2);
     const std::string reopenedPlan = folder_ + "/reopened.dxf";
     saveAsDrawing(reopenedPlan);
     if (HasFatalFailure()) return;
@@ -257,7 +344,15 @@ TEST_F(SurveyRoundTripUnderX, ASurveyedSiteWithAPadAndARoadIsSavedAndFoundAgain)
     const std::map<std::string, int> drawn = io_test::entitiesByKindAndLayer(facts.at(drawnPlan));
     const std::map<std::string, int> again = io_test::entitiesByKindAndLayer(facts.at(reopenedPlan));
     EXPECT_EQ(again, drawn);
-    EXPECT_FALSE(drawn.empty());
+    // The road is written as a block of lines, and the outlines of the pad
+    // and of the road's own plateau as polylines in the model space.
+    int roadBlocks = 0, outlines = 0;
+    for (const auto& [entity, n] : drawn) {
+        roadBlocks += entity.rfind("LANE_", 0) == 0;
+        if (entity.rfind("POLYLINE ", 0) == 0) outlines += n;
+    }
+    EXPECT_GE(roadBlocks, 1) << "no road in the drawing";
+    EXPECT_GE(outlines, 2) << "no pad and road outlines in the drawing";
 }
 
 }  // namespace

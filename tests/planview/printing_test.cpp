@@ -236,6 +236,62 @@ TEST_F(PrintingTest, ASixSheetPlanPrintsToAPdfWithItsLinesInPlace) {
     EXPECT_TRUE(paper(last, x400 / 2, row(0, 1) + 20)) << "below the drawing";
 }
 
+// A section line along the top of the drawing: its label "A" stands above
+// the line's start, beyond the items' extent, and the printed sheet takes it
+// in with them.
+TEST_F(PrintingTest, ASectionLabelAboveTheDrawingIsPrintedOnTheSheet) {
+    LineItem section;
+    section.header.kind = Kind::Line;
+    section.start = {40, 300, 0};
+    section.end = {360, 300, 0};
+    section.props.flags |= ItemFlag::PointSubKind1;
+    section.sectionLabelLetter = 'A';
+    ASSERT_GE(insertItem(&section.header), 0);
+    const std::string pdf = (dir_ / "section.pdf").string();
+    dialog_test::ModalScript script({
+        [] {
+            dt::HWND d = dt::activePrintDialog();
+            dt::SetFocus(dt::GetDlgItem(d, 2005));
+            dt::SetDlgItemText(d, 2005, "800");
+        },
+        [] { dt::SetFocus(dt::GetDlgItem(dt::activePrintDialog(), dt::IDOK)); },
+        [] { dt::injectKeyPress(dt::VK_RETURN); },
+        [&] {
+            dt::SetFocus(dt::GetDlgItem(dt::activeFileDialog(), dt::kFileDialogName));
+            dt::injectText(pdf.c_str());
+            dt::injectKeyPress(dt::VK_RETURN);
+        },
+    });
+    printDrawing();
+    ASSERT_TRUE(script.finished());
+    ASSERT_GE(print_oracle::pdfPageCount(pdf), 1);
+    const print_oracle::Pixels page = print_oracle::pdfPage(pdf, 1, kDpi, (dir_ / "s1").string());
+    ASSERT_EQ(page.size(), 1169u);
+    auto ink = [&](int x, int y) {
+        const dt::Color c = page[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)];
+        return dt::redOf(c) < 160 || dt::greenOf(c) < 160 || dt::blueOf(c) < 160;
+    };
+    // The frame's top edge, found down the column of x 20 (left of the
+    // label): the label's room lies above it.
+    const int x20 = column(20, 0);
+    int top = 0;
+    while (top < 200 && !ink(x20, top)) ++top;
+    ASSERT_LT(top, 200) << "no top edge";
+    EXPECT_GT(top, 12) << "the sheet starts at the drawing's top edge, not above the label";
+    // The label's pixels: rows above the edge, right of the line's start.
+    const int x40 = column(40, 0);
+    int rows = 0;
+    for (int y = 0; y < top - 1; ++y) {
+        bool any = false;
+        for (int x = x40; x < x40 + 30; ++x) any = any || ink(x, y);
+        rows += any;
+    }
+    EXPECT_GE(rows, 6) << "no label above the section line's start";
+    // Nothing of the label is cut at the sheet's top: its first row of ink
+    // lies below the sheet's first row.
+    for (int x = x40; x < x40 + 30; ++x) EXPECT_FALSE(ink(x, 0)) << x;
+}
+
 TEST_F(PrintingTest, CancelInThePrintDialogPrintsNothing) {
     dialog_test::ModalScript script({[] { dt::injectKeyPress(dt::VK_ESCAPE); }});
     printDrawing();

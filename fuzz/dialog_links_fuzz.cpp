@@ -8,7 +8,10 @@
 #include "ui/dialog_links.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    DialogLinkTable table;
+    // One table for the run: the loader empties it first, and its storage,
+    // kept from input to input, spares a fresh allocation of up to 65535
+    // entries (3 MB) for every input.
+    static DialogLinkTable table;
     parseDialogLinks(std::span<const std::uint8_t>(data, size), table);
     const int count = table.controlCount();
     for (const DialogControlEntry& e : table.entries) {
@@ -19,5 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if ((l.kind == LinkRecord::MenuCombo || l.kind == LinkRecord::UpDown) &&
             (l.value < 1 || l.value > count))
             std::abort();
+    // What the input made is released before the next (the storage stays).
+    table.entries.clear();
+    table.links.clear();
     return 0;
 }

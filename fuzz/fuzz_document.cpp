@@ -28,7 +28,7 @@ void newDocumentContents() {
 // disk work (a file on disk truncated for every input made each input take
 // milliseconds).  The reader opens it by its /proc name as any file.
 struct InputFile {
-    int fd = ::memfd_create("docfile_fuzz_input", 0);
+    int fd = ::memfd_create("fuzz_input", 0);
     std::string path = "/proc/self/fd/" + std::to_string(fd);
     ~InputFile() {
         if (fd >= 0) ::close(fd);
@@ -68,10 +68,15 @@ void setUpFuzzDocument() {
     currentDocument = doc;
 }
 
+const char* writeFuzzInputFile(const std::uint8_t* data, std::size_t size) {
+    const InputFile& input = inputFile();
+    return input.write(data, size) ? input.path.c_str() : nullptr;
+}
+
 bool readFuzzInput(const std::uint8_t* data, std::size_t size, bool postLoad) {
     terrainTouched = false;
-    const InputFile& input = inputFile();
-    if (!input.write(data, size) || openFile(input.path.c_str(), -1, nullptr, true) != 0) return false;
+    const char* path = writeFuzzInputFile(data, size);
+    if (!path || openFile(path, -1, nullptr, true) != 0) return false;
     Handle buffer = newHandle(16);
     const bool ok = readDocumentRecords(0, buffer, getFileSize());
     const ReaderState& state = readerState();
@@ -96,8 +101,8 @@ bool readFuzzInput(const std::uint8_t* data, std::size_t size, bool postLoad) {
 bool readFuzzPart(const std::uint8_t* data, std::size_t size) {
     // The stream of a part is read whole, post-load pass included.
     terrainTouched = true;
-    const InputFile& input = inputFile();
-    return input.write(data, size) && readDocumentFile(input.path.c_str(), true);
+    const char* path = writeFuzzInputFile(data, size);
+    return path && readDocumentFile(path, true);
 }
 
 void renewFuzzDocument() {

@@ -1,5 +1,6 @@
-// What the document-file fuzz targets share: one document for the whole run
-// and the input handed to the reader as a file.
+// What the fuzz targets that read into a document share: one document for
+// the whole run, made new again after every input, and the input handed to
+// the reader as a file in memory.
 #pragma once
 
 #include <cstddef>
@@ -9,6 +10,9 @@
 // document (its tables, default layers and line styles), and makes it the
 // current document.
 void setUpFuzzDocument();
+// Writes the input to the run's own file, a file in memory that any reader
+// opens by the path returned (nullptr when the write failed).
+const char* writeFuzzInputFile(const std::uint8_t* data, std::size_t size);
 // Writes the input to the run's own file and reads it into the current
 // document: the records only, or with the post-load pass after them.  The
 // reader takes the file as it takes any document file.  Returns what the

@@ -4,28 +4,15 @@
 // the file. Every input must end the read without a crash, a leak or a hang,
 // and leave a document that can be released.
 #include <cstdint>
-#include <cstdio>
-#include <string>
 
-#include <unistd.h>
-
-#include "database/document_record.h"
-#include "database/document_tables.h"
-#include "database/layers.h"
-#include "database/line_styles.h"
 #include "desktop/backend.h"
-#include "desktop/message_box.h"
+#include "fuzz_document.h"
 #include "io/grid_import.h"
 #include "io/point_import.h"
 #include "io/transfer_units.h"
 #include "platform/program_resources.h"
 
 namespace {
-
-std::string inputPath() {
-    const char* dir = std::getenv("TMPDIR");
-    return std::string(dir ? dir : "/tmp") + "/point_import_fuzz_" + std::to_string(::getpid()) + ".xyz";
-}
 
 // Takes the settings off the front of the input: a mode byte (bit 0: grid,
 // bits 1-3: length unit), decimal, grouping, a count and that many
@@ -58,28 +45,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const bool ready = (ensureProgramResources(),
                                desktop::startDesktop(desktop::BackendKind::headless, {640, 480}), true);
     (void)ready;
-    static const std::string path = inputPath();
     Input in{data, size};
     const std::uint8_t mode = in.take();
     const PointListSettings settings = settingsFrom(in);
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return 0;
-    std::fwrite(in.data, 1, in.size, f);
-    std::fclose(f);
-
-    DocumentRecord doc;
-    currentDocument = &doc;
-    initDocumentDatabase();
-    createDefaultLayers();
-    createDefaultLineStyles();
+    const char* path = writeFuzzInputFile(in.data, in.size);
+    if (!path) return 0;
+    setUpFuzzDocument();
     metresPerUnit = metresPerUnitOfLengthUnit(kUnits[(mode >> 1) & 7]);
     if (mode & 1)
-        importGridFile(path.c_str());
+        importGridFile(path);
     else
-        importPointTextFile(path.c_str(), settings, "XYZ");
-    releaseDocumentDatabase();
-    currentDocument = nullptr;
-    desktop::clearMessageBoxLog();
-    std::remove(path.c_str());
+        importPointTextFile(path, settings, "XYZ");
+    renewFuzzDocument();
     return 0;
 }

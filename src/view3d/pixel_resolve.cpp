@@ -102,6 +102,16 @@ const Fragment* visibleFragment(int p) {
     return opaqueTop || (last->flags & FragmentFlag::ListEnd) ? last : nullptr;
 }
 
+// Whether the fragment is a feature's top at the very depth of the terrain
+// the pixel shows: a top lying on the ground (a crossing plateau level with
+// the roads) covers the ground there instead of losing the tie to it.
+bool topOnTheGround(const Fragment& fragment, const PixelRecord& pixel) {
+    if (featureIndexOf(fragment.featureRef) >= renderState.features.firstOwnFeature || pixel.featureRef < 0)
+        return false;
+    const int f = featureIndexOf(pixel.featureRef);
+    return f < sceneFeatureCount() && sceneFeature(f).kind == kSceneTerrainKind;
+}
+
 // The feature whose ramp colours a resolved fragment: an opaque top its own
 // for its top face and the site boundary's for its walls; slope faces the
 // terrain skirt's, every other volume face the site boundary's.
@@ -324,7 +334,7 @@ void resolvePixels() {
             continue;
         }
         const std::int32_t depth = std::abs(fragment->depth);
-        if (depth >= pixel.depth) continue;
+        if (depth > pixel.depth || (depth == pixel.depth && !topOnTheGround(*fragment, pixel))) continue;
         pixel.depth = depth;
         pixel.elevation = kEmptyPixelWord;
         pixel.featureRef = fragment->featureRef;

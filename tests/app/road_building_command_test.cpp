@@ -15,6 +15,7 @@
 #include "app/frame_fixture.h"
 #include "database/item_insertion.h"
 #include "database/record_access.h"
+#include "database/road_records.h"
 #include "database/table_walk.h"
 #include "database/operation_serials.h"
 #include "database/window_selection.h"
@@ -239,5 +240,27 @@ TEST_F(FrameTest, BuildSurfaceShowsARoadBendInPlanWithItsEdgesOnArcs) {
         for (int dy = -2; dy <= 2; ++dy)
             for (int dx = -2; dx <= 2; ++dx) inked = inked || added(p.x + dx, p.y + dy);
         EXPECT_TRUE(inked) << deg << " degrees";
+    }
+}
+
+// A road lane over a curved surveyed surface (a paraboloid, gentle and
+// steep, the lane's nodes on the ground or at 0): Build Surface makes its
+// strip.
+TEST_F(FrameTest, BuildSurfaceMakesTheRoadOfALaneOnACurvedTerrain) {
+    ASSERT_TRUE(loadPaletteTable());
+    for (double k : {400.0, 40.0}) {
+        for (bool onGround : {true, false}) {
+            SCOPED_TRACE("1 / " + std::to_string(k) + (onGround ? ", nodes on the ground" : ", nodes at 0"));
+            ASSERT_NE(newDocument(), nullptr);
+            auto h = [k](double x, double y) { return 10.0 + (x * x + y * y) / k; };
+            for (int i = 0; i < 9; ++i)
+                for (int j = 0; j < 9; ++j)
+                    addSurveyPoint(-80 + 20.0 * i, -80 + 20.0 * j, h(-80 + 20.0 * i, -80 + 20.0 * j));
+            runCommand(kBuildSurface);
+            insertRoadLane(1, {-50, 10, onGround ? h(-50, 10) : 0.0}, {50, 10, onGround ? h(50, 10) : 0.0});
+            runCommand(kBuildSurface);
+            ASSERT_EQ(live(Kind::Road), 1);
+            EXPECT_GE(roadRecordAt(0)->nodeCount, 4);
+        }
     }
 }

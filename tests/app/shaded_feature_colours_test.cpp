@@ -17,6 +17,7 @@
 #include "database/road_records.h"
 #include "database/site_boundary.h"
 #include "plateau_fixture.h"
+#include "roads/crossing_plateaus.h"
 #include "roads/lane_records.h"
 #include "support/straight_lanes.h"
 #include "survey_points.h"
@@ -246,6 +247,26 @@ TEST_F(ShadedFeatureColoursTest, EveryFeatureKindShowsTheColourOfItsSettingLitBy
          }},
         {"road", [] { insertLaneAcross(LaneSegmentFlag::Road); },
          [] { return stripSurface(roadCount(), roadRecordAt, kPurple); }},
+        {"crossing of two roads on the ground",
+         [] {
+             insertLaneAcross(LaneSegmentFlag::Road);
+             insertStraightLane(2, {0, -60, 2.0}, {0, 60, 2.0}, 8.0, LaneSegmentFlag::Road);
+         },
+         [] {
+             // The plateau the crossing became, in its own colour, sampled
+             // inside the square where the two roads overlap.
+             int crossing = -1;
+             for (int i = 0; i < plateauCount(); ++i)
+                 if (plateauRecordAt(i)->props.flags & CrossingPlateauFlag::FromCrossing) crossing = i;
+             EXPECT_GE(crossing, 0) << "no crossing plateau";
+             if (crossing >= 0) plateauRecordAt(crossing)->props.colour = kPurple;
+             return std::vector<ShownFace>{
+                 {"plateau",
+                  {{-1, -1, 2.0}, {1, -1, 2.0}, {0, 0, 2.0}, {-1, 1, 2.0}, {1, 1, 2.0}},
+                  {0, 0, 1},
+                  kPurple,
+                  {}}};
+         }},
         {"path", [] { insertLaneAcross(LaneSegmentFlag::Path); },
          [] { return stripSurface(pathCount(), pathRecordAt, kOlive); }},
         {"house plot",

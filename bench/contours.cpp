@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "contours/contour_finder.h"
+#include "gdal_contour_layer.h"
 #include "contours/contour_set.h"
 #include "contours/quad_grid.h"
 #include "planview/view_transform.h"
@@ -172,14 +173,7 @@ void BM_GdalContour(benchmark::State& state) {
     options = CSLSetNameValue(options, "LEVEL_BASE", std::to_string(s.first).c_str());
     options = CSLSetNameValue(options, "ELEV_FIELD", "0");
     for (auto _ : state) {
-        GDALDatasetH vectors = GDALCreate(GDALGetDriverByName("Memory"), "", 0, 0, 0, GDT_Unknown, nullptr);
-        OGRLayerH layer = GDALDatasetCreateLayer(vectors, "contours", nullptr, wkbLineString, nullptr);
-        OGRFieldDefnH elev = OGR_Fld_Create("ELEV", OFTReal);
-        OGR_L_CreateField(layer, elev, FALSE);
-        OGR_Fld_Destroy(elev);
-        GDALContourGenerateEx(band, layer, options, nullptr, nullptr);
-        benchmark::DoNotOptimize(OGR_L_GetFeatureCount(layer, TRUE));
-        GDALClose(vectors);
+        benchmark::DoNotOptimize(gdalContourLineCount(band, options));
     }
     state.counters["peak_rss_mb"] = peakResidentMb();
     CSLDestroy(options);

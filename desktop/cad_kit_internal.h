@@ -45,8 +45,14 @@ public:
     }
 
 private:
+    // The records and numbers are kept in chunks of these sizes; the first
+    // chunk of each starts at the smaller size and doubles as it fills, so
+    // that a block of a few entities (a drawing may hold thousands of them)
+    // takes a few hundred bytes, not whole chunks.
     static constexpr std::size_t kRecordChunk = 1024;  // records
     static constexpr std::size_t kValueChunk = 8192;   // numbers
+    static constexpr std::size_t kFirstRecords = 4;
+    static constexpr std::size_t kFirstValues = 32;
     // Names, texts and handles of the entities that carry them.
     struct Extra {
         std::string text, name;
@@ -66,11 +72,17 @@ private:
     // Room for n numbers in a chunk; one larger than a chunk gets its own.
     double* valueRoom(std::size_t n);
 
+    // Room for record count_: a new chunk, or the first chunk moved to one
+    // twice its size.
+    void recordRoom();
+
     std::vector<std::unique_ptr<Record[]>> recordChunks_;
     std::size_t count_ = 0;
+    std::size_t firstRoom_ = 0;  // records the first chunk holds
     std::vector<std::unique_ptr<double[]>> valueChunks_;
     double* valueNext_ = nullptr;
     std::size_t valueLeft_ = 0;
+    std::size_t valueChunkSize_ = 0;  // numbers of the last chunk made
     std::vector<Extra> extras_;
 };
 

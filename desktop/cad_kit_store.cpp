@@ -82,9 +82,11 @@ double* EntityStore::valueRoom(std::size_t n) {
         return valueChunks_.back().get();
     }
     if (valueLeft_ < n) {
-        valueChunks_.push_back(std::make_unique_for_overwrite<double[]>(kValueChunk));
+        // Chunks never move: the records point into them.
+        valueChunkSize_ = std::min(kValueChunk, std::max({n, kFirstValues, 2 * valueChunkSize_}));
+        valueChunks_.push_back(std::make_unique_for_overwrite<double[]>(valueChunkSize_));
         valueNext_ = valueChunks_.back().get();
-        valueLeft_ = kValueChunk;
+        valueLeft_ = valueChunkSize_;
     }
     double* at = valueNext_;
     valueNext_ += n;
@@ -92,8 +94,25 @@ double* EntityStore::valueRoom(std::size_t n) {
     return at;
 }
 
+void EntityStore::recordRoom() {
+    if (count_ >= kRecordChunk) {
+        if (count_ % kRecordChunk == 0) recordChunks_.push_back(std::make_unique<Record[]>(kRecordChunk));
+        return;
+    }
+    if (count_ < firstRoom_) return;
+    const std::size_t room = std::min(kRecordChunk, std::max(kFirstRecords, 2 * firstRoom_));
+    auto first = std::make_unique<Record[]>(room);
+    if (!recordChunks_.empty()) {
+        std::copy(recordChunks_[0].get(), recordChunks_[0].get() + count_, first.get());
+        recordChunks_[0] = std::move(first);
+    } else {
+        recordChunks_.push_back(std::move(first));
+    }
+    firstRoom_ = room;
+}
+
 void EntityStore::push_back(const Entity& e) {
-    if (count_ % kRecordChunk == 0) recordChunks_.push_back(std::make_unique<Record[]>(kRecordChunk));
+    recordRoom();
     Record& r = recordChunks_.back()[count_ % kRecordChunk];
     r.header = e.header;
     const SlotTable& t = slots();

@@ -74,12 +74,15 @@ void composeScreen() {
     s.presentPending = true;
 }
 
+// A poll that is not forced neither composes nor presents before the
+// interval has passed: a long job that polls for Esc between small drawings
+// would otherwise compose the changed part of the screen at every poll.
 void presentScreen(bool force) {
     DesktopState& s = state();
-    composeScreen();
-    if (!s.presentPending) return;
     std::uint32_t now = s.backend->ticks();
     if (!force && now - s.lastPresent < kPresentIntervalMs) return;
+    composeScreen();
+    if (!s.presentPending) return;
     s.backend->present(s.screen);
     s.lastPresent = now;
     s.presentPending = false;

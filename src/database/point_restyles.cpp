@@ -3,6 +3,7 @@
 #include "database/document_record.h"
 #include "database/item_drawing.h"
 #include "database/item_insertion.h"
+#include "planview/erase_repair.h"
 
 namespace {
 
@@ -47,10 +48,14 @@ bool restylePoint(int index, std::uint32_t flags, std::int32_t pen) {
         j.undone = false;
     }
     j.entries.push_back(PointRestyle{index, p->header.itemId, p->props.flags, flags, p->props.colour, pen});
-    redrawItem(Kind::Point, index, 0, DrawMargin);
+    // Inside an operation's repair scope the point's box is drawn again once
+    // at the end: a build that restyles thousands of points then draws them
+    // once instead of erasing and drawing each.
+    const bool deferred = deferItemRedraw(&p->header);
+    if (!deferred) redrawItem(Kind::Point, index, 0, DrawMargin);
     p->props.flags = flags;
     p->props.colour = pen;
-    if (drawOnInsert) redrawItem(Kind::Point, index, 1, DrawMargin);
+    if (drawOnInsert && !deferred) redrawItem(Kind::Point, index, 1, DrawMargin);
     return true;
 }
 

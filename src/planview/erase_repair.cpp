@@ -174,13 +174,19 @@ desktop::Rect viewPaperRect(desktop::HWND window) {
     return paper.empty() ? desktop::Rect{} : paper;
 }
 
-void noteErasedItem(const ItemHeader* record) {
-    if (scopeDepth == 0 || !record || !currentDocument || currentDrawKind() != 0) return;
-    const desktop::HWND window = currentDrawWindow();
-    desktop::Rect box;
-    if (!window || !deviceBoxOfItem(record, box)) return;
-    box = intersect(box, viewPaperRect(window));
-    if (box.empty()) return;
+namespace {
+
+// The box the item can have painted on the window being drawn, cut to the
+// view's paper; false outside a scope, on another target or for no box.
+bool paperBoxOfItem(const ItemHeader* record, desktop::HWND& window, desktop::Rect& box, desktop::Rect& cut) {
+    if (scopeDepth == 0 || !record || !currentDocument || currentDrawKind() != 0) return false;
+    window = currentDrawWindow();
+    if (!window || !deviceBoxOfItem(record, box)) return false;
+    cut = intersect(box, viewPaperRect(window));
+    return !cut.empty();
+}
+
+void notePendingBox(desktop::HWND window, const desktop::Rect& box) {
     if (boxPending && pendingWindow == window) {
         pendingBox = unite(pendingBox, box);
         return;
@@ -188,6 +194,26 @@ void noteErasedItem(const ItemHeader* record) {
     boxPending = true;
     pendingBox = box;
     pendingWindow = window;
+}
+
+}  // namespace
+
+void noteErasedItem(const ItemHeader* record) {
+    desktop::HWND window = nullptr;
+    desktop::Rect box, cut;
+    if (paperBoxOfItem(record, window, box, cut)) notePendingBox(window, cut);
+}
+
+bool deferItemRedraw(const ItemHeader* record) {
+    desktop::HWND window = nullptr;
+    desktop::Rect box, cut;
+    // Only the plan view repairs its boxes.
+    if (!paperBoxOfItem(record, window, box, cut) || currentDocument->viewKind != kPlanView ||
+        (boxPending && pendingWindow != window) || cut.left != box.left || cut.top != box.top ||
+        cut.right != box.right || cut.bottom != box.bottom)
+        return false;
+    notePendingBox(window, box);
+    return true;
 }
 
 bool pendingErasedBox(desktop::Rect* out) {

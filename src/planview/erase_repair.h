@@ -24,6 +24,15 @@ public:
 // finite or lies wholly outside the view's paper.
 void noteErasedItem(const ItemHeader* record);
 
+// For an item whose look changes in place inside a scope: when its box lies
+// wholly on the paper of the window being drawn, notes the box and gives
+// true, and the item need neither be erased nor drawn now, since the repair
+// at the scope's end draws the box again with the item as it is then.
+// False (nothing noted) outside a scope, outside the plan view, on another
+// target than a window, while a box of another window waits, and for a box
+// that is not finite or not wholly on the paper.
+bool deferItemRedraw(const ItemHeader* record);
+
 // The box still to be drawn again (device pixels of the view); false when
 // there is none.
 bool pendingErasedBox(desktop::Rect* out);

@@ -40,11 +40,14 @@ constexpr int kModelTooLarge = 8118;
 constexpr std::int32_t kIntListBytes = 100;
 constexpr std::int32_t kHandleListBytes = 200;
 constexpr int kFaceSlotStep = 50;
-// Vertices and edges per segment of their arrays, and the step by which the
-// arrays grow (a power of two).
+// Vertices and edges per segment of their arrays (a power of two), and the
+// least room a segment is given when records first reach it (a power of two
+// too, so that the room doubles up to a whole segment).
 constexpr std::int32_t kRecordSegment = 65536;
+constexpr std::int32_t kFirstSegmentRoom = 4096;
 static_assert(kRecordSegment <= kMaxSegmentSize && kRecordSegment <= kMaxArrayDelta);
 static_assert(kRecordSegment == 1 << kModelSegmentShift);
+static_assert(kRecordSegment % kFirstSegmentRoom == 0);
 
 // pooled 1: the list and its items belong to the face pool; 2: see
 // newStoreList.
@@ -298,18 +301,20 @@ void refreshRecordView() {
     modelRecordView.edgeCount = edgeArray.count();
 }
 
-// Makes room for one more element: grows to the next whole segment, up to
-// the record limit.  Full segments never move, so growing segment by
-// segment costs no copies, and a new segment's records are made only when
-// it is needed (half the limit ahead would make and touch records never
-// used).
+// Makes room for one more element, up to the record limit: the segment the
+// next record falls in doubles its room (at least kFirstSegmentRoom), up to
+// a whole segment.  Full segments never move, and a segment's records are
+// made (and their pages touched) only as the records come: a small site's
+// model fills a few thousand records, and making a whole segment of them at
+// once costs more than the model's own work.
 template <class A>
 bool roomForOne(A& array) {
     if (array.count() >= model.recordLimit) return false;
     if (array.count() < array._limit) return true;
-    const std::int64_t wanted = std::min<std::int64_t>((std::int64_t{array._limit} / kRecordSegment + 1) *
-                                                           kRecordSegment,
-                                                       model.recordLimit);
+    const std::int64_t segmentStart = std::int64_t{array._limit} / kRecordSegment * kRecordSegment;
+    const std::int64_t room = std::clamp<std::int64_t>(2 * (array._limit - segmentStart), kFirstSegmentRoom,
+                                                       kRecordSegment);
+    const std::int64_t wanted = std::min<std::int64_t>(segmentStart + room, model.recordLimit);
     const bool grown = array.resize(static_cast<std::int32_t>(wanted));
     refreshRecordView();
     return grown && array.count() < array._limit;
@@ -717,8 +722,8 @@ void openModelStore(std::int32_t edgeEstimate) {
     closeModelStore();
     const std::int32_t edges = std::clamp(edgeEstimate, 1, kMaxModelRecords);
     const std::int32_t vertices = std::clamp(2 * edgeEstimate, 1, kMaxModelRecords);
-    edgeArray.setLimit(edges, kRecordSegment, kRecordSegment);
-    vertexArray.setLimit(vertices, kRecordSegment, kRecordSegment);
+    edgeArray.setLimit(edges, kFirstSegmentRoom, kRecordSegment);
+    vertexArray.setLimit(vertices, kFirstSegmentRoom, kRecordSegment);
     refreshRecordView();
     model.full = false;
     model.unclosedLoops = 0;

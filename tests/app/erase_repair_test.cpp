@@ -13,6 +13,7 @@
 #include "records/feature_records.h"
 #include "database/item_insertion.h"
 #include "database/line_styles.h"
+#include "database/point_restyles.h"
 #include "database/selection.h"
 #include "database/window_selection.h"
 #include "editing/selection_apply.h"
@@ -62,6 +63,18 @@ protected:
         line.start = {x0, y0, 0};
         line.end = {x1, y1, 0};
         return static_cast<int>(insertItem(Kind::Line, &line.header));
+    }
+    // A 3D point of three pixels' pen, inserted as the point tool inserts it.
+    static int addPoint(const Point3D& at, int layerId, std::uint32_t flags, int colour) {
+        PointItem p;
+        p.header.kind = Kind::Point;
+        p.header.state = StateNormal;
+        p.props.layerId = layerId;
+        p.props.flags = flags;
+        p.props.colour = colour;
+        p.props.penWidth = 3;
+        p.position = at;
+        return static_cast<int>(insertItem(&p.header));
     }
     std::vector<dt::Color> pixels() const { return clientPixels(doc_->window); }
     int width() const {
@@ -196,16 +209,8 @@ TEST_F(EraseRepairTest, BuildSurfaceFromTheMenuLeavesTheGridAndLinesUnderItsRest
     ASSERT_GE(addLine(-5, 20, 95, 20), 0);
     newOperationSerial();
     for (int i = 0; i < 4; ++i)
-        for (int j = 0; j < 4; ++j) {
-            PointItem p;
-            p.header.kind = Kind::Point;
-            p.header.state = StateNormal;
-            p.props.layerId = 113;
-            p.props.flags = 0x40000;
-            p.props.penWidth = 3;
-            p.position = {i * 20.0, j * 20.0, 2.0 + i - 0.5 * j};
-            ASSERT_GE(insertItem(&p.header), 0);
-        }
+        for (int j = 0; j < 4; ++j)
+            ASSERT_GE(addPoint({i * 20.0, j * 20.0, 2.0 + i - 0.5 * j}, 113, 0x40000, 1), 0);
     const std::vector<dt::Color> before = pixels();
     DispatchMenuCommand(kBuildSurface, 0);
     ASSERT_NE(currentDocument->terrain, nullptr);
@@ -213,6 +218,45 @@ TEST_F(EraseRepairTest, BuildSurfaceFromTheMenuLeavesTheGridAndLinesUnderItsRest
     const std::vector<dt::Color> built = pixels();
     ASSERT_NE(built, before);
     EXPECT_EQ(differences(built, fullRedraw(), width()), "");
+}
+
+// Points restyled inside an operation: one wholly in the view is neither
+// erased nor drawn at once, its box waits for the repair; one that reaches
+// past the paper's edge is erased and drawn at once. Either way the view
+// ends as a full redraw draws it, the points in their new colours.
+TEST_F(EraseRepairTest, PointsRestyledInsideAnOperationWaitForTheRepairWhenWhollyInView) {
+    ASSERT_GE(addLine(-5, 20, 95, 20), 0);
+    const dt::Rect paper = viewPaperRect(doc_->window);
+    ASSERT_FALSE(paper.empty());
+    const Point2D inside = deviceToWorld((paper.left + paper.right) / 2, (paper.top + paper.bottom) / 2);
+    const Point2D edge = deviceToWorld(paper.right - 1, (paper.top + paper.bottom) / 2);
+    newOperationSerial();
+    int indices[2] = {-1, -1};
+    const Point2D places[2] = {inside, {edge.x, inside.y}};
+    for (int k = 0; k < 2; ++k) {
+        indices[k] = addPoint({places[k].x, places[k].y, 2.0}, currentDocument->defaultLine.props.layerId, 0,
+                              1);
+        ASSERT_GE(indices[k], 0);
+    }
+    const std::vector<dt::Color> before = pixels();
+    const std::uint32_t flags = currentDocument->points.storage.elementAt(indices[0])->props.flags;
+    {
+        const EraseRepairScope scope;
+        ASSERT_TRUE(restylePoint(indices[0], flags, 4));
+        dt::Rect waiting{};
+        ASSERT_TRUE(pendingErasedBox(&waiting)) << "the point wholly in view waits for the repair";
+        const dt::Point at = worldToDevice(inside.x, inside.y);
+        EXPECT_TRUE(at.x >= waiting.left && at.x < waiting.right && at.y >= waiting.top &&
+                    at.y < waiting.bottom);
+        EXPECT_EQ(pixels(), before) << "nothing is drawn before the repair";
+        ASSERT_TRUE(restylePoint(indices[1], flags, 4));
+        EXPECT_NE(pixels(), before) << "the point at the edge is erased and drawn at once";
+    }
+    const std::vector<dt::Color> restyled = pixels();
+    EXPECT_NE(restyled, before);
+    EXPECT_EQ(differences(restyled, fullRedraw(), width()), "");
+    EXPECT_EQ(currentDocument->points.storage.elementAt(indices[0])->props.colour, 4);
+    EXPECT_EQ(currentDocument->points.storage.elementAt(indices[1])->props.colour, 4);
 }
 
 // Boxes that are not finite or lie wholly outside the view note nothing and

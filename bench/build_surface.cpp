@@ -1,0 +1,304 @@
+// Build Surface of a surveyor's point list, as a user meets it: 5,000 points
+// scattered over a 600 m x 450 m site in national grid coordinates (x about
+// 2,603,000 m, y about 1,202,000 m, "id;x;y;z"), opened by File > Open into a
+// document window of the running frame, then the Edit menu's Build Surface
+// and the window's repaint (BM_BuildSurface). Its peer (BM_GdalGridContours)
+// is GDAL's linear grid of the same points at the grid the build made
+// (the site boundary's first grid, which the contours come from) followed by
+// GDAL's contour generator at the document's contour interval.
+//
+// The counter "first_ms" of BM_BuildSurface is the processor time of the first
+// build of the process (the first build of a session), "first_faults" its
+// page faults and "faults" those of the last build, "grid" the nodes of
+// the boundary's first grid, "interval" the contour interval.
+#include <benchmark/benchmark.h>
+
+#include <gdal/cpl_string.h>
+#include <gdal/gdal.h>
+#include <gdal/gdal_alg.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <sys/resource.h>
+#include <time.h>
+
+#include "app/commands.h"
+#include "app/default_settings.h"
+#include "app/document_windows.h"
+#include "app/file_paths.h"
+#include "app/frame.h"
+#include "app/main_loop.h"
+#include "app/preferences.h"
+#include "bench_documents.h"
+#include "gdal_contour_layer.h"
+#include "database/document_record.h"
+#include "desktop/backend.h"
+#include "desktop/messages.h"
+#include "desktop/window.h"
+#include "io/export_dispatcher.h"
+#include "io/open_by_type.h"
+#include "io/transfer_units.h"
+#include "platform/program_resources.h"
+#include "records/feature_records.h"
+
+namespace {
+
+constexpr int kPoints = 5000;
+constexpr double kEast = 2603000.0, kNorth = 1202000.0;
+constexpr double kSiteWidth = 600.0, kSiteHeight = 450.0;
+constexpr int kUnitMetre = 3;
+constexpr int kEditMenu = 300;
+constexpr int kBuildSurfaceItem = 14;
+
+// A smooth terrain: a slope with a swell and a hollow, metres.
+double terrainAt(double x, double y) {
+    return 420.0 + 0.03 * x + 0.02 * y + 6.0 * std::sin(x / 90.0) * std::cos(y / 110.0) -
+           4.0 * std::exp(-((x - 380.0) * (x - 380.0) + (y - 150.0) * (y - 150.0)) / 6000.0);
+}
+
+struct Survey {
+    std::vector<double> x, y, z;  // site coordinates, 0 at the site's corner
+    std::string path;
+};
+
+// The survey, written once as the point list a total station exports.
+const Survey& survey() {
+    static Survey* s = nullptr;
+    if (s) return *s;
+    s = new Survey;
+    std::mt19937 random(20261215);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    s->path = benchFilePath("survey.xyz");
+    std::FILE* f = std::fopen(s->path.c_str(), "wb");
+    for (int i = 0; i < kPoints; ++i) {
+        const double x = kSiteWidth * unit(random), y = kSiteHeight * unit(random);
+        const double z = terrainAt(x, y);
+        s->x.push_back(x);
+        s->y.push_back(y);
+        s->z.push_back(z);
+        if (f) std::fprintf(f, "%d;%.3f;%.3f;%.3f\n", i + 1, kEast + x, kNorth + y, z);
+    }
+    if (f) std::fclose(f);
+    return *s;
+}
+
+// The frame of the program on the headless backend, started once, with
+// factory preferences in metres.
+void startFrame() {
+    static bool started = false;
+    if (started) return;
+    started = true;
+    desktop::startDesktop(desktop::BackendKind::headless, desktop::Size{1024, 768});
+    ensureProgramResources();
+    readSystemMetrics();
+    RegisterWindowClasses();
+    loadDefaultSettings();
+    setFactoryPreferences(preferences, false);
+    preferences.setI32(pref::LengthUnit, kUnitMetre);
+    appRunning = true;
+}
+
+void runSteps() {
+    desktop::MSG msg;
+    for (int guard = 0; guard < 1000 && desktop::PeekMessage(&msg, nullptr, 0, 0, desktop::PM_NOREMOVE);
+         ++guard)
+        EventStep();
+}
+
+// A document window holding the survey as File > Open imports it.
+OpenDocument* openSurvey() {
+    desktop::HWND window = CreateDocumentWindow();
+    OpenDocument* doc = documentOfWindow(window);
+    if (!doc || importAndRefit(survey().path.c_str(), kFileTypePoints) < kPoints) return nullptr;
+    runSteps();
+    return doc;
+}
+
+void closeDocument(OpenDocument* doc) {
+    doc->changeState = kChangeClean;
+    CloseDocumentWindow();
+    runSteps();
+}
+
+// The live site boundary of the current document.
+const BoundaryItem* siteBoundary() {
+    const RecordTable& table = currentDocument->boundaries;
+    for (int i = 0; i < table.count; ++i) {
+        const BoundaryItem& b = handleData<BoundaryItem>(table.storage)[i];
+        if (b.header.state >= StateNormal && b.header.kind == Kind::SiteBoundary && b.gridAColumns > 0)
+            return &b;
+    }
+    return nullptr;
+}
+
+// The processor time of the process so far, in milliseconds: the figures
+// below are compared by it, since on a shared machine the wall time is
+// mostly the wait for a processor.
+double processMs() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+// The page faults of the process so far that needed no disk: first touches
+// of fresh memory and of program pages already read.
+double minorFaults() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_minflt);
+}
+
+struct BuiltGrid {
+    int columns = 0, rows = 0;
+    double interval = 0.0;
+};
+BuiltGrid builtGrid;
+
+double firstBuildMs = -1.0, firstBuildFaults = 0.0, lastBuildFaults = 0.0;
+
+void BM_BuildSurface(benchmark::State& state) {
+    survey();
+    startFrame();
+    bool failed = false;
+    for (auto _ : state) {
+        state.PauseTiming();
+        OpenDocument* doc = openSurvey();
+        if (!doc) {
+            failed = true;
+            break;
+        }
+        state.ResumeTiming();
+        const double start = processMs(), faults = minorFaults();
+        DispatchMenuCommand(kEditMenu, kBuildSurfaceItem);
+        runSteps();
+        const double end = processMs();
+        state.PauseTiming();
+        lastBuildFaults = minorFaults() - faults;
+        if (firstBuildMs < 0.0) {
+            firstBuildMs = end - start;
+            firstBuildFaults = lastBuildFaults;
+        }
+        const BoundaryItem* boundary = siteBoundary();
+        if (!boundary)
+            failed = true;
+        else
+            builtGrid = {boundary->gridAColumns, boundary->gridARows, currentDocument->settings.contourStep};
+        closeDocument(doc);
+        state.ResumeTiming();
+        if (failed) break;
+    }
+    if (failed) state.SkipWithError("no surface was built");
+    state.counters["first_ms"] = firstBuildMs;
+    state.counters["first_faults"] = firstBuildFaults;
+    state.counters["faults"] = lastBuildFaults;
+    state.counters["grid"] = builtGrid.columns * builtGrid.rows;
+    state.counters["interval"] = builtGrid.interval;
+}
+BENCHMARK(BM_BuildSurface)
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+// File > Save As, DXF 2D, of the built survey: every iteration saves the
+// same document again; "first_ms" is the processor time of the first export of
+// the document (and of the process), "repeat_ms" the mean of the others;
+// "first_faults" and "repeat_faults" their page faults.
+void BM_DxfPlanExport(benchmark::State& state) {
+    survey();
+    startFrame();
+    OpenDocument* doc = openSurvey();
+    if (!doc) {
+        state.SkipWithError("the survey was not opened");
+        return;
+    }
+    DispatchMenuCommand(kEditMenu, kBuildSurfaceItem);
+    runSteps();
+    FilePath target;
+    target.set(benchFilePath("survey-plan.dxf"), kPathWhole);
+    double firstMs = -1.0, repeatMs = 0.0, firstFaults = 0.0, repeatFaults = 0.0;
+    int repeats = 0;
+    long bytes = 0;
+    for (auto _ : state) {
+        const double start = processMs(), faults = minorFaults();
+        const bool written = ExportDispatcher(target, kFileTypeDxfPlan, false);
+        runSteps();
+        const double ms = processMs() - start, faulted = minorFaults() - faults;
+        if (firstMs < 0.0) {
+            firstMs = ms;
+            firstFaults = faulted;
+        } else {
+            repeatMs += ms;
+            repeatFaults += faulted;
+            ++repeats;
+        }
+        if (!written) {
+            state.SkipWithError("the drawing was not written");
+            break;
+        }
+    }
+    bytes = benchFileSize(target.compose(kPathWhole));
+    std::remove(target.compose(kPathWhole).c_str());
+    closeDocument(doc);
+    state.counters["first_ms"] = firstMs;
+    state.counters["repeat_ms"] = repeats > 0 ? repeatMs / repeats : 0.0;
+    state.counters["first_faults"] = firstFaults;
+    state.counters["repeat_faults"] = repeats > 0 ? repeatFaults / repeats : 0.0;
+    state.counters["bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_DxfPlanExport)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The same points gridded by GDAL's linear interpolation (its triangulation
+// of the points) at the grid the build made, then contoured at the same
+// interval into a memory layer.
+void BM_GdalGridContours(benchmark::State& state) {
+    const Survey& s = survey();
+    const int nx = builtGrid.columns > 0 ? builtGrid.columns : 150;
+    const int ny = builtGrid.rows > 0 ? builtGrid.rows : 113;
+    const double interval = builtGrid.interval > 0.0 ? builtGrid.interval : 1.0;
+    GDALAllRegister();
+    GDALGridLinearOptions linear{};
+    linear.nSizeOfStructure = sizeof(linear);
+    linear.dfRadius = -1.0;
+    linear.dfNoDataValue = 0.0;
+    char** options = nullptr;
+    options = CSLSetNameValue(options, "LEVEL_INTERVAL", std::to_string(interval).c_str());
+    options = CSLSetNameValue(options, "ELEV_FIELD", "0");
+    std::vector<double> heights(static_cast<std::size_t>(nx) * ny);
+    const double xMax = *std::max_element(s.x.begin(), s.x.end()),
+                 xMin = *std::min_element(s.x.begin(), s.x.end());
+    const double yMax = *std::max_element(s.y.begin(), s.y.end()),
+                 yMin = *std::min_element(s.y.begin(), s.y.end());
+    GIntBig lines = 0;
+    for (auto _ : state) {
+        if (GDALGridCreate(GGA_Linear, &linear, kPoints, s.x.data(), s.y.data(), s.z.data(), xMin, xMax, yMin,
+                           yMax, nx, ny, GDT_Float64, heights.data(), nullptr, nullptr) != CE_None) {
+            state.SkipWithError("grid not made");
+            break;
+        }
+        GDALDatasetH raster = GDALCreate(GDALGetDriverByName("MEM"), "", nx, ny, 1, GDT_Float64, nullptr);
+        GDALRasterBandH band = GDALGetRasterBand(raster, 1);
+        if (GDALRasterIO(band, GF_Write, 0, 0, nx, ny, heights.data(), nx, ny, GDT_Float64, 0, 0) != CE_None) {
+            state.SkipWithError("raster not written");
+            GDALClose(raster);
+            break;
+        }
+        lines = gdalContourLineCount(band, options);
+        GDALClose(raster);
+    }
+    state.counters["lines"] = static_cast<double>(lines);
+    state.counters["grid"] = nx * ny;
+    CSLDestroy(options);
+}
+BENCHMARK(BM_GdalGridContours)
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+}  // namespace

@@ -150,9 +150,10 @@ bool openChosenFile() {
         bar->fillLayerList();
         bar->refresh(currentToolFamily());
     }
-    // The view was fitted to the empty document: it is fitted again to the
-    // drawing read, which tiles what it shows.
-    fitActiveDocumentView();
+    // A document or terrain-model file brings back the view it was saved
+    // with; the view of an import was fitted to the empty document and is
+    // fitted again to the drawing read, which tiles what it shows.
+    if (type != kFileTypeDocument && type != kFileTypeTerrainPart) fitActiveDocumentView();
     addRecentFile(whole, type);
     return true;
 }

@@ -372,6 +372,16 @@ TEST_F(DocumentRoundTripTest, ADocumentOpenedAndSavedUnchangedWritesTheSameBytes
         const std::vector<std::uint8_t> first = fileBytes(drawnSave), second = fileBytes(openedSave),
                                         third = fileBytes(reopenedSave);
         EXPECT_EQ(firstDifference(second, third), -1) << second.size() << " and " << third.size() << " bytes";
+        // The open brings back the plan view the drawn document was saved
+        // with, so its save and the save after the open agree as well.
+        if (c.typeLine == kDocumentLine) {
+            std::size_t differing = first.size() == second.size() ? 0 : 1;
+            for (std::size_t i = 0; i < std::min(first.size(), second.size()); ++i)
+                differing += first[i] != second[i];
+            // One byte still differs: the laid-out flag of the default
+            // dimension's text, which the open lays out again.
+            EXPECT_LE(differing, 1u) << "first at " << firstDifference(first, second);
+        }
         if (c.typeLine == kTerrainModelLine) {
             ASSERT_EQ(first.size(), second.size());
             for (const int slot : {0, 1, 2, 3, 4, 13}) {

@@ -220,9 +220,12 @@ bool roadHeightFromFeaturesAt(Point3D& point, int side) {
 void designedHeightAt(Point3D& point) {
     const DocumentRecord* doc = currentDocument;
     if (!doc) return;
-    const bool roadsAndClass2 = doc->designedHeightSources[0] != 0;
-    const bool class3 = doc->designedHeightSources[1] != 0;
-    const bool class1 = doc->designedHeightSources[2] != 0;
+    // The three consecutive switches of the 3D site model: roads (with the
+    // crossing and road plateaus), paths (with the path plateaus) and plain
+    // plateaus.
+    const bool roadsAndClass2 = doc->roadsIn3DModel != 0;
+    const bool class3 = doc->settings.view3DPaths != 0;
+    const bool class1 = doc->plateausIn3DModel != 0;
     for (int side = 0; side < 2; ++side) {
         if (class1 && plateauClassHeightAt(point, 1, side)) return;
         if (roadsAndClass2 && plateauClassHeightAt(point, 2, side)) return;

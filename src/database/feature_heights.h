@@ -35,8 +35,9 @@ double heightFromFeaturesAt(double x, double y, double z, int* outWhere, int* ou
 double sideSlopeHeightAt(double x, double y, double z);
 
 // Replaces the point's z by the designed height of the sources the document
-// enables (its three designed-height source options); nothing changes with
-// none of them set.
+// enables (the switches of its 3D site model for roads, paths and plateaus:
+// the roads with the crossing and road plateaus, the path plateaus, the
+// plain plateaus); nothing changes with none of them set.
 void designedHeightAt(Point3D& point);
 
 // Plateaus of a class (1 ordinary, 2 crossing or road-linked, 3 crossing or

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "contours/pond_results.h"
 #include "database/document_record.h"
 #include "records/layout_io.h"
 #include "docfile/record_stream.h"
@@ -158,7 +159,9 @@ bool serializeSettingsRecord(const DocumentRecord& doc, StreamPass1& p, std::int
     const std::int16_t tail[] = {lp.bound, lp.contr, lp.labels, lp.work, lp.hot};
     for (int k = 0; k < 5; ++k) w.putU8(1861 + k, static_cast<std::uint8_t>(tail[k]));
     w.putU8(1866, s.contourQuality);
-    w.putU8(1867, s.viewStateByte);
+    // The byte the reader takes as the ponds-shown switch: the switch as the
+    // user left it, so that a reopened document shows its ponds again.
+    w.putU8(1867, doc.ponds ? doc.ponds->pondsShown : s.viewStateByte);
     finishHead(p.block, at, 1, kSettingsRecordSize);
     total += kSettingsRecordSize;
     return w.ok();

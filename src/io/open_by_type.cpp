@@ -10,6 +10,7 @@
 #include "database/item_insertion.h"
 #include "database/operation_serials.h"
 #include "docfile/library_part.h"
+#include "docfile/stream_reader.h"
 #include "io/dwg_import.h"
 #include "io/grid_import.h"
 #include "io/import_messages.h"
@@ -175,6 +176,9 @@ void refitViewsAfterLoad() {
     }
     updateGridMenuChecks();
     updateToolOptionItems();
+    // The file tells whether its ponds were shown: they are found again.  The
+    // reader's state still holds what the document's read found.
+    if (doc->ponds) doc->ponds->pondsShown = readerState().pondsShown;
     updatePonds(doc->ponds);
     updatePondsMenuText();
     switchView(doc->viewKind);

@@ -28,5 +28,5 @@ bool insertCollectedPoints();
 int importAndRefit(const char* path, int type);
 
 // Brings views, contours and panels up to date after a document file was
-// opened.
+// opened; the ponds are shown, and found, when the file had them shown.
 void refitViewsAfterLoad();

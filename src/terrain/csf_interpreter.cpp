@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "database/document_record.h"
-#include "database/pending_feature_conversion.h"
+#include "database/feature_conversion.h"
 #include "database/point_contour_ops.h"
 #include "records/vertex_lists.h"
 #include "geometry/kernel/geometry_utilities.h"

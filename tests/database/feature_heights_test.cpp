@@ -154,7 +154,7 @@ TEST_F(FeatureHeightTest, NothingAroundKeepsTheHeight) {
               1.5);
     EXPECT_EQ(where, 9);
     Point3D p{50, 50, 1.5};
-    doc_->designedHeightSources[0] = doc_->designedHeightSources[1] = doc_->designedHeightSources[2] = 1;
+    doc_->roadsIn3DModel = doc_->settings.view3DPaths = doc_->plateausIn3DModel = 1;
     designedHeightAt(p);
     EXPECT_EQ(p.z, 1.5);
 }
@@ -163,15 +163,16 @@ TEST_F(FeatureHeightTest, DesignedHeightFollowsTheSourceOptions) {
     addPlateau(0, 10, 5.0, 11);
     addPlateau(0, 20, 9.0, 12);
     Point3D p{5, 5, 1.0};
+    doc_->roadsIn3DModel = doc_->settings.view3DPaths = doc_->plateausIn3DModel = 0;
     designedHeightAt(p);  // no source enabled
     EXPECT_EQ(p.z, 1.0);
-    doc_->designedHeightSources[2] = 1;  // plateau class 1
+    doc_->plateausIn3DModel = 1;  // plateau class 1
     designedHeightAt(p);
     EXPECT_EQ(p.z, 5.0);
     // Class 2 takes only crossing or road-linked plateaus: none here.
     Point3D q{5, 5, 1.0};
-    doc_->designedHeightSources[2] = 0;
-    doc_->designedHeightSources[0] = 1;
+    doc_->plateausIn3DModel = 0;
+    doc_->roadsIn3DModel = 1;
     designedHeightAt(q);
     EXPECT_EQ(q.z, 1.0);
 }

@@ -1,8 +1,8 @@
 // The site-feature interpreter: where it places a constraint (on a plateau,
 // on the innermost house plot, clamped between cut and fill faces, or not
 // at all when no kind is enabled), that a vertical face is passed over, and
-// the conversion build that moves the surface onto a plateau in one
-// undoable operation.
+// the conversion build that moves the surface onto a plateau and deletes
+// the plateau in one undoable operation.
 #include <cmath>
 #include <vector>
 
@@ -241,9 +241,19 @@ TEST_F(CsfInterpreterTest, ConvertingAPlateauMovesTheSurfaceOntoItAndUndoBringsI
     EXPECT_EQ(buildSurfaceFromSiteFeatures(), 0);
     EXPECT_EQ(doc_.currentSerial, serial);
 
-    addPlateau(12, 12, 18, 18, 12.5);
+    const int plateau = addPlateau(12, 12, 18, 18, 12.5);
+    const std::int32_t plateauId = tableRecord<PlateauItem>(doc_.plateaus, plateau)->header.itemId;
+    auto plateauLive = [&] {
+        for (int i = 0; i < doc_.plateaus.count; ++i) {
+            const ItemHeader& h = tableRecord<PlateauItem>(doc_.plateaus, i)->header;
+            if (h.itemId == plateauId && h.state > 0) return true;
+        }
+        return false;
+    };
     ASSERT_EQ(buildSurfaceFromSiteFeatures(), 1);
     EXPECT_EQ(doc_.completedBuildStamp.current, doc_.currentSerial);
+    // The plateau is now part of the terrain and is deleted.
+    EXPECT_FALSE(plateauLive());
     // The point constraint at (15, 15) now holds the plateau's level.
     EXPECT_NEAR(model().heightAt(15, 15), 12.5, 1e-9);
     EXPECT_NEAR(model().normalAt(15, 15).z, 1.0, 1e-9);
@@ -251,6 +261,7 @@ TEST_F(CsfInterpreterTest, ConvertingAPlateauMovesTheSurfaceOntoItAndUndoBringsI
     EXPECT_NEAR(model().heightAt(0, 30), 1.0, 1e-9);
     undoRedoLastOperation();
     EXPECT_EQ(model().heightAt(15, 15), before);
+    EXPECT_TRUE(plateauLive()) << "Undo brings the plateau back";
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "desktop/beep.h"
 #include "desktop/control_look.h"
 #include "desktop/menu.h"
+#include "desktop/modal_loop.h"
 #include "desktop/resources.h"
 #include "desktop/text.h"
 
@@ -308,6 +309,7 @@ std::intptr_t DialogBoxIndirectParam(const DialogTemplate& tmpl, HWND owner, DLG
         UpdateWindow(dlg);
     }
     MSG msg;
+    const ModalLoop loop;
     while (IsWindow(dlg) && !s->ended) {
         if (!GetMessage(&msg, nullptr, 0, 0)) {
             if (!s->ended) EndDialog(dlg, IDCANCEL);

@@ -9,6 +9,7 @@
 #include "desktop/gdi.h"
 #include "desktop/menu.h"
 #include "desktop/menu_internal.h"
+#include "desktop/modal_loop.h"
 #include "desktop/text.h"
 #include "desktop/window.h"
 #include "desktop/window_surface.h"
@@ -473,6 +474,7 @@ UINT runMenu() {
     tracker.active = true;
     tracker.done = false;
     tracker.chosen = 0;
+    const ModalLoop loop;
     while (!tracker.done) {
         MSG msg;
         if (!GetMessage(&msg, nullptr, 0, 0)) {

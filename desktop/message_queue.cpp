@@ -6,6 +6,7 @@
 #include "desktop/input.h"
 #include "desktop/menu.h"
 #include "desktop/messages.h"
+#include "desktop/modal_loop.h"
 #include "desktop/test_report.h"
 #include "desktop/win_internal.h"
 
@@ -160,6 +161,17 @@ bool GetMessage(MSG* msg, HWND hwnd, UINT min, UINT max) {
     if (msg) *msg = m;
     return m.message != WM_QUIT;
 }
+
+namespace {
+int& modalDepth() {
+    static int depth = 0;
+    return depth;
+}
+}  // namespace
+
+int modalLoopDepth() { return modalDepth(); }
+ModalLoop::ModalLoop() { ++modalDepth(); }
+ModalLoop::~ModalLoop() { --modalDepth(); }
 
 void WaitMessage() {
     DesktopState& s = state();

@@ -2,6 +2,7 @@
 // frames and the loop that follows the mouse while the button is held.
 #include <algorithm>
 
+#include "desktop/modal_loop.h"
 #include "desktop/win_internal.h"
 
 namespace desktop {
@@ -67,6 +68,7 @@ void trackMoveSize(HWND hwnd, LRESULT hit, Point screenStart) {
     SetCapture(hwnd);
     MSG msg;
     bool cancelled = false;
+    const ModalLoop loop;
     while (win(hwnd) && GetCapture() == hwnd) {
         if (!GetMessage(&msg, nullptr, 0, 0)) {
             PostQuitMessage(static_cast<int>(msg.wParam));

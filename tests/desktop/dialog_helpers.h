@@ -10,6 +10,7 @@
 #include "desktop/dialog.h"
 #include "desktop/input.h"
 #include "desktop/messages.h"
+#include "desktop/modal_loop.h"
 #include "desktop/window.h"
 
 namespace dialog_test {
@@ -91,10 +92,13 @@ inline std::vector<std::function<void()>> step(std::function<void()> f) {
 }
 
 // Steps run one per timer tick (10 ms of the headless clock) while a modal
-// loop runs; the timer stops after the last step.
+// loop runs that began after the script (dialog box, message box, file
+// dialog, menu); the timer stops after the last step. A tick that comes
+// while no such loop runs (the test still pumping the messages that lead to
+// the dialog, however long a loaded machine takes over them) waits.
 class ModalScript {
 public:
-    explicit ModalScript(std::vector<std::function<void()>> steps) {
+    explicit ModalScript(std::vector<std::function<void()>> steps) : depth_(desktop::modalLoopDepth()) {
         current() = this;
         steps_ = std::move(steps);
         timer_ = desktop::SetTimer(nullptr, 0, 10, tick);
@@ -114,7 +118,7 @@ private:
     }
     static void tick(desktop::HWND, desktop::UINT, desktop::WPARAM, std::uint32_t) {
         ModalScript* s = current();
-        if (!s) return;
+        if (!s || desktop::modalLoopDepth() <= s->depth_) return;
         if (s->next_ < s->steps_.size()) s->steps_[s->next_++]();
         if (s->next_ >= s->steps_.size() && s->timer_) {
             desktop::KillTimer(nullptr, s->timer_);
@@ -122,6 +126,7 @@ private:
         }
     }
     std::vector<std::function<void()>> steps_;
+    int depth_ = 0;
     std::size_t next_ = 0;
     desktop::UINT timer_ = 0;
 };

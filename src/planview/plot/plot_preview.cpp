@@ -7,6 +7,7 @@
 #include "desktop/cursor.h"
 #include "desktop/gdi.h"
 #include "desktop/messages.h"
+#include "desktop/modal_loop.h"
 #include "desktop/window.h"
 #include "planview/plot/plot_destinations.h"
 
@@ -120,6 +121,7 @@ void plotPreviewEnd(PlotterState& s) {
         dt::SetFocus(preview.window);
         dt::MSG m;
         bool quit = false;
+        const dt::ModalLoop loop;
         while (dt::IsWindow(preview.window)) {
             if (!dt::GetMessage(&m, nullptr, 0, 0)) {
                 quit = true;

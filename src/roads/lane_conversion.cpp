@@ -32,6 +32,11 @@ constexpr std::uint32_t kNotConverted = 0x100;
 // End plateaus carry this bit with the road and path bits of their segment.
 constexpr std::uint32_t kRoadEndPlateau = 0x40000;
 constexpr std::int32_t kProfileStep = 16;
+// A segment shorter than this in plan (a hundred times the geometry
+// tolerance) gives no strip of its own: its direction and its side corners
+// are not set apart from its neighbours' ends, so its strip would be a sliver
+// that opens the site model.  It is merged into the segment that follows.
+constexpr double kShortestSegment = 100.0 * kTolerance;
 
 // The kind of objects a lane becomes, from its first segment: 22, 23 or 0.
 std::int32_t laneObjectKind(const DBLane& lane) {
@@ -207,10 +212,37 @@ void giveShape(Strip& strip, const StripShape& shape) {
     sizeEdgeLists(strip);
 }
 
-// One piece between two profile points as a road or path strip.
+// The end of the strip last built, where the lane goes on: its centre and
+// its left and right corners.
+struct StripEnd {
+    bool set = false;
+    Point3D centre{}, left{}, right{};
+};
+
+// The strip's start put onto `from`, so that it meets the strip before
+// exactly across a merged short segment.
+void startAt(const StripEnd& from, StripShape& shape) {
+    shape.centre.front() = from.centre;
+    shape.outline[static_cast<std::size_t>(shape.corners[0])] = from.left;
+    shape.outline.back() = from.left;
+    shape.outline[static_cast<std::size_t>(shape.corners[1])] = from.right;
+}
+
+StripEnd endOf(const StripShape& shape) {
+    StripEnd e;
+    e.set = true;
+    e.centre = shape.centre.back();
+    e.left = shape.outline[static_cast<std::size_t>(shape.corners[3])];
+    e.right = shape.outline[static_cast<std::size_t>(shape.corners[2])];
+    return e;
+}
+
+// One piece between two profile points as a road or path strip.  With
+// `snap` set and the piece starting the segment, its start is put onto it;
+// `last` is left at the piece's end when the piece ends the segment.
 void appendStrip(const DBLaneSegment& segment, std::int32_t laneId, const ProfilePoint& a,
-                 const ProfilePoint& b, double sampling, ElementList& roads, ElementList& paths,
-                 bool& refused) {
+                 const ProfilePoint& b, double sampling, ElementList& roads, ElementList& paths, bool& refused,
+                 const StripEnd& snap, StripEnd& last) {
     const bool road = segment.props.flags & LaneSegmentFlag::Road;
     if (!road && !(segment.props.flags & LaneSegmentFlag::Path)) {
         traceMessage("convertLane2Road_Path: no 3D obj. flag in DBLaneSegment");
@@ -222,7 +254,9 @@ void appendStrip(const DBLaneSegment& segment, std::int32_t laneId, const Profil
     else if (segment.segmentKind == LaneSegmentShape::Bend)
         arcStrip(segment, a, b, sampling, shape);
     // A piece without an outline is nothing the terrain could use.
-    if (shape.outline.empty()) return;
+    if (shape.outline.empty() || shape.centre.empty()) return;
+    if (snap.set && a.parameter <= kTolerance) startAt(snap, shape);
+    last = b.parameter >= 1.0 - kTolerance ? endOf(shape) : StripEnd{};
 
     if (road) {
         ScratchRoad strip;
@@ -245,8 +279,10 @@ void appendStrip(const DBLaneSegment& segment, std::int32_t laneId, const Profil
 
 // The stretches of one segment and its end plateaus; `refused` is set when
 // a list could not take an object.
+// `snap` and `last` as for appendStrip.
 void convertSegment(const DBLaneSegment& segment, std::int32_t laneId, double sampling, ElementList& roads,
-                    ElementList& paths, ElementList& endPlateaus, bool& refused) {
+                    ElementList& paths, ElementList& endPlateaus, bool& refused, const StripEnd& snap,
+                    StripEnd& last) {
     ProfilePointList profile;
     if (!profile.reserve(kProfileStep, kProfileStep)) return;
     SegmentEndPatch ends[2];
@@ -263,10 +299,13 @@ void convertSegment(const DBLaneSegment& segment, std::int32_t laneId, double sa
             if (endConnected(segment, ends[e], e == 1))
                 appendEndPlateau(segment, ends[e], sampling, endPlateaus, refused);
 
+    last = StripEnd{};
     for (std::int32_t k = 0; k + 1 < listCount(profile); k += 2)
         appendStrip(segment, laneId, *profile.elementAt(k), *profile.elementAt(k + 1), sampling, roads, paths,
-                    refused);
+                    refused, snap, last);
 }
+
+bool shortSegment(const DBLaneSegment& segment) { return length(segment.centreLine) < kShortestSegment; }
 
 }  // namespace
 
@@ -294,9 +333,21 @@ bool DBLane::listHasCurrentRoadObject(const ElementList& list, std::int32_t kind
 bool convertLane2Road_Path(const DBLane& lane, ElementList& roads, ElementList& paths, ElementList& endPlateaus,
                            double sampling) {
     bool refused = false;
-    for (std::int32_t i = 0; i < lane.segments.usedCount(); ++i)
-        convertSegment(*lane.segments.elementAt(i), lane.header.itemId, sampling, roads, paths, endPlateaus,
-                       refused);
+    const std::int32_t n = lane.segments.usedCount();
+    bool anyLong = false;
+    for (std::int32_t i = 0; i < n && !anyLong; ++i) anyLong = !shortSegment(*lane.segments.elementAt(i));
+    // Short segments are merged into the next: they give no strip, and the
+    // next strip starts where the strip before them ends.
+    StripEnd last, snap;
+    for (std::int32_t i = 0; i < n; ++i) {
+        const DBLaneSegment& segment = *lane.segments.elementAt(i);
+        if (anyLong && shortSegment(segment)) {
+            snap = last;
+            continue;
+        }
+        convertSegment(segment, lane.header.itemId, sampling, roads, paths, endPlateaus, refused, snap, last);
+        snap = StripEnd{};
+    }
     return !refused;
 }
 

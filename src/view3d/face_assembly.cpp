@@ -228,11 +228,28 @@ double directionAngle(const Point3D& from, const Point3D& to) {
     return dy > 0.0 ? a : 360.0 - a;
 }
 
+// Whether the walk has three corners apart by more than the model tolerance.
+bool hasThreeCorners(const LoopWalk& walk) {
+    const double tol = modelTolerance();
+    Point3D distinct[2];
+    std::size_t found = 0;
+    for (const Point3D& c : walk.corners) {
+        bool seen = false;
+        for (std::size_t k = 0; k < found; ++k) seen = seen || samePoint(c, distinct[k], tol);
+        if (seen) continue;
+        if (found == 2) return true;
+        distinct[found++] = c;
+    }
+    return false;
+}
+
 void add3DFace(IntList loop, int body, int mode, int kind, int group) {
     static LoopWalk walk;
     if (intListCount(loop) < 3) return;
     Point3D normal;
-    if (!walkLoop(loop, walk) || walk.steps.size() < 3 || !walkNormal(walk, normal)) return;
+    // A loop with fewer than three distinct corners is a sliver, no face.
+    if (!walkLoop(loop, walk) || walk.steps.size() < 3 || !hasThreeCorners(walk) || !walkNormal(walk, normal))
+        return;
 
     Handle face = nextFaceSlot();
     const int number = get3DFaceCount() + 1;

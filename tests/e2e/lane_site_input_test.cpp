@@ -4,21 +4,27 @@
 // lanes meeting at a small angle.  Every lane is either
 // stored (and turned into its strips) or refused with a message; one lane
 // never stops the roads of the others, and the site model stays closed.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <set>
 #include <string>
 #include <tuple>
+#include <unistd.h>
 #include <vector>
 
 #include "app/commands.h"
 #include "database/document_record.h"
+#include "database/operation_serials.h"
+#include "io/dxf_export_fixture.h"
 #include "planview/view_transform.h"
 #include "palette_frame_fixture.h"
 #include "planview/drawing_grid.h"
 #include "records/feature_records.h"
 #include "roads/crossing_records.h"
+#include "roads/element_sets.h"
 #include "roads/lane_records.h"
 #include "roads/lane_tool.h"
 #include "support/beep_count.h"
@@ -35,6 +41,8 @@ namespace {
 constexpr int kBoundaryFamily = 2;
 constexpr int kPointFamily = 4;
 constexpr int kRoadFamily = 10;
+namespace fs = std::filesystem;
+
 constexpr double kDeg = 3.14159265358979323846 / 180.0;
 
 template <class T, class Table, class At>
@@ -211,6 +219,54 @@ protected:
 
     void drawCases(const std::vector<BoundaryCase>& cases);
 
+    // A straight road lane through the nodes, 4 m wide, put into the
+    // document as a file holds it, without the lane tool and its checks.
+    static void insertLaneAsStored(const std::vector<Point2D>& nodes) {
+        std::vector<DBLaneSegment> segments(nodes.size() - 1);
+        for (std::size_t i = 0; i + 1 < nodes.size(); ++i) {
+            DBLaneSegment& s = segments[i];
+            s.header.itemId = static_cast<std::int32_t>(i + 1);
+            const Point2D a = nodes[i], b = nodes[i + 1];
+            const double length = std::hypot(b.x - a.x, b.y - a.y);
+            // The build refuses a segment below its tolerance: a longer one
+            // is built along it and its pieces' ends moved back, as a file
+            // may hold them.
+            const double built = std::max(length, 1.0);
+            ASSERT_TRUE(
+                s.buildStraight({a.x, a.y, 3},
+                                {a.x + (b.x - a.x) * built / length, a.y + (b.y - a.y) * built / length, 3},
+                                4.0, true));
+            for (CurveSegment* piece : {&s.centreLine, &s.leftSide, &s.rightSide}) {
+                piece->end.x = piece->start.x + (piece->end.x - piece->start.x) * length / built;
+                piece->end.y = piece->start.y + (piece->end.y - piece->start.y) * length / built;
+            }
+            s.props.flags |= LaneSegmentFlag::Road;
+            if (i > 0) {
+                ASSERT_TRUE(joinSegmentSides(segments[i - 1], s));
+            }
+        }
+        segments.front().props.flags |= LaneSegmentFlag::CapAtStart;
+        segments.back().props.flags |= LaneSegmentFlag::CapAtEnd;
+        DBLane lane;
+        ASSERT_TRUE(makeTemporaryLane(lane) && lane.segments.reset(5, 5));
+        for (const DBLaneSegment& s : segments) ASSERT_TRUE(lane.appendSegment(s));
+        ASSERT_TRUE(lane.calcBounds());
+        newOperationSerial();
+        ASSERT_GE(insertItemChecked(&lane.header, -1), 0);
+    }
+
+    static void saveAs(const std::string& file) {
+        dialog_test::ModalScript script({[file] { io_test::chooseInFileDialog(file, 0); }});
+        DispatchMenuCommand(200, 7);
+        EXPECT_TRUE(script.finished());
+    }
+    static void open(const std::string& file) {
+        dialog_test::ModalScript script({[file] { io_test::chooseInFileDialog(file, -1); }});
+        DispatchMenuCommand(200, 2);
+        runSteps();
+        EXPECT_TRUE(script.finished());
+    }
+
     static std::string messages() {
         std::string all;
         for (const dt::MessageBoxRecord& m : dt::messageBoxLog()) all += m.text + "\n";
@@ -342,6 +398,70 @@ TEST_F(LaneSiteInputTest, TwoLanesMeetingAtHalfADegreeNeverStopTheRoads) {
     buildSurface();
     EXPECT_GE(liveRoads(), lanes.size());
     expectSiteModel(true);
+}
+
+// A lane whose middle segment is far shorter than any drawn one, as a file
+// may hold it.  A segment of 1e-7 or 1e-9 m is merged into the next: the
+// lane gives the strips of the same lane without it, no sliver face, and a
+// site model as closed as that lane's (its edge walks counted the same).  A
+// segment of 1e-3 m keeps its strip.
+// Saved and opened again, the lane still builds so.
+TEST_F(LaneSiteInputTest, ALaneSegmentShorterThanTheToleranceIsMergedIntoItsNeighbour) {
+    newSite();
+    if (HasFatalFailure()) return;
+    insertLaneAsStored({{20, 50}, {50, 50}, {80, 50}});
+    if (HasFatalFailure()) return;
+    buildSurface();
+    const std::size_t plainRoads = liveRoads();
+    ASSERT_GE(plainRoads, 2u);
+    const SiteModelFacts plain = siteModelFacts();
+    ASSERT_EQ(plain.result, 1);
+    EXPECT_EQ(plain.slivers, 0);
+    closeDocument();
+
+    const fs::path dir = fs::path(::testing::TempDir()) / ("short_segment_" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const struct {
+        double length;
+        bool merged;
+    } cases[] = {{1e-7, true}, {1e-9, true}, {1e-3, false}};
+    int saved = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.length);
+        newSite();
+        if (HasFatalFailure()) return;
+        insertLaneAsStored({{20, 50}, {50, 50}, {50 + c.length, 50}, {80, 50}});
+        if (HasFatalFailure()) return;
+        ASSERT_EQ(liveLanes().size(), 1u);
+        ASSERT_EQ(liveLanes().front()->segments.usedCount(), 3);
+        // Build Surface: the roads, no sliver, the edge walks of the lane
+        // without the short segment.
+        const auto expectBuilt = [&] {
+            buildSurface();
+            EXPECT_TRUE(dt::messageBoxLog().empty()) << messages();
+            EXPECT_EQ(liveRoads(), plainRoads + (c.merged ? 0 : 1));
+            const SiteModelFacts built = siteModelFacts();
+            EXPECT_EQ(built.result, 1);
+            EXPECT_EQ(built.slivers, 0);
+            if (c.merged) {
+                EXPECT_EQ(built.edgesNotOnceEachWay, plain.edgesNotOnceEachWay);
+            }
+        };
+        expectBuilt();
+
+        const std::string file = (dir / ("lane-" + std::to_string(++saved) + ".RXQ")).string();
+        saveAs(file);
+        ASSERT_TRUE(fs::exists(file));
+        closeDocument();
+        open(file);
+        ASSERT_NE(activeDocument(), nullptr);
+        ASSERT_EQ(liveLanes().size(), 1u);
+        EXPECT_EQ(liveLanes().front()->segments.usedCount(), 3);
+        expectBuilt();
+        closeDocument();
+    }
+    fs::remove_all(dir);
 }
 
 }  // namespace

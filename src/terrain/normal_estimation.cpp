@@ -195,6 +195,15 @@ NormalEstimator::EdgeWeight NormalEstimator::edgeWeight(int32_t record) const {
     const double d = std::min(b, spacing_);
     w.edge = Point3D{q.x - p.x, q.y - p.y, q.z - p.z};
     w.weight = edgeWeightProduct(t_.weightExponents, d, length3(w.edge), offset);
+    // An edge of the hull has a frame vertex across it, far out and at no
+    // height of the ground: its side of the dual edge would tilt the normal.
+    // The edge takes the plane of its one real triangle instead (the weight
+    // stays that of the dual edge), so that points on a plane give that
+    // plane's normal at the hull too.
+    if (t_.dest(t_.oprev(e0)) < 3)
+        w.dual = Point3D{r.x - p.x, r.y - p.y, r.z - p.z};
+    else if (t_.dest(t_.onext(e0)) < 3)
+        w.dual = Point3D{p.x - tt.x, p.y - tt.y, p.z - tt.z};
     return w;
 }
 

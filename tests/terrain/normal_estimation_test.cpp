@@ -86,13 +86,18 @@ private:
         const Point3D r = positionOf(t_, t_.dest(t_.onext(e0))), s = positionOf(t_, t_.dest(t_.oprev(e0)));
         double c1x, c1y, c2x, c2y;
         if (!centre(p, q, r, c1x, c1y) || !centre(q, p, s, c2x, c2y)) return -1.0;
-        const Point3D dual{c1x - c2x, c1y - c2y, plane(p, q, r, c1x, c1y) - plane(q, p, s, c2x, c2y)};
+        Point3D dual{c1x - c2x, c1y - c2y, plane(p, q, r, c1x, c1y) - plane(q, p, s, c2x, c2y)};
         const double b = length3(dual);
         if (!std::isfinite(b) || b < kTiny) return -1.0;
         const double offset = std::min(std::hypot((p.x + q.x) / 2.0 - (c1x + c2x) / 2.0,
                                                   (p.y + q.y) / 2.0 - (c1y + c2y) / 2.0),
                                        spacing_);
         const Point3D a = minus(q, p);
+        // A hull edge (a frame vertex across it) takes its real triangle's plane.
+        if (t_.dest(t_.oprev(e0)) < 3)
+            dual = minus(r, p);
+        else if (t_.dest(t_.onext(e0)) < 3)
+            dual = minus(p, s);
         const double* x = t_.weightExponents;
         const double w = powFactor(std::min(b, spacing_), x[1]) * powFactor(length3(a), x[2]) *
                          powFactor(offset, x[3]);

@@ -144,6 +144,27 @@ protected:
         return std::fabs(a);
     }
 
+    // The export run with the road at `road`, judged closed and against
+    // the volume run (the base lies at 14); then the records go.
+    void expectSolidHoldsTheRun(const std::function<double(double, double)>& road) {
+        const double run = volumeRun();
+        roadHeight = road;
+        const Solid s = exportRun();
+        roadHeight = nullptr;
+        expectClosed(s);
+        // The volume run's prisms take the mean of their corners' heights:
+        // within 1e-4 of the solid over a terrain that is not a plane.
+        const double above = run - 14.0 * ringArea(site_);
+        EXPECT_NEAR(s.volume, above, 1e-4 * above);
+        EXPECT_LT(s.roadOffset, 1e-9);
+        doc_->plateauTable.freeAll();
+        for (int i = 0; i < doc_->roads.count; ++i) freeRoadRecord(tableRecord<RoadItem>(doc_->roads, i));
+        doc_->roads.count = 0;
+        for (int i = 0; i < doc_->boundaries.count; ++i)
+            freeBoundaryRecord(tableRecord<BoundaryItem>(doc_->boundaries, i));
+        doc_->boundaries.count = 0;
+    }
+
     // Bumpy ground and a seventeen-sided site over it.
     static double bumpy(double x, double y) {
         return 3.0 + std::sin(x * 0.13) + 0.5 * std::cos(y * 0.21) + 0.001 * x * y;
@@ -455,22 +476,7 @@ TEST_F(SiteSolidTest, FeaturesOffTheGroundWithoutSlopesCloseOnWalls) {
                 addRecord({{26.5, 18.5}, {34.5, 18.5}, {34.5, 26.5}, {26.5, 26.5}}, c.level + 1.3,
                           kLevelPolylineHousePlot, c.level, record, 0);
         }
-        const double run = volumeRun();
-        roadHeight = road;
-        const Solid s = exportRun();
-        roadHeight = nullptr;
-        expectClosed(s);
-        // The volume run's prisms take the mean of their corners' heights:
-        // within 1e-4 of the solid over a terrain that is not a plane.
-        const double above = run - 14.0 * ringArea(site_);
-        EXPECT_NEAR(s.volume, above, 1e-4 * above);
-        EXPECT_LT(s.roadOffset, 1e-9);
-        doc_->plateauTable.freeAll();
-        for (int i = 0; i < doc_->roads.count; ++i) freeRoadRecord(tableRecord<RoadItem>(doc_->roads, i));
-        doc_->roads.count = 0;
-        for (int i = 0; i < doc_->boundaries.count; ++i)
-            freeBoundaryRecord(tableRecord<BoundaryItem>(doc_->boundaries, i));
-        doc_->boundaries.count = 0;
+        expectSolidHoldsTheRun(road);
     }
 }
 
@@ -502,20 +508,7 @@ TEST_F(SiteSolidTest, ARoadStartingOnAPadsSideSharesItsEdge) {
         addRecord(c.pad, c.level, kLevelPolylinePlateau, c.level);
         addRoad({{41.1, 20.1}, {70.7, 20.1}, {70.7, 26.3}, {41.1, 26.3}}, c.level, 1);
         doc_->roadsIn3DModel = 1;
-        const double run = volumeRun();
         const double level = c.level;
-        roadHeight = [level](double, double) { return level; };
-        const Solid s = exportRun();
-        roadHeight = nullptr;
-        expectClosed(s);
-        const double above = run - 14.0 * ringArea(site_);
-        EXPECT_NEAR(s.volume, above, 1e-4 * above);
-        EXPECT_LT(s.roadOffset, 1e-9);
-        doc_->plateauTable.freeAll();
-        for (int i = 0; i < doc_->roads.count; ++i) freeRoadRecord(tableRecord<RoadItem>(doc_->roads, i));
-        doc_->roads.count = 0;
-        for (int i = 0; i < doc_->boundaries.count; ++i)
-            freeBoundaryRecord(tableRecord<BoundaryItem>(doc_->boundaries, i));
-        doc_->boundaries.count = 0;
+        expectSolidHoldsTheRun([level](double, double) { return level; });
     }
 }

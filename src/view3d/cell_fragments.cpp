@@ -505,6 +505,20 @@ Site3DHandle vertexFor(const Point3D& p, int row) {
 // The edge between two vertices that this cell, its left neighbour (the
 // side lists of its row) or the cell below it (the side lists of the row
 // below, recorded just before) made already; 0 when none.
+// The outline edges the features of the current cell placed so far: where
+// two features meet along a line (a road that starts on a crossing
+// plateau's side), the second takes the first's edge, so the line is one
+// edge walked once by each feature's top.
+std::vector<Site3DHandle> cellOutlineEdges;
+
+Site3DHandle cellOutlineEdgeBetween(Site3DHandle a, Site3DHandle b) {
+    for (Site3DHandle e : cellOutlineEdges) {
+        const Site3DHandle s = get3DEdgeStart(e), t = get3DEdgeEnd(e);
+        if ((s == a && t == b) || (s == b && t == a)) return e;
+    }
+    return 0;
+}
+
 Site3DHandle sharedEdge(Site3DHandle a, Site3DHandle b, int row, IntList featureList) {
     for (IntList l : {cellEdgeList(), featureList, sideEdgeList(row), sideEdgeList(row - 1), frontList()})
         if (Site3DHandle e = findEdgeBetween(l, a, b)) return e;
@@ -633,10 +647,12 @@ void placeStepEdge(const PieceContext& c, Site3DHandle from, Site3DHandle to, co
         }
         return;
     }
+    if (e == 0 && step.alongOutline) e = cellOutlineEdgeBetween(a, b);
     if (e == 0) e = add3DEdge(a, b);
     if (e == 0) return;
     int flags = get3DEdgeBuilderFlags(e);
     if (step.alongOutline) {
+        if (cellOutlineEdgeBetween(a, b) == 0) cellOutlineEdges.push_back(e);
         flags |= kEdgeAlongOutline;
         const FeatureRing& ring = c.events->rings[static_cast<std::size_t>(step.ring)];
         std::int32_t outline = 0, point = 0;
@@ -951,6 +967,7 @@ bool buildCellPiece(int kind, int index, int row, IntList featureList, int mode)
 }
 
 void buildCellFaces(int row, int mode) {
+    cellOutlineEdges.clear();
     buildCellPiece(kBoundaryKind, 0, row, nullptr);
     // Where the cell lies against the site, read off the terrain piece
     // before any feature takes edges out of it (and only for a cell that

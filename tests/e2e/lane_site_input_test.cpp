@@ -4,6 +4,13 @@
 // lanes meeting at a small angle.  Every lane is either
 // stored (and turned into its strips) or refused with a message; one lane
 // never stops the roads of the others, and the site model stays closed.
+#include <CGAL/Polygon_mesh_processing/measure.h>
+#include <CGAL/Polygon_mesh_processing/orientation.h>
+#include <CGAL/Polygon_mesh_processing/triangulate_faces.h>
+#include <CGAL/Simple_cartesian.h>
+#include <CGAL/Surface_mesh.h>
+#include <CGAL/boost/graph/helpers.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -90,7 +97,17 @@ struct SiteModelFacts {
     int slivers = 0;
     // Edges of the faces not walked exactly once each way.
     int edgesNotOnceEachWay = 0;
+    // What CGAL says of the faces as one mesh: faces it refused (an edge in
+    // a third face, or turned against a neighbour), closed, outward, and
+    // the volume enclosed.
+    int refused = 0;
+    bool closed = false;
+    bool outward = false;
+    double volume = 0.0;
 };
+
+using Kernel = CGAL::Simple_cartesian<double>;
+using Mesh = CGAL::Surface_mesh<Kernel::Point_3>;
 
 SiteModelFacts siteModelFacts() {
     SiteModelFacts s;
@@ -100,13 +117,20 @@ SiteModelFacts siteModelFacts() {
         s.faces = get3DFaceCount();
         // Per model edge: the walks along it and against it.
         std::map<Site3DHandle, std::pair<int, int>> walks;
+        Mesh mesh;
+        std::map<Site3DHandle, Mesh::Vertex_index> vertices;
         for (int i = 0; i < s.faces; ++i) {
             const Handle f = get3DFace(i);
             std::set<std::tuple<double, double, double>> distinct;
+            std::vector<Mesh::Vertex_index> corners;
             for (Site3DHandle v : faceOuterCorners(f)) {
                 const Point3D p = get3DVertexPoint(v);
                 distinct.insert({p.x, p.y, p.z});
+                auto it = vertices.find(v);
+                if (it == vertices.end()) it = vertices.emplace(v, mesh.add_vertex({p.x, p.y, p.z})).first;
+                corners.push_back(it->second);
             }
+            if (mesh.add_face(corners) == Mesh::null_face()) ++s.refused;
             if (distinct.size() < 3) ++s.slivers;
             const int n = get3DFaceEdgeCount(f);
             const std::int32_t* refs = handleData<std::int32_t>(get3DFaceEdgeRefs(f));
@@ -119,6 +143,12 @@ SiteModelFacts siteModelFacts() {
         }
         for (const auto& [edge, w] : walks)
             if (w.first != 1 || w.second != 1) ++s.edgesNotOnceEachWay;
+        s.closed = CGAL::is_closed(mesh);
+        if (s.closed && s.refused == 0) {
+            CGAL::Polygon_mesh_processing::triangulate_faces(mesh);
+            s.outward = CGAL::Polygon_mesh_processing::is_outward_oriented(mesh);
+            s.volume = CGAL::Polygon_mesh_processing::volume(mesh);
+        }
     }
     close3DModel();
     return s;
@@ -142,7 +172,12 @@ protected:
     }
     // A new document holding the site (0,0)-(100,100), drawn with the
     // boundary tool, over a surface of typed points.
-    void newSite() {
+    void newSite() { newSite(planePoints()); }
+    // Heights 2, 3, 4, 3 at the corners and 3 at the centre: a plane.
+    static std::vector<Point3D> planePoints() {
+        return {{0, 0, 2}, {100, 0, 3}, {100, 100, 4}, {0, 100, 3}, {50, 50, 3}};
+    }
+    void newSite(const std::vector<Point3D>& points) {
         pressKeys({dt::VK_CONTROL}, 'N');
         ASSERT_NE(activeDocument(), nullptr);
         GridSettings grid;
@@ -161,8 +196,7 @@ protected:
         // Typed points at its corners and centre, then the surface.
         clickFamily(kPointFamily);
         ASSERT_EQ(tools().currentTool, 1100);
-        for (const Point3D p : {Point3D{0, 0, 2}, Point3D{100, 0, 3}, Point3D{100, 100, 4}, Point3D{0, 100, 3},
-                                Point3D{50, 50, 3}}) {
+        for (const Point3D& p : points) {
             ASSERT_EQ(tools().typingField, kTypingFieldZ);
             char text[16];
             std::snprintf(text, sizeof text, "%g", p.z);
@@ -363,10 +397,8 @@ TEST_F(LaneSiteInputTest, ALaneThatCrossesItselfGetsItsCrossingAndItsRoads) {
     // Every segment gives a strip, the two the crossing cuts one more each.
     EXPECT_EQ(liveRoads(), segments + 2);
     EXPECT_EQ(liveOf<PlateauItem>(currentDocument->plateaus, tableRecord<PlateauItem>).size(), 1u);
-    // Faces, none of them a sliver.  The edges along a crossing plateau are
-    // not all walked once each way yet: two plain lanes crossing give the
-    // same.
-    expectSiteModel(false);
+    // Faces, none of them a sliver, every edge walked once each way.
+    expectSiteModel(true);
 }
 
 // Two lanes meeting at half a degree: the second drawn on a grid turned by
@@ -462,6 +494,56 @@ TEST_F(LaneSiteInputTest, ALaneSegmentShorterThanTheToleranceIsMergedIntoItsNeig
         closeDocument();
     }
     fs::remove_all(dir);
+}
+
+// Two plain lanes crossing at the site's centre, drawn with the lane tool,
+// then Build Surface: the roads that start on the crossing plateau's sides
+// share its edges there, so the model is one closed solid, turned outward,
+// that holds what the volume run counts above the model's base.
+TEST_F(LaneSiteInputTest, TwoLanesCrossingCloseIntoOneSolid) {
+    // Rough ground: typed points on a 25 m lattice.
+    std::vector<Point3D> rough;
+    for (int i = 0; i <= 4; ++i)
+        for (int j = 0; j <= 4; ++j)
+            rough.push_back(
+                {25.0 * i, 25.0 * j, 3.0 + 0.7 * std::sin(1.3 * i + 0.4) * std::cos(0.9 * j + 1.1)});
+    struct Case {
+        const char* what;
+        std::vector<Point2D> first, second;
+        bool rough;
+    };
+    const Case cases[] = {
+        {"at 90 degrees on a plane", {{20, 50}, {80, 50}}, {{50, 20}, {50, 80}}, false},
+        {"at 45 degrees on a plane", {{20, 50}, {80, 50}}, {{25, 25}, {75, 75}}, false},
+        {"at 20 degrees on a plane", {{20, 50}, {80, 50}}, {{20, 39}, {80, 61}}, false},
+        {"at 90 degrees on rough ground", {{20, 45}, {80, 45}}, {{55, 20}, {55, 80}}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        newSite(c.rough ? rough : planePoints());
+        if (HasFatalFailure()) return;
+        drawRoad(c.first);
+        drawRoad(c.second);
+        ASSERT_EQ(liveLanes().size(), 2u);
+        ASSERT_EQ(liveCrossings().size(), 1u);
+        buildSurface();
+        EXPECT_TRUE(dt::messageBoxLog().empty()) << messages();
+        ASSERT_EQ(liveOf<PlateauItem>(currentDocument->plateaus, tableRecord<PlateauItem>).size(), 1u);
+        EXPECT_EQ(liveRoads(), 4u);
+        double run = 0.0;
+        ASSERT_EQ(computeEarthBalance(1, &run), 1);
+        const SiteModelFacts s = siteModelFacts();
+        EXPECT_EQ(s.result, 1);
+        EXPECT_EQ(s.slivers, 0);
+        EXPECT_EQ(s.edgesNotOnceEachWay, 0);
+        EXPECT_EQ(s.refused, 0);
+        EXPECT_TRUE(s.closed);
+        EXPECT_TRUE(s.outward);
+        // The model's base lies a metre below the lowest elevation.
+        const double above = run - (currentDocument->minElevation - 1.0) * 100.0 * 100.0;
+        EXPECT_NEAR(s.volume, above, 1e-4 * above);
+        closeDocument();
+    }
 }
 
 }  // namespace

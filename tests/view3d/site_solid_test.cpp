@@ -144,6 +144,27 @@ protected:
         return std::fabs(a);
     }
 
+    // The export run with the road at `road`, judged closed and against
+    // the volume run (the base lies at 14); then the records go.
+    void expectSolidHoldsTheRun(const std::function<double(double, double)>& road) {
+        const double run = volumeRun();
+        roadHeight = road;
+        const Solid s = exportRun();
+        roadHeight = nullptr;
+        expectClosed(s);
+        // The volume run's prisms take the mean of their corners' heights:
+        // within 1e-4 of the solid over a terrain that is not a plane.
+        const double above = run - 14.0 * ringArea(site_);
+        EXPECT_NEAR(s.volume, above, 1e-4 * above);
+        EXPECT_LT(s.roadOffset, 1e-9);
+        doc_->plateauTable.freeAll();
+        for (int i = 0; i < doc_->roads.count; ++i) freeRoadRecord(tableRecord<RoadItem>(doc_->roads, i));
+        doc_->roads.count = 0;
+        for (int i = 0; i < doc_->boundaries.count; ++i)
+            freeBoundaryRecord(tableRecord<BoundaryItem>(doc_->boundaries, i));
+        doc_->boundaries.count = 0;
+    }
+
     // Bumpy ground and a seventeen-sided site over it.
     static double bumpy(double x, double y) {
         return 3.0 + std::sin(x * 0.13) + 0.5 * std::cos(y * 0.21) + 0.001 * x * y;
@@ -455,21 +476,39 @@ TEST_F(SiteSolidTest, FeaturesOffTheGroundWithoutSlopesCloseOnWalls) {
                 addRecord({{26.5, 18.5}, {34.5, 18.5}, {34.5, 26.5}, {26.5, 26.5}}, c.level + 1.3,
                           kLevelPolylineHousePlot, c.level, record, 0);
         }
-        const double run = volumeRun();
-        roadHeight = road;
-        const Solid s = exportRun();
-        roadHeight = nullptr;
-        expectClosed(s);
-        // The volume run's prisms take the mean of their corners' heights:
-        // within 1e-4 of the solid over a terrain that is not a plane.
-        const double above = run - 14.0 * ringArea(site_);
-        EXPECT_NEAR(s.volume, above, 1e-4 * above);
-        EXPECT_LT(s.roadOffset, 1e-9);
-        doc_->plateauTable.freeAll();
-        for (int i = 0; i < doc_->roads.count; ++i) freeRoadRecord(tableRecord<RoadItem>(doc_->roads, i));
-        doc_->roads.count = 0;
-        for (int i = 0; i < doc_->boundaries.count; ++i)
-            freeBoundaryRecord(tableRecord<BoundaryItem>(doc_->boundaries, i));
-        doc_->boundaries.count = 0;
+        expectSolidHoldsTheRun(road);
+    }
+}
+
+TEST_F(SiteSolidTest, ARoadStartingOnAPadsSideSharesItsEdge) {
+    // Cells of 2 x 2.  The road's start line lies on the pad's right side
+    // at the pad's level: the pad's top and the road's face meet on that
+    // line without a wall; walls stand on the other sides where the ground
+    // lies below.
+    struct Case {
+        const char* name;
+        double (*ground)(double, double);
+        double level;
+        std::vector<Point2D> pad;
+    };
+    auto flat = [](double, double) { return 20.0; };
+    auto tilted = [](double x, double y) { return 20.0 + 0.1 * x + 0.05 * y; };
+    // The pad's side has the road's corners as nodes, as a crossing
+    // plateau's sides have those of the roads that start on them.
+    const std::vector<Point2D> noded = {{20.3, 12.7}, {41.1, 12.7}, {41.1, 20.1},
+                                        {41.1, 26.3}, {41.1, 35.3}, {20.3, 35.3}};
+    const Case cases[] = {
+        {"on a pad with the road's corners, above flat ground", +flat, 21.0, noded},
+        {"on a pad across a plane", +tilted, 26.5, noded},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        installSite(site_, 0, 0, 100, 60, 51, 31, c.ground);
+        setLowest(15.0);
+        addRecord(c.pad, c.level, kLevelPolylinePlateau, c.level);
+        addRoad({{41.1, 20.1}, {70.7, 20.1}, {70.7, 26.3}, {41.1, 26.3}}, c.level, 1);
+        doc_->roadsIn3DModel = 1;
+        const double level = c.level;
+        expectSolidHoldsTheRun([level](double, double) { return level; });
     }
 }

@@ -19,6 +19,7 @@
 #include "plateau_fixture.h"
 #include "roads/crossing_plateaus.h"
 #include "roads/lane_records.h"
+#include "roads/lane_tool.h"
 #include "support/straight_lanes.h"
 #include "survey_points.h"
 #include "view3d/render_fixture.h"
@@ -68,7 +69,7 @@ protected:
     // The ramp entry the light gives a face of unit normal n at p.
     int litEntry(const Point3D& p, const Point3D& n = {0, 0, 1}) const {
         const double reach = 2.5 * std::hypot(box_[3] - box_[0], box_[4] - box_[1], box_[5] - box_[2]);
-        const double turn = (kAzimuth + 81.0 - 165.0) * kDegree, up = 0.7853981633975;
+        const double turn = (currentDocument->azimuth + 81.0 - 165.0) * kDegree, up = 0.7853981633975;
         const Point3D light{(box_[0] + box_[3]) / 2 - reach * std::cos(up) * std::sin(turn),
                             (box_[1] + box_[4]) / 2 - reach * std::cos(up) * std::cos(turn),
                             (box_[2] + box_[5]) / 2 + reach * std::sin(up)};
@@ -120,6 +121,31 @@ protected:
                                 ", " + std::to_string(ramp[3 * want + 2]) + ")");
         }
         return wrong;
+    }
+
+    // Renders the shaded view of the document's azimuth at the tilt, the
+    // scene box fitted into a picture of 900 x 700, and gives the points
+    // that do not show the purple ramp as the light gives it.
+    std::vector<std::string> renderFittedFrom(double tilt, const std::vector<Point3D>& points) {
+        DocumentRecord* doc = currentDocument;
+        doc->projectionCode = 5;
+        doc->viewKind = kShadedView;
+        doc->tilt = tilt;
+        EXPECT_TRUE(composeViewMatrix(5, 0.0, doc->tilt, doc->azimuth, doc->viewMatrix));
+        EXPECT_TRUE(sceneExtent(box_));
+        const auto& m = doc->viewMatrix;
+        double u0 = 1e300, u1 = -1e300, v0 = 1e300, v1 = -1e300;
+        for (int k = 0; k < 8; ++k) {
+            const double x = (k & 1 ? box_[3] : box_[0]) - box_[0], y = (k & 2 ? box_[4] : box_[1]) - box_[1];
+            const double z = k & 4 ? box_[5] : box_[2];
+            const double u = m[0][0] * x + m[0][1] * y + m[0][2] * z,
+                         v = m[1][0] * x + m[1][1] * y + m[1][2] * z;
+            u0 = std::min(u0, u), u1 = std::max(u1, u), v0 = std::min(v0, v), v1 = std::max(v1, v);
+        }
+        const double scale = std::min(880 / (u1 - u0), 680 / (v1 - v0));
+        sink_ = std::make_unique<AssemblingSink>(900, 700, u0 - 10 / scale, v1 + 10 / scale, scale);
+        EXPECT_EQ(render3d(sink_.get()), 1);
+        return wronglyShaded(points, kPurple);
     }
 
     double box_[6] = {};
@@ -356,3 +382,112 @@ TEST_F(ShadedFeatureColoursTest, EveryFeatureKindShowsTheColourOfItsSettingLitBy
 }
 
 }  // namespace
+
+namespace {
+
+// Survey-like ground as an import leaves it (moved by whole thousands): a
+// 600 m site over x 0 .. 600, y 1000 .. 1600, sloping and gently curved.
+double surveyGround(double x, double y) {
+    const double u = x - 300, v = y - 1300;
+    return 420.0 + 0.04 * u + 0.03 * v + (u * u + v * v) / 6000.0;
+}
+
+// A road lane of straight segments through the nodes, joined at their
+// sides as the road tool joins them, inserted as one operation.
+void insertRoadThrough(const std::vector<Point3D>& nodes, double width) {
+    std::vector<DBLaneSegment> pieces(nodes.size() - 1);
+    for (std::size_t i = 0; i + 1 < nodes.size(); ++i) {
+        pieces[i].header.itemId = static_cast<std::int32_t>(i + 1);
+        ASSERT_TRUE(pieces[i].buildStraight(nodes[i], nodes[i + 1], width, true));
+        pieces[i].props.flags |= LaneSegmentFlag::Road;
+        if (i > 0) {
+            ASSERT_TRUE(joinSegmentSides(pieces[i - 1], pieces[i]));
+        }
+    }
+    pieces.front().props.flags |= LaneSegmentFlag::CapAtStart;
+    pieces.back().props.flags |= LaneSegmentFlag::CapAtEnd;
+    DBLane lane;
+    ASSERT_TRUE(makeTemporaryLane(lane) && lane.segments.reset(5, 5));
+    for (const DBLaneSegment& s : pieces) ASSERT_TRUE(lane.appendSegment(s));
+    ASSERT_TRUE(lane.calcBounds());
+    newOperationSerial();
+    ASSERT_GE(insertItemChecked(&lane.header, -1), 0);
+}
+
+// The road strip whose centre line passes nearest (x, y); -1 when none.
+int roadNear(double x, double y) {
+    int best = -1;
+    double bestDistance = 1e300;
+    for (int i = 0; i < roadCount(); ++i) {
+        const RoadItem* r = roadRecordAt(i);
+        if (r->header.state <= 0 || r->centreCount < 2) continue;
+        const Point3D* c = handleData<Point3D>(r->centreLine);
+        for (int k = 0; k + 1 < r->centreCount; ++k) {
+            const double ax = c[k + 1].x - c[k].x, ay = c[k + 1].y - c[k].y;
+            const double len2 = ax * ax + ay * ay;
+            double t = len2 > 0 ? ((x - c[k].x) * ax + (y - c[k].y) * ay) / len2 : 0;
+            t = std::clamp(t, 0.0, 1.0);
+            const double d = std::hypot(c[k].x + t * ax - x, c[k].y + t * ay - y);
+            if (d < bestDistance) bestDistance = d, best = i;
+        }
+    }
+    return bestDistance < 1.0 ? best : -1;
+}
+
+}  // namespace
+
+// A road of several segments drawn over survey-like ground at the
+// coordinates an import leaves, its nodes on the ground (as the road tool
+// takes them) or raised and lowered from it, built with Build Surface: the
+// first segment's strip is in the model at the height of its nodes. On the
+// ground and above it (the ground is a bowl, so every straight run between
+// nodes on it lies above it) the shaded view shows the road's colour over
+// the segment, from the document's own camera and from higher up.
+TEST_F(ShadedFeatureColoursTest, ARoadsFirstSegmentOverSurveyGroundShowsInTheModelAndThePicture) {
+    struct Case {
+        const char* name;
+        double lift;  // added to every node's ground height
+    } cases[] = {{"nodes on the ground", 0.0}, {"road above the ground", 3.0}, {"road below the ground", -3.0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NE(newDocument(), nullptr);
+        for (int i = 0; i <= 30; ++i)
+            for (int j = 0; j <= 30; ++j)
+                addSurveyPoint(20.0 * i, 1000 + 20.0 * j, surveyGround(20.0 * i, 1000 + 20.0 * j));
+        DispatchMenuCommand(kBuildSurface, 0);
+        DocumentRecord* doc = currentDocument;
+        doc->roadsIn3DModel = 1;
+        std::vector<Point3D> nodes{{100, 1150, 0}, {250, 1250, 0}, {400, 1200, 0}, {500, 1400, 0}};
+        for (Point3D& p : nodes) p.z = surveyGround(p.x, p.y) + c.lift;
+        insertRoadThrough(nodes, 10.0);
+        if (HasFatalFailure()) return;
+        DispatchMenuCommand(kBuildSurface, 0);
+        ASSERT_GE(roadCount(), 3);
+
+        // The model: the strip of the first segment, at its nodes' heights.
+        const Point3D a = nodes[0], b = nodes[1];
+        const int first = roadNear((a.x + b.x) / 2, (a.y + b.y) / 2);
+        ASSERT_GE(first, 0) << "no strip along the first segment";
+        RoadItem* road = roadRecordAt(first);
+        road->props.colour = kPurple;
+        std::vector<Point3D> centre;
+        for (double t = 0.1; t <= 0.9 + 1e-9; t += 0.05) {
+            const Point3D p{a.x + t * (b.x - a.x), a.y + t * (b.y - a.y), a.z + t * (b.z - a.z)};
+            EXPECT_NEAR(sceneFeatureElevation(Kind::Road, first, p.x, p.y), p.z, 0.05) << t;
+            centre.push_back(p);
+        }
+
+        // The pictures from the document's own camera (tilt 0, the view 9
+        // degrees above the horizon) and from higher up, each fitted to the
+        // scene. Seen that low the strip is two or three pixels tall and
+        // its outline takes a sample or two.
+        if (c.lift < 0) continue;
+        for (double tilt : {doc->tilt, 40.0}) {
+            SCOPED_TRACE("tilt " + std::to_string(tilt));
+            const std::vector<std::string> wrong = renderFittedFrom(tilt, centre);
+            EXPECT_LE(wrong.size(), tilt == 0.0 ? 2u : 0u)
+                << wrong.size() << " of " << centre.size() << " points, first "
+                << (wrong.empty() ? "" : wrong[0]);
+        }
+    }
+}

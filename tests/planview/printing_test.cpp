@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,16 @@ namespace dt = desktop;
 
 constexpr int kDpi = 100;
 constexpr double kScale = 1.0 / 800.0;
+
+// The step that names the file in the file dialog that printing to a file
+// opens, and takes it.
+std::function<void()> nameTheFile(const std::string& file) {
+    return [file] {
+        dt::SetFocus(dt::GetDlgItem(dt::activeFileDialog(), dt::kFileDialogName));
+        dt::injectText(file.c_str());
+        dt::injectKeyPress(dt::VK_RETURN);
+    };
+}
 
 class PrintingTest : public ::testing::Test {
 protected:
@@ -183,11 +194,7 @@ TEST_F(PrintingTest, ASixSheetPlanPrintsToAPdfWithItsLinesInPlace) {
             previewInk(dt::GetDlgItem(d, 2011), gridColumnsInked, drawingCornerInked);
             dt::injectKeyPress(dt::VK_RETURN);
         },
-        [&] {
-            dt::SetFocus(dt::GetDlgItem(dt::activeFileDialog(), dt::kFileDialogName));
-            dt::injectText(pdf.c_str());
-            dt::injectKeyPress(dt::VK_RETURN);
-        },
+        nameTheFile(pdf),
     });
     printDrawing();
     ASSERT_TRUE(script.finished());
@@ -256,11 +263,7 @@ TEST_F(PrintingTest, ASectionLabelAboveTheDrawingIsPrintedOnTheSheet) {
         },
         [] { dt::SetFocus(dt::GetDlgItem(dt::activePrintDialog(), dt::IDOK)); },
         [] { dt::injectKeyPress(dt::VK_RETURN); },
-        [&] {
-            dt::SetFocus(dt::GetDlgItem(dt::activeFileDialog(), dt::kFileDialogName));
-            dt::injectText(pdf.c_str());
-            dt::injectKeyPress(dt::VK_RETURN);
-        },
+        nameTheFile(pdf),
     });
     printDrawing();
     ASSERT_TRUE(script.finished());

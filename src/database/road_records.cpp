@@ -268,6 +268,16 @@ void getRoadSlopeAngles(const RoadItem* road, double& out0, double& out1) {
     if (f1) out1 = f1->angle;
 }
 
+bool roadHasBuiltSlopes(const RoadItem* road) {
+    if (!road || !road->makeSlopes) return false;
+    for (Handle faces : {road->faces0, road->faces1})
+        for (int k = 0; k < road->facesPerSide; ++k) {
+            const SlopeFace* f = slopeFaceAt(faces, road->facesPerSide, k);
+            if (f && f->pointCount > 0 && f->points) return true;
+        }
+    return false;
+}
+
 // ------------------------------------------------------------------ after insertion
 
 void recomputeRoadEdgeAngles(RoadItem* road) {

@@ -85,6 +85,10 @@ int roadSlopeFaceCount(int N);
 // Signed angles of face k of each side, k = end1NodeB mod nodeCount; outputs
 // untouched when the road has no such face.
 void getRoadSlopeAngles(const RoadItem* road, double& out0, double& out1);
+// True when the road asks for side slopes and they were built: some face of
+// either side has points. A road whose slopes could not be built stands in
+// the model as a road without slopes.
+bool roadHasBuiltSlopes(const RoadItem* road);
 
 // ------------------------------------------------------------------ after insertion
 

@@ -495,8 +495,8 @@ struct SlopedFeature {
     }
 };
 
-// The plateaus (live, shown) and, with roads shown, the roads that have side
-// slopes, in table order.
+// The plateaus (live, shown) and, with roads shown, the roads whose side
+// slopes were built, in table order.
 std::vector<SlopedFeature> slopedFeatures() {
     std::vector<SlopedFeature> out;
     for (int i = 0; i < plateauCount(); ++i) {
@@ -509,7 +509,7 @@ std::vector<SlopedFeature> slopedFeatures() {
     for (int i = 0; i < roadCount(); ++i) {
         ItemRef item;
         RoadItem* r = roadRecordAt(i);
-        if (liveItem(Kind::Road, i, item) && r->makeSlopes) out.push_back({Kind::Road, i, nullptr, r});
+        if (liveItem(Kind::Road, i, item) && roadHasBuiltSlopes(r)) out.push_back({Kind::Road, i, nullptr, r});
     }
     return out;
 }
@@ -802,7 +802,9 @@ int renderCutVolumes() {
     const SceneShowOptions show = sceneShowOptions();
     for (int i = 0; show.roads && i < roadCount(); ++i) {
         ItemRef item;
-        if (!liveItem(Kind::Road, i, item) || roadRecordAt(i)->makeSlopes) continue;
+        // A road whose slopes could not be built is cut like a road without
+        // slopes, so that the ground does not cover it.
+        if (!liveItem(Kind::Road, i, item) || roadHasBuiltSlopes(roadRecordAt(i))) continue;
         const int result = drawCutVolume(Kind::Road, i, levels);
         if (result != 1) return result;
     }

@@ -126,7 +126,9 @@ protected:
     // Renders the shaded view of the document's azimuth at the tilt, the
     // scene box fitted into a picture of 900 x 700, and gives the points
     // that do not show the purple ramp as the light gives it.
-    std::vector<std::string> renderFittedFrom(double tilt, const std::vector<Point3D>& points) {
+    std::vector<std::string> renderFittedFrom(double tilt, const std::vector<Point3D>& points,
+                                              const Point3D& normal = {0, 0, 1},
+                                              const std::vector<Point3D>& corners = {}) {
         DocumentRecord* doc = currentDocument;
         doc->projectionCode = 5;
         doc->viewKind = kShadedView;
@@ -145,7 +147,7 @@ protected:
         const double scale = std::min(880 / (u1 - u0), 680 / (v1 - v0));
         sink_ = std::make_unique<AssemblingSink>(900, 700, u0 - 10 / scale, v1 + 10 / scale, scale);
         EXPECT_EQ(render3d(sink_.get()), 1);
-        return wronglyShaded(points, kPurple);
+        return wronglyShaded(points, kPurple, normal, corners);
     }
 
     double box_[6] = {};
@@ -392,6 +394,9 @@ double surveyGround(double x, double y) {
     return 420.0 + 0.04 * u + 0.03 * v + (u * u + v * v) / 6000.0;
 }
 
+// The same site as a plane rising 4 % in x and 3 % in y.
+double tiltedGround(double x, double y) { return 420.0 + 0.04 * (x - 300) + 0.03 * (y - 1300); }
+
 // A road lane of straight segments through the nodes, joined at their
 // sides as the road tool joins them, inserted as one operation.
 void insertRoadThrough(const std::vector<Point3D>& nodes, double width) {
@@ -446,19 +451,23 @@ int roadNear(double x, double y) {
 TEST_F(ShadedFeatureColoursTest, ARoadsFirstSegmentOverSurveyGroundShowsInTheModelAndThePicture) {
     struct Case {
         const char* name;
+        double (*ground)(double, double);
         double lift;  // added to every node's ground height
-    } cases[] = {{"nodes on the ground", 0.0}, {"road above the ground", 3.0}, {"road below the ground", -3.0}};
+    } cases[] = {{"nodes on the ground", surveyGround, 0.0},
+                 {"road above the ground", surveyGround, 3.0},
+                 {"road below the ground", surveyGround, -3.0},
+                 {"nodes on a plane tilted 4 and 3 percent", tiltedGround, 0.0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_NE(newDocument(), nullptr);
         for (int i = 0; i <= 30; ++i)
             for (int j = 0; j <= 30; ++j)
-                addSurveyPoint(20.0 * i, 1000 + 20.0 * j, surveyGround(20.0 * i, 1000 + 20.0 * j));
+                addSurveyPoint(20.0 * i, 1000 + 20.0 * j, c.ground(20.0 * i, 1000 + 20.0 * j));
         DispatchMenuCommand(kBuildSurface, 0);
         DocumentRecord* doc = currentDocument;
         doc->roadsIn3DModel = 1;
         std::vector<Point3D> nodes{{100, 1150, 0}, {250, 1250, 0}, {400, 1200, 0}, {500, 1400, 0}};
-        for (Point3D& p : nodes) p.z = surveyGround(p.x, p.y) + c.lift;
+        for (Point3D& p : nodes) p.z = c.ground(p.x, p.y) + c.lift;
         insertRoadThrough(nodes, 10.0);
         if (HasFatalFailure()) return;
         DispatchMenuCommand(kBuildSurface, 0);
@@ -477,14 +486,28 @@ TEST_F(ShadedFeatureColoursTest, ARoadsFirstSegmentOverSurveyGroundShowsInTheMod
             centre.push_back(p);
         }
 
+        // The strip's upward unit normal, from three of its corners.
+        const Point3D* n = handleData<Point3D>(road->nodes);
+        ASSERT_GE(road->nodeCount, 3);
+        const Point3D u{n[1].x - n[0].x, n[1].y - n[0].y, n[1].z - n[0].z};
+        const Point3D w{n[2].x - n[0].x, n[2].y - n[0].y, n[2].z - n[0].z};
+        Point3D up{u.y * w.z - u.z * w.y, u.z * w.x - u.x * w.z, u.x * w.y - u.y * w.x};
+        const double length = std::hypot(up.x, up.y, up.z) * (up.z < 0 ? -1 : 1);
+        up = {up.x / length, up.y / length, up.z / length};
+        const std::vector<Point3D> corners(n, n + road->nodeCount);
+
         // The pictures from the document's own camera (tilt 0, the view 9
         // degrees above the horizon) and from higher up, each fitted to the
         // scene. Seen that low the strip is two or three pixels tall and
-        // its outline takes a sample or two.
-        if (c.lift < 0) continue;
+        // its outline takes a sample or two. A new document's road asks for
+        // slopes it cannot build; below the ground it still shows, cut into
+        // the ground like a road without slopes. Seen that low, the near wall
+        // of a 3 m cut hides the floor of a 10 m road across the view, so
+        // the lowered road is looked at from higher up only.
         for (double tilt : {doc->tilt, 40.0}) {
+            if (c.lift < 0 && tilt < 20) continue;
             SCOPED_TRACE("tilt " + std::to_string(tilt));
-            const std::vector<std::string> wrong = renderFittedFrom(tilt, centre);
+            const std::vector<std::string> wrong = renderFittedFrom(tilt, centre, up, corners);
             EXPECT_LE(wrong.size(), tilt == 0.0 ? 2u : 0u)
                 << wrong.size() << " of " << centre.size() << " points, first "
                 << (wrong.empty() ? "" : wrong[0]);

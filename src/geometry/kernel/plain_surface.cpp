@@ -64,12 +64,14 @@ struct SideLanes {
     Lanes length, inverse, alongScale;
     Lanes startSlope, endSlope, c0, c1, c2, c3, bound;
     Lanes across, acrossInverse, foot;
+    Lanes startReach, endReach;  // from the opposite corner to the side's start and end
 };
 
-// The slopes across each side at its two ends and each ray's curvature
-// weight (finishHeights and setWeightFactors, with no corner flagged).
+// The rises across each side from the opposite corner to its two ends and
+// each ray's curvature weight (finishHeights, setLifts and setWeightFactors,
+// with no corner flagged).
 struct BlendLanes {
-    Lanes crossStart, crossEnd, pair;
+    Lanes startLift, endLift, pair;
 };
 
 constexpr Mask kNextOf = {1, 2, 0, 1};
@@ -114,6 +116,10 @@ LANE_FUNCTION bool sideLanes(const CornerLanes& c, SideLanes& s) {
     s.across = (s.startX - c.x) * (s.endY - s.startY) - (s.startY - c.y) * (s.endX - s.startX);
     s.acrossInverse = kOne / s.across;
     s.foot = ((c.x - s.startX) * (s.endX - s.startX) + (c.y - s.startY) * (s.endY - s.startY)) * s.alongScale;
+    const Lanes rsx = s.startX - c.x, rsy = s.startY - c.y;
+    const Lanes rex = s.endX - c.x, rey = s.endY - c.y;
+    s.startReach = sqrtL(rsx * rsx + rsy * rsy);
+    s.endReach = sqrtL(rex * rex + rey * rey);
     // The profile from the corner at the start to the one at the end.
     const Lanes nextZ = __builtin_shuffle(c.z, kNextOf), lastZ = __builtin_shuffle(c.z, kLastOf);
     const Lanes nextRX = __builtin_shuffle(c.ratioX, kNextOf), lastRX = __builtin_shuffle(c.ratioX, kLastOf);
@@ -155,8 +161,8 @@ LANE_FUNCTION BlendLanes blendLanes(const SideLanes& s) {
         crossEnd[i] = from[from[i]] == to[i] ? -start[from[i]] : end[from[i]];
     }
     BlendLanes b;
-    b.crossStart = Lanes{crossStart[0], crossStart[1], crossStart[2], crossStart[0]};
-    b.crossEnd = Lanes{crossEnd[0], crossEnd[1], crossEnd[2], crossEnd[0]};
+    b.startLift = Lanes{crossStart[0], crossStart[1], crossStart[2], crossStart[0]} * s.startReach;
+    b.endLift = Lanes{crossEnd[0], crossEnd[1], crossEnd[2], crossEnd[0]} * s.endReach;
     b.pair = __builtin_shuffle(s.bound, kNextOf) * __builtin_shuffle(s.bound, kLastOf);
     return b;
 }
@@ -181,12 +187,12 @@ LANE_FUNCTION bool heightOfRays(const CornerLanes& c, const SideLanes& s, const 
     const Lanes along = sqrtL(run2);
     const Lanes t = fabsL(cross * s.acrossInverse);
     const Lanes zq = s.length * ((s.c0 + s.c1 * u) + u * u * (s.c2 + s.c3 * u));
-    const Lanes mq = (b.crossStart - b.crossEnd) * (1.0 - u) + b.crossEnd;
+    const Lanes lift = (b.startLift - b.endLift) * (1.0 - u) + b.endLift;
     const Lanes unitSign = reinterpret_cast<Lanes>((reinterpret_cast<Mask>(lambda) & ~kAbsBits) |
                                                    reinterpret_cast<Mask>(kOne));
     const Lanes rise = c.level ? kZero : unitSign * -(c.ratioX * dx + c.ratioY * dy);
     const Lanes rest = 1.0 - t;
-    const Lanes sides = c.z + rise * (rest * rest) - (mq * along) * (t * rest);
+    const Lanes sides = c.z + rise * (rest * rest) - (lift * t) * (t * rest);
     const Lanes z = sides + (c.z - zq) * (t * t * (2.0 * t - 3.0));
     const Lanes h = along <= 1e-8 * t ? c.z : z;
     const Lanes w = d2 * b.pair;

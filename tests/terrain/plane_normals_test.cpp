@@ -128,4 +128,36 @@ TEST(PlaneNormals, TheSmoothSurfaceOverAPlaneIsThePlane) {
     EXPECT_NEAR(t.heightAt(1.25, 1.25), planes[0].at(1.25, 1.25), 1e-9 * 20.0);
 }
 
+// The level lines of the smooth surface over a plane are straight: on each
+// of many rows the point where the surface crosses a level, found by
+// bisection, lies on the plane's level line.
+TEST(PlaneNormals, LevelLinesOfAPlaneAreStraight) {
+    eachPlane([](const Plane& plane, double x0, double y0, bool lattice, TinRecord& t) {
+        if (plane.sx == 0.0) return;  // level lines run along the rows
+        const double from = lattice ? 0.0 : 10.0, to = lattice ? 100.0 : 90.0;
+        const double level = plane.at(50.0, 50.0);
+        double worst = 0.0;
+        int rows = 0;
+        for (double b = from + 0.3; b <= to - 0.3; b += 0.7) {
+            // The plane's level line crosses the row at a; bisect within
+            // 2 m of it, where the row stays inside.
+            const double a = (level - plane.z0 - plane.sy * b) / plane.sx;
+            if (a - 2.0 < from || a + 2.0 > to) continue;
+            double lo = a - 2.0, hi = a + 2.0;
+            const bool rising = plane.sx > 0.0;
+            for (int k = 0; k < 60; ++k) {
+                const double mid = 0.5 * (lo + hi);
+                const bool below = t.heightAt(x0 + mid, y0 + b) < level;
+                (below == rising ? lo : hi) = mid;
+            }
+            worst = std::max(worst, std::fabs(0.5 * (lo + hi) - a));
+            ++rows;
+        }
+        EXPECT_GE(rows, 40);
+        // Off the line by no more than a height error of 1e-9 of the level
+        // moves it.
+        EXPECT_LE(worst * std::fabs(plane.sx), 1e-9 * std::max(1.0, std::fabs(level)));
+    });
+}
+
 }  // namespace

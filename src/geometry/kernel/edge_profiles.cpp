@@ -1,6 +1,7 @@
 #include "geometry/kernel/edge_profiles.h"
 
 #include <cmath>
+#include <utility>
 #include <limits>
 
 #include "geometry/kernel/geometry_utilities.h"
@@ -164,15 +165,18 @@ void SurfaceTriangle::setup(const ProfileVertex& v0, const ProfileEdge& e0, cons
                 if (!starting && samePlanePoint(other->start, end)) starting = other;
                 if (!ending && samePlanePoint(other->end, end)) ending = other;
             }
-            if (starting) return -starting->curve->startSlope;
-            if (ending) return ending->curve->endSlope;
-            return 0.0;
+            if (starting) return std::pair(-starting->curve->startSlope, starting->curve->length);
+            if (ending) return std::pair(ending->curve->endSlope, ending->curve->length);
+            return std::pair(0.0, 0.0);
         };
-        crossStart_[i] = crossSlope(e[i]->start);
-        crossEnd_[i] = crossSlope(e[i]->end);
+        const auto [startSlope, startLength] = crossSlope(e[i]->start);
+        const auto [endSlope, endLength] = crossSlope(e[i]->end);
+        crossStart_[i] = startSlope;
+        crossEnd_[i] = endSlope;
+        startLift_[i] = startSlope * startLength;
+        endLift_[i] = endSlope * endLength;
     }
     setRays();
-    setLifts();
     setWeightFactors();
 }
 
@@ -192,20 +196,6 @@ void SurfaceTriangle::finish(const bool forward[3]) {
         rays_[i].foot = ((vp.x - c.start.x) * (c.end.x - c.start.x) +
                          (vp.y - c.start.y) * (c.end.y - c.start.y)) *
                         c.alongScale;
-        const double sx = c.start.x - vp.x, sy = c.start.y - vp.y;
-        const double ex = c.end.x - vp.x, ey = c.end.y - vp.y;
-        startReach_[i] = std::sqrt(sx * sx + sy * sy);
-        endReach_[i] = std::sqrt(ex * ex + ey * ey);
-    }
-}
-
-// The rise from vertex i to each end of side i along the straight line: the
-// slope across times the distance.
-[[gnu::always_inline]] inline void SurfaceTriangle::setLifts() {
-#pragma GCC unroll 3
-    for (int i = 0; i < 3; ++i) {
-        startLift_[i] = crossStart_[i] * startReach_[i];
-        endLift_[i] = crossEnd_[i] * endReach_[i];
     }
 }
 
@@ -263,10 +253,11 @@ void SurfaceTriangle::setCornerHeights(const double (&z)[3], const NormalSlope (
     for (int i = 0; i < 3; ++i) {
         const Side& atStart = side_[to[i]];
         crossStart_[i] = from[to[i]] == from[i] ? -atStart.curve.startSlope : atStart.curve.endSlope;
+        startLift_[i] = crossStart_[i] * atStart.curve.length;
         const Side& atEnd = side_[from[i]];
         crossEnd_[i] = from[from[i]] == to[i] ? -atEnd.curve.startSlope : atEnd.curve.endSlope;
+        endLift_[i] = crossEnd_[i] * atEnd.curve.length;
     }
-    setLifts();
     setWeightFactors();
 }
 

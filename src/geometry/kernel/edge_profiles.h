@@ -176,13 +176,11 @@ private:
     Side side_[3];
     double crossStart_[3] = {0.0, 0.0, 0.0};  // slopes across side i at its start and end
     double crossEnd_[3] = {0.0, 0.0, 0.0};
-    // The plan distance from vertex i to the start and to the end of side i
-    // (setRays), and the rise from the vertex to each of those corners that
-    // the slopes across give along the straight line (setLifts). The rise
+    // The rise from vertex i to the start and to the end of side i that the
+    // slopes across give along the straight line: the slope times the
+    // length of the side that joins the vertex to that corner. The rise
     // varies linearly along the side, so it reproduces a plane exactly where
     // the slopes along the unit directions would not.
-    double startReach_[3] = {0.0, 0.0, 0.0};
-    double endReach_[3] = {0.0, 0.0, 0.0};
     double startLift_[3] = {0.0, 0.0, 0.0};
     double endLift_[3] = {0.0, 0.0, 0.0};
     // Per ray, the product of the other two sides' curvature factors: its
@@ -206,7 +204,6 @@ private:
     bool complete_ = false;  // every edge has a profile
     bool plain_ = false;     // no vertex flagged and every profile of non-zero length
     void setWeightFactors();
-    void setLifts();
     double liftAt(int i, double u) const;
     double heightAlong(const RayPoint& ray) const;
     double heightAtCarefully(double x, double y) const;

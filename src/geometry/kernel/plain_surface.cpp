@@ -64,11 +64,10 @@ struct SideLanes {
     Lanes length, inverse, alongScale;
     Lanes startSlope, endSlope, c0, c1, c2, c3, bound;
     Lanes across, acrossInverse, foot;
-    Lanes startReach, endReach;  // from the opposite corner to the side's start and end
 };
 
 // The rises across each side from the opposite corner to its two ends and
-// each ray's curvature weight (finishHeights, setLifts and setWeightFactors,
+// each ray's curvature weight (finishHeights and setWeightFactors,
 // with no corner flagged).
 struct BlendLanes {
     Lanes startLift, endLift, pair;
@@ -116,10 +115,6 @@ LANE_FUNCTION bool sideLanes(const CornerLanes& c, SideLanes& s) {
     s.across = (s.startX - c.x) * (s.endY - s.startY) - (s.startY - c.y) * (s.endX - s.startX);
     s.acrossInverse = kOne / s.across;
     s.foot = ((c.x - s.startX) * (s.endX - s.startX) + (c.y - s.startY) * (s.endY - s.startY)) * s.alongScale;
-    const Lanes rsx = s.startX - c.x, rsy = s.startY - c.y;
-    const Lanes rex = s.endX - c.x, rey = s.endY - c.y;
-    s.startReach = sqrtL(rsx * rsx + rsy * rsy);
-    s.endReach = sqrtL(rex * rex + rey * rey);
     // The profile from the corner at the start to the one at the end.
     const Lanes nextZ = __builtin_shuffle(c.z, kNextOf), lastZ = __builtin_shuffle(c.z, kLastOf);
     const Lanes nextRX = __builtin_shuffle(c.ratioX, kNextOf), lastRX = __builtin_shuffle(c.ratioX, kLastOf);
@@ -152,17 +147,18 @@ LANE_FUNCTION BlendLanes blendLanes(const SideLanes& s) {
     }
     // The slope across side i at its corner c is taken from the side that
     // joins c to corner i: the side opposite the other corner.
-    alignas(32) double start[4], end[4];
+    alignas(32) double start[4], end[4], length[4];
     *reinterpret_cast<Lanes*>(start) = s.startSlope;
     *reinterpret_cast<Lanes*>(end) = s.endSlope;
-    double crossStart[3], crossEnd[3];
+    *reinterpret_cast<Lanes*>(length) = s.length;
+    double startLift[3], endLift[3];
     for (int i = 0; i < 3; ++i) {
-        crossStart[i] = from[to[i]] == from[i] ? -start[to[i]] : end[to[i]];
-        crossEnd[i] = from[from[i]] == to[i] ? -start[from[i]] : end[from[i]];
+        startLift[i] = (from[to[i]] == from[i] ? -start[to[i]] : end[to[i]]) * length[to[i]];
+        endLift[i] = (from[from[i]] == to[i] ? -start[from[i]] : end[from[i]]) * length[from[i]];
     }
     BlendLanes b;
-    b.startLift = Lanes{crossStart[0], crossStart[1], crossStart[2], crossStart[0]} * s.startReach;
-    b.endLift = Lanes{crossEnd[0], crossEnd[1], crossEnd[2], crossEnd[0]} * s.endReach;
+    b.startLift = Lanes{startLift[0], startLift[1], startLift[2], startLift[0]};
+    b.endLift = Lanes{endLift[0], endLift[1], endLift[2], endLift[0]};
     b.pair = __builtin_shuffle(s.bound, kNextOf) * __builtin_shuffle(s.bound, kLastOf);
     return b;
 }

@@ -1,6 +1,7 @@
 #include "view3d/earth_balance_driver.h"
 
 #include <cmath>
+#include <vector>
 
 #include "database/road_records.h"
 #include "database/site_boundary.h"
@@ -75,10 +76,13 @@ int featureFaces(int mode) {
     // own height (a road without side slopes above or below the ground) a
     // wall rises from the terrain to the road, and the road's faces lie on
     // the walls' tops.
-    for (int i = 0; i < roadCount(); ++i) {
+    std::vector<int> roads;
+    for (int i = 0; i < roadCount(); ++i)
+        if (liveRoad(i)) roads.push_back(i);
+    startRoadWalls(roads);
+    for (int i : roads) {
         if (!modelProgressStep()) return kCancelled;
-        if (liveRoad(i))
-            if (const int r = buildOutlineWalls(kRoadKind, i, roadOutlineEdges(i)); r != kDone) return r;
+        if (const int r = buildOutlineWalls(kRoadKind, i, roadOutlineEdges(i)); r != kDone) return r;
     }
     if (const int r = buildOutlineFaces(kBoundaryKind, 0, boundaryOutlineEdges(), 0, mode); r != kDone)
         return r;

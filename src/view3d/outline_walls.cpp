@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
+#include <map>
+#include <utility>
+#include <vector>
 
 #include "database/site_queries.h"
 #include "view3d/plateau_record_faces.h"
@@ -24,6 +27,39 @@ constexpr double kStraightDegrees = 1e-8;
 bool samePoint(const Point3D& a, const Point3D& b) {
     const double tol = modelTolerance();
     return std::fabs(a.x - b.x) < tol && std::fabs(a.y - b.y) < tol && std::fabs(a.z - b.z) < tol;
+}
+
+bool samePlanPoint(const Point3D& a, const Point3D& b) {
+    const double tol = modelTolerance();
+    return std::fabs(a.x - b.x) < tol && std::fabs(a.y - b.y) < tol;
+}
+
+// The lines where two roads' outlines run along each other from node to
+// node (the joint line where the strips of two segments of a lane meet),
+// per road.  Nothing of the terrain lies on such a line: the two roads'
+// tops meet there on one edge, and no wall stands on it.
+std::map<int, std::vector<std::pair<Point3D, Point3D>>> sharedRoadLines;
+// The wall feet and top edges that the roads built during the run: the
+// roads that meet at a joint take the same top vertex and vertical edge at
+// each of its ends and the same top edge along it.
+std::map<Site3DHandle, std::pair<Site3DHandle, Site3DHandle>> roadWallFeet;
+std::map<std::pair<Site3DHandle, Site3DHandle>, Site3DHandle> sharedTopEdges;
+
+bool onLine(const Point3D& p, const Point3D& a, const Point3D& b) {
+    const double len = std::hypot(b.x - a.x, b.y - a.y);
+    if (len == 0.0) return samePlanPoint(p, a);
+    const double t = ((p.x - a.x) * (b.x - a.x) + (p.y - a.y) * (b.y - a.y)) / (len * len);
+    const double tol = modelTolerance();
+    return t > -tol / len && t < 1.0 + tol / len &&
+           std::fabs((b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x)) / len < tol;
+}
+
+bool onSharedRoadLine(int index, const Point3D& p, const Point3D& q) {
+    const auto it = sharedRoadLines.find(index);
+    if (it == sharedRoadLines.end()) return false;
+    for (const auto& [a, b] : it->second)
+        if (onLine(p, a, b) && onLine(q, a, b)) return true;
+    return false;
 }
 
 // The top of the wall at a ground vertex: the ground vertex itself where the
@@ -69,6 +105,7 @@ public:
 
 private:
     WallFoot footAt(Site3DHandle ground) const;
+    bool topOfSharedLine(Site3DHandle s, Site3DHandle t, const WallFoot& atP, const WallFoot& atQ);
     void wallOfEdge(Site3DHandle edge, bool reversed, Site3DHandle s, Site3DHandle t, const WallFoot& atP,
                     const WallFoot& atQ);
 
@@ -83,8 +120,27 @@ WallFoot WallWalk::footAt(Site3DHandle ground) const {
     const Point3D g = get3DVertexPoint(ground);
     const Point3D top{g.x, g.y, wallElevation(kind_, index_, g)};
     if (samePoint(g, top)) return {ground, 0};
+    if (kind_ == kRoadKind) {
+        const auto it = roadWallFeet.find(ground);
+        if (it != roadWallFeet.end() && samePoint(get3DVertexPoint(it->second.first), top))
+            return {it->second.first, it->second.second};
+    }
     const Site3DHandle t = add3DVertex(top.x, top.y, top.z);
-    return {t, add3DEdge(ground, t)};
+    const WallFoot foot{t, add3DEdge(ground, t)};
+    if (kind_ == kRoadKind) roadWallFeet[ground] = {foot.top, foot.vertical};
+    return foot;
+}
+
+// A road's outline edge on a line it shares with another road: no wall, and
+// the top edge between the two tops is the one both roads take.  False for
+// any other edge.
+bool WallWalk::topOfSharedLine(Site3DHandle s, Site3DHandle t, const WallFoot& atP, const WallFoot& atQ) {
+    if (kind_ != kRoadKind || !onSharedRoadLine(index_, get3DVertexPoint(s), get3DVertexPoint(t))) return false;
+    const auto key = std::minmax(atP.top, atQ.top);
+    Site3DHandle& top = sharedTopEdges[key];
+    if (top == 0) top = add3DEdge(atP.top, atQ.top);
+    intListAppend(chain_, top);
+    return true;
 }
 
 // The wall under (or over) one outline edge walked from s to t; its top edge
@@ -95,6 +151,7 @@ void WallWalk::wallOfEdge(Site3DHandle edge, bool reversed, Site3DHandle s, Site
         intListAppend(chain_, edge);
         return;
     }
+    if (topOfSharedLine(s, t, atP, atQ)) return;
     const Point3D p = get3DVertexPoint(s), q = get3DVertexPoint(t);
     const Point3D tp = get3DVertexPoint(atP.top), tq = get3DVertexPoint(atQ.top);
     Point3D x;
@@ -196,6 +253,32 @@ double wallElevation(int kind, int index, const Point3D& p) {
     if (kind == kRoadKind) return roadOutlineElevation(index, p);
     const double z = featureElevationAt(kind, index, p.x, p.y);
     return kind == kBoundaryKind ? z - kBaseBelowLowest : z;
+}
+
+void startRoadWalls(const std::vector<int>& roads) {
+    sharedRoadLines.clear();
+    roadWallFeet.clear();
+    sharedTopEdges.clear();
+    // Each outline segment of every road, keyed by its two ends in plan
+    // (the lower first): a key met twice is a shared line.  The strips of
+    // one lane take the very same joint nodes, so the ends match exactly.
+    using Ends = std::pair<std::pair<double, double>, std::pair<double, double>>;
+    std::map<Ends, int> firstRoad;
+    for (int index : roads) {
+        const int n = featureNodeCount(kRoadKind, index);
+        Point3D a, b;
+        for (int k = 0; k + 1 < n; ++k) {
+            featureNodeAt(a, kRoadKind, index, k);
+            featureNodeAt(b, kRoadKind, index, k + 1);
+            if (samePlanPoint(a, b)) continue;
+            const Ends ends = std::minmax(std::pair{a.x, a.y}, std::pair{b.x, b.y});
+            const auto [it, fresh] = firstRoad.emplace(ends, index);
+            if (fresh || it->second == index) continue;
+            sharedRoadLines[index].emplace_back(a, b);
+            Point3D c{ends.first.first, ends.first.second, 0.0}, d{ends.second.first, ends.second.second, 0.0};
+            sharedRoadLines[it->second].emplace_back(c, d);
+        }
+    }
 }
 
 int buildOutlineWalls(int kind, int index, IntList chain) {

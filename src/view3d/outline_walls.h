@@ -7,6 +7,8 @@
 // path's faces are built, replace the outline in the caller's list.
 #pragma once
 
+#include <vector>
+
 #include "platform/value_records.h"
 #include "view3d/site_model.h"
 
@@ -26,3 +28,9 @@ double wallElevation(int kind, int index, const Point3D& p);
 // (noteUnclosedLoop); the edges left then get no walls.
 // Result: 1 done, 2 when the user cancelled at a progress step.
 int buildOutlineWalls(int kind, int index, IntList chain);
+
+// Before the walls of the roads of a model run: finds the lines where two
+// of the given (live) roads' outlines run along each other from node to
+// node, and forgets the wall feet of an earlier run.  On such a line no
+// wall stands and the roads' tops share their edges and vertical edges.
+void startRoadWalls(const std::vector<int>& roads);

@@ -318,6 +318,23 @@ protected:
             EXPECT_EQ(s.edgesNotOnceEachWay, 0);
         }
     }
+
+    // The model is one closed solid, turned outward, without slivers, that
+    // holds what the volume run counts above the model's base.
+    static void expectClosedSolidHoldingTheRun() {
+        double run = 0.0;
+        ASSERT_EQ(computeEarthBalance(1, &run), 1);
+        const SiteModelFacts s = siteModelFacts();
+        EXPECT_EQ(s.result, 1);
+        EXPECT_EQ(s.slivers, 0);
+        EXPECT_EQ(s.edgesNotOnceEachWay, 0);
+        EXPECT_EQ(s.refused, 0);
+        EXPECT_TRUE(s.closed);
+        EXPECT_TRUE(s.outward);
+        // The model's base lies a metre below the lowest elevation.
+        const double above = run - (currentDocument->minElevation - 1.0) * 100.0 * 100.0;
+        EXPECT_NEAR(s.volume, above, 1e-4 * above);
+    }
 };
 
 
@@ -530,18 +547,35 @@ TEST_F(LaneSiteInputTest, TwoLanesCrossingCloseIntoOneSolid) {
         EXPECT_TRUE(dt::messageBoxLog().empty()) << messages();
         ASSERT_EQ(liveOf<PlateauItem>(currentDocument->plateaus, tableRecord<PlateauItem>).size(), 1u);
         EXPECT_EQ(liveRoads(), 4u);
-        double run = 0.0;
-        ASSERT_EQ(computeEarthBalance(1, &run), 1);
-        const SiteModelFacts s = siteModelFacts();
-        EXPECT_EQ(s.result, 1);
-        EXPECT_EQ(s.slivers, 0);
-        EXPECT_EQ(s.edgesNotOnceEachWay, 0);
-        EXPECT_EQ(s.refused, 0);
-        EXPECT_TRUE(s.closed);
-        EXPECT_TRUE(s.outward);
-        // The model's base lies a metre below the lowest elevation.
-        const double above = run - (currentDocument->minElevation - 1.0) * 100.0 * 100.0;
-        EXPECT_NEAR(s.volume, above, 1e-4 * above);
+        expectClosedSolidHoldingTheRun();
+        closeDocument();
+    }
+}
+
+// A lane of two or three segments drawn with the lane tool, then Build
+// Surface: the strips of two segments meet on the joint line, where the
+// roads' tops share their edges without a wall between them, and the model
+// is one closed solid that holds what the volume run counts.
+TEST_F(LaneSiteInputTest, ALaneWithJointsClosesIntoOneSolid) {
+    struct Case {
+        const char* what;
+        std::vector<Point2D> nodes;
+    };
+    const Case cases[] = {
+        {"one joint at 45 degrees", {{10, 50}, {40, 50}, {70, 80}}},
+        {"two joints, bending both ways", {{10, 30}, {40, 30}, {60, 60}, {90, 60}}},
+        {"one joint at 90 degrees", {{20, 20}, {20, 70}, {80, 70}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        newSite();
+        if (HasFatalFailure()) return;
+        drawRoad(c.nodes);
+        ASSERT_EQ(liveLanes().size(), 1u);
+        buildSurface();
+        EXPECT_TRUE(dt::messageBoxLog().empty()) << messages();
+        EXPECT_GE(liveRoads(), c.nodes.size() - 1);
+        expectClosedSolidHoldingTheRun();
         closeDocument();
     }
 }

@@ -10,6 +10,7 @@
 #include <CGAL/Surface_mesh.h>
 #include <CGAL/boost/graph/helpers.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -46,10 +47,15 @@ struct Solid {
     // The largest height difference between a corner of a road face and
     // the road there.
     double roadOffset = 0.0;
+    // Wall faces standing on the line that `onJoint` tells.
+    int wallsOnJoint = 0;
 };
 
 // The height of the road where the run checks its faces; none when empty.
 std::function<double(double, double)> roadHeight;
+// Whether a point lies on the line where two features meet and no wall may
+// stand; none when empty.
+std::function<bool(const Point3D&)> onJoint;
 
 // The faces of the open model into a Surface_mesh, one mesh vertex per model
 // vertex.
@@ -65,7 +71,12 @@ Solid readSolid() {
         const IntList edges = get3DFaceEdgeList(f);
         for (int k = 1; k <= intListCount(edges); ++k) ++uses[intListItem(edges, k)];
         std::vector<Mesh::Vertex_index> corners;
-        for (Site3DHandle v : faceOuterCorners(f)) {
+        const std::vector<Site3DHandle> outer = faceOuterCorners(f);
+        if (onJoint && get3DFaceKind(f) == static_cast<int>(FaceKind::FirstWall) &&
+            std::all_of(outer.begin(), outer.end(),
+                        [](Site3DHandle v) { return onJoint(get3DVertexPoint(v)); }))
+            ++s.wallsOnJoint;
+        for (Site3DHandle v : outer) {
             const Point3D p = get3DVertexPoint(v);
             if (roadHeight && get3DFaceKind(f) == static_cast<int>(FaceKind::Road))
                 s.roadOffset = std::max(s.roadOffset, std::fabs(p.z - roadHeight(p.x, p.y)));
@@ -157,6 +168,7 @@ protected:
         const double above = run - 14.0 * ringArea(site_);
         EXPECT_NEAR(s.volume, above, 1e-4 * above);
         EXPECT_LT(s.roadOffset, 1e-9);
+        EXPECT_EQ(s.wallsOnJoint, 0);
         doc_->plateauTable.freeAll();
         for (int i = 0; i < doc_->roads.count; ++i) freeRoadRecord(tableRecord<RoadItem>(doc_->roads, i));
         doc_->roads.count = 0;
@@ -510,5 +522,55 @@ TEST_F(SiteSolidTest, ARoadStartingOnAPadsSideSharesItsEdge) {
         doc_->roadsIn3DModel = 1;
         const double level = c.level;
         expectSolidHoldsTheRun([level](double, double) { return level; });
+    }
+}
+
+TEST_F(SiteSolidTest, RoadsMeetingAtAJointShareTheirEdgesThere) {
+    // Cells of 2 x 2.  Two strips of a lane meet on a joint line off the
+    // grid's lines: nothing of the terrain lies on it, so no wall stands
+    // there and the two roads' tops share its edges; where the roads stand
+    // off the ground their walls meet on the joint's end points.
+    struct Case {
+        const char* name;
+        double (*ground)(double, double);
+        double (*road)(double, double);  // the roads' heights, planes on either side of the joint
+    };
+    auto flat = [](double, double) { return 20.0; };
+    auto tilted = [](double x, double y) { return 20.0 + 0.1 * x + 0.05 * y; };
+    // Rising along the first strip (left of the joint from (30.9, 40.1) to
+    // (29.1, 46.3)), and more steeply and sideways along the second: the two
+    // planes meet on the joint line, where the grid's designed heights,
+    // taken across it, do not reach them.
+    auto bent = [](double x, double y) {
+        return x < 30.9 - 1.8 * (y - 40.1) / 6.2 ? 21.0 + 0.05 * (x - 8.3)
+                                                 : 22.13 + 0.112 * (x - 30.9) + 0.018 * (y - 40.1);
+    };
+    const Case cases[] = {
+        {"on a 2 m embankment over flat ground", +flat, [](double, double) { return 22.0; }},
+        {"along a plane", +tilted, +tilted},
+        {"in a 1.5 m cut in a plane", +tilted, [](double x, double y) { return 18.5 + 0.1 * x + 0.05 * y; }},
+        {"rising and bending at the joint over flat ground", +flat, +bent},
+        {"level, with a plane crossing that level on the joint", +tilted, [](double, double) { return 25.15; }},
+    };
+    const std::vector<std::vector<Point2D>> strips = {
+        {{8.3, 40.1}, {30.9, 40.1}, {29.1, 46.3}, {8.3, 46.3}},
+        {{30.9, 40.1}, {50.3, 52.9}, {47.1, 57.7}, {29.1, 46.3}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        installSite(site_, 0, 0, 100, 60, 51, 31, c.ground);
+        setLowest(15.0);
+        for (std::size_t i = 0; i < strips.size(); ++i) {
+            addRoad(strips[i], 0.0, 1);
+            RoadItem* r = tableRecord<RoadItem>(doc_->roads, static_cast<int>(i));
+            for (int k = 0; k < r->nodeCount; ++k) {
+                Point3D& p = handleData<Point3D>(r->nodes)[k];
+                p.z = c.road(p.x, p.y);
+            }
+        }
+        doc_->roadsIn3DModel = 1;
+        onJoint = [](const Point3D& p) { return std::fabs(6.2 * (p.x - 30.9) + 1.8 * (p.y - 40.1)) < 1e-6; };
+        expectSolidHoldsTheRun(c.road);
+        onJoint = nullptr;
     }
 }

@@ -509,14 +509,59 @@ Site3DHandle vertexFor(const Point3D& p, int row) {
 // two features meet along a line (a road that starts on a crossing
 // plateau's side), the second takes the first's edge, so the line is one
 // edge walked once by each feature's top.
-std::vector<Site3DHandle> cellOutlineEdges;
+// Each with the list of the feature that placed it.
+struct PlacedOutlineEdge {
+    Site3DHandle edge;
+    IntList featureList;
+};
+std::vector<PlacedOutlineEdge> cellOutlineEdges;
 
 Site3DHandle cellOutlineEdgeBetween(Site3DHandle a, Site3DHandle b) {
-    for (Site3DHandle e : cellOutlineEdges) {
-        const Site3DHandle s = get3DEdgeStart(e), t = get3DEdgeEnd(e);
-        if ((s == a && t == b) || (s == b && t == a)) return e;
+    for (const PlacedOutlineEdge& placed : cellOutlineEdges) {
+        const Site3DHandle s = get3DEdgeStart(placed.edge), t = get3DEdgeEnd(placed.edge);
+        if ((s == a && t == b) || (s == b && t == a)) return placed.edge;
     }
     return 0;
+}
+
+bool pointOnSegment(const Point3D& p, const Point3D& a, const Point3D& b);
+
+// Replaces edge e in the list by the two halves, where the list holds it.
+void replaceInList(IntList list, Site3DHandle e, Site3DHandle first, Site3DHandle second) {
+    for (int i = 1; list && i <= intListCount(list); ++i) {
+        if (intListItem(list, i) != e) continue;
+        intListRemoveAt(list, i);
+        intListAppend(list, first);
+        intListAppend(list, second);
+        return;
+    }
+}
+
+// Where a feature's vertex lies inside an outline edge that another feature
+// of the cell placed (a road whose start line's corner lies part-way along
+// a pad's side), that edge is split there: the halves keep its flags and
+// word and take its place in that feature's lists, so the line is walked on
+// the same edges by both features and no corner lies inside an edge.
+void splitOutlineEdgesAtVertex(Site3DHandle v) {
+    const Point3D p = get3DVertexPoint(v);
+    for (std::size_t k = 0; k < cellOutlineEdges.size(); ++k) {
+        const PlacedOutlineEdge placed = cellOutlineEdges[k];
+        const Site3DHandle s = get3DEdgeStart(placed.edge), t = get3DEdgeEnd(placed.edge);
+        const Point3D a = get3DVertexPoint(s), b = get3DVertexPoint(t);
+        if (s == v || t == v || samePlan(a, p) || samePlan(b, p) || !pointOnSegment(p, a, b)) continue;
+        const Site3DHandle first = add3DEdge(s, v), second = add3DEdge(v, t);
+        if (first == 0 || second == 0) return;
+        for (Site3DHandle half : {first, second}) {
+            set3DEdgeBuilderFlags(half, get3DEdgeBuilderFlags(placed.edge));
+            setEdgeBuilderWord(half, edgeBuilderWord(placed.edge));
+            if (is3DEdgeHidden(placed.edge)) hide3DEdge(half);
+        }
+        replaceInList(placed.featureList, placed.edge, first, second);
+        replaceInList(frontList(), placed.edge, first, second);
+        cellOutlineEdges[k] = {first, placed.featureList};
+        cellOutlineEdges.push_back({second, placed.featureList});
+        return;
+    }
 }
 
 Site3DHandle sharedEdge(Site3DHandle a, Site3DHandle b, int row, IntList featureList) {
@@ -652,7 +697,7 @@ void placeStepEdge(const PieceContext& c, Site3DHandle from, Site3DHandle to, co
     if (e == 0) return;
     int flags = get3DEdgeBuilderFlags(e);
     if (step.alongOutline) {
-        if (cellOutlineEdgeBetween(a, b) == 0) cellOutlineEdges.push_back(e);
+        if (cellOutlineEdgeBetween(a, b) == 0) cellOutlineEdges.push_back({e, c.featureList});
         flags |= kEdgeAlongOutline;
         const FeatureRing& ring = c.events->rings[static_cast<std::size_t>(step.ring)];
         std::int32_t outline = 0, point = 0;
@@ -748,7 +793,10 @@ bool emitPiece(const PieceContext& c, const std::vector<PiecePoint>& piece) {
         const Site3DHandle v = vertexFor(at, c.row);
         if (v == 0) return made;
         made = true;
-        if (c.kind != kBoundaryKind) splitEdgesAtVertex(v, c.row);
+        if (c.kind != kBoundaryKind) {
+            splitEdgesAtVertex(v, c.row);
+            splitOutlineEdgesAtVertex(v);
+        }
         if (previous != 0 && !samePlan(get3DVertexPoint(previous), at)) {
             Point3D x;
             if (wallCrossing(c, step, get3DVertexPoint(previous), get3DVertexPoint(v), x)) {

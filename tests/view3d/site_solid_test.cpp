@@ -509,9 +509,14 @@ TEST_F(SiteSolidTest, ARoadStartingOnAPadsSideSharesItsEdge) {
     // plateau's sides have those of the roads that start on them.
     const std::vector<Point2D> noded = {{20.3, 12.7}, {41.1, 12.7}, {41.1, 20.1},
                                         {41.1, 26.3}, {41.1, 35.3}, {20.3, 35.3}};
+    // Its right side without them: the pad's outline edge there is split at
+    // the road's corners where the model is built.
+    const std::vector<Point2D> plain = {{20.3, 12.7}, {41.1, 12.7}, {41.1, 35.3}, {20.3, 35.3}};
     const Case cases[] = {
         {"on a pad with the road's corners, above flat ground", +flat, 21.0, noded},
         {"on a pad across a plane", +tilted, 26.5, noded},
+        {"on a pad without nodes at the road's corners", +flat, 21.0, plain},
+        {"on a plane, on a pad without nodes at the road's corners", +tilted, 26.5, plain},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -301,19 +301,23 @@ void refreshRecordView() {
     modelRecordView.edgeCount = edgeArray.count();
 }
 
-// Makes room for one more element, up to the record limit: the segment the
-// next record falls in doubles its room (at least kFirstSegmentRoom), up to
-// a whole segment.  Full segments never move, and a segment's records are
-// made (and their pages touched) only as the records come: a small site's
-// model fills a few thousand records, and making a whole segment of them at
-// once costs more than the model's own work.
+// Makes room for one more element, up to the record limit: the first
+// segment doubles its room (at least kFirstSegmentRoom) up to a whole
+// segment, and every later segment is made whole at once.  Full segments
+// never move, and the first segment's records are made (and their pages
+// touched) only as the records come: a small site's model fills a few
+// thousand records, and making a whole segment of them at once costs more
+// than the model's own work.  A model that has filled a segment is large,
+// and growing each of its later segments by doubling would copy every
+// segment's records again into fresh memory.
 template <class A>
 bool roomForOne(A& array) {
     if (array.count() >= model.recordLimit) return false;
     if (array.count() < array._limit) return true;
     const std::int64_t segmentStart = std::int64_t{array._limit} / kRecordSegment * kRecordSegment;
-    const std::int64_t room = std::clamp<std::int64_t>(2 * (array._limit - segmentStart), kFirstSegmentRoom,
-                                                       kRecordSegment);
+    const std::int64_t room = segmentStart > 0 ? kRecordSegment
+                                               : std::clamp<std::int64_t>(2 * (array._limit - segmentStart),
+                                                                          kFirstSegmentRoom, kRecordSegment);
     const std::int64_t wanted = std::min<std::int64_t>(segmentStart + room, model.recordLimit);
     const bool grown = array.resize(static_cast<std::int32_t>(wanted));
     refreshRecordView();

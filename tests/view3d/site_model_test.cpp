@@ -239,6 +239,31 @@ TEST_F(SiteModelTest, FullStoreRefusesOnceWithAMessageAndNeverReusesAHandle) {
     EXPECT_EQ(get3DEdgeStart(5), 1);
 }
 
+// The first segment of records grows by doubling; once it is full the model
+// is large and each later segment is made whole (65,536 records), without
+// moving or changing a record already made.
+TEST_F(SiteModelTest, RecordsPastTheFirstSegmentComeInWholeSegmentsAndKeepTheirValues) {
+    constexpr int kSegment = 65536;
+    const int vertices = 2 * kSegment + 3;
+    for (int i = 1; i <= vertices; ++i) ASSERT_EQ(vertex(i, -i, 0.5 * i), i);
+    EXPECT_EQ(modelVertexLimit(), 3 * kSegment);
+    for (int i = 1; i <= kSegment + 1; ++i) ASSERT_EQ(add3DEdge(i, i + 1), i);
+    EXPECT_EQ(modelEdgeLimit(), 2 * kSegment);
+    for (int i : {1, kSegment, kSegment + 1, 2 * kSegment, vertices}) {
+        const Point3D p = get3DVertexPoint(i);
+        EXPECT_EQ(p.x, i);
+        EXPECT_EQ(p.y, -i);
+        EXPECT_EQ(p.z, 0.5 * i);
+        EXPECT_EQ(get3DVertexTag(i), 0);
+    }
+    for (int e : {1, kSegment, kSegment + 1}) {
+        EXPECT_EQ(get3DEdgeStart(e), e);
+        EXPECT_EQ(get3DEdgeEnd(e), e + 1);
+        EXPECT_EQ(get3DEdgeLinkA(e), -1);
+        EXPECT_EQ(get3DEdgeTag(e), 0);
+    }
+}
+
 TEST_F(SiteModelTest, HiddenLineIsAHiddenEdgeOfTwoNewVertices) {
     modelProgress() = ModelProgress{};
     EXPECT_EQ(add3DHiddenLine({0, 0, 1}, {3, 4, 2}), 1);

@@ -58,6 +58,30 @@ bool anyContourChain(ConstraintSet& c) {
 }
 
 // What the first walk over the chains found.
+// The vertices the first estimation of a build gives a normal (those of
+// normal mode 0 before it) and the size of the network then.
+struct FirstEstimation {
+    std::vector<int32_t> free;
+    int32_t vertices = 0;
+    // Those still holding the normal it gave wait for a new one.
+    void waitAgain(TinRecord& t) const {
+        for (const int32_t k : free) {
+            TinVertex& v = t.vertices.at(k);
+            if ((v.flags & TinFlag::NormalModeMask) == static_cast<int32_t>(NormalMode::Estimated))
+                v.flags &= ~TinFlag::NormalModeMask;
+        }
+    }
+};
+
+FirstEstimation firstEstimationOf(const TinRecord& t) {
+    FirstEstimation first;
+    first.vertices = t.vertexCount();
+    for (int32_t k = 3; k < t.vertexCount(); ++k)
+        if ((t.vertex(k).flags & TinFlag::NormalModeMask) == static_cast<int32_t>(NormalMode::Free))
+            first.free.push_back(k);
+    return first;
+}
+
 struct ChainSurvey {
     int32_t records = 0;       // in all chains
     bool lateRecords = false;  // any that entersLate
@@ -159,37 +183,14 @@ int32_t insertChainRecords(TinRecord& t, ConstraintSet& c, double from, double u
     return BuildResult::Complete;
 }
 
-}  // namespace
-
-int32_t buildTinFromChains(TinRecord& t, ConstraintSet& c, double from, double to) {
-    const double r = to - from;
-    int32_t result = BuildResult::TooLarge;
-    if (t.setUp()) {
-        // Neither the insertion nor the estimation adds or drops records.
-        ChainSurvey survey;
-        result = insertChainRecords(t, c, from, r * 0.02, survey);
-        if (result == BuildResult::Complete && !t.estimateNormals(from + 0.2 * r, from + 0.4 * r))
-            result = BuildResult::Cancelled;
-        if (result == BuildResult::Complete &&
-            interpolateContourRuns(t, c, from + 0.4 * r, from + 0.6 * r, survey.records) != 1)
-            result = BuildResult::Cancelled;
-        if (result == BuildResult::Complete) {
-            alignContourNormalSides(t, c);
-            // Without contours (whose duplicates leave their chains above)
-            // and without late records, the pass over the records would
-            // find nothing: only its reports are made.
-            const int32_t late = survey.lateRecords || anyContourChain(c)
-                                     ? insertDeferredPoints(t, c, from + 0.6 * r, to)
-                                     : reportDeferredPass(survey.records, from + 0.6 * r, to);
-            if (late != 1) result = BuildResult::Cancelled;
-        }
-    }
-    // The closing report: a cancel seen here ends the build too.
-    if (!reportProgress(to) && result == BuildResult::Complete) result = BuildResult::Cancelled;
-    return result;
-}
-
-int32_t insertDeferredPoints(TinRecord& t, ConstraintSet& c, double from, double to) {
+// The deferred points enter; then the vertices waiting for a normal get
+// one. With the build's first estimation at hand, the vertices it gave a
+// normal wait again whenever the network has grown since: their rings and
+// the spacing the weights are bounded by have changed, and the network is
+// then the one a build from the chains as they now stand gives (the
+// records that entered late are ordinary records from here on, and a saved
+// model is rebuilt from them when it is opened).
+int32_t insertLatePoints(TinRecord& t, ConstraintSet& c, double from, double to, const FirstEstimation* first) {
     ThresholdProgress progress = deferredPassProgress(c.countRecords(), from, to);
     std::vector<ChainRecord*> list;
     list.reserve(512);
@@ -207,10 +208,48 @@ int32_t insertDeferredPoints(TinRecord& t, ConstraintSet& c, double from, double
         list.push_back(&r);
     });
     if (cancelled) return 0;
-    if (list.empty()) return 1;
     for (ChainRecord* r : list) {
         t.extendBounds(r->point.x, r->point.y);
         r->tinIndex = t.insertSite(vertexOf(*r, 0));
     }
+    if (first && t.vertexCount() != first->vertices)
+        first->waitAgain(t);
+    else if (list.empty())
+        return 1;
     return t.estimateNormals((from + to) / 2.0, to) ? 1 : 0;
+}
+
+}  // namespace
+
+int32_t buildTinFromChains(TinRecord& t, ConstraintSet& c, double from, double to) {
+    const double r = to - from;
+    int32_t result = BuildResult::TooLarge;
+    if (t.setUp()) {
+        // Neither the insertion nor the estimation adds or drops records.
+        ChainSurvey survey;
+        result = insertChainRecords(t, c, from, r * 0.02, survey);
+        const bool lateOnes = survey.lateRecords || anyContourChain(c);
+        const FirstEstimation first = lateOnes ? firstEstimationOf(t) : FirstEstimation{};
+        if (result == BuildResult::Complete && !t.estimateNormals(from + 0.2 * r, from + 0.4 * r))
+            result = BuildResult::Cancelled;
+        if (result == BuildResult::Complete &&
+            interpolateContourRuns(t, c, from + 0.4 * r, from + 0.6 * r, survey.records) != 1)
+            result = BuildResult::Cancelled;
+        if (result == BuildResult::Complete) {
+            alignContourNormalSides(t, c);
+            // Without contours (whose duplicates leave their chains above)
+            // and without late records, the pass over the records would
+            // find nothing: only its reports are made.
+            const int32_t late = lateOnes ? insertLatePoints(t, c, from + 0.6 * r, to, &first)
+                                          : reportDeferredPass(survey.records, from + 0.6 * r, to);
+            if (late != 1) result = BuildResult::Cancelled;
+        }
+    }
+    // The closing report: a cancel seen here ends the build too.
+    if (!reportProgress(to) && result == BuildResult::Complete) result = BuildResult::Cancelled;
+    return result;
+}
+
+int32_t insertDeferredPoints(TinRecord& t, ConstraintSet& c, double from, double to) {
+    return insertLatePoints(t, c, from, to, nullptr);
 }

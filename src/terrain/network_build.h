@@ -25,7 +25,10 @@ constexpr int32_t TooLarge = 2;
 
 // Rebuilds the network from scratch, reporting progress between from and to
 // (fractions of the status bar). Callers treat every result other than
-// Complete as a cancel and discard the network.
+// Complete as a cancel and discard the network. When points enter after the
+// first estimation of the normals, every estimated normal is estimated again
+// on the grown network, so that building again from the chains the build
+// leaves (as opening a saved model does) gives the same network bit for bit.
 int32_t buildTinFromChains(TinRecord& network, ConstraintSet& constraints, double from, double to);
 
 // The deferred records of normal mode 0 become ordinary vertices at the

@@ -11,15 +11,15 @@
 // the edges it met last, so that most edges, met from both ends within a
 // short time, are weighed once.
 //
-// A vertex's normal depends only on the network around it, and each vertex
-// is estimated by walking its edge ring from its lowest-numbered edge
-// record. The pass over every edge record shares its records out to the
-// machine's threads: each vertex is estimated by the thread holding its
-// lowest edge record, the only one that reads or writes it, so the normals
-// are those of the serial pass. When few vertices wait for a normal (the
-// points a local rebuild inserts late), they are found directly and walked
-// from that same edge, which gives the same sums in the same order as the
-// pass over every edge record, without that pass.
+// A vertex's normal depends only on the network around it: each vertex is
+// estimated by walking its edge ring from the neighbour first in plan order,
+// and an edge's term does not depend on which way its record runs, so the
+// same points give the same normals however the network numbers them.
+// The pass over every edge record shares its records out to the machine's
+// threads: each vertex is estimated by the thread holding its lowest edge
+// record, the only one that reads or writes it, so the normals are those of
+// the serial pass. When few vertices wait for a normal (the points a local
+// rebuild inserts late), they are found directly, without that pass.
 #include "terrain/normal_estimation.h"
 
 #include <algorithm>
@@ -160,6 +160,7 @@ private:
     static Point3D edgePlaneNormal(const EdgeWeight& w);
     EdgeTerm termOf(int32_t record) const;
     const EdgeTerm& recentTermOf(int32_t record, Scratch& scratch) const;
+    DirectedEdge firstInPlanOrder(DirectedEdge e) const;
     void estimateAt(DirectedEdge e, Scratch& scratch);
 };
 
@@ -199,11 +200,14 @@ NormalEstimator::EdgeWeight NormalEstimator::edgeWeight(int32_t record) const {
     // height of the ground: its side of the dual edge would tilt the normal.
     // The edge takes the plane of its one real triangle instead (the weight
     // stays that of the dual edge), so that points on a plane give that
-    // plane's normal at the hull too.
+    // plane's normal at the hull too. Either way the dual runs from the
+    // triangle's corner off the edge to the edge's end on the other side
+    // of it, so that the record turned the other way round gives the same
+    // normal bit for bit.
     if (t_.dest(t_.oprev(e0)) < 3)
         w.dual = Point3D{r.x - p.x, r.y - p.y, r.z - p.z};
     else if (t_.dest(t_.onext(e0)) < 3)
-        w.dual = Point3D{p.x - tt.x, p.y - tt.y, p.z - tt.z};
+        w.dual = Point3D{q.x - tt.x, q.y - tt.y, q.z - tt.z};
     return w;
 }
 
@@ -236,6 +240,25 @@ const EdgeTerm& NormalEstimator::recentTermOf(int32_t record, Scratch& scratch) 
     return kept;
 }
 
+// The edge of e's ring whose destination comes first in plan order (by x,
+// then y): the sums start there, so that they are added in the same order
+// whatever the numbering of the network's edges (a network built again from
+// the same points numbers them differently).
+DirectedEdge NormalEstimator::firstInPlanOrder(DirectedEdge e) const {
+    DirectedEdge first = e;
+    TinVertex best = t_.vertex(t_.dest(e));
+    DirectedEdge d = t_.onext(e);
+    for (int32_t guard = 0; d != e && guard < t_.edgeRecordCount() + 4; ++guard) {
+        const TinVertex& u = t_.vertex(t_.dest(d));
+        if (u.x < best.x || (u.x == best.x && u.y < best.y)) {
+            first = d;
+            best = u;
+        }
+        d = t_.onext(d);
+    }
+    return first;
+}
+
 void NormalEstimator::estimateAt(DirectedEdge e, Scratch& scratch) {
     std::vector<Contribution>& contributions = scratch.contributions;
     const int32_t vi = t_.origin(e);
@@ -244,7 +267,8 @@ void NormalEstimator::estimateAt(DirectedEdge e, Scratch& scratch) {
     if (!waitsForNormal(v)) return;
     contributions.clear();
     double minZ = 1e101, maxZ = -1e101, total = 0.0;
-    DirectedEdge d = e;
+    const DirectedEdge start = firstInPlanOrder(e);
+    DirectedEdge d = start;
     // The ring around a vertex of a valid network is short; the bound only
     // guards against a damaged one.
     for (int32_t guard = 0; guard < t_.edgeRecordCount() + 4; ++guard) {
@@ -259,7 +283,7 @@ void NormalEstimator::estimateAt(DirectedEdge e, Scratch& scratch) {
             total += w.weight;
         }
         d = t_.onext(d);
-        if (d == e) break;
+        if (d == start) break;
     }
     Point3D s{0.0, 0.0, 1.0};
     if (!contributions.empty()) {

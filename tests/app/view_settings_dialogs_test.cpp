@@ -108,6 +108,20 @@ protected:
 
     static void run(Steps steps) { runDialogCommand(kPlanViewCommand, std::move(steps)); }
 
+    // The question before more than 200 contour lines at this step: their
+    // count is the number of whole steps in the elevation range of the site
+    // with the margin of its grid. The surface over the plane's points is
+    // that plane across the whole grid, so the range is the plane's rise
+    // across the grid's width.
+    static std::string manyLinesQuestion(double step) {
+        double minX = 0, minY = 0, lowest = 0, maxX = 0, maxY = 0, highest = 0;
+        EXPECT_TRUE(siteExtentWithGrid(minX, minY, lowest, maxX, maxY, highest));
+        EXPECT_NEAR(highest - lowest, 1.5625 * (maxX - minX), 1e-9 * highest) << minX << " " << maxX;
+        const int lines = static_cast<int>((highest - lowest) / step);
+        EXPECT_GT(lines, 200) << highest - lowest;
+        return "Are you sure you want to display " + std::to_string(lines) + " contour lines?";
+    }
+
     std::set<double> levelsBefore_;
 };
 
@@ -138,11 +152,7 @@ TEST_F(PlanViewDialogTest, Dialog464_OutOfRangeEntriesAreCorrectedTheDialogStays
 }
 
 TEST_F(PlanViewDialogTest, Dialog464_ManyContourLinesAskFirstAndNoKeepsTheOldStepAndTheDialog) {
-    // The site's elevations with the margin of its grid: this step gives 250
-    // contour lines.
-    double minX = 0, minY = 0, lowest = 0, maxX = 0, maxY = 0, highest = 0;
-    ASSERT_TRUE(siteExtentWithGrid(minX, minY, lowest, maxX, maxY, highest));
-    ASSERT_EQ(static_cast<int>((highest - lowest) / 0.2755), 250) << highest - lowest;
+    const std::string question = manyLinesQuestion(0.2755);
     dt::pushMessageBoxAnswer(dt::IDNO);
     std::string after;
     Steps steps = typedThenOk(kStep, "0.2755");
@@ -152,19 +162,20 @@ TEST_F(PlanViewDialogTest, Dialog464_ManyContourLinesAskFirstAndNoKeepsTheOldSte
     });
     run(std::move(steps));
     ASSERT_EQ(dt::messageBoxLog().size(), 1u);
-    EXPECT_EQ(dt::messageBoxLog()[0].text, "Are you sure you want to display 250 contour lines?");
+    EXPECT_EQ(dt::messageBoxLog()[0].text, question);
     EXPECT_DOUBLE_EQ(std::strtod(after.c_str(), nullptr), 10.0) << after;
     EXPECT_DOUBLE_EQ(currentDocument->settings.contourStep, 10.0);
     EXPECT_EQ(contourLevels(), levelsBefore_);
 }
 
 TEST_F(PlanViewDialogTest, Dialog464_YesToManyContourLinesTakesTheStep) {
+    const std::string question = manyLinesQuestion(0.2755);
     // The contour finder asks on its own as well before so many lines.
     dt::pushMessageBoxAnswer(dt::IDYES);
     dt::pushMessageBoxAnswer(dt::IDYES);
     run(typedThenOk(kStep, "0.2755"));
     ASSERT_GE(dt::messageBoxLog().size(), 1u);
-    EXPECT_EQ(dt::messageBoxLog()[0].text, "Are you sure you want to display 250 contour lines?");
+    EXPECT_EQ(dt::messageBoxLog()[0].text, question);
     EXPECT_DOUBLE_EQ(currentDocument->settings.contourStep, 0.2755);
     EXPECT_GT(contourLevels().size(), 200u);
 }

@@ -238,9 +238,13 @@ T plainTriangleHeight(T x, T y, const ProfileVertex (&v)[3]) {
         const T s = dist(qx, qy, a.x, a.y), u = s / side[i].length;
         const T zq = side[i].heightAt(s);
         // The slopes across the side at its ends, along the sides to vp: the
-        // side from vp ends at a, the side to vp starts at b.
-        const T mq = side[(i + 2) % 3].endSlope * (1 - u) - side[(i + 1) % 3].startSlope * u;
+        // side from vp ends at a, the side to vp starts at b. Their rises
+        // from vp to a and to b, interpolated along the side, give the rise
+        // from vp to q, and the slope across at q is that over the distance.
         const T len = dist(qx, qy, vx, vy);
+        const T riseA = side[(i + 2) % 3].endSlope * dist(a.x, a.y, vx, vy);
+        const T riseB = -side[(i + 1) % 3].startSlope * dist(b.x, b.y, vx, vy);
+        const T mq = (riseA * (1 - u) + riseB * u) / len;
         const T ex = (qx - vx) / len, ey = (qy - vy) / len;
         const T mv = -T(v[i].normal.x) / v[i].normal.z * ex - T(v[i].normal.y) / v[i].normal.z * ey;
         const T delta = (vz - zq) / len, t = (len - d[i]) / len;

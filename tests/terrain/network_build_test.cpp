@@ -2,6 +2,8 @@
 // and duplicates, the deferred points, cancelling in every pass; the normal
 // estimation against planes whose normal is known; the contour passes.
 #include <cmath>
+#include <map>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -169,8 +171,9 @@ TEST_F(NetworkBuildTest, TheBarStartsAtFromAndEndsAtTo) {
 
 TEST_F(NetworkBuildTest, TheLatePointsGetTheNetworkOfThePlainPasses) {
     // A few deferred points among many (a local rebuild's copies of the old
-    // constraints): the build estimates their normals alone. The judge
-    // repeats the build's steps with the pass over every edge record.
+    // constraints): they enter at the height of the first surface, and then
+    // every estimated normal is estimated again on the grown network. The
+    // judge repeats the build's steps with the pass over every edge record.
     auto wavy = [](double x, double y) { return std::sin(x / 9.0) * 6.0 + std::cos(y / 7.0) * 4.0; };
     std::vector<ChainPoint> points = jitteredLattice(50, 2.0, wavy);
     for (int i = 0; i < 12; ++i)
@@ -197,9 +200,62 @@ TEST_F(NetworkBuildTest, TheLatePointsGetTheNetworkOfThePlainPasses) {
         plain.extendBounds(v.x, v.y);
         ASSERT_GE(plain.insertSite(v), 0);
     }
+    for (int32_t i = 3; i < plain.vertexCount(); ++i) plain.vertices.at(i).flags &= ~TinFlag::NormalModeMask;
     ASSERT_TRUE(estimateNormals(plain, 0.0, 1.0, NormalPass::Everywhere));
 
     expectSameNetwork(tin_, plain, 30.5, 55.0, 0.9);
+}
+
+// A network and one built from the same points in another order agree bit
+// for bit, matched by plan position: heights, flags and normals of the
+// vertices and the surface's heights on a raster over the box.
+void expectSameSurface(TinRecord& a, TinRecord& b, double low, double high, double step) {
+    ASSERT_EQ(a.vertexCount(), b.vertexCount());
+    auto byPlan = [](const TinRecord& t) {
+        std::map<std::pair<double, double>, TinVertex> out;
+        for (int32_t i = 3; i < t.vertexCount(); ++i) out[{t.vertex(i).x, t.vertex(i).y}] = t.vertex(i);
+        return out;
+    };
+    const auto left = byPlan(a), right = byPlan(b);
+    ASSERT_EQ(left.size(), right.size());
+    int differing = 0;
+    for (const auto& [plan, u] : left) {
+        const auto found = right.find(plan);
+        ASSERT_NE(found, right.end()) << plan.first << " " << plan.second;
+        const TinVertex& v = found->second;
+        const bool same = u.z == v.z && u.flags == v.flags && u.vector.x == v.vector.x &&
+                          u.vector.y == v.vector.y && u.vector.z == v.vector.z;
+        differing += same ? 0 : 1;
+    }
+    EXPECT_EQ(differing, 0) << "of " << left.size() << " vertices";
+    int heights = 0;
+    for (double x = low; x < high; x += step)
+        for (double y = low; y < high; y += step * 1.3) heights += a.heightAt(x, y) == b.heightAt(x, y) ? 0 : 1;
+    EXPECT_EQ(heights, 0);
+}
+
+TEST_F(NetworkBuildTest, ABuildAgainFromTheChainsItLeftGivesTheSameNetwork) {
+    // Deferred points enter late and become ordinary records at the height
+    // of the first surface; a saved model is rebuilt from those records when
+    // it is opened, all of them in the first loop. The two networks number
+    // their vertices and edges differently but must be the same surface.
+    auto wavy = [](double x, double y) { return std::sin(x / 9.0) * 6.0 + std::cos(y / 7.0) * 4.0; };
+    std::vector<ChainPoint> points = jitteredLattice(30, 2.0, wavy);
+    // A coarser grid of late points over the whole site and beyond its hull,
+    // as the build's outer points lie.
+    for (int i = 0; i < 12; ++i)
+        for (int j = 0; j < 12; ++j)
+            points.push_back(ChainPoint{Point3D{-8.3 + i * 6.7, -7.9 + j * 6.9, 500.0}, kDeferred});
+    addChain(set_, 1, 0, points);
+    ASSERT_EQ(buildTinFromChains(tin_, set_, 0.0, 1.0), BuildResult::Complete);
+
+    TinRecord again;
+    ASSERT_EQ(buildTinFromChains(again, set_, 0.0, 1.0), BuildResult::Complete);
+    expectSameSurface(tin_, again, -10.0, 70.0, 0.7);
+    // Built a third time, the network is numbered as the second one.
+    TinRecord third;
+    ASSERT_EQ(buildTinFromChains(third, set_, 0.0, 1.0), BuildResult::Complete);
+    expectSameNetwork(again, third, -10.0, 70.0, 0.7);
 }
 
 // ------------------------------------------------------------------ normals

@@ -1,6 +1,7 @@
 #include "geometry/kernel/edge_profiles.h"
 
 #include <cmath>
+#include <utility>
 #include <limits>
 
 #include "geometry/kernel/geometry_utilities.h"
@@ -164,12 +165,16 @@ void SurfaceTriangle::setup(const ProfileVertex& v0, const ProfileEdge& e0, cons
                 if (!starting && samePlanePoint(other->start, end)) starting = other;
                 if (!ending && samePlanePoint(other->end, end)) ending = other;
             }
-            if (starting) return -starting->curve->startSlope;
-            if (ending) return ending->curve->endSlope;
-            return 0.0;
+            if (starting) return std::pair(-starting->curve->startSlope, starting->curve->length);
+            if (ending) return std::pair(ending->curve->endSlope, ending->curve->length);
+            return std::pair(0.0, 0.0);
         };
-        crossStart_[i] = crossSlope(e[i]->start);
-        crossEnd_[i] = crossSlope(e[i]->end);
+        const auto [startSlope, startLength] = crossSlope(e[i]->start);
+        const auto [endSlope, endLength] = crossSlope(e[i]->end);
+        crossStart_[i] = startSlope;
+        crossEnd_[i] = endSlope;
+        startLift_[i] = startSlope * startLength;
+        endLift_[i] = endSlope * endLength;
     }
     setRays();
     setWeightFactors();
@@ -192,6 +197,11 @@ void SurfaceTriangle::finish(const bool forward[3]) {
                          (vp.y - c.start.y) * (c.end.y - c.start.y)) *
                         c.alongScale;
     }
+}
+
+// The rise from vertex i to the point at the share u of side i.
+[[gnu::always_inline]] inline double SurfaceTriangle::liftAt(int i, double u) const {
+    return (startLift_[i] - endLift_[i]) * (1.0 - u) + endLift_[i];
 }
 
 void SurfaceTriangle::setCorners(const Point2D (&plan)[3]) {
@@ -243,8 +253,10 @@ void SurfaceTriangle::setCornerHeights(const double (&z)[3], const NormalSlope (
     for (int i = 0; i < 3; ++i) {
         const Side& atStart = side_[to[i]];
         crossStart_[i] = from[to[i]] == from[i] ? -atStart.curve.startSlope : atStart.curve.endSlope;
+        startLift_[i] = crossStart_[i] * atStart.curve.length;
         const Side& atEnd = side_[from[i]];
         crossEnd_[i] = from[from[i]] == to[i] ? -atEnd.curve.startSlope : atEnd.curve.endSlope;
+        endLift_[i] = crossEnd_[i] * atEnd.curve.length;
     }
     setWeightFactors();
 }
@@ -339,18 +351,19 @@ double SurfaceTriangle::heightAlong(const RayPoint& ray) const {
         const EdgeHeightCurve& curve = side_[i].curve;
         const double u = ray.u[i], t = ray.t[i], along = ray.along[i];
         const double zq = curve.length * ((curve.c0 + curve.c1 * u) + u * u * (curve.c2 + curve.c3 * u));
-        const double mq = (crossStart_[i] - crossEnd_[i]) * (1.0 - u) + crossEnd_[i];
+        const double lift = liftAt(i, u);
         // The cubic from the vertex to q with the vertex's slope mv and the
         // slope mq across the edge, z = vp.z + len t (mv + c2 t + c3 t^2),
         // len the distance from the vertex to q, along = len t, gathered by
         // its heights at the ends and its slopes there: with
-        // rise = along mv and across = along mq,
+        // rise = along mv and across = along mq = t lift, lift = len mq the
+        // rise across from the vertex to q,
         // z = vp.z + (vp.z - zq) t^2 (2 t - 3) + rise (1 - t)^2 - across t (1 - t).
         const NormalSlope& n = v.normal;
         const double rise =
             n.level ? 0.0 : std::copysign(1.0, ray.lambda[i]) * -(n.ratioX * ray.dx[i] + n.ratioY * ray.dy[i]);
         const double rest = 1.0 - t;
-        const double sides = v.point.z + rise * (rest * rest) - (mq * along) * (t * rest);
+        const double sides = v.point.z + rise * (rest * rest) - (lift * t) * (t * rest);
         const double z = sides + (v.point.z - zq) * (t * t * (2.0 * t - 3.0));
         h[i] = along <= 1e-8 * t ? v.point.z : z;
     }
@@ -382,8 +395,8 @@ double SurfaceTriangle::heightAtCarefully(double x, double y) const {
         const double lambda = rays_[i].across / cross;
         const double qx = vp.x + lambda * dx, qy = vp.y + lambda * dy;
         d2[i] = (qx - x) * (qx - x) + (qy - y) * (qy - y);
-        double zq = 0.0, mq = 0.0;
-        profileAt(i, qx, qy, zq, mq);
+        double zq = 0.0, u = 0.0;
+        profileAt(i, qx, qy, zq, u);
         const double along = std::sqrt(dx * dx + dy * dy);
         const double t = std::fabs(cross * rays_[i].inverse);
         if (along <= 1e-8 * t) {
@@ -393,7 +406,7 @@ double SurfaceTriangle::heightAtCarefully(double x, double y) const {
         const NormalSlope& n = vertex_[i].normal;
         const double rise = n.level ? 0.0 : std::copysign(1.0, lambda) * -(n.ratioX * dx + n.ratioY * dy);
         const double fall = (vp.z - zq) * t;
-        const double across = mq * along;
+        const double across = liftAt(i, u) * t;
         const double k2 = -3.0 * fall - 2.0 * rise - across;
         const double k3 = 2.0 * fall + rise + across;
         h[i] = vp.z + ((k3 * t + k2) * t + rise);
@@ -401,12 +414,12 @@ double SurfaceTriangle::heightAtCarefully(double x, double y) const {
     return blend(d2, h);
 }
 
-// The height zq of side i's profile at (qx, qy) on its line, and the slope
-// mq across the side there, interpolated between its ends.
-void SurfaceTriangle::profileAt(int i, double qx, double qy, double& zq, double& mq) const {
+// The height zq of side i's profile at (qx, qy) on its line, and u, the
+// share of the side from its start to there (the distance for a zero length).
+void SurfaceTriangle::profileAt(int i, double qx, double qy, double& zq, double& u) const {
     const Side& c = side_[i];
     const EdgeHeightCurve& curve = c.curve;
-    double u = 0.0;  // the share of the side from its start to q (the distance for a zero length)
+    u = 0.0;
     zq = 0.0;
     if (curve.length != 0.0) {
         u = ((qx - c.start.x) * (c.end.x - c.start.x) + (qy - c.start.y) * (c.end.y - c.start.y)) *
@@ -415,7 +428,6 @@ void SurfaceTriangle::profileAt(int i, double qx, double qy, double& zq, double&
     } else {
         u = planeDist(qx, qy, c.start.x, c.start.y);
     }
-    mq = (crossStart_[i] - crossEnd_[i]) * (1.0 - u) + crossEnd_[i];
 }
 
 // The heights along the three rays weighted by the squared distances to the
@@ -456,8 +468,10 @@ double SurfaceTriangle::heightAtBySlopes(double x, double y) const {
             q.y = c.start.y + (q.x - c.start.x) * slope;
         }
         d2[i] = (q.x - x) * (q.x - x) + (q.y - y) * (q.y - y);
-        double zq = 0.0, mq = 0.0;
-        profileAt(i, q.x, q.y, zq, mq);
+        double zq = 0.0, u = 0.0;
+        profileAt(i, q.x, q.y, zq, u);
+        // The slope across the side at q, interpolated between its ends.
+        const double mq = (crossStart_[i] - crossEnd_[i]) * (1.0 - u) + crossEnd_[i];
         // The cubic from the vertex to q with the vertex's slope and the
         // slope across the edge, at t, the share of the way from the vertex
         // to q that (x, y) lies at: z = vp.z + len t (mv + c2 t + c3 t^2).

@@ -176,6 +176,13 @@ private:
     Side side_[3];
     double crossStart_[3] = {0.0, 0.0, 0.0};  // slopes across side i at its start and end
     double crossEnd_[3] = {0.0, 0.0, 0.0};
+    // The rise from vertex i to the start and to the end of side i that the
+    // slopes across give along the straight line: the slope times the
+    // length of the side that joins the vertex to that corner. The rise
+    // varies linearly along the side, so it reproduces a plane exactly where
+    // the slopes along the unit directions would not.
+    double startLift_[3] = {0.0, 0.0, 0.0};
+    double endLift_[3] = {0.0, 0.0, 0.0};
     // Per ray, the product of the other two sides' curvature factors: its
     // weight in the blend besides its squared distance.
     double weightPair_[3] = {0.0, 0.0, 0.0};
@@ -197,9 +204,10 @@ private:
     bool complete_ = false;  // every edge has a profile
     bool plain_ = false;     // no vertex flagged and every profile of non-zero length
     void setWeightFactors();
+    double liftAt(int i, double u) const;
     double heightAlong(const RayPoint& ray) const;
     double heightAtCarefully(double x, double y) const;
     double heightAtBySlopes(double x, double y) const;
-    void profileAt(int i, double qx, double qy, double& zq, double& mq) const;
+    void profileAt(int i, double qx, double qy, double& zq, double& u) const;
     double blend(const double (&d2)[3], const double (&h)[3]) const;
 };

@@ -66,10 +66,11 @@ struct SideLanes {
     Lanes across, acrossInverse, foot;
 };
 
-// The slopes across each side at its two ends and each ray's curvature
-// weight (finishHeights and setWeightFactors, with no corner flagged).
+// The rises across each side from the opposite corner to its two ends and
+// each ray's curvature weight (finishHeights and setWeightFactors,
+// with no corner flagged).
 struct BlendLanes {
-    Lanes crossStart, crossEnd, pair;
+    Lanes startLift, endLift, pair;
 };
 
 constexpr Mask kNextOf = {1, 2, 0, 1};
@@ -146,17 +147,18 @@ LANE_FUNCTION BlendLanes blendLanes(const SideLanes& s) {
     }
     // The slope across side i at its corner c is taken from the side that
     // joins c to corner i: the side opposite the other corner.
-    alignas(32) double start[4], end[4];
+    alignas(32) double start[4], end[4], length[4];
     *reinterpret_cast<Lanes*>(start) = s.startSlope;
     *reinterpret_cast<Lanes*>(end) = s.endSlope;
-    double crossStart[3], crossEnd[3];
+    *reinterpret_cast<Lanes*>(length) = s.length;
+    double startLift[3], endLift[3];
     for (int i = 0; i < 3; ++i) {
-        crossStart[i] = from[to[i]] == from[i] ? -start[to[i]] : end[to[i]];
-        crossEnd[i] = from[from[i]] == to[i] ? -start[from[i]] : end[from[i]];
+        startLift[i] = (from[to[i]] == from[i] ? -start[to[i]] : end[to[i]]) * length[to[i]];
+        endLift[i] = (from[from[i]] == to[i] ? -start[from[i]] : end[from[i]]) * length[from[i]];
     }
     BlendLanes b;
-    b.crossStart = Lanes{crossStart[0], crossStart[1], crossStart[2], crossStart[0]};
-    b.crossEnd = Lanes{crossEnd[0], crossEnd[1], crossEnd[2], crossEnd[0]};
+    b.startLift = Lanes{startLift[0], startLift[1], startLift[2], startLift[0]};
+    b.endLift = Lanes{endLift[0], endLift[1], endLift[2], endLift[0]};
     b.pair = __builtin_shuffle(s.bound, kNextOf) * __builtin_shuffle(s.bound, kLastOf);
     return b;
 }
@@ -181,12 +183,12 @@ LANE_FUNCTION bool heightOfRays(const CornerLanes& c, const SideLanes& s, const 
     const Lanes along = sqrtL(run2);
     const Lanes t = fabsL(cross * s.acrossInverse);
     const Lanes zq = s.length * ((s.c0 + s.c1 * u) + u * u * (s.c2 + s.c3 * u));
-    const Lanes mq = (b.crossStart - b.crossEnd) * (1.0 - u) + b.crossEnd;
+    const Lanes lift = (b.startLift - b.endLift) * (1.0 - u) + b.endLift;
     const Lanes unitSign = reinterpret_cast<Lanes>((reinterpret_cast<Mask>(lambda) & ~kAbsBits) |
                                                    reinterpret_cast<Mask>(kOne));
     const Lanes rise = c.level ? kZero : unitSign * -(c.ratioX * dx + c.ratioY * dy);
     const Lanes rest = 1.0 - t;
-    const Lanes sides = c.z + rise * (rest * rest) - (mq * along) * (t * rest);
+    const Lanes sides = c.z + rise * (rest * rest) - (lift * t) * (t * rest);
     const Lanes z = sides + (c.z - zq) * (t * t * (2.0 * t - 3.0));
     const Lanes h = along <= 1e-8 * t ? c.z : z;
     const Lanes w = d2 * b.pair;

@@ -26,23 +26,14 @@
 
 namespace {
 
-// Set while renewDocumentDatabase runs: the release keeps the storage of a
-// table that is still as new, and the set-up takes it as it stands.
+// Set while renewDocumentDatabase runs: the release makes a table of the new
+// size a new one in place, keeping its storage, and the set-up takes it as
+// it stands.
 bool keepNewTables = false;
 
 template <class T>
 constexpr std::int32_t newTableBytes() {
     return static_cast<std::int32_t>(kInitialTableRecords * sizeof(T));
-}
-
-// Whether the storage is what a new table gets: a Handle of the new size
-// whose every byte (the rounding included) is zero.
-bool isNewStorage(Handle storage, std::int32_t newSize) {
-    if (!storage || getHandleSize(storage) != newSize) return false;
-    // Zero throughout: the first byte is, and every byte equals the next.
-    const auto* bytes = static_cast<const unsigned char*>(storage->data);
-    const auto n = static_cast<std::size_t>(handleBlockSize(newSize));
-    return bytes[0] == 0 && std::memcmp(bytes, bytes + 1, n - 1) == 0;
 }
 
 // The bytes of one slot as a new table makes it: constructed in zero-filled
@@ -61,35 +52,44 @@ const std::vector<unsigned char>& newSlotImage(void (*construct)(T*, int)) {
     return image;
 }
 
-// Whether each of n slots is byte for byte a newly constructed one.
-template <class T>
-bool slotsAreNew(const void* slots, int n, void (*construct)(T*, int)) {
-    const std::vector<unsigned char>& image = newSlotImage<T>(construct);
-    const auto* bytes = static_cast<const unsigned char*>(slots);
-    for (int i = 0; i < n; ++i)
-        if (std::memcmp(bytes + static_cast<std::size_t>(i) * sizeof(T), image.data(), sizeof(T)) != 0)
-            return false;
-    return true;
-}
-
 template <class T>
 void constructSlots(T* first, int n) {
     container_detail::constructRange(first, 0, n);
 }
 
-// Whether a growable table is as a new document's: no records, the new
-// number of slots, unlocked, every slot a newly constructed element.
+// Makes a slot a newly constructed element again: destroyed, then
+// constructed anew in zero-filled bytes, as a new table's slots are.
 template <class T>
-bool isNewTable(const GrowableTable<T>& table) {
-    const DDynArray<T>& a = table.storage;
-    return table.count == 0 && a._count == 0 && a._limit == kInitialTableRecords && a._data.data &&
-           a._data.lockCount == 0 && slotsAreNew<T>(a._data.data, a._limit, constructSlots<T>);
+void renewSlot(T* slot, void (*construct)(T*, int), void (*destroy)(T*, int)) {
+    destroy(slot, 1);
+    std::memset(static_cast<void*>(slot), 0, sizeof(T));
+    construct(slot, 1);
 }
 
-// Keeps (true) a growable table that is as new while a renewal runs.
 template <class T>
-bool keepGrowableTable(const GrowableTable<T>& table) {
-    return keepNewTables && isNewTable(table);
+void destroySlots(T* first, int n) {
+    container_detail::destroyElements(first, 0, n);
+}
+
+// While a renewal runs, makes a growable table of the new size a new one in
+// place (true): every slot that is not byte for byte a newly constructed
+// element is released (releaseSlots) and constructed again, and the table
+// keeps its storage.  False, with nothing changed, for any other table.
+template <class T>
+bool renewGrowableTable(GrowableTable<T>& table, void (*releaseSlots)(DDynArray<T>&, int, int)) {
+    DDynArray<T>& a = table.storage;
+    if (!keepNewTables || a._limit != kInitialTableRecords || !a._data.data || a._data.lockCount != 0)
+        return false;
+    const std::vector<unsigned char>& image = newSlotImage<T>(constructSlots<T>);
+    for (int i = 0; i < a._limit; ++i) {
+        T* slot = a.elementAt(i);
+        if (std::memcmp(static_cast<const void*>(slot), image.data(), sizeof(T)) == 0) continue;
+        if (releaseSlots) releaseSlots(a, i, i + 1);
+        renewSlot<T>(slot, constructSlots<T>, destroySlots<T>);
+    }
+    a._count = 0;
+    table.count = 0;
+    return true;
 }
 
 // A new document's growable table: 100 new slots, unless a renewal kept
@@ -110,10 +110,24 @@ void newRecordTable(RecordTable& table) {
     if (!(keepNewTables && table.storage)) table.storage = newHandle(newTableBytes<T>());
 }
 
-// Disposes the storage, unless a renewal keeps it as new.
+// Makes every byte of the storage (the rounding included) zero again,
+// writing only when a byte is not.
+void zeroStorage(Handle storage) {
+    auto* bytes = static_cast<unsigned char*>(storage->data);
+    const auto n = static_cast<std::size_t>(handleBlockSize(getHandleSize(storage)));
+    if (!(bytes[0] == 0 && std::memcmp(bytes, bytes + 1, n - 1) == 0)) std::memset(bytes, 0, n);
+}
+
+// Disposes the storage; a renewal keeps storage of the new size and makes
+// it zero again, as a new table's is (freeing it and allocating it again
+// per renewal made a renewal cost more than most reads).  The records'
+// buffers are released already.
 template <class T>
 void releaseTableStorage(RecordTable& table) {
-    if (!(keepNewTables && table.count == 0 && isNewStorage(table.storage, newTableBytes<T>())))
+    if (keepNewTables && table.storage && table.storage->data &&
+        getHandleSize(table.storage) == newTableBytes<T>())
+        zeroStorage(table.storage);
+    else
         disposeHandle(table.storage);
     table.count = 0;
 }
@@ -134,6 +148,10 @@ void releaseText(DBText& t) {
     t.lines.free();
 }
 
+void releaseTextSlots(DDynArray<DBText>& texts, int first, int end) {
+    for (int i = first; i < end; ++i) releaseText(*texts.elementAt(i));
+}
+
 // A lane or crossing table with room for 100 records, each constructed
 // empty (kind 32 or 33, no list storage).
 template <class T>
@@ -149,11 +167,20 @@ void newKeyedTable(KeyedRecordTable& table, void (*construct)(T*, int)) {
 // Destroys every record the storage has room for (slots beyond the count
 // were constructed when the table grew, and a deleted record still owns its
 // lists), then disposes the storage.
+// A renewal keeps storage of the new size and makes each slot that is not a
+// newly constructed record one again.
 template <class T>
 void releaseKeyedTable(KeyedRecordTable& table, void (*destroy)(T*, int), void (*construct)(T*, int)) {
-    if (keepNewTables && table.count == 0 && getHandleSize(table.storage) == newTableBytes<T>() &&
-        slotsAreNew<T>(table.storage->data, kInitialTableRecords, construct))
+    if (keepNewTables && table.storage && table.storage->data &&
+        getHandleSize(table.storage) == newTableBytes<T>()) {
+        const std::vector<unsigned char>& image = newSlotImage<T>(construct);
+        T* records = handleData<T>(table.storage);
+        for (int i = 0; i < kInitialTableRecords; ++i)
+            if (std::memcmp(static_cast<const void*>(&records[i]), image.data(), sizeof(T)) != 0)
+                renewSlot<T>(&records[i], construct, destroy);
+        table.count = 0;
         return;
+    }
     if (T* records = handleData<T>(table.storage)) destroy(records, keyedTableCapacity<T>(table));
     disposeHandle(table.storage);
     table.count = 0;
@@ -355,7 +382,7 @@ void releaseDocumentDatabase() {
     disposeHandle(doc->boundaryEdgeFlags);
     disposeHandle(doc->boundaryEdgeAngles);
 
-    if (!keepGrowableTable(doc->points)) {
+    if (!renewGrowableTable<PointItem>(doc->points, nullptr)) {
         if (doc->points.storage._data.data) {
             doc->points.storage.lock();
             doc->points.storage.unlock();
@@ -367,7 +394,7 @@ void releaseDocumentDatabase() {
 
     releaseTableStorage<LineItem>(doc->lines);
 
-    if (!keepGrowableTable(doc->texts)) {
+    if (!renewGrowableTable<DBText>(doc->texts, releaseTextSlots)) {
         if (DBText* t = doc->texts.storage.lock()) {
             for (int i = 0; i < doc->texts.storage._limit; ++i) releaseText(t[i]);
         }
@@ -392,7 +419,7 @@ void releaseDocumentDatabase() {
     releaseRecordTable<PlateauItem>(doc->plateaus);
     releaseRecordTable<HousePlotItem>(doc->housePlots);
 
-    if (!keepGrowableTable(doc->contours)) {
+    if (!renewGrowableTable<ContourLine>(doc->contours, destroyContourRange)) {
         destroyContourRange(doc->contours.storage, 0, doc->contours.storage._limit);
         doc->contours.storage.release();
         doc->contours.storage._count = 0;

@@ -23,10 +23,10 @@ void initDocumentDatabase();
 void releaseDocumentDatabase();
 // Makes the current document a new, empty one again, as
 // releaseDocumentDatabase followed by initDocumentDatabase, but a table
-// whose storage is still as new (no records, the new size, every byte zero)
-// keeps it rather than freeing and allocating it again: for callers that
-// empty one document over and over (the fuzz targets), where most inputs
-// reach few tables.  The terrain model is made new in place (see
+// whose storage has the new size keeps it, made new in place (its records'
+// buffers released, its slots as a new table's), rather than freeing and
+// allocating it again: for callers that empty one document over and over
+// (the fuzz targets).  The terrain model is made new in place (see
 // TerrainModel::renew); with keepTerrain it stays as it is: for a caller
 // that knows nothing touched it since it was made.
 void renewDocumentDatabase(bool keepTerrain);

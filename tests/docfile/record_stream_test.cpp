@@ -27,6 +27,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// A spline of three zero nodes, owning its vertex buffer.
+VertexListItem threeNodeSpline() {
+    VertexListItem v;
+    initVertexList(&v);
+    v.header.kind = Kind::Spline;
+    std::uint8_t node[128] = {};
+    for (int i = 0; i < 3; ++i) setCurveVertex(&v, node, i);
+    return v;
+}
+
 std::string tempDir() {
     const char* t = std::getenv("TEST_TMPDIR");
     return t ? t : fs::temp_directory_path().string();
@@ -501,12 +511,7 @@ protected:
             insertItem(Kind::Line, &l.header);
         }
         placeText("site", 5, 1);
-        VertexListItem v;
-        initVertexList(&v);
-        v.header.kind = Kind::Spline;
-        std::uint8_t node[128] = {};
-        for (int i = 0; i < 3; ++i) setCurveVertex(&v, node, i);
-        place(doc_.vertexLists, v);
+        place(doc_.vertexLists, threeNodeSpline());
         HatchItem h;
         h.header.kind = Kind::Hatch;
         h.outlineCount = 3;
@@ -666,8 +671,8 @@ TEST_F(OwnerRecordTest, AShortWriteOfTheLastFillByteFailsTheStream) {
 }  // namespace
 
 // Renewing a document (the fuzz targets empty one document for every input)
-// leaves what releasing it and setting it up again leaves, while tables
-// still as new keep their storage.
+// leaves what releasing it and setting it up again leaves, while tables of
+// the new size keep their storage.
 class DocumentRenewalTest : public StreamDocumentTest {
 protected:
     // Records in Handle, growable and keyed tables, and stray bytes in
@@ -683,6 +688,9 @@ protected:
         l.end = Point3D{4, 5, 6};
         ASSERT_GE(insertItem(Kind::Line, &l.header), 0);
         placeText("note", 8, 1);
+        // A record that owns a buffer: released with the document, whose
+        // table keeps its storage.
+        place(doc_.vertexLists, threeNodeSpline());
         doc_.contours.storage.elementAt(3)->level = 7.5;
         handleData<std::uint8_t>(doc_.circles.storage)[40] = 1;
         handleData<DBLane>(doc_.lanes.storage)[2].header.itemId = 9;
@@ -703,10 +711,19 @@ TEST_F(DocumentRenewalTest, ARenewedDocumentIsAsAReleasedAndNewOne) {
     const Handle untouched = doc_.hatches.storage;
 
     fill();
+    const Handle lines = doc_.lines.storage;
+    const Handle vertexLists = doc_.vertexLists.storage;
+    const void* texts = doc_.texts.storage.elementAt(0);
     renewDocumentDatabase(false);
     addDefaults();
     EXPECT_EQ(runStream(false).bytes, remade);
     EXPECT_EQ(doc_.hatches.storage, untouched);
+    // Tables that held records keep their storage too, made new in place.
+    EXPECT_EQ(doc_.lines.storage, lines);
+    EXPECT_EQ(doc_.vertexLists.storage, vertexLists);
+    EXPECT_EQ(doc_.texts.storage.elementAt(0), texts);
+    EXPECT_EQ(doc_.lines.count, 0);
+    EXPECT_EQ(handleData<VertexListItem>(doc_.vertexLists.storage)[0].header.kind, 0);
     // The stray bytes are gone with the tables that held them.
     EXPECT_EQ(doc_.contours.storage.elementAt(3)->level, ContourLine{}.level);
     EXPECT_EQ(handleData<std::uint8_t>(doc_.circles.storage)[40], 0);

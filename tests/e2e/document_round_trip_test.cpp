@@ -375,12 +375,8 @@ TEST_F(DocumentRoundTripTest, ADocumentOpenedAndSavedUnchangedWritesTheSameBytes
         // The open brings back the plan view the drawn document was saved
         // with, so its save and the save after the open agree as well.
         if (c.typeLine == kDocumentLine) {
-            std::size_t differing = first.size() == second.size() ? 0 : 1;
-            for (std::size_t i = 0; i < std::min(first.size(), second.size()); ++i)
-                differing += first[i] != second[i];
-            // One byte still differs: the laid-out flag of the default
-            // dimension's text, which the open lays out again.
-            EXPECT_LE(differing, 1u) << "first at " << firstDifference(first, second);
+            EXPECT_EQ(firstDifference(first, second), -1)
+                << first.size() << " and " << second.size() << " bytes";
         }
         if (c.typeLine == kTerrainModelLine) {
             ASSERT_EQ(first.size(), second.size());

@@ -4,6 +4,7 @@
 // plan-view pixels, exports the same plan and 3D drawings (as ezdxf reads
 // them) and gives the same earth balance.  The document is opened once as
 // the program wrote it ("WW") and once as its big-endian twin ("MM").
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -16,6 +17,7 @@
 
 #include "app/commands.h"
 #include "database/document_record.h"
+#include "docfile/library_part.h"
 #include "docfile/record_stream.h"
 #include "docfile/stream_twin.h"
 #include "io/dwg_export.h"
@@ -47,6 +49,7 @@ constexpr int kCloseItem = 4;
 constexpr int kSaveAsItem = 7;
 constexpr int kDocumentLine = 0;
 constexpr int kTerrainModelLine = 1;
+constexpr std::ptrdiff_t kPartTitleAt = 4;
 constexpr const char* kHouseWalls = "HOUSE_WALLS_ID: 3DFACE ly=LUMBRIX";
 
 // The live items of every feature kind the test draws, by name.
@@ -278,17 +281,9 @@ TEST_F(DocumentRoundTripTest, EveryFeatureKindComesBackInBothByteOrders) {
         EXPECT_EQ(after.plateauRecords, before.plateauRecords);
         EXPECT_EQ(after.planEntities, before.planEntities) << describe(after.planEntities);
         EXPECT_EQ(after.planLines, before.planLines);
-        // The walls of a block model are cut along the surface near it, whose
-        // outermost grid heights come back a millimetre apart (the balance
-        // moves by less than a thousandth of a cubic metre): the wall faces
-        // are compared by their presence alone.
-        std::map<std::string, int> model = after.modelEntities, modelBefore = before.modelEntities;
-        EXPECT_GT(model[kHouseWalls], 0);
-        EXPECT_GT(modelBefore[kHouseWalls], 0);
-        model.erase(kHouseWalls);
-        modelBefore.erase(kHouseWalls);
-        EXPECT_EQ(model, modelBefore) << describe(model);
-        EXPECT_NEAR(after.earthBalance, before.earthBalance, 1e-8 * std::fabs(before.earthBalance));
+        EXPECT_GT(before.modelEntities.count(kHouseWalls), 0u);
+        EXPECT_EQ(after.modelEntities, before.modelEntities) << describe(after.modelEntities);
+        EXPECT_EQ(after.earthBalance, before.earthBalance);
         EXPECT_TRUE(after.plan == before.plan) << "the plan view draws differently";
         pressKeys({dt::VK_CONTROL}, 'W');
         ASSERT_EQ(activeDocument(), nullptr);
@@ -325,11 +320,8 @@ std::vector<std::uint8_t> partSection(const std::vector<std::uint8_t>& file, int
 
 // The drawn site saved as a document and as a terrain-model file, opened
 // and saved as what it was, then opened from that save and saved again: the
-// two saves of the opened document are the same bytes, the 3D faces, the
-// plan drawing and the SITE stream of the part included.  The save of the
-// drawn document holds the plan view it was drawn in and the model of its
-// plateau table as the edits left it, which the open fits and rebuilds; its
-// plan drawing, parameters, scripts and comment come back unchanged.
+// three saves are the same bytes, the 3D faces, the plan drawing and the
+// SITE stream of the part included (the part's title aside).
 TEST_F(DocumentRoundTripTest, ADocumentOpenedAndSavedUnchangedWritesTheSameBytes) {
     drawSite();
     if (HasFatalFailure()) return;
@@ -375,16 +367,21 @@ TEST_F(DocumentRoundTripTest, ADocumentOpenedAndSavedUnchangedWritesTheSameBytes
         // The open brings back the plan view the drawn document was saved
         // with, so its save and the save after the open agree as well.
         if (c.typeLine == kDocumentLine) {
-            EXPECT_EQ(firstDifference(first, second), -1)
-                << first.size() << " and " << second.size() << " bytes";
+            EXPECT_EQ(firstDifference(first, second), -1);
         }
         if (c.typeLine == kTerrainModelLine) {
+            // Every section of the part is the same, the 3D models of the
+            // surface and the walls among them; the header differs only in
+            // the title, which is the saving document's: the drawn one is
+            // titled after its document file, the opened part after the file
+            // it came from.
             ASSERT_EQ(first.size(), second.size());
-            for (const int slot : {0, 1, 2, 3, 4, 13}) {
-                const std::vector<std::uint8_t> a = partSection(first, slot), b = partSection(second, slot);
-                EXPECT_FALSE(a.empty()) << "slot " << slot;
-                EXPECT_EQ(firstDifference(a, b), -1) << "slot " << slot;
-            }
+            for (const int slot : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13})
+                EXPECT_FALSE(partSection(first, slot).empty()) << "slot " << slot;
+            std::vector<std::uint8_t> titled = first;
+            std::copy(second.begin() + kPartTitleAt, second.begin() + kPartTitleAt + kPartTitleSize,
+                      titled.begin() + kPartTitleAt);
+            EXPECT_EQ(firstDifference(titled, second), -1);
         }
     }
     setStreamClock(nullptr);

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/commands.h"
+#include "app/document_windows.h"
 #include "database/document_record.h"
 #include "docfile/library_part.h"
 #include "docfile/record_stream.h"
@@ -385,6 +386,47 @@ TEST_F(DocumentRoundTripTest, ADocumentOpenedAndSavedUnchangedWritesTheSameBytes
         }
     }
     setStreamClock(nullptr);
+}
+
+// Ctrl+W on the window of a terrain-model file: the file opens as an
+// untitled import, so the save question for an untitled document is asked;
+// No closes that window alone, and the document it was opened beside
+// becomes active.  Ctrl+W on that one, opened from a document file and
+// unchanged, closes it without a question.
+TEST_F(DocumentRoundTripTest, CtrlWOnATerrainModelWindowClosesItAlone) {
+    drawSite();
+    if (HasFatalFailure()) return;
+    const fs::path document = dir_ / "site.RXQ";
+    const fs::path part = dir_ / "site.ESM";
+    saveAs(document.string());
+    saveAs(part.string(), kTerrainModelLine);
+    OpenDocument* drawn = activeDocument();
+    open(document.string());
+    OpenDocument* opened = activeDocument();
+    ASSERT_NE(opened, drawn);
+    open(part.string());
+    OpenDocument* fromPart = activeDocument();
+    ASSERT_NE(fromPart, opened);
+    ASSERT_NE(fromPart, nullptr);
+    EXPECT_EQ(fromPart->untitled, 1);
+    const dt::HWND partWindow = fromPart->window;
+    const int documents = openDocumentCount;
+
+    calls.clear();
+    answers = {kAnswerNo};
+    pressKeys({dt::VK_CONTROL}, 'W');
+    EXPECT_EQ(only('q'), (std::vector<Call>{{'q', 0, 8055}}));
+    EXPECT_TRUE(answers.empty());
+    EXPECT_FALSE(dt::IsWindow(partWindow));
+    EXPECT_EQ(openDocumentCount, documents - 1);
+    ASSERT_EQ(activeDocument(), opened);
+    EXPECT_TRUE(dt::IsWindow(drawn->window));
+
+    pressKeys({dt::VK_CONTROL}, 'W');
+    EXPECT_EQ(only('q').size(), 1u);
+    EXPECT_EQ(openDocumentCount, documents - 2);
+    ASSERT_EQ(activeDocument(), drawn);
+    EXPECT_EQ(currentDocument, drawn->record.get());
 }
 
 }  // namespace

@@ -302,11 +302,13 @@ void initDocumentDatabase() {
     setFactoryDefaults(&doc->defaultSectionDrawing.header, Kind::SectionDrawing);
     newRecordTable<DimensionRecord>(doc->dimensions);
     setFactoryDefaults(&doc->defaultDimension.header, Kind::Dimension);
-    // Its text, released with an earlier document, is an empty string again,
-    // as reading a document's default dimension leaves it: the save of a new
-    // document and of the same one reopened carry the same dimension record.
+    // Its text, released with an earlier document, is an empty string again
+    // and its box has its corners placed, as reading a document's default
+    // dimension leaves it: the save of a new document and of the same one
+    // reopened carry the same dimension record.
     doc->defaultDimension.text.text.assign("");
     doc->defaultDimension.text.lines.clear();
+    doc->defaultDimension.text.box.calcCorners();
     newRecordTable<BlockReferenceItem>(doc->blockReferences);
     setFactoryDefaults(&doc->defaultBlockReference.header, Kind::BlockReference);
     newRecordTable<BlockItem>(doc->blocks);

@@ -657,6 +657,9 @@ void setDefaultsFromItem(const ItemHeader* record) {
         std::memcpy(d.text.font.face, s->text.font.face, sizeof(d.text.font.face) - 1);
         d.text.font.face[sizeof(d.text.font.face) - 1] = '\0';
         setDimensionMode(&d, getDimensionMode(s));
+        // The new alignment places the corners again, as a read of the
+        // default leaves them.
+        d.text.box.calcCorners();
         break;
     }
     case Kind::SectionDrawing: {

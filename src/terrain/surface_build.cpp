@@ -155,6 +155,23 @@ int rebuildNetwork(TerrainModel& model, double from, double to, bool& first) {
     return SurfaceResult::Done;
 }
 
+// The current network triangulated again from the chains as the build
+// committed them: the records deferred to the end of a triangulation, the
+// spot copies and the links a later interpreter added now enter it as an
+// open of the saved document enters them, so that the surface (its heights,
+// normals and face order) is the one the document gets back.  A cancel is
+// not taken here: the build is already committed.
+void retriangulateCommitted(TerrainModel& model) {
+    TinRecord* current = model.currentRecord();
+    if (!current) return;
+    TinRecord network;
+    CancelSuppression mustComplete;
+    if (buildTinFromChains(network, model, 1.0, 1.0) != BuildResult::Complete) return;
+    network.header = current->header;
+    network.properties = current->properties;
+    model.replaceCurrent(network);
+}
+
 // The scratch records marked as spots enter the point grid index.
 void enterSpots(TerrainModel& model, ConstraintSet& scratch) {
     if (!model.grid.usable()) return;
@@ -335,6 +352,7 @@ int buildSurfacePhase1(TerrainModel* model, InterpreterChain& chain) {
         } else {
             model->commit(currentSerial());
             model->grid.commit(currentSerial());
+            retriangulateCommitted(*model);
             result = 1;
         }
     }

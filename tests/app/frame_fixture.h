@@ -37,7 +37,8 @@ namespace dt = desktop;
 namespace app_test {
 
 struct Call {
-    char what;  // k handleKey, r routeEvent, f selectFieldByKey, t trackCursor, c command
+    char what;  // k handleKey, r routeEvent, f selectFieldByKey, t trackCursor, c command,
+                // q save question (its button set and text id)
     int a;
     int b;
     friend bool operator==(const Call&, const Call&) = default;
@@ -66,8 +67,8 @@ inline std::vector<dt::Color> clientPixels(dt::HWND window, int step = 1) {
 }
 
 inline std::vector<int> answers;
-inline int scriptedAnswer(int, int) {
-    calls.push_back({'q', 0, 0});
+inline int scriptedAnswer(int buttonSet, int id) {
+    calls.push_back({'q', buttonSet, id});
     if (answers.empty()) return kAnswerCancel;
     int a = answers.front();
     answers.erase(answers.begin());

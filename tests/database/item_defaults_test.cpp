@@ -5,7 +5,9 @@
 
 #include "app/app_services.h"
 #include "database/blocks.h"
+#include "database/document_tables.h"
 #include "database/hatch_helpers.h"
+#include "geometry/dimension_helpers.h"
 #include "records/vertex_lists.h"
 #include "document_tables_fixture.h"
 
@@ -205,6 +207,29 @@ TEST_F(NewDocumentTest, HatchAreaLabelFlagBecomesDefaultAndOtherBitsStay) {
     setDefaultsFromItem(&h.header);
     EXPECT_EQ(doc_->defaultHatch.props.flags, 0x4u);
     freeHatchRecord(&h);
+}
+
+// A read of the default dimension places its text box's corners and marks
+// the box valid; a new document and a dimension made the default leave the
+// box in that state too, so that their saves read back unchanged.
+TEST_F(NewDocumentTest, DefaultDimensionTextBoxHasItsCornersPlacedAsAReadLeavesIt) {
+    EXPECT_EQ(doc_->defaultDimension.text.box.valid, 1);
+    for (const int mode : {2, 3, 1}) {
+        SCOPED_TRACE(mode);
+        DimensionRecord d;
+        initItemFromDefaults(Kind::Dimension, &d.header, false);
+        setDimensionMode(&d, mode);
+        ASSERT_EQ(d.text.box.valid, 0);
+        setDefaultsFromItem(&d.header);
+        const DBox& box = doc_->defaultDimension.text.box;
+        EXPECT_EQ(getDimensionMode(&doc_->defaultDimension), mode);
+        EXPECT_EQ(box.valid, 1);
+        DBox read = box;
+        read.invalidate();
+        read.calcCorners();
+        EXPECT_EQ(std::memcmp(&read, &box, sizeof box), 0);
+        releaseItemBuffers(&d.header);
+    }
 }
 
 TEST_F(NewDocumentTest, SettingsNeverCarryTheFlagsWord) {

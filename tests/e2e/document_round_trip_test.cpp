@@ -4,6 +4,7 @@
 // plan-view pixels, exports the same plan and 3D drawings (as ezdxf reads
 // them) and gives the same earth balance.  The document is opened once as
 // the program wrote it ("WW") and once as its big-endian twin ("MM").
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -15,7 +16,9 @@
 #include <vector>
 
 #include "app/commands.h"
+#include "app/document_windows.h"
 #include "database/document_record.h"
+#include "docfile/library_part.h"
 #include "docfile/record_stream.h"
 #include "docfile/stream_twin.h"
 #include "io/dwg_export.h"
@@ -47,6 +50,7 @@ constexpr int kCloseItem = 4;
 constexpr int kSaveAsItem = 7;
 constexpr int kDocumentLine = 0;
 constexpr int kTerrainModelLine = 1;
+constexpr std::ptrdiff_t kPartTitleAt = 4;
 constexpr const char* kHouseWalls = "HOUSE_WALLS_ID: 3DFACE ly=LUMBRIX";
 
 // The live items of every feature kind the test draws, by name.
@@ -278,17 +282,9 @@ TEST_F(DocumentRoundTripTest, EveryFeatureKindComesBackInBothByteOrders) {
         EXPECT_EQ(after.plateauRecords, before.plateauRecords);
         EXPECT_EQ(after.planEntities, before.planEntities) << describe(after.planEntities);
         EXPECT_EQ(after.planLines, before.planLines);
-        // The walls of a block model are cut along the surface near it, whose
-        // outermost grid heights come back a millimetre apart (the balance
-        // moves by less than a thousandth of a cubic metre): the wall faces
-        // are compared by their presence alone.
-        std::map<std::string, int> model = after.modelEntities, modelBefore = before.modelEntities;
-        EXPECT_GT(model[kHouseWalls], 0);
-        EXPECT_GT(modelBefore[kHouseWalls], 0);
-        model.erase(kHouseWalls);
-        modelBefore.erase(kHouseWalls);
-        EXPECT_EQ(model, modelBefore) << describe(model);
-        EXPECT_NEAR(after.earthBalance, before.earthBalance, 1e-8 * std::fabs(before.earthBalance));
+        EXPECT_GT(before.modelEntities.count(kHouseWalls), 0u);
+        EXPECT_EQ(after.modelEntities, before.modelEntities) << describe(after.modelEntities);
+        EXPECT_EQ(after.earthBalance, before.earthBalance);
         EXPECT_TRUE(after.plan == before.plan) << "the plan view draws differently";
         pressKeys({dt::VK_CONTROL}, 'W');
         ASSERT_EQ(activeDocument(), nullptr);
@@ -325,11 +321,8 @@ std::vector<std::uint8_t> partSection(const std::vector<std::uint8_t>& file, int
 
 // The drawn site saved as a document and as a terrain-model file, opened
 // and saved as what it was, then opened from that save and saved again: the
-// two saves of the opened document are the same bytes, the 3D faces, the
-// plan drawing and the SITE stream of the part included.  The save of the
-// drawn document holds the plan view it was drawn in and the model of its
-// plateau table as the edits left it, which the open fits and rebuilds; its
-// plan drawing, parameters, scripts and comment come back unchanged.
+// three saves are the same bytes, the 3D faces, the plan drawing and the
+// SITE stream of the part included (the part's title aside).
 TEST_F(DocumentRoundTripTest, ADocumentOpenedAndSavedUnchangedWritesTheSameBytes) {
     drawSite();
     if (HasFatalFailure()) return;
@@ -375,23 +368,65 @@ TEST_F(DocumentRoundTripTest, ADocumentOpenedAndSavedUnchangedWritesTheSameBytes
         // The open brings back the plan view the drawn document was saved
         // with, so its save and the save after the open agree as well.
         if (c.typeLine == kDocumentLine) {
-            std::size_t differing = first.size() == second.size() ? 0 : 1;
-            for (std::size_t i = 0; i < std::min(first.size(), second.size()); ++i)
-                differing += first[i] != second[i];
-            // One byte still differs: the laid-out flag of the default
-            // dimension's text, which the open lays out again.
-            EXPECT_LE(differing, 1u) << "first at " << firstDifference(first, second);
+            EXPECT_EQ(firstDifference(first, second), -1);
         }
         if (c.typeLine == kTerrainModelLine) {
+            // Every section of the part is the same, the 3D models of the
+            // surface and the walls among them; the header differs only in
+            // the title, which is the saving document's: the drawn one is
+            // titled after its document file, the opened part after the file
+            // it came from.
             ASSERT_EQ(first.size(), second.size());
-            for (const int slot : {0, 1, 2, 3, 4, 13}) {
-                const std::vector<std::uint8_t> a = partSection(first, slot), b = partSection(second, slot);
-                EXPECT_FALSE(a.empty()) << "slot " << slot;
-                EXPECT_EQ(firstDifference(a, b), -1) << "slot " << slot;
-            }
+            for (const int slot : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13})
+                EXPECT_FALSE(partSection(first, slot).empty()) << "slot " << slot;
+            std::vector<std::uint8_t> titled = first;
+            std::copy(second.begin() + kPartTitleAt, second.begin() + kPartTitleAt + kPartTitleSize,
+                      titled.begin() + kPartTitleAt);
+            EXPECT_EQ(firstDifference(titled, second), -1);
         }
     }
     setStreamClock(nullptr);
+}
+
+// Ctrl+W on the window of a terrain-model file: the file opens as an
+// untitled import, so the save question for an untitled document is asked;
+// No closes that window alone, and the document it was opened beside
+// becomes active.  Ctrl+W on that one, opened from a document file and
+// unchanged, closes it without a question.
+TEST_F(DocumentRoundTripTest, CtrlWOnATerrainModelWindowClosesItAlone) {
+    drawSite();
+    if (HasFatalFailure()) return;
+    const fs::path document = dir_ / "site.RXQ";
+    const fs::path part = dir_ / "site.ESM";
+    saveAs(document.string());
+    saveAs(part.string(), kTerrainModelLine);
+    OpenDocument* drawn = activeDocument();
+    open(document.string());
+    OpenDocument* opened = activeDocument();
+    ASSERT_NE(opened, drawn);
+    open(part.string());
+    OpenDocument* fromPart = activeDocument();
+    ASSERT_NE(fromPart, opened);
+    ASSERT_NE(fromPart, nullptr);
+    EXPECT_EQ(fromPart->untitled, 1);
+    const dt::HWND partWindow = fromPart->window;
+    const int documents = openDocumentCount;
+
+    calls.clear();
+    answers = {kAnswerNo};
+    pressKeys({dt::VK_CONTROL}, 'W');
+    EXPECT_EQ(only('q'), (std::vector<Call>{{'q', 0, 8055}}));
+    EXPECT_TRUE(answers.empty());
+    EXPECT_FALSE(dt::IsWindow(partWindow));
+    EXPECT_EQ(openDocumentCount, documents - 1);
+    ASSERT_EQ(activeDocument(), opened);
+    EXPECT_TRUE(dt::IsWindow(drawn->window));
+
+    pressKeys({dt::VK_CONTROL}, 'W');
+    EXPECT_EQ(only('q').size(), 1u);
+    EXPECT_EQ(openDocumentCount, documents - 2);
+    ASSERT_EQ(activeDocument(), drawn);
+    EXPECT_EQ(currentDocument, drawn->record.get());
 }
 
 }  // namespace

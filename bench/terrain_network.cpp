@@ -1,8 +1,10 @@
 // The terrain network against CGAL's Delaunay triangulation: building from
 // 10^6 scattered points (the bare insertion, and the whole build from a
 // constraint chain with normal estimation), and heights over a 1000 x 1000
-// raster walked row by row; and the whole Build Surface command over the same
-// points as 3D points of a document, with the seconds of each of its stages.
+// raster walked row by row; and the whole Build Surface command (and a local
+// edit after it) over the same points as 3D points of a document, with the
+// seconds of each of its stages: over the survey thinned as the command
+// thins it, and over every point.
 // peak_mb is the peak resident size above the size before the run.
 #include <CGAL/Delaunay_triangulation_2.h>
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
@@ -231,18 +233,35 @@ void openPointDocument(DocumentRecord& doc, const std::vector<TinVertex>& points
 // Build Surface over T1's points as 3D points new since the last build: the
 // full rebuild (the SDE interpreter with its frames, the network, the points
 // marked as taken in) and the site boundary's grids. Each run starts from a
-// fresh document.
+// fresh document. The second argument is 1 when the survey is thinned first
+// (what the command does: about 6,700 vertices enter the network at 10^6
+// points), 0 when every point is triangulated (the work of CGAL's insertion
+// row). One untimed build comes first, so that a row takes the same time
+// alone and after other rows (the first build in a process grows the heap).
 void BM_BuildSurfaceCommand(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
+    const bool thin = state.range(1) != 0;
     const std::vector<TinVertex> points = scatteredPoints(n);
-    const ProgressPoll before = setProgressPoll(StageClock::poll);
     const bool drawBefore = drawOnInsert, refreshBefore = autoRefreshFeatures;
     drawOnInsert = false;
     autoRefreshFeatures = false;
+    {
+        DocumentRecord doc;
+        openPointDocument(doc, points);
+        int result = 0;
+        buildSurfaceFromFeatures(result, thin);
+        releaseDocumentDatabase();
+        currentDocument = nullptr;
+    }
+    const ProgressPoll before = setProgressPoll(StageClock::poll);
     double peak = 0.0;
     double stageSeconds[StageClock::kStages] = {};
     StageClock clock;
     StageClock::active() = &clock;
+    int32_t networkVertices = 0;
+    // A failed run is reported once the runs have ended: a skipped run may
+    // not touch its timer again.
+    bool failed = false;
     for (auto _ : state) {
         state.PauseTiming();
         DocumentRecord doc;
@@ -251,12 +270,14 @@ void BM_BuildSurfaceCommand(benchmark::State& state) {
         PeakMemory memory;
         clock.begin();
         int result = 0;
-        benchmark::DoNotOptimize(buildSurfaceFromFeatures(result));
+        benchmark::DoNotOptimize(buildSurfaceFromFeatures(result, thin));
         clock.end();
         peak = std::max(peak, memory.megabytes());
         for (int i = 0; i < StageClock::kStages; ++i) stageSeconds[i] += clock.seconds(i);
-        if (result != 1) state.SkipWithError("the build did not complete");
         state.PauseTiming();
+        failed = failed || result != 1;
+        TinRecord* network = doc.terrain ? doc.terrain->currentRecord() : nullptr;
+        networkVertices = network ? network->vertexCount() : 0;
         releaseDocumentDatabase();
         currentDocument = nullptr;
         state.ResumeTiming();
@@ -265,10 +286,18 @@ void BM_BuildSurfaceCommand(benchmark::State& state) {
     setProgressPoll(before);
     drawOnInsert = drawBefore;
     autoRefreshFeatures = refreshBefore;
+    if (failed) state.SkipWithError("the build did not complete");
     state.counters["peak_mb"] = peak;
+    state.counters["vertices"] = networkVertices;
     reportStageSeconds(state, stageSeconds);
 }
-BENCHMARK(BM_BuildSurfaceCommand)->Arg(400000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_BuildSurfaceCommand)
+    ->ArgNames({"points", "thin"})
+    ->Args({400000, 1})
+    ->Args({1000000, 1})
+    ->Args({1000000, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 // Makes doc the current document holding the points as 3D points that an
 // earlier build took in, with a site boundary whose point count is stale, so
@@ -288,43 +317,72 @@ void openSurveyedDocument(DocumentRecord& doc, const std::vector<TinVertex>& poi
 }
 
 // The local rebuild around one spot (radius 20, raised by 5) on the surface
-// built from T1's points; the full build before it is not timed.
+// built from T1's points; the full build before it (of the thinned survey,
+// or of every point when the second argument is 0) is not timed. One
+// untimed rebuild comes first, as in BM_BuildSurfaceCommand.
+// The full build of the current document and the spot to raise on it; the
+// build's result.
+int surveyedBuildAndSpot(bool thin) {
+    int result = 0;
+    buildSurfaceFromFeatures(result, thin);
+    DocumentRecord& doc = *currentDocument;
+    const double z = doc.terrain->heightAt(500.0, 500.0) + 5.0;
+    doc.surfaceEdits.spots = {Point3D{500.0, 500.0, z}};
+    doc.surfaceEdits.spotRadii = {20.0};
+    return result;
+}
+
 void BM_LocalEdit(benchmark::State& state) {
     const std::vector<TinVertex> points = scatteredPoints(static_cast<int>(state.range(0)));
+    const bool thin = state.range(1) != 0;
     const bool drawBefore = drawOnInsert, refreshBefore = autoRefreshFeatures;
     drawOnInsert = false;
     autoRefreshFeatures = false;
+    {
+        DocumentRecord doc;
+        openSurveyedDocument(doc, points);
+        if (surveyedBuildAndSpot(thin) == 1) buildSurfaceByAction(1);
+        releaseDocumentDatabase();
+        currentDocument = nullptr;
+    }
     double stageSeconds[StageClock::kStages] = {};
     StageClock clock;
+    int32_t networkVertices = 0;
+    bool failed = false;  // reported once the runs have ended
     for (auto _ : state) {
         state.PauseTiming();
         DocumentRecord doc;
         openSurveyedDocument(doc, points);
-        int result = 0;
-        buildSurfaceFromFeatures(result);
-        if (result != 1) state.SkipWithError("the full build did not complete");
-        const double z = doc.terrain->heightAt(500.0, 500.0) + 5.0;
-        doc.surfaceEdits.spots = {Point3D{500.0, 500.0, z}};
-        doc.surfaceEdits.spotRadii = {20.0};
+        failed = failed || surveyedBuildAndSpot(thin) != 1;
         const ProgressPoll before = setProgressPoll(StageClock::poll);
         StageClock::active() = &clock;
         state.ResumeTiming();
         clock.begin();
-        if (buildSurfaceByAction(1) != 1) state.SkipWithError("the local rebuild did not complete");
+        const int rebuilt = buildSurfaceByAction(1);
         clock.end();
         state.PauseTiming();
+        failed = failed || rebuilt != 1;
         StageClock::active() = nullptr;
         setProgressPoll(before);
         for (int i = 0; i < StageClock::kStages; ++i) stageSeconds[i] += clock.seconds(i);
+        TinRecord* network = doc.terrain ? doc.terrain->currentRecord() : nullptr;
+        networkVertices = network ? network->vertexCount() : 0;
         releaseDocumentDatabase();
         currentDocument = nullptr;
         state.ResumeTiming();
     }
     drawOnInsert = drawBefore;
     autoRefreshFeatures = refreshBefore;
+    if (failed) state.SkipWithError("a build did not complete");
+    state.counters["vertices"] = networkVertices;
     reportStageSeconds(state, stageSeconds);
 }
-BENCHMARK(BM_LocalEdit)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_LocalEdit)
+    ->ArgNames({"points", "thin"})
+    ->Args({1000000, 1})
+    ->Args({1000000, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 void BM_HeightQueries(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));

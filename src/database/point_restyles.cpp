@@ -4,6 +4,7 @@
 #include "database/item_drawing.h"
 #include "database/item_insertion.h"
 #include "planview/erase_repair.h"
+#include "platform/fresh_pages.h"
 
 namespace {
 
@@ -34,19 +35,36 @@ void restoreOldWords(DocumentRecord& doc) {
         if (PointItem* p = entryPoint(doc, *e)) applyWords(*p, e->index, e->oldFlags, e->oldPen);
 }
 
+// The journal of the running operation: one left by an earlier operation
+// is emptied first.
+PointRestyleJournal& currentJournal(DocumentRecord& doc) {
+    PointRestyleJournal& j = doc.pointRestyles;
+    if (j.serial != doc.currentSerial) {
+        j.entries.clear();
+        j.serial = doc.currentSerial;
+        j.undone = false;
+    }
+    return j;
+}
+
 }  // namespace
+
+void reservePointRestyles(std::size_t more) {
+    DocumentRecord* doc = currentDocument;
+    if (!doc || more == 0) return;
+    std::vector<PointRestyle>& entries = currentJournal(*doc).entries;
+    const std::size_t used = entries.size();
+    if (entries.capacity() - used >= more) return;
+    entries.reserve(used + more);
+    prepareForWriting(entries.data() + used, (entries.capacity() - used) * sizeof(PointRestyle));
+}
 
 bool restylePoint(int index, std::uint32_t flags, std::int32_t pen) {
     DocumentRecord* doc = currentDocument;
     PointItem* p = doc && index >= 0 && index < doc->points.count ? doc->points.storage.elementAt(index)
                                                                   : nullptr;
     if (!p || p->header.state <= 0) return false;
-    PointRestyleJournal& j = doc->pointRestyles;
-    if (j.serial != doc->currentSerial) {
-        j.entries.clear();
-        j.serial = doc->currentSerial;
-        j.undone = false;
-    }
+    PointRestyleJournal& j = currentJournal(*doc);
     j.entries.push_back(PointRestyle{index, p->header.itemId, p->props.flags, flags, p->props.colour, pen});
     // Inside an operation's repair scope the point's box is drawn again once
     // at the end: a build that restyles thousands of points then draws them

@@ -9,6 +9,7 @@
 // and reverted by its rollback.  It lives in memory only: stored files keep
 // the records as they stand.
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -31,6 +32,11 @@ struct PointRestyleJournal {
 // operation, erasing it first and drawing it again while items are drawn as
 // they are inserted; false when there is no such live point.
 bool restylePoint(int index, std::uint32_t flags, std::int32_t pen);
+
+// Room in the current operation's journal for `more` further restyles, its
+// pages mapped in one call: a build that restyles 10^6 points would
+// otherwise grow the journal through fresh blocks a page fault at a time.
+void reservePointRestyles(std::size_t more);
 
 // Undo and Redo of the operation: the old words go back, or the new ones.
 void toggleRestyledPoints(std::int32_t serial);

@@ -13,7 +13,9 @@
 #include "database/item_deletion.h"
 #include "database/item_insertion.h"
 #include "database/layers.h"
+#include "database/point_restyles.h"
 #include "platform/alerts.h"
+#include "platform/fresh_pages.h"
 #include "plateaus/outline_helpers.h"
 #include "terrain/build_progress.h"
 #include "terrain/changed_lists.h"
@@ -645,7 +647,12 @@ int SDE_Interpreter::interpret(double tolerance, ConstraintSet& set, double from
     if (doc->points.count > 0 && pointLayersVisible()) {
         const int32_t link = set.addLink(ChainKind::Points, 0);
         if (link < 0) return 0;
+        // Room for every point at once, its pages mapped in one call: a
+        // survey of 10^6 points would otherwise grow the list through
+        // fresh blocks a page fault at a time.
         std::vector<Point3D> taken;
+        taken.reserve(static_cast<size_t>(std::max(doc->points.count, 0)));
+        prepareForWriting(taken.data(), taken.capacity() * sizeof(Point3D));
         forEachLivePoint(*doc, [&](PointItem& p, int) {
             Point3D at;
             if (isItemVisible(&p.props) && pointContribution(*doc, p, at)) taken.push_back(at);
@@ -701,25 +708,44 @@ int SDE_Interpreter::finish(double, double) {
     int inserted = 0;
     if (doc->points.count > 0) {
         const int n = doc->points.count;
-        for (int i = 0; i < n; ++i) {
-            const PointItem* p = doc->points.storage.elementAt(i);
-            if (!p || p->header.state <= 0) continue;
-            const std::uint32_t flags = p->props.flags;
-            const bool visible = isItemVisible(&p->props);
-            std::uint32_t bits = 0;
-            std::int32_t pen = 0;
+        // The bits and pen a live point takes: a visible new one is taken
+        // in, a hidden one the surface held becomes new again; false for
+        // the others.
+        auto change = [&](const PointItem& p, std::uint32_t& bits, std::int32_t& pen) {
+            const std::uint32_t flags = p.props.flags;
+            const bool visible = isItemVisible(&p.props);
             if (visible && (flags & SurfaceBits::PointNew) &&
-                findPointRecordByKey(p->header.itemId, doc->changedPoints) < 0) {
+                findPointRecordByKey(p.header.itemId, doc->changedPoints) < 0) {
                 bits = SurfaceBits::PointTaken;
                 pen = doc->settings.pointImportWord;
-            } else if (!visible && (flags & SurfaceBits::PointHeld)) {
+                return true;
+            }
+            if (!visible && (flags & SurfaceBits::PointHeld)) {
                 bits = SurfaceBits::PointNew;
                 pen = doc->hiddenPointPen;
-            } else {
-                continue;
+                return true;
             }
+            return false;
+        };
+        auto livePoint = [&](int i) -> const PointItem* {
+            const PointItem* p = doc->points.storage.elementAt(i);
+            return p && p->header.state > 0 ? p : nullptr;
+        };
+        std::size_t changes = 0;
+        for (int i = 0; i < n; ++i) {
+            std::uint32_t bits = 0;
+            std::int32_t pen = 0;
+            if (const PointItem* p = livePoint(i); p && change(*p, bits, pen)) ++changes;
+        }
+        reservePointRestyles(changes);
+        for (int i = 0; i < n; ++i) {
+            const PointItem* p = livePoint(i);
+            std::uint32_t bits = 0;
+            std::int32_t pen = 0;
+            if (!p || !change(*p, bits, pen)) continue;
             ++made;
-            if (replacePointRecord(i, (flags & 0xFFBF) | bits | SurfaceBits::Converted, pen)) ++inserted;
+            if (replacePointRecord(i, (p->props.flags & 0xFFBF) | bits | SurfaceBits::Converted, pen))
+                ++inserted;
         }
     }
     if (doc->contours.count > 0 && contourLayersVisible()) {

@@ -378,7 +378,7 @@ int buildSurfacePhase2(InterpreterChain& chain, TerrainModel*, TinRecord*, doubl
 
 // ---- the drivers ---------------------------------------------------------------------------------------
 
-int buildSurfaceFromFeatures(int& result) {
+int buildSurfaceFromFeatures(int& result, bool thinPoints) {
     result = 1;
     DocumentRecord* doc = currentDocument;
     if (!doc || !doc->terrain) return 0;
@@ -395,7 +395,7 @@ int buildSurfaceFromFeatures(int& result) {
     InterpreterChain chain;
     chain.owner = &boundary;
     if (full) {
-        if (doc->points.count > kPointsPerBlock) sortPointsIntoBlocks(&boundary);
+        if (thinPoints && doc->points.count > kPointsPerBlock) sortPointsIntoBlocks(&boundary);
         chain.add(&sde);
     }
     if (changes) chain.add(&ce);

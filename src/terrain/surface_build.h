@@ -16,8 +16,10 @@ class TinRecord;
 // Build Surface: the full surface from the document's 3D points and contour
 // lines. result := 1, or 2 when the build failed or was cancelled; returns
 // 1 when a surface was built, 0 otherwise (also when there was nothing to
-// build).
-int buildSurfaceFromFeatures(int& result);
+// build). A survey of over 1000 points is thinned before it is
+// triangulated; thinPoints false takes every point in (what the benchmarks
+// use to time the network over all of them).
+int buildSurfaceFromFeatures(int& result, bool thinPoints = true);
 // Convert Site Features to Surface: the features of the kinds the
 // document's conversion options enable become part of the surface, in one
 // undoable operation. Nothing happens without a site boundary or a live

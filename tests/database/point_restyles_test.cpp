@@ -86,6 +86,29 @@ TEST_F(PointRestylesTest, RollbackRestoresForGoodAndANewOperationCannotUndoAnOld
     expectWords(1, 0x20080u, 9);
 }
 
+// Room made ahead in a new operation is that operation's journal, and it
+// changes nothing of what Undo and Redo restore.
+TEST_F(PointRestylesTest, RoomMadeAheadBelongsToTheNewOperation) {
+    insertPoints(3);
+    newOperationSerial();
+    ASSERT_TRUE(restylePoint(0, 0x20080u, 9));
+    newOperationSerial();
+    reservePointRestyles(2);
+    EXPECT_TRUE(doc_.pointRestyles.entries.empty());
+    EXPECT_EQ(doc_.pointRestyles.serial, doc_.currentSerial);
+    EXPECT_GE(doc_.pointRestyles.entries.capacity(), 2u);
+    ASSERT_TRUE(restylePoint(1, 0x20081u, 7));
+    ASSERT_TRUE(restylePoint(2, 0x20082u, 8));
+    EXPECT_EQ(doc_.pointRestyles.entries.size(), 2u);
+    undoRedoLastOperation();
+    expectWords(0, 0x20080u, 9);  // the older operation's restyle stays
+    expectWords(1, kNew | 1u, 1);
+    expectWords(2, kNew | 2u, 2);
+    undoRedoLastOperation();
+    expectWords(1, 0x20081u, 7);
+    expectWords(2, 0x20082u, 8);
+}
+
 TEST_F(PointRestylesTest, AnUndoneDeletionOfARestyledPointBringsItBackWithItsOldWords) {
     insertPoints(2);
     newOperationSerial();

@@ -22,7 +22,6 @@
 #include "desktop/text.h"
 #include "desktop/window.h"
 #include "database/document_record.h"
-#include "planview/pending_menu.h"
 #include "planview/view_services.h"
 #include "platform/alerts.h"
 #include "platform/log_stream.h"

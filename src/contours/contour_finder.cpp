@@ -6,6 +6,7 @@
 
 #include "contours/contour_drivers.h"
 #include "contours/contour_finder_context.h"
+#include "contours/grid_ponds.h"
 #include "contours/quad_grid.h"
 #include "database/document_record.h"
 #include "database/point_contour_ops.h"
@@ -546,10 +547,34 @@ double intervalCount(double minZ, double maxZ, double interval) {
 
 }  // namespace
 
+namespace {
+
+// The pond mode: the grid fill's ponds become the current pond result.
+int findDocumentPonds(int& status, PondResults* holder) {
+    if (!holder || holder->pondsShown == 0) return 0;
+    PondResult found;
+    switch (findGridPonds(holder->pondCancelEnabled != 0, found)) {
+    case PondRunOutcome::Built:
+        holder->install(found);
+        status = FinderStatus::Done;
+        return 1;
+    case PondRunOutcome::Cancelled:
+        status = FinderStatus::Cancelled;
+        return 1;
+    case PondRunOutcome::NoGrid:
+        break;
+    }
+    return 0;
+}
+
+}  // namespace
+
 int findContoursOrPonds(int& status, int mode) {
     status = FinderStatus::NotRun;
     DocumentRecord* doc = currentDocument;
-    if (mode != 1 || !doc) return 0;
+    if (!doc) return 0;
+    if (mode == FinderMode::Ponds) return findDocumentPonds(status, doc->ponds);
+    if (mode != FinderMode::Contours) return 0;
 
     std::int32_t n1 = 0, n2 = 0;
     Handle heights = boundaryDerivedOutlineA(n1, n2);

@@ -57,8 +57,16 @@ bool traceGridContours(const ContourGrid& grid, double first, double interval, i
 // fill the Handle's bytes and are all finite.
 bool contourGridUsable(int n1, int n2, Handle heights);
 
-// The finder on the current document.  Mode 0 does nothing; mode 1 finds the
-// contours and, unless cancelled, smooths them into the contour set.
+// The modes of the finder.
+namespace FinderMode {
+constexpr int Ponds = 0;
+constexpr int Contours = 1;
+}  // namespace FinderMode
+
+// The finder on the current document.  Mode 1 finds the contours and, unless
+// cancelled, smooths them into the contour set.  Mode 0 finds the ponds by
+// filling the surface grid's depressions, while the document's ponds are
+// shown (else it does nothing), and installs them as the current pond result.
 // Returns 1 when it ran, 0 when not; status: FinderStatus.
 int findContoursOrPonds(int& status, int mode);
 // Runs findContoursOrPonds and gives back whether it ran.

@@ -114,6 +114,27 @@ double pondWaterLevel(double saddle, double tolerance, double contourInterval) {
     return w;
 }
 
+namespace {
+
+// The ponds of one level from its flattened closed lines (released here).
+void assembleFlatLines(std::vector<FlatLine>& lines, const PointBuffer* boundary, PointArraySet& levelPonds) {
+    std::vector<PointArrayList> ponds;
+    if (boundary) {
+        for (const FlatLine& l : lines) {
+            if (l.hill || !insideSite(l.ring, *boundary)) continue;
+            ponds.emplace_back();
+            ponds.back().appendCopy(l.ring);
+        }
+    }
+    orderInnermostFirst(ponds);
+    for (const FlatLine& l : lines)
+        if (l.hill) attachIsland(ponds, l.ring);
+    releaseRings(lines);
+    for (const PointArrayList& pond : ponds) levelPonds.appendCopy(pond);
+}
+
+}  // namespace
+
 void assembleLevelPonds(GridHeightSource& sampler, const ContourLevel& level, PointArraySet& levelPonds) {
     levelPonds.release();
     std::vector<FlatLine> lines;
@@ -125,22 +146,26 @@ void assembleLevelPonds(GridHeightSource& sampler, const ContourLevel& level, Po
         else
             flat.ring.release();
     }
-
     PointBuffer boundary;
-    std::vector<PointArrayList> ponds;
-    if (sampler.boundaryPolygon(boundary)) {
-        for (const FlatLine& l : lines) {
-            if (l.hill || !insideSite(l.ring, boundary)) continue;
-            ponds.emplace_back();
-            ponds.back().appendCopy(l.ring);
-        }
-    }
+    const bool bounded = sampler.boundaryPolygon(boundary);
+    assembleFlatLines(lines, bounded ? &boundary : nullptr, levelPonds);
     boundary.release();
-    orderInnermostFirst(ponds);
-    for (const FlatLine& l : lines)
-        if (l.hill) attachIsland(ponds, l.ring);
-    releaseRings(lines);
-    for (const PointArrayList& pond : ponds) levelPonds.appendCopy(pond);
+}
+
+void assembleRingPonds(std::vector<PointBuffer>& rings, const PointBuffer& boundary,
+                       PointArraySet& levelPonds) {
+    levelPonds.release();
+    std::vector<FlatLine> lines;
+    for (PointBuffer& ring : rings) {
+        FlatLine flat;
+        flat.ring = ring;
+        ring = PointBuffer{};
+        flat.hill = flat.ring.count >= 3 && trapezoidSum(flat.ring) < 0.0;
+        if (!flat.hill) reverseRing(flat.ring);
+        lines.push_back(flat);
+    }
+    rings.clear();
+    assembleFlatLines(lines, &boundary, levelPonds);
 }
 
 void PondResult::addUncovered(const PointArraySet& levelPonds) {

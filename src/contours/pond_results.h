@@ -79,6 +79,11 @@ double pondWaterLevel(double saddle, double tolerance, double contourInterval);
 // around it.
 void assembleLevelPonds(GridHeightSource& sampler, const ContourLevel& level, PointArraySet& levelPonds);
 
+// The same from closed rings of one level (open polygons; consumed): the
+// clockwise rings inside the site boundary become ponds, the anticlockwise
+// ones islands.
+void assembleRingPonds(std::vector<PointBuffer>& rings, const PointBuffer& boundary, PointArraySet& levelPonds);
+
 // Fills the result with the ponds of the sampler's surface, each at the
 // highest water level it holds.  1 when complete; 0 without progress or
 // sampler, and after a cancel (then the result holds no ponds).

@@ -170,15 +170,17 @@ void refitViewsAfterLoad() {
     DocumentRecord* doc = currentDocument;
     if (!doc) return;
     setupViewProjection(true);
+    // The file tells whether its ponds were shown: they are found again, by
+    // the finder's pond mode when the contours are found with it, else by
+    // the pond display.  The reader's state still holds what the document's
+    // read found.
+    if (doc->ponds) doc->ponds->pondsShown = readerState().pondsShown;
     if (doc->contours.count == 0) {
-        runContourOrPondFinder(0);
-        runContourOrPondFinder(1);
+        runContourOrPondFinder(FinderMode::Ponds);
+        runContourOrPondFinder(FinderMode::Contours);
     }
     updateGridMenuChecks();
     updateToolOptionItems();
-    // The file tells whether its ponds were shown: they are found again.  The
-    // reader's state still holds what the document's read found.
-    if (doc->ponds) doc->ponds->pondsShown = readerState().pondsShown;
     updatePonds(doc->ponds);
     updatePondsMenuText();
     switchView(doc->viewKind);

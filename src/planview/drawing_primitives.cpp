@@ -200,10 +200,8 @@ void fillViewBackground() {
     if (!currentDrawingDC || !targetWindow) return;
     Rect client;
     GetClientRect(targetWindow, &client);
-    DocumentPaper* paper = documentPaper(currentDocument);
-    int index = 0;
-    if (paper) index = currentDocument->viewKind == 2 ? paper->plan : paper->view3D;
-    Color colour = paletteColor(index);
+    const bool planView = !currentDocument || currentDocument->viewKind == 2;
+    Color colour = paletteColor(planView ? planPaperColourIndex() : view3DPaperColourIndex());
     HBRUSH brush = CreateSolidBrush(colour);
     HPEN pen = CreatePen(PS_SOLID, 0, colour);
     HBRUSH oldBrush = SelectObject(currentDrawingDC, brush);
@@ -309,6 +307,11 @@ void releaseDocumentPaper(DocumentRecord* doc) {
 int planPaperColourIndex() {
     DocumentPaper* paper = documentPaper(currentDocument);
     return paper ? paper->plan : 0;
+}
+
+int view3DPaperColourIndex() {
+    DocumentPaper* paper = documentPaper(currentDocument);
+    return paper ? paper->view3D : 0;
 }
 
 void drawDeviceLine(int x1, int y1, int x2, int y2) {

@@ -57,7 +57,8 @@ struct DocumentPaper {
 };
 DocumentPaper* documentPaper(DocumentRecord* doc);
 void releaseDocumentPaper(DocumentRecord* doc);
-int planPaperColourIndex();  // declared also in view_services.h
+int planPaperColourIndex();    // declared also in view_services.h
+int view3DPaperColourIndex();  // declared also in view_services.h
 
 // Device lines and pixels.
 void drawDeviceLine(int x1, int y1, int x2, int y2);

@@ -45,3 +45,6 @@ desktop::Color paletteColor(int index);
 // The palette index of the current document's plan paper colour (0 without
 // a document).
 int planPaperColourIndex();
+// The palette index of the current document's 3D views' paper colour (0
+// without a document).
+int view3DPaperColourIndex();

@@ -21,7 +21,9 @@ using PondsShownReopenTest = FinderDocumentTest;
 TEST_F(PondsShownReopenTest, TheSwitchOfTheFileComesBackWithItsPonds) {
     for (const std::uint8_t shown : {1, 0}) {
         SCOPED_TRACE(static_cast<int>(shown));
-        // A bowl spilling at 12.06, its ponds at 11.9.
+        // A bowl spilling at 12.06.  The document has no contours, so its
+        // ponds are found on opening by the grid fill: at the spill height
+        // less 1e-8.
         installSurface(TestGrid(41, 41, [](int i, int j) {
             const double r = std::hypot(i - 20.0, j - 20.0);
             return r <= 15.0 ? 5.0 + 0.02 * r * r : 12.06;
@@ -43,7 +45,8 @@ TEST_F(PondsShownReopenTest, TheSwitchOfTheFileComesBackWithItsPonds) {
         if (shown) {
             ASSERT_EQ(doc_->ponds->state(), PondSlot::kCurrent);
             ASSERT_TRUE(doc_->ponds->waterLevelAt(centre));
-            EXPECT_NEAR(centre.z, 11.9, 1e-9);
+            EXPECT_EQ(doc_->contours.count, 0);
+            EXPECT_NEAR(centre.z, 12.06 - 1e-8, 1e-12);
         } else {
             EXPECT_NE(doc_->ponds->state(), PondSlot::kCurrent);
             EXPECT_FALSE(doc_->ponds->waterLevelAt(centre));

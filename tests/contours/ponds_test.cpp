@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "support/priority_flood.h"
 #include "contours/basin_finder.h"
 #include "contours/cached_height_grid.h"
 #include "contours/grid_pond_fill.h"
@@ -481,45 +482,8 @@ TEST(GridPondFill, RefusesBadInput) {
     EXPECT_FALSE(fillGridPonds(g.h, w, g.a, g.b + 1, kZmin));
 }
 
-// Fill levels of a 4-neighbour priority-flood seeded with the two-node border
-// band, the outside nodes and their neighbours.
 std::vector<double> priorityFlood4(const FillGrid& g, const std::function<bool(int, int)>& outside) {
-    const int a = g.a, b = g.b;
-    std::vector<double> fill(g.h.size(), std::numeric_limits<double>::quiet_NaN());
-    using Item = std::pair<double, int>;
-    std::priority_queue<Item, std::vector<Item>, std::greater<>> open;
-    auto seed = [&](int l, int m) {
-        const int k = l * b + m;
-        if (!std::isnan(fill[k])) return;
-        fill[k] = g.h[k];
-        open.push({fill[k], k});
-    };
-    for (int l = 0; l < a; ++l)
-        for (int m = 0; m < b; ++m) {
-            if (l < 2 || l >= a - 2 || m < 2 || m >= b - 2) seed(l, m);
-            if (l >= 1 && l <= a - 2 && m >= 1 && m <= b - 2 && outside(l, m)) {
-                seed(l, m);
-                seed(l - 1, m);
-                seed(l + 1, m);
-                seed(l, m - 1);
-                seed(l, m + 1);
-            }
-        }
-    while (!open.empty()) {
-        const auto [level, k] = open.top();
-        open.pop();
-        const int l = k / b, m = k % b;
-        const int dl[4] = {0, 0, -1, 1}, dm[4] = {-1, 1, 0, 0};
-        for (int t = 0; t < 4; ++t) {
-            const int nl = l + dl[t], nm = m + dm[t];
-            if (nl < 0 || nm < 0 || nl >= a || nm >= b) continue;
-            const int n = nl * b + nm;
-            if (!std::isnan(fill[n])) continue;
-            fill[n] = std::max(level, g.h[n]);
-            open.push({fill[n], n});
-        }
-    }
-    return fill;
+    return ::priorityFlood4(g.h, g.a, g.b, outside);
 }
 
 // Fills the grid and expects the wet nodes of a 4-neighbour priority-flood

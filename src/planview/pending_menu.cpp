@@ -1,4 +1,0 @@
-#include "planview/pending_menu.h"
-
-// Placeholder: palette index 0.
-int view3DPaperColourIndex() { return 0; }

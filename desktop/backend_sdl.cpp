@@ -314,8 +314,8 @@ private:
             noteDisplayInput();
             break;
         case SDL_TEXTINPUT:
+            // The text of a key press, which was counted with its key.
             typeText(e.text.text);
-            noteDisplayInput();
             break;
         default:
             break;

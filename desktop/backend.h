@@ -33,6 +33,9 @@ public:
     virtual std::uint32_t ticks() = 0;
     virtual void sleep(std::uint32_t ms) = 0;
     virtual void warpCursor(Point screen) = 0;
+    // Shows the cursor shape over the screen (nullptr: the system arrow), or
+    // hides the pointer when visible is false.
+    virtual void showCursor(HCURSOR cursor, bool visible) = 0;
     virtual void beep(unsigned frequency, unsigned durationMs) = 0;
 };
 

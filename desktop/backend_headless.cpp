@@ -54,6 +54,7 @@ public:
 
     void sleep(std::uint32_t ms) override { skipped_ += ms; }
     void warpCursor(Point) override {}
+    void showCursor(HCURSOR, bool) override {}
     void beep(unsigned, unsigned) override {}
 
 private:

@@ -6,11 +6,13 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <vector>
 
 #include "desktop/backend.h"
 #include "desktop/input.h"
 #include "desktop/product.h"
+#include "desktop/sdl_cursor.h"
 #include "desktop/test_report.h"
 #include "desktop/win_internal.h"
 
@@ -120,6 +122,9 @@ public:
     // library's blocks, and a later start initialises SDL again cheaply.
     ~SdlBackend() override {
         if (audio_) SDL_CloseAudioDevice(audio_);
+        if (!cursors_.empty()) SDL_SetCursor(SDL_GetDefaultCursor());
+        for (auto& [handle, made] : cursors_)
+            if (made) SDL_FreeCursor(made);
         if (window_) SDL_DestroyWindow(window_);
     }
 
@@ -148,6 +153,8 @@ public:
             return false;
         }
         SDL_RaiseWindow(window_);
+        // Typed characters come as text events, in the X server's layout.
+        SDL_StartTextInput();
         int w = 0, h = 0;
         SDL_GetWindowSize(window_, &w, &h);
         if (w > 0 && h > 0) size_ = {w, h};
@@ -193,6 +200,18 @@ public:
         if (window_) SDL_WarpMouseInWindow(window_, screen.x, screen.y);
     }
 
+    void showCursor(HCURSOR cursor, bool visible) override {
+        SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
+        if (!cursor) {
+            SDL_SetCursor(SDL_GetDefaultCursor());
+            return;
+        }
+        // Cursor handles live for the whole run, so each one is made once.
+        auto it = cursors_.find(cursor);
+        if (it == cursors_.end()) it = cursors_.emplace(cursor, makeSdlCursor(*cursor)).first;
+        SDL_SetCursor(it->second ? it->second : SDL_GetDefaultCursor());
+    }
+
     void beep(unsigned frequency, unsigned durationMs) override {
         if (!audioTried_) {
             audioTried_ = true;
@@ -217,6 +236,36 @@ public:
 
 private:
     static constexpr int kRate = 44100;
+
+    // The characters the display's keyboard layout made of a key press go to
+    // the focus window. A press with Ctrl or the left Alt is a shortcut and
+    // types nothing (AltGr, the right Alt, still types its characters);
+    // characters beyond Latin-1 have no place in the program's texts.
+    static void typeText(const char* utf8) {
+        const SDL_Keymod mods = SDL_GetModState();
+        if ((mods & KMOD_LALT) || ((mods & KMOD_CTRL) && !(mods & (KMOD_RALT | KMOD_MODE)))) return;
+        for (const unsigned char* p = reinterpret_cast<const unsigned char*>(utf8); *p;) {
+            unsigned code = *p;
+            int more = 0;
+            if (code >= 0x80 && code < 0xC0) {  // a stray continuation byte
+                ++p;
+                continue;
+            }
+            if (code >= 0xF0) {
+                code &= 0x07;
+                more = 3;
+            } else if (code >= 0xE0) {
+                code &= 0x0F;
+                more = 2;
+            } else if (code >= 0xC0) {
+                code &= 0x1F;
+                more = 1;
+            }
+            ++p;
+            for (; more > 0 && (*p & 0xC0) == 0x80; --more, ++p) code = (code << 6) | (*p & 0x3F);
+            if (more == 0) injectCharacter(code);
+        }
+    }
 
     void handle(const SDL_Event& e) {
         switch (e.type) {
@@ -261,8 +310,12 @@ private:
             break;
         case SDL_KEYDOWN:
         case SDL_KEYUP:
-            if (UINT vk = keyOf(e.key.keysym.sym)) injectKey(vk, e.type == SDL_KEYDOWN);
+            if (UINT vk = keyOf(e.key.keysym.sym)) injectDisplayKey(vk, e.type == SDL_KEYDOWN);
             noteDisplayInput();
+            break;
+        case SDL_TEXTINPUT:
+            // The text of a key press, which was counted with its key.
+            typeText(e.text.text);
             break;
         default:
             break;
@@ -274,6 +327,7 @@ private:
     bool audioTried_ = false;
     SDL_AudioDeviceID audio_ = 0;
     Size size_;
+    std::map<HCURSOR, SDL_Cursor*> cursors_;
 };
 
 }  // namespace

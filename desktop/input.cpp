@@ -203,7 +203,9 @@ void injectMouseWheel(int delta) {
                       MAKELPARAM(s.cursor.x, s.cursor.y));
 }
 
-void injectKey(UINT vk, bool isDown) {
+namespace {
+
+void queueKey(UINT vk, bool isDown, LPARAM extraBits) {
     DesktopState& s = state();
     vk &= 0xFF;
     UINT key = genericKey(vk);
@@ -232,7 +234,21 @@ void injectKey(UINT vk, bool isDown) {
     } else {
         lp |= KF_REPEAT_BIT | KF_UP_BIT;
     }
-    queueInputMessage(target, message, key, lp);
+    queueInputMessage(target, message, key, lp | extraBits);
+}
+
+}  // namespace
+
+void injectKey(UINT vk, bool isDown) { queueKey(vk, isDown, 0); }
+
+void injectDisplayKey(UINT vk, bool isDown) { queueKey(vk, isDown, KF_DISPLAY_TEXT_BIT); }
+
+void injectCharacter(unsigned character) {
+    if (character < 0x20 || character == 0x7F || character > 0xFF) return;
+    DesktopState& s = state();
+    HWND target = win(s.focus) ? s.focus : win(s.active);
+    if (!target) return;
+    queueInputMessage(target, WM_CHAR, character, 1);
 }
 
 void injectKeyPress(UINT vk) {

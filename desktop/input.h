@@ -25,6 +25,13 @@ void injectMouseWheel(int delta);
 // focus window (WM_KEYDOWN/UP), or as WM_SYSKEYDOWN/UP while Alt is held or to
 // the active window when no window has the focus.
 void injectKey(UINT vk, bool down);
+// A key of the real display: as injectKey, but a printable character of a
+// key press comes from injectCharacter (the display's keyboard layout), not
+// from TranslateMessage.
+void injectDisplayKey(UINT vk, bool down);
+// A character typed on the real display (code 32-255, Latin-1) goes to the
+// focus window as WM_CHAR, or to the active window when none has the focus.
+void injectCharacter(unsigned character);
 // Presses and releases the key.
 void injectKeyPress(UINT vk);
 // Types ASCII text: each character as the key presses that produce it (Shift

@@ -190,6 +190,10 @@ bool TranslateMessage(const MSG* msg) {
     if (ctrl && alt) return false;
     unsigned c = characterOfKey(static_cast<UINT>(msg->wParam), shift, caps, ctrl);
     if (c == 0) return false;
+    // A printable character of a display key press was typed on the
+    // display's own layout and came as its text already.
+    const bool displayText = (msg->lParam & KF_DISPLAY_TEXT_BIT) != 0;
+    if (displayText && msg->message == WM_KEYDOWN && c >= 0x20 && c != 0x7F) return false;
     MSG m = *msg;
     m.message = msg->message == WM_SYSKEYDOWN ? WM_SYSCHAR : WM_CHAR;
     m.wParam = c;
@@ -345,6 +349,7 @@ HCURSOR SetCursor(HCURSOR cursor) {
     DesktopState& s = state();
     HCURSOR old = s.cursorShape;
     s.cursorShape = cursor;
+    if (cursor != old && s.backend) s.backend->showCursor(cursor, s.cursorShowCount >= 0);
     return old;
 }
 
@@ -352,7 +357,10 @@ HCURSOR GetCursor() { return state().cursorShape; }
 
 int ShowCursor(bool show) {
     DesktopState& s = state();
+    const bool wasVisible = s.cursorShowCount >= 0;
     s.cursorShowCount += show ? 1 : -1;
+    const bool visible = s.cursorShowCount >= 0;
+    if (visible != wasVisible && s.backend) s.backend->showCursor(s.cursorShape, visible);
     return s.cursorShowCount;
 }
 

@@ -173,6 +173,9 @@ constexpr UINT VK_OEM_7 = 0xDE;       // '"
 
 // Bits of the lParam of key messages.
 constexpr LPARAM KF_EXTENDED_BIT = 1 << 24;
+// A key of the real display, whose typed characters arrive as the display's
+// own text (WM_CHAR) rather than through TranslateMessage.
+constexpr LPARAM KF_DISPLAY_TEXT_BIT = 1 << 25;
 constexpr LPARAM KF_ALTDOWN_BIT = 1 << 29;     // context code: Alt held
 constexpr LPARAM KF_REPEAT_BIT = 1 << 30;      // previous key state: the key was down
 constexpr LPARAM KF_UP_BIT = LPARAM(1) << 31;  // transition state: released

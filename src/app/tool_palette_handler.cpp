@@ -15,7 +15,6 @@
 #include "tools/input_routing.h"
 #include "tools/input_wcontrol.h"
 #include "tools/palette_tool_selection.h"
-#include "tools/pending_palette_tools.h"
 #include "tools/tool_input_state.h"
 #include "ui/property_bar.h"
 #include "ui/tool_options.h"
@@ -179,7 +178,7 @@ void finishChoice(bool cancelled, bool subToolChanged) {
         // take its first point where the last tool stopped.
         inputBarFocusView();
         if (activeDocumentWindow) dt::SetFocus(activeDocumentWindow);
-        shiftInputPointHistory();
+        inputBarShiftPointHistory();
     }
     if (subToolChanged) postEvent(kRouteCenterlineMode);
     routeEvent(kRouteMove, getCursorPoint());

@@ -412,6 +412,10 @@ void InputWControl::returnFocusToView() {
     if (desktop::HWND view = currentDocumentWindow()) desktop::SetFocus(view);
 }
 
+void InputWControl::shiftPointHistory() {
+    if (ToolInputState* s = currentToolInputState()) shiftInputPoints(*s);
+}
+
 void InputWControl::leaveAngleField() {
     const ToolInputState* s = currentToolInputState();
     if (s && s->typingField == kBarFieldA) returnFocusToView();

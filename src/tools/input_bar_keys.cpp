@@ -552,6 +552,9 @@ void inputBarClearLockFrames() {
 void inputBarFocusView() {
     if (inputControl) inputControl->returnFocusToView();
 }
+void inputBarShiftPointHistory() {
+    if (inputControl) inputControl->shiftPointHistory();
+}
 void inputBarResetButtons() {
     if (inputControl) inputControl->resetButtons();
 }

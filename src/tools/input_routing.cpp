@@ -301,6 +301,7 @@ void applyAngleContinuation(ToolInputState& s) {
 
 // The reference point after an accepted point, by tool.
 void moveReferencePoint(ToolInputState& s, Point2D point, int stepBefore, bool shift) {
+    recordInputPoint(s, point);
     const int tool = s.currentTool;
     const bool first = stepBefore <= 0;
     double radius = 0.0;

@@ -139,6 +139,8 @@ public:
     void selectFieldByKey(int field);
     void activateField(int field) override;
     void returnFocusToView();
+    // Moves the current document's stored input points one place down.
+    void shiftPointHistory();
     void typeChar(int c);
     // The framed field of x, y, r, a (the first whose lock is set), or
     // kAllFields.
@@ -239,6 +241,7 @@ void inputBarPostEvent(int kind);
 void inputBarCommitActiveField();
 void inputBarClearLockFrames();
 void inputBarFocusView();
+void inputBarShiftPointHistory();
 void inputBarResetButtons();
 void inputBarShowField(int field);
 // The keyboard of the views and the hot keys of the fields, as the main loop

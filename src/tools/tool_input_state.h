@@ -37,6 +37,9 @@ inline constexpr std::int32_t kNoTypingField = 48;
 // Step of a tool that has not shown its first prompt yet.
 inline constexpr std::int32_t kToolNotStarted = -1;
 
+// How many input points the history of a document keeps.
+inline constexpr int kInputPointHistorySize = 4;
+
 struct ToolInputState {
     // Palette group of the current tool (100 line tools, 200 arcs, ...; a
     // tool without a group carries its own code); 0 after a reset.
@@ -107,10 +110,43 @@ struct ToolInputState {
     std::int32_t remembered3DStep = 0;
     // lockZ at the last cancelTool.
     std::int32_t rememberedLockZ = 0;
+
+    // The input point history, newest first: slot 0 follows the reference
+    // point of the construction under way; a cancelled construction moves
+    // every point one place down, so its last point stays in slot 1 while
+    // the next construction takes slot 0. historyCount points are valid.
+    Point2D inputPointHistory[kInputPointHistorySize];
+    std::int32_t historyCount = 0;
 };
 
 // The tool input state of the active document; null when no document is open.
 ToolInputState* currentToolInputState();
+
+// Puts the point a tool took into slot 0 of the input point history.
+void recordInputPoint(ToolInputState& s, Point2D point);
+// Moves every stored input point one place down; the oldest falls out and
+// slot 0 keeps its point until the next one is taken.
+void shiftInputPoints(ToolInputState& s);
+
+// The tool fields of the current document that the frame and the input-bar
+// helpers read and write, in the words of the document record: the previous
+// tool is the palette group the current tool belongs to, and the angle-entry
+// flag is the angle continuation of the running tool.
+struct DocumentToolFields {
+    int previousTool = 0;
+    int currentTool = 0;
+    int toolStep = kToolNotStarted;
+    int idleFlag = 1;
+    int angleEntryFlag = 0;
+    int typingField = kNoTypingField;
+};
+
+// Copies the current document's tool fields into out; false (out untouched)
+// while no document is open.
+bool currentDocumentToolFields(DocumentToolFields* out);
+// Stores the tool fields into the current document's tool input state; does
+// nothing while no document is open.
+void setCurrentDocumentToolFields(const DocumentToolFields& fields);
 
 // Enables or disables the input bar's OK (Cancel) button and keeps the
 // state's mirror of it in step.

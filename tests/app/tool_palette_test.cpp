@@ -10,6 +10,7 @@
 #include "app/tool_palette.h"
 #include "app/tool_palette_handler.h"
 #include "desktop/input.h"
+#include "desktop/mdi.h"
 #include "planview/drawing_grid.h"
 #include "planview/view_transform.h"
 #include "tools/input_routing.h"
@@ -277,6 +278,72 @@ TEST_F(ToolPaletteTest, ReclickingTheRoadFamilyKeepsTheRoadUnderWay) {
     EXPECT_EQ(tools().step, 0);
     EXPECT_EQ(tools().idle, 1);
     EXPECT_EQ(currentDocument->lines.count, 0);
+}
+
+// A construction cancelled by choosing a tool keeps its last point in the
+// input point history, one place down; the next tool's points go on top.
+TEST_F(ToolPaletteTest, ACancelledConstructionShiftsTheInputPointHistory) {
+    clickFamily(15);
+    clickView(10, 10);
+    ASSERT_EQ(tools().step, 1);
+    const int countBefore = tools().historyCount;
+    ASSERT_GE(countBefore, 1);
+    EXPECT_DOUBLE_EQ(tools().inputPointHistory[0].x, 10);
+    EXPECT_DOUBLE_EQ(tools().inputPointHistory[0].y, 10);
+
+    clickFamily(15);  // cancels the line under way
+    EXPECT_EQ(tools().historyCount, std::min(countBefore + 1, kInputPointHistorySize));
+    EXPECT_DOUBLE_EQ(tools().inputPointHistory[1].x, 10);
+    EXPECT_DOUBLE_EQ(tools().inputPointHistory[1].y, 10);
+
+    clickView(30, 20);
+    EXPECT_DOUBLE_EQ(tools().inputPointHistory[0].x, 30);
+    EXPECT_DOUBLE_EQ(tools().inputPointHistory[0].y, 20);
+    EXPECT_DOUBLE_EQ(tools().inputPointHistory[1].x, 10);
+    EXPECT_DOUBLE_EQ(tools().inputPointHistory[1].y, 10);
+}
+
+// Each document keeps its own tool: a line begun in one window is still
+// under way, at its step and with its history, after another window was
+// active and used with another tool.
+TEST_F(ToolPaletteTest, SwitchingWindowsBringsBackEachDocumentsTool) {
+    OpenDocument* first = doc_;
+    clickFamily(15);
+    clickView(10, 10);
+    ASSERT_EQ(tools().currentTool, 90);
+    ASSERT_EQ(tools().step, 1);
+    const ToolInputState before = tools();
+
+    OpenDocument* second = newDocument();
+    ASSERT_NE(second, first);
+    ASSERT_EQ(currentDocument, second->record.get());
+    DocumentToolFields fields;
+    clickFamily(21);
+    ASSERT_TRUE(currentDocumentToolFields(&fields));
+    const int secondTool = fields.currentTool;
+    EXPECT_EQ(secondTool, 300);
+
+    dt::SendMessage(mdiClientWindow, dt::WM_MDIACTIVATE, reinterpret_cast<dt::WPARAM>(first->window), 0);
+    runSteps();
+    ASSERT_EQ(currentDocument, first->record.get());
+    ASSERT_TRUE(currentDocumentToolFields(&fields));
+    EXPECT_EQ(fields.currentTool, 90);
+    EXPECT_EQ(fields.previousTool, 100);
+    EXPECT_EQ(fields.toolStep, 1);
+    EXPECT_EQ(fields.idleFlag, 0);
+    EXPECT_DOUBLE_EQ(tools().referencePoint.x, before.referencePoint.x);
+    EXPECT_DOUBLE_EQ(tools().referencePoint.y, before.referencePoint.y);
+    EXPECT_EQ(tools().historyCount, before.historyCount);
+    // The line goes on where it was left.
+    clickView(50, 30);
+    ASSERT_EQ(currentDocument->lines.count, 1);
+    expectLineBetween(0, 10, 10, 50, 30);
+
+    dt::SendMessage(mdiClientWindow, dt::WM_MDIACTIVATE, reinterpret_cast<dt::WPARAM>(second->window), 0);
+    runSteps();
+    ASSERT_TRUE(currentDocumentToolFields(&fields));
+    EXPECT_EQ(fields.currentTool, secondTool);
+    EXPECT_EQ(second->record->lines.count, 0);
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <sstream>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
@@ -13,14 +15,17 @@
 #include <vector>
 
 #include "desktop/backend.h"
+#include "desktop/cursor.h"
 #include "desktop/gdi.h"
 #include "desktop/gdi_objects.h"
 #include "desktop/input.h"
 #include "desktop/messages.h"
 #include "desktop/png.h"
+#include "desktop/resources.h"
 #include "desktop/window.h"
 #include "desktop/control_gallery.h"
 #include "desktop_x11/fixture_shot.h"
+#include "support/pil_images.h"
 #include "support/png_folder.h"
 #include "support/virtual_x_server.h"
 
@@ -28,6 +33,7 @@
 #include "support/x_screen.h"
 
 #include <X11/extensions/XTest.h>
+#include <X11/extensions/Xfixes.h>
 #include <X11/keysym.h>
 
 namespace dt = desktop;
@@ -365,6 +371,90 @@ TEST_F(X11SmokeTest, TheFixtureDialogLooksTheSameOnTheRealScreen) {
     const std::string folder = pngFolder();
     dt::writePng(real, folder + "/fixture_dialog_x11.png");
     dt::writePng(headless, folder + "/fixture_dialog_x11_headless.png");
+}
+
+// A cursor the program sets is the cursor the X server shows over the
+// window: the resource's picture, pixel for pixel, with its hot spot.
+TEST_F(X11SmokeTest, TheWindowShowsTheProgramsCursor) {
+    int fixes = 0, fixesError = 0;
+    ASSERT_TRUE(XFixesQueryExtension(x_, &fixes, &fixesError));
+    const std::string path = std::string(LUMBRIX_SOURCE_DIR) + "/resources/cursors/307.xpm";
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    dt::addResource(dt::kResCursor, 307, text.str());
+    int w = 0, h = 0;
+    const std::vector<std::uint32_t> want = pil::decodeImageArgb(path, &w, &h);
+    ASSERT_EQ(want.size(), static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
+
+    openScene();
+    int wx = 0, wy = 0;
+    ASSERT_TRUE(waitForWindow(&wx, &wy));
+    XTestFakeMotionEvent(x_, -1, wx + 60, wy + 50, 0);
+    XSync(x_, False);
+    dt::SetCursor(dt::LoadCursor(307));
+    // The server shows the new cursor once it has taken SDL's requests.
+    XFixesCursorImage* shown = nullptr;
+    const auto deadline = test_time::deadlineAfter(std::chrono::seconds(10));
+    do {
+        collect(std::chrono::milliseconds(20));
+        XSync(x_, False);
+        if (shown) XFree(shown);
+        shown = XFixesGetCursorImage(x_);
+    } while ((!shown || shown->width != w || shown->height != h || shown->xhot != 15) &&
+             std::chrono::steady_clock::now() < deadline);
+    ASSERT_NE(shown, nullptr);
+    ASSERT_EQ(shown->width, w);
+    ASSERT_EQ(shown->height, h);
+    EXPECT_EQ(shown->xhot, 15);
+    EXPECT_EQ(shown->yhot, 15);
+    int wrong = 0;
+    for (int i = 0; i < w * h; ++i) {
+        const auto got = static_cast<std::uint32_t>(shown->pixels[i]);
+        const std::uint32_t expected = want[static_cast<std::size_t>(i)];
+        if ((expected >> 24) == 0 ? (got >> 24) != 0 : got != expected) ++wrong;
+    }
+    EXPECT_EQ(wrong, 0);
+    XFree(shown);
+    dt::clearResources();
+}
+
+// Restores the server's US layout when a test that changed it ends.
+struct LayoutRestorer {
+    ~LayoutRestorer() { std::system("setxkbmap us"); }
+};
+
+// On a German keyboard the characters typed are those of the German layout
+// (the Z key where a US keyboard has Y, "/" on Shift+7, "+" on a key of its
+// own), and the letter keys still arrive as the key codes of their letters,
+// so shortcuts by letter keep working.
+TEST_F(X11SmokeTest, TypedTextFollowsTheServersKeyboardLayout) {
+    LayoutRestorer restore;
+    ASSERT_EQ(std::system("setxkbmap de"), 0);
+    dt::HWND w = openScene();
+    int wx = 0, wy = 0;
+    ASSERT_TRUE(waitForWindow(&wx, &wy));
+    XTestFakeMotionEvent(x_, -1, wx + 10, wy + 10, 0);
+    XSetInputFocus(x_, PointerRoot, RevertToPointerRoot, CurrentTime);
+    XSync(x_, False);
+    const std::string typed = "1,5z/+";
+    auto lastCharacter = [](const dt::MSG& m) { return m.message == dt::WM_CHAR && m.wParam == '+'; };
+    std::vector<dt::MSG> got;
+    // A busy machine may map the window or the new layout late: the text is
+    // typed again until its last character arrives.
+    for (int attempt = 0; attempt < 5 && std::none_of(got.begin(), got.end(), lastCharacter); ++attempt) {
+        ASSERT_EQ(std::system(("xdotool type --delay 30 '" + typed + "'").c_str()), 0);
+        got = collect(std::chrono::seconds(4), lastCharacter);
+    }
+    std::string chars;
+    bool zKey = false;
+    for (const dt::MSG& m : got) {
+        if (m.hwnd != w) continue;
+        if (m.message == dt::WM_CHAR) chars += static_cast<char>(m.wParam);
+        if (m.message == dt::WM_KEYDOWN && m.wParam == 'Z') zKey = true;
+    }
+    EXPECT_EQ(chars, typed);
+    EXPECT_TRUE(zKey);
 }
 
 }  // namespace

@@ -77,4 +77,34 @@ inline std::vector<std::vector<desktop::Color>> decodeImage(const std::string& p
     return rows;
 }
 
+// The pixels of an image file decoded by the library with their alpha, as
+// 0xAARRGGBB row by row; empty when the library cannot read it.
+inline std::vector<std::uint32_t> decodeImageArgb(const std::string& path, int* width, int* height) {
+    const PythonRun run = runPython(
+        "import sys\nfrom PIL import Image\nim = Image.open(sys.argv[1]).convert('RGBA')\n"
+        "print(im.width, im.height)\n"
+        "print(' '.join('%02x%02x%02x%02x' % (p[3], p[0], p[1], p[2]) for p in im.getdata()))\n",
+        path);
+    std::vector<std::uint32_t> pixels;
+    *width = *height = 0;
+    if (!run.ok) return pixels;
+    const char* text = run.output.c_str();
+    char* end = nullptr;
+    const long w = std::strtol(text, &end, 10);
+    if (end == text) return pixels;
+    text = end;
+    const long h = std::strtol(text, &end, 10);
+    if (end == text || w < 0 || h < 0) return pixels;
+    text = end;
+    for (long i = 0; i < w * h; ++i) {
+        const unsigned long v = std::strtoul(text, &end, 16);
+        if (end == text) return {};
+        text = end;
+        pixels.push_back(static_cast<std::uint32_t>(v));
+    }
+    *width = static_cast<int>(w);
+    *height = static_cast<int>(h);
+    return pixels;
+}
+
 }  // namespace pil

@@ -274,4 +274,68 @@ TEST_F(ToolInputTest, AnUnknownLayerIsUsableWithoutAQuestion) {
     EXPECT_TRUE(desktop::messageBoxLog().empty());
 }
 
+// The input point history keeps the newest point on top; a shift moves the
+// points down one place, the oldest falling out, and does nothing while the
+// history is empty.
+TEST_F(ToolInputTest, InputPointHistoryShiftsDownAndDropsTheOldest) {
+    ToolInputState& s = state();
+    s = ToolInputState{};
+    shiftInputPoints(s);
+    EXPECT_EQ(s.historyCount, 0);
+    for (int i = 1; i <= kInputPointHistorySize + 1; ++i) {
+        recordInputPoint(s, {double(i), -double(i)});
+        shiftInputPoints(s);
+    }
+    EXPECT_EQ(s.historyCount, kInputPointHistorySize);
+    // Newest first: 5 (slot 0 kept by the last shift), 5, 4, 3.
+    const double expected[kInputPointHistorySize] = {5, 5, 4, 3};
+    for (int i = 0; i < kInputPointHistorySize; ++i) {
+        EXPECT_DOUBLE_EQ(s.inputPointHistory[i].x, expected[i]) << i;
+        EXPECT_DOUBLE_EQ(s.inputPointHistory[i].y, -expected[i]) << i;
+    }
+    recordInputPoint(s, {7, 8});
+    EXPECT_DOUBLE_EQ(s.inputPointHistory[0].x, 7);
+    EXPECT_DOUBLE_EQ(s.inputPointHistory[1].x, 5);
+    EXPECT_EQ(s.historyCount, kInputPointHistorySize);
+}
+
+// The document tool fields are the words of the document's tool input state;
+// without a document there are none to read or write.
+TEST_F(ToolInputTest, DocumentToolFieldsReadAndWriteTheToolState) {
+    ToolInputState& s = state();
+    s.toolGroup = 200;
+    s.currentTool = 91;
+    s.step = 2;
+    s.idle = 0;
+    s.angleContinuation = 1;
+    s.typingField = kTypingFieldA;
+    DocumentToolFields f;
+    ASSERT_TRUE(currentDocumentToolFields(&f));
+    EXPECT_EQ(f.previousTool, 200);
+    EXPECT_EQ(f.currentTool, 91);
+    EXPECT_EQ(f.toolStep, 2);
+    EXPECT_EQ(f.idleFlag, 0);
+    EXPECT_EQ(f.angleEntryFlag, 1);
+    EXPECT_EQ(f.typingField, kTypingFieldA);
+
+    f = DocumentToolFields{};
+    f.currentTool = 600;
+    setCurrentDocumentToolFields(f);
+    EXPECT_EQ(s.toolGroup, 0);
+    EXPECT_EQ(s.currentTool, 600);
+    EXPECT_EQ(s.step, -1);
+    EXPECT_EQ(s.idle, 1);
+    EXPECT_EQ(s.angleContinuation, 0);
+    EXPECT_EQ(s.typingField, kNoTypingField);
+
+    DocumentRecord* keep = currentDocument;
+    currentDocument = nullptr;
+    DocumentToolFields untouched;
+    untouched.currentTool = 5;
+    EXPECT_FALSE(currentDocumentToolFields(&untouched));
+    EXPECT_EQ(untouched.currentTool, 5);
+    setCurrentDocumentToolFields(f);
+    currentDocument = keep;
+}
+
 }  // namespace

@@ -655,15 +655,26 @@ private:
             outlines.push_back(&o.ring);
             boxes.emplace_back().add(o.ring);
         }
+        // The holes to judge by their midpoints, and how many midpoints
+        // vote at most: for a few, the locators take wide bands, quick to
+        // fill.
+        std::vector<char> judged(rings_.size(), 0);
+        int64_t votes = 0;
+        for (size_t k = 0; k < rings_.size(); ++k) {
+            const Entry& hole = rings_[k];
+            if (hole.outline || !(hole.loop || narrow(hole.ring))) continue;
+            judged[k] = 1;
+            votes += voterCount(hole.ring);
+        }
         std::vector<RingLocator> locators;
-        for (Entry& hole : rings_) {
+        if (votes > 0)
+            for (const PointBuffer* o : outlines) locators.emplace_back(*o, 64 * votes < o->count ? 1.0 : 16.0);
+        for (size_t k = 0; k < rings_.size(); ++k) {
+            Entry& hole = rings_[k];
             if (hole.outline) continue;
-            const bool judged = hole.loop || narrow(hole.ring);
-            if (judged && locators.empty())
-                for (const PointBuffer* o : outlines) locators.emplace_back(*o);
             bool outside = true;
             for (size_t o = 0; o < outlines.size() && outside; ++o)
-                outside = outOfBox(hole.ring, boxes[o]) || (judged && mostlyOutside(hole.ring, locators[o]));
+                outside = outOfBox(hole.ring, boxes[o]) || (judged[k] && mostlyOutside(hole.ring, locators[o]));
             hole.outline = outside;
         }
     }
@@ -699,10 +710,14 @@ private:
     // there that rounding may put on either side. Of a long ring, a few
     // midpoints spread along it vote; the count stops once the votes left
     // cannot change the outcome.
+    static constexpr int32_t kVoters = 15;
+    static int32_t voterStep(const PointBuffer& ring) { return std::max<int32_t>(1, ring.count / kVoters); }
+    static int32_t voterCount(const PointBuffer& ring) {
+        return (ring.count + voterStep(ring) - 1) / voterStep(ring);
+    }
     static bool mostlyOutside(const PointBuffer& ring, const RingLocator& other) {
-        constexpr int32_t kVoters = 15;
-        const int32_t step = std::max<int32_t>(1, ring.count / kVoters);
-        int32_t left = (ring.count + step - 1) / step;
+        const int32_t step = voterStep(ring);
+        int32_t left = voterCount(ring);
         int32_t balance = 0;
         for (int32_t i = 0; i < ring.count; i += step) {
             const Point3D& a = ring[i];

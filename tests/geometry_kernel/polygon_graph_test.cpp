@@ -315,10 +315,11 @@ TEST(PolygonGraph, LocatorAnswersAsTheRayTest) {
     std::uniform_int_distribution<int> count(3, 60);
     std::uniform_real_distribution<double> u(-7, 7);
     // The last rings are jagged and long: every edge spans many times the
-    // height a point count alone would give a band.
+    // height a point count alone would give a band. Wide bands (a small
+    // split) and narrow ones give the same answers.
     for (int k = 0; k < 310; ++k) {
         const Ring r(starRing(rng, 0, 0, 1, 6, k < 300 ? count(rng) : 2000, k % 2 == 0));
-        const RingLocator loc(r.b);
+        const RingLocator loc(r.b), wide(r.b, 1.0), widest(r.b, 1e-3);
         std::vector<Point2D> probes;
         for (int i = 0; i < r.b.count; ++i) {
             const Point3D& p = r.b[i];
@@ -331,7 +332,10 @@ TEST(PolygonGraph, LocatorAnswersAsTheRayTest) {
         for (int i = 0; i < 50; ++i) probes.push_back({u(rng), u(rng)});
         for (int i = 0; i < 30; ++i) probes.push_back({std::round(u(rng)), std::round(u(rng))});
         for (const Point2D& p : probes) {
-            ASSERT_EQ(loc.classify(p), pointInGraphOutline(p, r.b)) << k << ": " << p.x << "," << p.y;
+            const PointLocation expected = pointInGraphOutline(p, r.b);
+            ASSERT_EQ(loc.classify(p), expected) << k << ": " << p.x << "," << p.y;
+            ASSERT_EQ(wide.classify(p), expected) << k << ": " << p.x << "," << p.y;
+            ASSERT_EQ(widest.classify(p), expected) << k << ": " << p.x << "," << p.y;
         }
     }
 }

@@ -640,39 +640,93 @@ private:
     // A ring turned as a hole that lies inside no outline bounds a part of
     // the region of its own: a loop cut from a ring that crossed over at the
     // vertex rather than touching there, or a part of no width, whose turn
-    // tells nothing.
+    // tells nothing. Only those are judged by their midpoints; any other
+    // hole was traced whole with the region on a side its start edge and its
+    // turn tell, and is an outline only where it reaches out of every
+    // outline's box. So a result with thousands of holes classifies no
+    // points for them, and the outlines' locators are built only for a ring
+    // that needs them.
     void ringsOutsideEveryOutlineAreOutlines() {
         if (std::all_of(rings_.begin(), rings_.end(), [](const Entry& e) { return e.outline; })) return;
-        std::vector<RingLocator> outlines;
-        for (const Entry& o : rings_)
-            if (o.outline) outlines.emplace_back(o.ring);
-        for (Entry& hole : rings_) {
-            if (hole.outline) continue;
-            hole.outline = std::all_of(outlines.begin(), outlines.end(),
-                                       [&](const RingLocator& o) { return mostlyOutside(hole.ring, o); });
+        std::vector<const PointBuffer*> outlines;
+        std::vector<Bounds> boxes;
+        for (const Entry& o : rings_) {
+            if (!o.outline) continue;
+            outlines.push_back(&o.ring);
+            boxes.emplace_back().add(o.ring);
         }
+        // The holes to judge by their midpoints, and how many midpoints
+        // vote at most: for a few, the locators take wide bands, quick to
+        // fill.
+        std::vector<char> judged(rings_.size(), 0);
+        int64_t votes = 0;
+        for (size_t k = 0; k < rings_.size(); ++k) {
+            const Entry& hole = rings_[k];
+            if (hole.outline || !(hole.loop || narrow(hole.ring))) continue;
+            judged[k] = 1;
+            votes += voterCount(hole.ring);
+        }
+        std::vector<RingLocator> locators;
+        if (votes > 0)
+            for (const PointBuffer* o : outlines) locators.emplace_back(*o, 64 * votes < o->count ? 1.0 : 16.0);
+        for (size_t k = 0; k < rings_.size(); ++k) {
+            Entry& hole = rings_[k];
+            if (hole.outline) continue;
+            bool outside = true;
+            for (size_t o = 0; o < outlines.size() && outside; ++o)
+                outside = outOfBox(hole.ring, boxes[o]) || (judged[k] && mostlyOutside(hole.ring, locators[o]));
+            hole.outline = outside;
+        }
+    }
+    // Whether a point of the ring lies beyond the box by more than the
+    // tolerance: then the ring lies outside the ring the box bounds.
+    static bool outOfBox(const PointBuffer& ring, const Bounds& box) {
+        for (int32_t i = 0; i < ring.count; ++i) {
+            const Point3D& p = ring[i];
+            if (p.x < box.minX - kEps || p.x > box.maxX + kEps || p.y < box.minY - kEps ||
+                p.y > box.maxY + kEps)
+                return true;
+        }
+        return false;
+    }
+    // A ring of no width to speak of: its mean width (twice its area over
+    // its length) is within a thousand tolerances, or under a
+    // fifty-thousandth of its length. Its turn may be rounding, or its edges
+    // may run within the tolerance of the other input's boundary, where the
+    // side its start edge tells may be the wrong one.
+    static bool narrow(const PointBuffer& ring) {
+        double length = 0.0;
+        for (int32_t i = 0; i < ring.count; ++i) {
+            const Point3D& a = ring[i];
+            const Point3D& b = ring[(i + 1) % ring.count];
+            length += std::hypot(b.x - a.x, b.y - a.y);
+        }
+        const double width = 2.0 * std::fabs(ringArea(ring)) / length;
+        return !(width > 1e3 * kEps && width > 2e-5 * length);
     }
     // Whether more of the ring's edge midpoints lie outside the other ring
     // than inside it. Not the first midpoint alone: a ring that runs along
     // the other a hair beside it, closer than the tolerance, has midpoints
-    // there that rounding may put on either side. A ring reaching out of the
-    // other's box lies outside; of a long ring, a few midpoints spread
-    // along it vote.
+    // there that rounding may put on either side. Of a long ring, a few
+    // midpoints spread along it vote; the count stops once the votes left
+    // cannot change the outcome.
+    static constexpr int32_t kVoters = 15;
+    static int32_t voterStep(const PointBuffer& ring) { return std::max<int32_t>(1, ring.count / kVoters); }
+    static int32_t voterCount(const PointBuffer& ring) {
+        return (ring.count + voterStep(ring) - 1) / voterStep(ring);
+    }
     static bool mostlyOutside(const PointBuffer& ring, const RingLocator& other) {
-        constexpr int32_t kVoters = 15;
-        for (int32_t i = 0; i < ring.count; ++i) {
-            const Point3D& p = ring[i];
-            if (p.x < other.minX() - kEps || p.x > other.maxX() + kEps || p.y < other.minY() - kEps ||
-                p.y > other.maxY() + kEps)
-                return true;
-        }
-        const int32_t step = std::max<int32_t>(1, ring.count / kVoters);
+        const int32_t step = voterStep(ring);
+        int32_t left = voterCount(ring);
         int32_t balance = 0;
         for (int32_t i = 0; i < ring.count; i += step) {
             const Point3D& a = ring[i];
             const Point3D& b = ring[(i + 1) % ring.count];
             const PointLocation r = other.classify(Point2D{(a.x + b.x) / 2.0, (a.y + b.y) / 2.0});
             balance += r == PointLocation::kOutside ? 1 : r == PointLocation::kInside ? -1 : 0;
+            --left;
+            if (balance > left) return true;
+            if (balance + left <= 0) return false;
         }
         return balance > 0;
     }

@@ -271,7 +271,7 @@ void ringBox(const Point3D* points, int32_t n, double& minX, double& maxX, doubl
 
 }  // namespace
 
-RingLocator::RingLocator(const PointBuffer& ring) {
+RingLocator::RingLocator(const PointBuffer& ring, double split) {
     points_ = ring.points();
     n_ = points_ ? ring.count : 0;
     if (n_ <= 0) return;
@@ -283,9 +283,9 @@ RingLocator::RingLocator(const PointBuffer& ring) {
     }
     double heights = 0.0;
     for (int32_t i = 0; i < n_; ++i) heights += std::fabs(points_[i].y - points_[i == 0 ? n_ - 1 : i - 1].y);
-    // A locator answers many points: bands down to a sixteenth of the mean
-    // edge height keep the band lists near the ray's real crossings.
-    bands_ = bandCount(static_cast<double>(n_), span, heights, 16.0);
+    // A locator for many points (split 16): bands down to a sixteenth of
+    // the mean edge height keep the band lists near the ray's real crossings.
+    bands_ = bandCount(static_cast<double>(n_), span, heights, split);
     bandHeight_ = span > 0.0 ? span / bands_ : 1.0;
     auto bandOf = [&](double y) {
         const double f = std::floor((y - minY_) / bandHeight_);

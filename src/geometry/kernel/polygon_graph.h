@@ -174,7 +174,11 @@ class RingLocator {
 public:
     RingLocator() = default;
     // The ring's points must stay where they are while the locator is used.
-    explicit RingLocator(const PointBuffer& ring);
+    // Its bands are no lower than the mean edge height over `split`: lower
+    // bands answer each point faster but take longer to fill, so a locator
+    // that answers only a few points takes a small split. The answers are
+    // the same for any split.
+    explicit RingLocator(const PointBuffer& ring, double split = 16.0);
     // The band tables go back to the spare arrays.
     ~RingLocator();
     RingLocator(const RingLocator&) = default;

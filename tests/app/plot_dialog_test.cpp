@@ -228,7 +228,9 @@ protected:
         dt::injectKey(dt::VK_SHIFT, false);
         dt::injectKey(dt::VK_CONTROL, false);
         runSteps();
-        if (!guarded) EXPECT_TRUE(script.finished()) << "the dialog ended before its steps";
+        if (!guarded) {
+            EXPECT_TRUE(script.finished()) << "the dialog ended before its steps";
+        }
     }
 
     // Steps that close the dialog with Esc, and Esc a file dialog should one
@@ -402,8 +404,9 @@ TEST_F(PlotDialogTest, Dialog6000_FitInPageFindsTheScaleAndCentresTheDrawing) {
     ASSERT_EQ(currentDocument->points.count, 1);
     for (const FitCase& c : cases) {
         SCOPED_TRACE(c.name);
-        if (c.drawing == Drawing::Empty && drawn == Drawing::OnePoint)
+        if (c.drawing == Drawing::Empty && drawn == Drawing::OnePoint) {
             ASSERT_EQ(deleteItem(Kind::Point, 0, false), 1);
+        }
         if (c.drawing == Drawing::Outline && drawn != Drawing::Outline) addRectangle();
         drawn = c.drawing;
         settings([&](PlotSettings& s) { s.textToScale = c.textToScale; });

@@ -27,6 +27,7 @@
 #include "desktop/messages.h"
 #include "desktop/window.h"
 #include "platform/alerts.h"
+#include "planview/active_view.h"
 #include "planview/drawing_grid.h"
 #include "planview/view_transform.h"
 #include "platform/program_resources.h"
@@ -173,6 +174,17 @@ protected:
 // tools take are exactly the world points aimed at.
 class DrawingFrameTest : public FrameTest {
 protected:
+    // View > 3D Shading with a renderer that finishes at once (the mesh and
+    // contour views want a surface first).
+    static int renderedAtOnce() { return 1; }
+    static void switchTo3DShading() {
+        int (*saved)() = renderActiveView3D;
+        renderActiveView3D = renderedAtOnce;
+        DispatchMenuCommand(0, 513);
+        runSteps();
+        renderActiveView3D = saved;
+    }
+
     void SetUp() override {
         FrameTest::SetUp();
         resetLoopServices();

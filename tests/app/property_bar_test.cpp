@@ -36,16 +36,6 @@ protected:
 
     PropertyBar* bar() { return doc_->record->propertyBar; }
 
-    // View > 3D Shading with a renderer that finishes at once (the mesh and
-    // contour views want a surface first).
-    static int renderedAtOnce() { return 1; }
-    static void switchTo3DShading() {
-        int (*saved)() = renderActiveView3D;
-        renderActiveView3D = renderedAtOnce;
-        DispatchMenuCommand(0, 513);
-        runSteps();
-        renderActiveView3D = saved;
-    }
     PopupListWControl* list(int id) { return static_cast<PopupListWControl*>(bar()->findChild(id)); }
 
     static dt::Point onPalette(int family) {

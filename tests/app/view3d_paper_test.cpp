@@ -33,15 +33,6 @@ protected:
         documentPaper(currentDocument)->view3D = kView3DPaper;
     }
 
-    // View > 3D Shading with a renderer that finishes at once.
-    static int renderedAtOnce() { return 1; }
-    static void switchTo3DShading() {
-        int (*saved)() = renderActiveView3D;
-        renderActiveView3D = renderedAtOnce;
-        DispatchMenuCommand(0, 513);
-        runSteps();
-        renderActiveView3D = saved;
-    }
 
     dt::Rect client() {
         dt::Rect r{};

@@ -14,10 +14,12 @@ public:
 
 namespace {
 
-// Newest first: the order the chain runs in.
+// Newest first: the order the chain runs in. The chain lives as long as the
+// process: windows that static owners destroy at exit send their messages
+// through it after every function-local static has gone.
 std::vector<std::unique_ptr<Hook>>& chain() {
-    static std::vector<std::unique_ptr<Hook>> hooks;
-    return hooks;
+    static auto* hooks = new std::vector<std::unique_ptr<Hook>>;
+    return *hooks;
 }
 
 std::vector<std::unique_ptr<Hook>>::iterator find(HHOOK hook) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -678,6 +679,27 @@ TEST_F(DialogTest, AHookSeesMessagesAfterTheTargetHandledThem) {
     EXPECT_EQ(g_hooked.size(), 1u);
     EXPECT_EQ(SetWindowsHookEx(4, watchFocus, nullptr, 0), nullptr);
     DestroyWindow(dlg);
+}
+
+// A window that an owner of static storage destroys at exit, as a program's
+// bar object does when the process ends without tearing its windows down:
+// its messages still pass the hook chain then.
+struct ExitOwner {
+    HWND window = nullptr;
+    ~ExitOwner() {
+        if (window) DestroyWindow(window);
+    }
+} g_exitOwner;
+
+TEST_F(DialogTest, AWindowDestroyedByAStaticOwnerAtExitEndsTheProcessCleanly) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");  // a fresh process, whose statics start anew
+    EXPECT_EXIT(
+        {
+            g_hook = SetWindowsHookEx(WH_CALLWNDPROCRET, watchFocus, nullptr, 0);
+            g_exitOwner.window = openForm();
+            std::exit(g_exitOwner.window && g_hook ? 0 : 2);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -225,10 +225,15 @@ struct NodeHeights {
 struct WalkIndex {
     bool active = false;
     int nodeRows = 0;
-    std::vector<NodeHeights> nodes3D;  // column by column
+    // Only a node that a height feature may reach keeps its heights: any
+    // other one stands on the ground, which the grid gives at once.  Per
+    // grid node, column by column, its slot in nodes3D; -1 for none.
+    std::vector<NodeHeights> nodes3D;
+    std::vector<std::int32_t> nodeSlots;
     NodeHeights* node(int i, int j) {
         const std::size_t at = static_cast<std::size_t>(i) * nodeRows + j;
-        return at < nodes3D.size() ? &nodes3D[at] : nullptr;
+        if (at >= nodeSlots.size() || nodeSlots[at] < 0) return nullptr;
+        return &nodes3D[static_cast<std::size_t>(nodeSlots[at])];
     }
     Handle nodes = nullptr;
     int count = 0;
@@ -618,12 +623,12 @@ void collectCellEntries(GridCell& out, int column, int row, Point3D corners[4]) 
             collectedGround[k] = known->ground;
             continue;
         }
-        if (known && (!walkIndex.nodeNearHeightFeature(column + di[k], row + dj[k]) ||
-                      !walkIndex.underHeightFeature(corners[k]))) {
+        if (walkIndex.active && (!walkIndex.nodeNearHeightFeature(column + di[k], row + dj[k]) ||
+                                 !walkIndex.underHeightFeature(corners[k]))) {
             // No plateau, road or slope face reaches the node: the ground.
             corners[k].z = terrain;
             collectedGround[k] = terrain;
-            *known = NodeHeights{terrain, terrain, true};
+            if (known) *known = NodeHeights{terrain, terrain, true};
             continue;
         }
         int where = 0, kind = 0;
@@ -700,7 +705,6 @@ void beginCellWalk() {
     w.dy = g.dy;
     w.rows = g.ny - 1;
     w.nodeRows = g.ny;
-    w.nodes3D.resize(static_cast<std::size_t>(g.nx) * g.ny);
     w.segments.resize(static_cast<std::size_t>(w.columns));
     w.segmentBoxes.resize(static_cast<std::size_t>(std::max(w.count, 0)));
     w.points.resize(static_cast<std::size_t>(w.columns));
@@ -742,6 +746,11 @@ void beginCellWalk() {
         markBoxes(*boxes, w.columns, w.rows, w.featureCells);
     w.heightNodes.assign(static_cast<std::size_t>(g.nx) * g.ny, 0);
     markBoxes(w.heightFeatures, g.nx, g.ny, w.heightNodes);
+    w.nodeSlots.resize(w.heightNodes.size());
+    std::int32_t slots = 0;
+    for (std::size_t at = 0; at < w.heightNodes.size(); ++at)
+        w.nodeSlots[at] = w.heightNodes[at] ? slots++ : -1;
+    w.nodes3D.assign(static_cast<std::size_t>(slots), NodeHeights{});
     w.grid = g;
     w.active = true;
 }
@@ -753,6 +762,26 @@ void endCellWalk() {
 }
 
 int cellWalkSerial() { return walkSerial; }
+
+bool clearCellCorners(int column, int row, Point3D corners[4]) {
+    const WalkIndex& w = walkIndex;
+    if (!w.active || column < 0 || column >= w.columns || row < 0 || row >= w.rows) return false;
+    if (w.cellNearFeature(column, row)) return false;
+    static constexpr int di[4] = {0, 0, 1, 1};
+    static constexpr int dj[4] = {0, 1, 1, 0};
+    for (int k = 0; k < 4; ++k)
+        if (w.nodeNearHeightFeature(column + di[k], row + dj[k])) return false;
+    w.grid.cellCorners(column, row, corners);
+    const PlanBox cell = boxOf(corners[0], corners[2]);
+    for (int i : w.segments[static_cast<std::size_t>(column)])
+        if (w.segmentBoxes[static_cast<std::size_t>(i)].meets(cell)) return false;
+    for (int i : w.points[static_cast<std::size_t>(column)]) {
+        const Point3D p = boundaryNode(i);
+        if (boxOf(p, p).meets(cell)) return false;
+    }
+    for (int k = 0; k < 4; ++k) corners[k].z = w.grid.heightAt(column + di[k], row + dj[k]);
+    return true;
+}
 
 bool anyFeatureMayMeetCell(const Point3D corners[4]) {
     const CollectedCell& c = collectedCell;

@@ -92,6 +92,15 @@ bool featureMayMeetCell(int kind, int index, const Point3D corners[4]);
 // feature's plan box reaches it.
 bool anyFeatureMayMeetCell(const Point3D corners[4]);
 
+// During a walk: whether cell (column, row) lies clear of everything that
+// cuts cells, so that it is the whole cell or nothing of the site: no
+// plateau record, road or path may reach it, no height feature may reach
+// its nodes, and no segment or node of the site boundary meets its box.
+// Then its corners, in polygon order, carry the grid's heights (their
+// designed heights there) and its probe tells whether it lies in the site.
+// False outside a walk.
+bool clearCellCorners(int column, int row, Point3D corners[4]);
+
 // Node counts of the grid collectCellEntries walks; false (both 0) without
 // a site boundary or without its heights.
 bool cellGridNodes(std::int32_t& nx, std::int32_t& ny);

@@ -441,6 +441,14 @@ struct BoundaryAnswer {
 };
 BoundaryAnswer lastBoundaryAnswer;
 
+// A point just inside the cell's first corner tells whether a cell that the
+// feature's outline does not enter lies in the feature (the outline may run
+// along the cell's sides).
+bool boxInFeature(int kind, int index, const CellBox& box) {
+    const Point3D probe{box.x0 + 1e-3 * (box.x1 - box.x0), box.y0 + 1e-3 * (box.y1 - box.y0), 0.0};
+    return pointInSiteFeature(probe, static_cast<ItemKind>(kind), index);
+}
+
 bool cellInFeature(int index, int kind, const CellBox& box) {
     const bool boundary = kind == kBoundaryKind && cellWalkSerial() != 0;
     GridCell& cell = cellEntries();
@@ -452,10 +460,7 @@ bool cellInFeature(int index, int kind, const CellBox& box) {
         last.y1 = box.y1;
         return last.inside;
     }
-    // A point just inside the cell's first corner tells whether the cell
-    // lies in the feature (its outline may run along the cell's sides).
-    const Point3D probe{box.x0 + 1e-3 * (box.x1 - box.x0), box.y0 + 1e-3 * (box.y1 - box.y0), 0.0};
-    const bool inside = pointInSiteFeature(probe, static_cast<ItemKind>(kind), index);
+    const bool inside = boxInFeature(kind, index, box);
     if (boundary)
         last = untouched ? BoundaryAnswer{cellWalkSerial(), box.x0, box.y1, inside} : BoundaryAnswer{};
     return inside;
@@ -923,6 +928,16 @@ std::pair<int, int> classifyCellPoint(const Point3D& p) {
     if (std::fabs(p.x - c[2].x) < tol) return {2, 2};
     if (std::fabs(p.y - c[3].y) < tol) return {3, 3};
     return {kInsideCell, kInsideCell};
+}
+
+bool clearCellInSite(const Point3D corners[4]) {
+    return boxInFeature(kBoundaryKind, 0, CellBox{corners[0].x, corners[0].y, corners[2].x, corners[2].y});
+}
+
+void skipClearCell(int row) {
+    startCellVertices();
+    intListClear(sideVertexList(row));
+    intListClear(sideEdgeList(row));
 }
 
 Site3DHandle findVertexAtXY(HandleList list, double x, double y) {

@@ -23,6 +23,13 @@
 // side k gives (k, k), any other point (4, 4).
 std::pair<int, int> classifyCellPoint(const Point3D& p);
 
+// Whether a cell that the site boundary neither crosses nor enters (corners
+// in polygon order) lies in the site.
+bool clearCellInSite(const Point3D corners[4]);
+// A cell of the volume run that takes no pieces (clearCellCorners): it
+// makes no vertices or edges, so it leaves its neighbours nothing to share.
+void skipClearCell(int row);
+
 // The first vertex of the list at (x, y) within modelTolerance in plan; 0.
 Site3DHandle findVertexAtXY(HandleList list, double x, double y);
 // The vertex at (x, y) among the cell's vertices, the left neighbour's

@@ -244,6 +244,12 @@ bool cellVolumeOrFaces(int mode, double& volume, int cellNumber) {
     return true;
 }
 
+double wholeCellVolume(const Point3D corners[4]) {
+    static std::vector<Point3D> loop(5);  // kept with its room
+    for (int k = 0; k <= 4; ++k) loop[static_cast<std::size_t>(k)] = corners[k % 4];
+    return prismVolume(loop);
+}
+
 int cellLoopCount() { return keptLoops; }
 
 void releaseCellLoops() {

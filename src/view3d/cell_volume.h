@@ -24,6 +24,11 @@ int loopToPolygon(int kind, int feature, IntList edges, double z, std::vector<Po
 // odd ones.  Other modes cover the even levels with faces.  Always true.
 bool cellVolumeOrFaces(int mode, double& volume, int cellNumber);
 
+// The volume of a whole cell under the terrain, as cellVolumeOrFaces finds
+// it for the cell's one loop (corners in polygon order, then the first
+// again): |area| x mean corner height.
+double wholeCellVolume(const Point3D corners[4]);
+
 // Releases the loop tables (the model is closed).
 void releaseCellLoops();
 

@@ -36,7 +36,21 @@ int walkCells(int mode, std::int32_t nx, std::int32_t ny, double& sum) {
     for (int i = 0; i + 1 < nx; ++i) {
         // A mode-1 run shows its progress but is not cancelled.
         if (mode == kVolumeMode) checkCancel(nx - 2, i);
+        // A run of clear cells up the column lies on one side of the site
+        // boundary (none of it crosses their sides): the first one asks.
+        int clearRunEnd = -2;
+        bool clearInSite = false;
         for (int j = 0; j + 1 < ny; ++j) {
+            // A clear cell of the volume run is the whole cell or nothing:
+            // its prism comes straight from its corners.
+            Point3D corners[4];
+            if (mode == kVolumeMode && clearCellCorners(i, j, corners)) {
+                if (clearRunEnd != j - 1) clearInSite = clearCellInSite(corners);
+                clearRunEnd = j;
+                if (clearInSite) sum += wholeCellVolume(corners);
+                skipClearCell(j);
+                continue;
+            }
             resetCellLists();
             collectCellEntries(cellEntries(), i, j, cellCorners());
             buildCellFaces(j, mode);

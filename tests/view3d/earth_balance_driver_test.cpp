@@ -505,3 +505,29 @@ TEST_F(EarthBalanceDriverTest, EscDuringARecordsWallsEndsTheRun) {
     EXPECT_EQ(cancelled.result, 2);
     EXPECT_TRUE(cancelled.leftOpen);
 }
+
+TEST_F(EarthBalanceDriverTest, WholeCellsInAndOutOfACShapedSiteAddTheirCornerPrisms) {
+    // A C on the grid lines, open to the right, inside a larger grid: the
+    // columns through the opening pass from the site out into the opening
+    // and back, and most cells lie clear of the boundary.  Every cell is
+    // whole: the volume is the sum of area x mean corner height over the
+    // cells inside.
+    const std::vector<Point2D> c = {{10, 10}, {110, 10}, {110, 40},  {50, 40},
+                                    {50, 80}, {110, 80}, {110, 110}, {10, 110}};
+    constexpr int n = 25;
+    installSite(c, 0, 0, 120, 120, n, n, bumpy);
+    double expected = 0.0;
+    int inside = 0;
+    for (int i = 0; i + 1 < n; ++i)
+        for (int j = 0; j + 1 < n; ++j) {
+            const double cx = 5.0 * i + 2.5, cy = 5.0 * j + 2.5;
+            if (cx < 10 || cx > 110 || cy < 10 || cy > 110 || (cx > 50 && cy > 40 && cy < 80)) continue;
+            ++inside;
+            expected += 25.0 *
+                        (nodeHeight(i, j) + nodeHeight(i, j + 1) + nodeHeight(i + 1, j + 1) +
+                         nodeHeight(i + 1, j)) /
+                        4.0;
+        }
+    ASSERT_EQ(inside, 20 * 20 - 12 * 8);
+    EXPECT_NEAR(volume(), expected, 1e-12 * expected);
+}

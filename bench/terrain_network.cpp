@@ -5,11 +5,13 @@
 // edit after it) over the same points as 3D points of a document, with the
 // seconds of each of its stages: over the survey thinned as the command
 // thins it, and over every point.
-// peak_mb is the peak resident size above the size before the run.
+// peak_mb is the peak resident size above the size before the run, with
+// the allocator's free memory given back before the run starts.
 #include <CGAL/Delaunay_triangulation_2.h>
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
 #include <CGAL/Triangulation_vertex_base_with_info_2.h>
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <chrono>
 #include <cstdio>
@@ -56,6 +58,10 @@ long statusKb(const char* key) {
 class PeakMemory {
 public:
     PeakMemory() {
+        // Freed memory that the allocator still holds is given back first:
+        // otherwise a structure built after another benchmark reuses those
+        // resident pages unseen, and its peak depends on what ran before.
+        malloc_trim(0);
         // Writing 5 resets the peak to the current size.
         if (FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
             std::fputs("5", f);

@@ -10,7 +10,7 @@
 namespace {
 
 // Initial limits and segment sizes of the work arrays.
-constexpr std::int32_t kCrossingsInitial = 500, kCrossingsSegment = 512;
+constexpr std::int32_t kCrossingsInitial = 500, kCrossingsSegment = 1024;
 constexpr std::int32_t kScratchInitial = 100, kScratchSegment = 128;
 constexpr std::int32_t kStoredInitial = 2000, kStoredSegment = 2048;
 constexpr std::int32_t kSegmentsInitial = 2000, kSegmentsSegment = 2048;

@@ -28,6 +28,7 @@
 #include "contours/contour_set.h"
 #include "platform/value_records.h"
 #include "platform/containers.h"
+#include "platform/fresh_pages.h"
 
 struct PointBuffer;
 
@@ -238,7 +239,10 @@ public:
     void truncate(std::int32_t n) { items_.setCount(n); }
     // Appends and gives the new index, or -1 when the array cannot grow.
     std::int32_t append(const T& value) {
-        if (items_.count() >= cap_ || !items_.append(value)) return -1;
+        if (items_.count() >= cap_) return -1;
+        const std::int32_t limit = items_._limit;
+        if (!items_.append(value)) return -1;
+        prepareNewSegment(limit);
         return items_.count() - 1;
     }
     // Appends n elements for the caller to write, and gives the index of
@@ -246,7 +250,9 @@ public:
     std::int32_t appendSpace(std::int32_t n) {
         const std::int32_t first = items_.count();
         if (n < 0 || first > cap_ - n) return -1;
+        const std::int32_t limit = items_._limit;
         if (first + n > items_.size() && !items_.resize(first + n)) return -1;
+        prepareNewSegment(limit);
         items_.setCount(first + n);
         return first;
     }
@@ -255,6 +261,14 @@ public:
     void setCap(std::int32_t cap) { cap_ = cap; }
 
 private:
+    // After growth from `limit`: the whole segments added are about to be
+    // filled, so their pages are mapped in one call each instead of faulting
+    // in one by one (a large trace fills hundreds of megabytes).
+    void prepareNewSegment(std::int32_t limit) {
+        if (segmentSize_ <= 0 || limit % segmentSize_ != 0) return;
+        for (std::int32_t at = limit; at + segmentSize_ <= items_._limit; at += segmentSize_)
+            prepareForWriting(items_.elementAt(at), static_cast<std::size_t>(segmentSize_) * sizeof(T));
+    }
     DSegDynArray<T> items_;
     std::int32_t segmentSize_ = 0;
     std::int32_t cap_ = kMaxSegArrayElements;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -545,14 +546,24 @@ constexpr uint64_t kRankMask = (uint64_t{1} << (64 - 2 * kHilbertBits)) - 1;
 // byte-wide passes of a stable radix sort: equal positions stay in rank
 // order, so the result is that of sorting the whole keys.
 void sortByCurvePosition(std::vector<uint64_t>& keys) {
-    std::vector<uint64_t> buffer(keys.size());
-    for (int shift = 32; shift < 64; shift += 8) {
-        size_t start[257] = {};
-        for (uint64_t k : keys) ++start[((k >> shift) & 0xff) + 1];
-        for (int b = 0; b < 256; ++b) start[b + 1] += start[b];
-        for (uint64_t k : keys) buffer[start[(k >> shift) & 0xff]++] = k;
-        keys.swap(buffer);
+    const size_t n = keys.size();
+    // The counts of all four passes in one read of the keys.
+    size_t start[4][257] = {};
+    for (uint64_t k : keys)
+        for (int pass = 0; pass < 4; ++pass) ++start[pass][((k >> (32 + 8 * pass)) & 0xff) + 1];
+    // Every slot of the buffer is written by a pass before the next reads
+    // it: it is not zero-filled first.
+    const std::unique_ptr<uint64_t[]> buffer(new uint64_t[n]);
+    uint64_t* from = keys.data();
+    uint64_t* to = buffer.get();
+    for (int pass = 0; pass < 4; ++pass) {
+        size_t* at = start[pass];
+        for (int b = 0; b < 256; ++b) at[b + 1] += at[b];
+        const int shift = 32 + 8 * pass;
+        for (size_t i = 0; i < n; ++i) to[at[(from[i] >> shift) & 0xff]++] = from[i];
+        std::swap(from, to);
     }
+    // An even number of passes: the sorted keys are back in `keys`.
 }
 
 // The plan box of a set of points, and the Hilbert curve over it.

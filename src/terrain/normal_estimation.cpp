@@ -127,6 +127,7 @@ public:
     explicit NormalEstimator(TinRecord& t) : t_(t) {}
 
     bool run(double from, double to, NormalPass pass);
+    void runOn(const std::vector<int32_t>& vertices);
 
 private:
     struct EdgeWeight {
@@ -473,6 +474,21 @@ bool NormalEstimator::run(double from, double to, NormalPass pass) {
     // A cancel seen by the last report counts too: the key it took out of
     // the queue would be lost otherwise.
     return reportProgress(to);
+}
+
+void NormalEstimator::runOn(const std::vector<int32_t>& vertices) {
+    computeSpacing();
+    Scratch scratch(false);
+    for (const int32_t vertex : vertices) {
+        if (vertex < 3 || vertex >= t_.vertexCount() || !waitsForNormal(t_.vertex(vertex))) continue;
+        const DirectedEdge e = lowestEdgeFrom(vertex);
+        if (e != kNoEdge) estimateAt(e, scratch);
+    }
+    t_.refreshEdgeProfiles();
+}
+
+void estimateNormalsOf(TinRecord& t, const std::vector<int32_t>& vertices) {
+    NormalEstimator(t).runOn(vertices);
 }
 
 bool estimateNormals(TinRecord& t, double from, double to, NormalPass pass) {

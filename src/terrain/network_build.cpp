@@ -1,6 +1,5 @@
 #include "terrain/network_build.h"
 
-#include <algorithm>
 #include <vector>
 
 #include "terrain/build_progress.h"
@@ -227,28 +226,31 @@ int32_t insertLatePoints(TinRecord& t, ConstraintSet& c, double from, double to,
 }
 
 // The vertices whose normals the heights of the surface at the late
-// records read: the corners of every triangle that may hold one of them
-// (all triangles round the corners of the one it lies in, so that one on a
-// side or at a corner is covered too), sorted.
-std::vector<int32_t> cornersAroundLateRecords(const TinRecord& t, ConstraintSet& c) {
-    std::vector<int32_t> out;
+// records read, each by an edge out of it: the corners of every triangle
+// that may hold one of them (all triangles round the corners of the one it
+// lies in, so that one on a side or at a corner is covered too). Each
+// search walks from where the one before ended: the late records of a
+// chain lie near each other.
+std::vector<DirectedEdge> cornersAroundLateRecords(TinRecord& t, ConstraintSet& c) {
+    std::vector<DirectedEdge> out;
+    const DirectedEdge start = t.startEdge;
     forEachChainRecord(c, [&](ChainRecord& r) {
         if (!entersLate(r)) return;
         const DirectedEdge face = t.locate(Point2D{r.point.x, r.point.y});
         if (face == kNoEdge) return;
+        t.startEdge = face;
         DirectedEdge side = face;
         for (int k = 0; k < 3; ++k, side = t.lnext(side)) {
-            out.push_back(t.origin(side));
+            out.push_back(side);
             DirectedEdge d = side;
             for (int32_t guard = 0; guard < t.edgeRecordCount() + 4; ++guard) {
-                out.push_back(t.dest(d));
+                out.push_back(t.sym(d));
                 d = t.onext(d);
                 if (d == side) break;
             }
         }
     });
-    std::sort(out.begin(), out.end());
-    out.erase(std::unique(out.begin(), out.end()), out.end());
+    t.startEdge = start;
     return out;
 }
 
@@ -283,7 +285,7 @@ int32_t triangulateChains(TinRecord& t, ConstraintSet& c, double from, double to
     if (result == BuildResult::Complete && survey.lateRecords && !contourChains) {
         // This network serves only the heights of the late records: the
         // normals those read are all it needs.
-        estimateNormalsOf(t, cornersAroundLateRecords(t, c));
+        estimateNormalsAt(t, cornersAroundLateRecords(t, c));
         if (!reportProgress(from + 0.4 * r)) result = BuildResult::Cancelled;
     } else if (result == BuildResult::Complete && !t.estimateNormals(from + 0.2 * r, from + 0.4 * r)) {
         result = BuildResult::Cancelled;

@@ -127,7 +127,7 @@ public:
     explicit NormalEstimator(TinRecord& t) : t_(t) {}
 
     bool run(double from, double to, NormalPass pass);
-    void runOn(const std::vector<int32_t>& vertices);
+    void runOn(const std::vector<DirectedEdge>& edges);
 
 private:
     struct EdgeWeight {
@@ -476,19 +476,18 @@ bool NormalEstimator::run(double from, double to, NormalPass pass) {
     return reportProgress(to);
 }
 
-void NormalEstimator::runOn(const std::vector<int32_t>& vertices) {
+// A vertex's normal does not depend on the edge out of it that it is
+// reached by (estimateAt walks its ring from the neighbour first in plan
+// order), nor on the order in which the vertices are done.
+void NormalEstimator::runOn(const std::vector<DirectedEdge>& edges) {
     computeSpacing();
     Scratch scratch(false);
-    for (const int32_t vertex : vertices) {
-        if (vertex < 3 || vertex >= t_.vertexCount() || !waitsForNormal(t_.vertex(vertex))) continue;
-        const DirectedEdge e = lowestEdgeFrom(vertex);
-        if (e != kNoEdge) estimateAt(e, scratch);
-    }
+    for (const DirectedEdge e : edges) estimateAt(e, scratch);
     t_.refreshEdgeProfiles();
 }
 
-void estimateNormalsOf(TinRecord& t, const std::vector<int32_t>& vertices) {
-    NormalEstimator(t).runOn(vertices);
+void estimateNormalsAt(TinRecord& t, const std::vector<DirectedEdge>& edges) {
+    NormalEstimator(t).runOn(edges);
 }
 
 bool estimateNormals(TinRecord& t, double from, double to, NormalPass pass) {

@@ -18,6 +18,7 @@
 #include "platform/alerts.h"
 #include "terrain/build_progress.h"
 #include "terrain/ce_interpreter.h"
+#include "terrain/contour_normals.h"
 #include "terrain/csf_interpreter.h"
 #include "terrain/earth_balance.h"
 #include "terrain/network_build.h"
@@ -133,12 +134,16 @@ void pointGridSize(std::int32_t& columns, std::int32_t& rows) {
 }
 
 // The chains, record by record, as the last network of a build was made
-// from them. That network is a function of them alone, so when they are the
-// same once the build is committed, it is the network an open of the saved
-// document makes from them.
+// from them. Without contour chains that network is a function of them
+// alone (the contour passes also read what earlier networks left in the
+// records), so when they are the same once the build is committed, it is
+// the network an open of the saved document makes from them.
 class ChainSnapshot {
 public:
     void take(ConstraintSet& c, const TinRecord& network) {
+        taken_ = false;
+        for (std::int32_t j = 0; j < c.links._count; ++j)
+            if (isContourChain(c.linkAt(j))) return;
         read(c, records_);
         vertices_ = network.vertexCount();
         edges_ = network.edgeRecordCount();

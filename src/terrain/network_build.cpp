@@ -5,6 +5,7 @@
 #include "terrain/build_progress.h"
 #include "terrain/constraint_stores.h"
 #include "terrain/contour_normals.h"
+#include "terrain/normal_estimation.h"
 #include "terrain/tin_record.h"
 
 namespace {
@@ -183,16 +184,11 @@ int32_t insertChainRecords(TinRecord& t, ConstraintSet& c, double from, double u
     return BuildResult::Complete;
 }
 
-// The deferred points enter; then the vertices waiting for a normal get
-// one. With the build's first estimation at hand, the vertices it gave a
-// normal wait again whenever the network has grown since: their rings and
-// the spacing the weights are bounded by have changed, and the network is
-// then the one a build from the chains as they now stand gives (the
-// records that entered late are ordinary records from here on, and a saved
-// model is rebuilt from them when it is opened).
-int32_t insertLatePoints(TinRecord& t, ConstraintSet& c, double from, double to, const FirstEstimation* first) {
-    ThresholdProgress progress = deferredPassProgress(c.countRecords(), from, to);
-    std::vector<ChainRecord*> list;
+// The deferred records that enter late take the height of the surface so
+// far and become ordinary free records (as a saved model holds them); they
+// are listed in chain order. False on a cancel.
+bool settleLateRecords(TinRecord& t, ConstraintSet& c, ThresholdProgress& progress,
+                       std::vector<ChainRecord*>& list) {
     list.reserve(512);
     bool cancelled = false;
     forEachChainRecord(c, [&](ChainRecord& r) {
@@ -207,7 +203,17 @@ int32_t insertLatePoints(TinRecord& t, ConstraintSet& c, double from, double to,
         r.point.z = t.heightAt(r.point.x, r.point.y);
         list.push_back(&r);
     });
-    if (cancelled) return 0;
+    return !cancelled;
+}
+
+// The deferred points enter; then the vertices waiting for a normal get
+// one. With the build's first estimation at hand, the vertices it gave a
+// normal wait again whenever the network has grown since: their rings and
+// the spacing the weights are bounded by have changed.
+int32_t insertLatePoints(TinRecord& t, ConstraintSet& c, double from, double to, const FirstEstimation* first) {
+    ThresholdProgress progress = deferredPassProgress(c.countRecords(), from, to);
+    std::vector<ChainRecord*> list;
+    if (!settleLateRecords(t, c, progress, list)) return 0;
     for (ChainRecord* r : list) {
         t.extendBounds(r->point.x, r->point.y);
         r->tinIndex = t.insertSite(vertexOf(*r, 0));
@@ -219,34 +225,91 @@ int32_t insertLatePoints(TinRecord& t, ConstraintSet& c, double from, double to,
     return t.estimateNormals((from + to) / 2.0, to) ? 1 : 0;
 }
 
+// The vertices whose normals the heights of the surface at the late
+// records read, each by an edge out of it: the corners of every triangle
+// that may hold one of them (all triangles round the corners of the one it
+// lies in, so that one on a side or at a corner is covered too). Each
+// search walks from where the one before ended: the late records of a
+// chain lie near each other.
+std::vector<DirectedEdge> cornersAroundLateRecords(TinRecord& t, ConstraintSet& c) {
+    std::vector<DirectedEdge> out;
+    const DirectedEdge start = t.startEdge;
+    forEachChainRecord(c, [&](ChainRecord& r) {
+        if (!entersLate(r)) return;
+        const DirectedEdge face = t.locate(Point2D{r.point.x, r.point.y});
+        if (face == kNoEdge) return;
+        t.startEdge = face;
+        DirectedEdge side = face;
+        for (int k = 0; k < 3; ++k, side = t.lnext(side)) {
+            out.push_back(side);
+            DirectedEdge d = side;
+            for (int32_t guard = 0; guard < t.edgeRecordCount() + 4; ++guard) {
+                out.push_back(t.sym(d));
+                d = t.onext(d);
+                if (d == side) break;
+            }
+        }
+    });
+    t.startEdge = start;
+    return out;
+}
+
+// Steps 3 to 6 over the chains as they stand, between from and to.
+int32_t triangulateChains(TinRecord& t, ConstraintSet& c, double from, double to);
+
+// With late records: their heights come from the network of the others,
+// and the network is then made again from the chains as they now stand
+// (the late records ordinary ones among the others, in chain order). That
+// is what an open of the saved model makes, vertex numbering and edge
+// order included; inserting them into the network at hand would give the
+// same triangles numbered otherwise.
+int32_t rebuildWithLateRecords(TinRecord& t, ConstraintSet& c, double from, double to, int32_t records) {
+    const double middle = (from + to) / 2.0;
+    ThresholdProgress progress = deferredPassProgress(records, from, middle);
+    std::vector<ChainRecord*> list;
+    if (!settleLateRecords(t, c, progress, list)) return BuildResult::Cancelled;
+    if (!t.setUp()) return BuildResult::TooLarge;
+    return triangulateChains(t, c, middle, to);
+}
+
+int32_t triangulateChains(TinRecord& t, ConstraintSet& c, double from, double to) {
+    const double r = to - from;
+    // Neither the insertion nor the estimation adds or drops records.
+    ChainSurvey survey;
+    int32_t result = insertChainRecords(t, c, from, r * 0.02, survey);
+    // Contours without late records: their duplicates may leave the
+    // network grown after the first estimation.
+    const bool contourChains = anyContourChain(c);
+    const bool contours = !survey.lateRecords && contourChains;
+    const FirstEstimation first = contours ? firstEstimationOf(t) : FirstEstimation{};
+    if (result == BuildResult::Complete && survey.lateRecords && !contourChains) {
+        // This network serves only the heights of the late records: the
+        // normals those read are all it needs.
+        estimateNormalsAt(t, cornersAroundLateRecords(t, c));
+        if (!reportProgress(from + 0.4 * r)) result = BuildResult::Cancelled;
+    } else if (result == BuildResult::Complete && !t.estimateNormals(from + 0.2 * r, from + 0.4 * r)) {
+        result = BuildResult::Cancelled;
+    }
+    if (result == BuildResult::Complete &&
+        interpolateContourRuns(t, c, from + 0.4 * r, from + 0.6 * r, survey.records) != 1)
+        result = BuildResult::Cancelled;
+    if (result != BuildResult::Complete) return result;
+    alignContourNormalSides(t, c);
+    if (survey.lateRecords) return rebuildWithLateRecords(t, c, from + 0.6 * r, to, survey.records);
+    // Without contours (whose duplicates leave their chains above) and
+    // without late records, the pass over the records would find nothing:
+    // only its reports are made.
+    const int32_t late = contours ? insertLatePoints(t, c, from + 0.6 * r, to, &first)
+                                  : reportDeferredPass(survey.records, from + 0.6 * r, to);
+    return late == 1 ? BuildResult::Complete : BuildResult::Cancelled;
+}
+
 }  // namespace
 
 int32_t buildTinFromChains(TinRecord& t, ConstraintSet& c, double from, double to) {
-    const double r = to - from;
-    int32_t result = BuildResult::TooLarge;
-    if (t.setUp()) {
-        // Neither the insertion nor the estimation adds or drops records.
-        ChainSurvey survey;
-        result = insertChainRecords(t, c, from, r * 0.02, survey);
-        const bool lateOnes = survey.lateRecords || anyContourChain(c);
-        const FirstEstimation first = lateOnes ? firstEstimationOf(t) : FirstEstimation{};
-        if (result == BuildResult::Complete && !t.estimateNormals(from + 0.2 * r, from + 0.4 * r))
-            result = BuildResult::Cancelled;
-        if (result == BuildResult::Complete &&
-            interpolateContourRuns(t, c, from + 0.4 * r, from + 0.6 * r, survey.records) != 1)
-            result = BuildResult::Cancelled;
-        if (result == BuildResult::Complete) {
-            alignContourNormalSides(t, c);
-            // Without contours (whose duplicates leave their chains above)
-            // and without late records, the pass over the records would
-            // find nothing: only its reports are made.
-            const int32_t late = lateOnes ? insertLatePoints(t, c, from + 0.6 * r, to, &first)
-                                          : reportDeferredPass(survey.records, from + 0.6 * r, to);
-            if (late != 1) result = BuildResult::Cancelled;
-        }
-    }
+    const int32_t result = t.setUp() ? triangulateChains(t, c, from, to) : BuildResult::TooLarge;
     // The closing report: a cancel seen here ends the build too.
-    if (!reportProgress(to) && result == BuildResult::Complete) result = BuildResult::Cancelled;
+    if (!reportProgress(to) && result == BuildResult::Complete) return BuildResult::Cancelled;
     return result;
 }
 

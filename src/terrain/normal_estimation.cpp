@@ -127,6 +127,7 @@ public:
     explicit NormalEstimator(TinRecord& t) : t_(t) {}
 
     bool run(double from, double to, NormalPass pass);
+    void runOn(const std::vector<DirectedEdge>& edges);
 
 private:
     struct EdgeWeight {
@@ -473,6 +474,20 @@ bool NormalEstimator::run(double from, double to, NormalPass pass) {
     // A cancel seen by the last report counts too: the key it took out of
     // the queue would be lost otherwise.
     return reportProgress(to);
+}
+
+// A vertex's normal does not depend on the edge out of it that it is
+// reached by (estimateAt walks its ring from the neighbour first in plan
+// order), nor on the order in which the vertices are done.
+void NormalEstimator::runOn(const std::vector<DirectedEdge>& edges) {
+    computeSpacing();
+    Scratch scratch(false);
+    for (const DirectedEdge e : edges) estimateAt(e, scratch);
+    t_.refreshEdgeProfiles();
+}
+
+void estimateNormalsAt(TinRecord& t, const std::vector<DirectedEdge>& edges) {
+    NormalEstimator(t).runOn(edges);
 }
 
 bool estimateNormals(TinRecord& t, double from, double to, NormalPass pass) {

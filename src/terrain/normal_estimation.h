@@ -3,6 +3,7 @@
 // choice of how the vertices that wait for a normal are found.
 
 #include <cstdint>
+#include <vector>
 
 class TinRecord;
 
@@ -22,6 +23,12 @@ constexpr int64_t kPendingShare = 64;
 // Every pass gives each waiting vertex the same normal; true when it ran to
 // the end, false when the user cancelled.
 bool estimateNormals(TinRecord& t, double from, double to, NormalPass pass);
+
+// Estimates the normals of the origins of the listed edges that wait for
+// one, each as every pass would, and leaves the others waiting; then
+// refreshes the profiles. For a network whose surface is read at a few
+// places only.
+void estimateNormalsAt(TinRecord& t, const std::vector<int32_t>& edges);
 
 // The weight of an edge from the length of its dual edge, its own length and
 // the distance between their midpoints, with the network's weight exponents

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <set>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "platform/alerts.h"
 #include "terrain/build_progress.h"
 #include "terrain/ce_interpreter.h"
+#include "terrain/contour_normals.h"
 #include "terrain/csf_interpreter.h"
 #include "terrain/earth_balance.h"
 #include "terrain/network_build.h"
@@ -131,9 +133,63 @@ void pointGridSize(std::int32_t& columns, std::int32_t& rows) {
     }
 }
 
+// The chains, record by record, as the last network of a build was made
+// from them. Without contour chains that network is a function of them
+// alone (the contour passes also read what earlier networks left in the
+// records), so when they are the same once the build is committed, it is
+// the network an open of the saved document makes from them.
+class ChainSnapshot {
+public:
+    void take(ConstraintSet& c, const TinRecord& network) {
+        taken_ = false;
+        for (std::int32_t j = 0; j < c.links._count; ++j)
+            if (isContourChain(c.linkAt(j))) return;
+        read(c, records_);
+        vertices_ = network.vertexCount();
+        edges_ = network.edgeRecordCount();
+        taken_ = true;
+    }
+    bool unchanged(ConstraintSet& c, const TinRecord& network) const {
+        if (!taken_ || network.vertexCount() != vertices_ || network.edgeRecordCount() != edges_) return false;
+        std::vector<Entry> now;
+        read(c, now);
+        return now.size() == records_.size() &&
+               (now.empty() || std::memcmp(now.data(), records_.data(), now.size() * sizeof(Entry)) == 0);
+    }
+
+private:
+    // Compared bit for bit: no padding.
+    struct Entry {
+        std::int32_t link, kind, subkind, flags;
+        double point[3], vector[3];
+    };
+    static_assert(sizeof(Entry) == 4 * sizeof(std::int32_t) + 6 * sizeof(double));
+    std::vector<Entry> records_;
+    std::int32_t vertices_ = 0, edges_ = 0;
+    bool taken_ = false;
+
+    static void read(ConstraintSet& c, std::vector<Entry>& out) {
+        out.clear();
+        for (std::int32_t j = 0; j < c.links._count; ++j) {
+            const ConstraintLink& link = c.linkAt(j);
+            // An empty link still counts: it takes a place in the order.
+            out.push_back(Entry{j, link.kind, link.subkind, -1, {}, {}});
+            for (std::int32_t i = link.chain.head; i >= 0; i = c.chains.at(i).next) {
+                const ChainRecord& r = c.chains.at(i);
+                out.push_back(Entry{j,
+                                    link.kind,
+                                    link.subkind,
+                                    r.flags,
+                                    {r.point.x, r.point.y, r.point.z},
+                                    {r.vector.x, r.vector.y, r.vector.z}});
+            }
+        }
+    }
+};
+
 // Triangulates all chains of the model into a new network; the first one of
 // the run goes to the ring's other slot, a later one replaces the current.
-int rebuildNetwork(TerrainModel& model, double from, double to, bool& first) {
+int rebuildNetwork(TerrainModel& model, double from, double to, bool& first, ChainSnapshot& made) {
     TinRecord network;
     const std::int32_t r = buildTinFromChains(network, model, from, to);
     if (r == BuildResult::TooLarge) alertFormatted(2, kTooManyPoints, static_cast<int>(kMaxNetworkPoints));
@@ -152,18 +208,27 @@ int rebuildNetwork(TerrainModel& model, double from, double to, bool& first) {
     } else {
         model.replaceCurrent(network);
     }
+    made.take(model, *model.currentRecord());
     return SurfaceResult::Done;
 }
 
-// The current network triangulated again from the chains as the build
-// committed them: the records deferred to the end of a triangulation, the
-// spot copies and the links a later interpreter added now enter it as an
-// open of the saved document enters them, so that the surface (its heights,
-// normals and face order) is the one the document gets back.  A cancel is
-// not taken here: the build is already committed.
-void retriangulateCommitted(TerrainModel& model) {
+// The current network as an open of the saved document gets it back: when
+// the chains changed after it was made (records a later step hid, copied
+// or dropped, links the commit moved), it is triangulated again from the
+// chains as committed; otherwise it is that network already, and only its
+// queries start afresh. A cancel is not taken here: the build is already
+// committed.
+void settleCommittedNetwork(TerrainModel& model, const ChainSnapshot& made) {
     TinRecord* current = model.currentRecord();
     if (!current) return;
+    if (made.unchanged(model, *current)) {
+        // The queries start afresh, as on the network an open makes: the
+        // swap there and back leaves the contents and drops the query state.
+        TinRecord holder;
+        holder.swapContents(*current);
+        current->swapContents(holder);
+        return;
+    }
     TinRecord network;
     CancelSuppression mustComplete;
     if (buildTinFromChains(network, model, 1.0, 1.0) != BuildResult::Complete) return;
@@ -246,14 +311,15 @@ void settleSpotPoints(TerrainModel& model) {
 
 // One interpreter's turn (steps b to h); the result 1 or the failure's.
 int runInterpreter(TerrainModel& model, InterpreterChain& chain, Interpreter& interpreter,
-                   ConstraintSet& scratch, double h, double e, bool& first) {
+                   ConstraintSet& scratch, double h, double e, bool& first, ChainSnapshot& made) {
     scratch.clear();
     if (!scratch.setUp()) return SurfaceResult::CancelledOrFailed;
     const double t = interpreter.tolerance();
     if (interpreter.interpret(t, scratch, h, h + 0.2 * e) != 1) return SurfaceResult::CancelledOrFailed;
     if (!offerOldConstraints(model, interpreter, h + 0.2 * e, e)) return SurfaceResult::CancelledOrFailed;
     if (!mergeScratch(model, scratch)) return SurfaceResult::CancelledOrFailed;
-    if (chain.networkDue() && rebuildNetwork(model, h + 0.4 * e, h + 0.8 * e, first) != SurfaceResult::Done)
+    if (chain.networkDue() &&
+        rebuildNetwork(model, h + 0.4 * e, h + 0.8 * e, first, made) != SurfaceResult::Done)
         return SurfaceResult::CancelledOrFailed;
     enterSpots(model, scratch);
     return interpreter.finish(h + 0.8 * e, h + e);
@@ -321,6 +387,7 @@ int buildSurfacePhase1(TerrainModel* model, InterpreterChain& chain) {
     ConstraintSet scratch;
     int result = 0;
     bool first = true;
+    ChainSnapshot made;
     inputBarClearPrompt();
     inputBarShowProgressText(kPhase1Text);
     inputBarBeginProgress();
@@ -329,7 +396,7 @@ int buildSurfacePhase1(TerrainModel* model, InterpreterChain& chain) {
         double h = 0.0;
         bool failed = false;
         while (Interpreter* interpreter = chain.currentInterpreter()) {
-            const int r = runInterpreter(*model, chain, *interpreter, scratch, h, e, first);
+            const int r = runInterpreter(*model, chain, *interpreter, scratch, h, e, first, made);
             if (r != 1) {
                 result = r;
                 failed = true;
@@ -352,7 +419,7 @@ int buildSurfacePhase1(TerrainModel* model, InterpreterChain& chain) {
         } else {
             model->commit(currentSerial());
             model->grid.commit(currentSerial());
-            retriangulateCommitted(*model);
+            settleCommittedNetwork(*model, made);
             result = 1;
         }
     }

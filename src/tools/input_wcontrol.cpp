@@ -175,6 +175,7 @@ void InputWControl::beginProgress() {
     if (auto* p = static_cast<ProgressBarWControl*>(findChild(kBarProgress))) {
         p->low = p->value = p->high = 0;
         p->visible = 1;
+        p->painted = false;
         p->redraw(true);
     }
     progressRange_ = 0;

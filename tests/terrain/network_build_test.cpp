@@ -39,6 +39,23 @@ void expectSameNetwork(TinRecord& a, TinRecord& b, double low, double high, doub
         for (double y = low; y < high; y += step * 1.3) EXPECT_EQ(a.heightAt(x, y), b.heightAt(x, y));
 }
 
+// Two networks are numbered alike: every vertex at the same plan position
+// under the same index, and the same edge records, entry by entry.
+void expectSameNumbering(const TinRecord& a, const TinRecord& b) {
+    ASSERT_EQ(a.vertexCount(), b.vertexCount());
+    ASSERT_EQ(a.edgeRecordCount(), b.edgeRecordCount());
+    int vertices = 0, edges = 0;
+    for (int32_t i = 0; i < a.vertexCount(); ++i)
+        vertices += a.vertex(i).x == b.vertex(i).x && a.vertex(i).y == b.vertex(i).y ? 0 : 1;
+    for (int32_t j = 0; j < a.edgeRecordCount(); ++j) {
+        bool same = a.origin(j << 2) == b.origin(j << 2) && a.origin((j << 2) | 2) == b.origin((j << 2) | 2);
+        for (int32_t k = 0; k < 4; ++k) same = same && a.onext((j << 2) | k) == b.onext((j << 2) | k);
+        edges += same ? 0 : 1;
+    }
+    EXPECT_EQ(vertices, 0) << "of " << a.vertexCount() << " vertices";
+    EXPECT_EQ(edges, 0) << "of " << a.edgeRecordCount() << " edge records";
+}
+
 class NetworkBuildTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(set_.setUp()); }
@@ -65,14 +82,16 @@ TEST_F(NetworkBuildTest, HiddenAndDeferredRecordsSkipTheFirstLoop) {
     const ChainRecord& deferred = set_.chains.at(index[25]);
     const ChainRecord& hidden = set_.chains.at(index[26]);
     EXPECT_EQ(hidden.tinIndex, -7);
-    // The deferred point entered last, at the height of the surface of the
-    // other points.
+    // The deferred point entered at the height of the surface of the other
+    // points, as an ordinary record.
     ConstraintSet others;
     ASSERT_TRUE(others.setUp());
     addChain(others, 1, 0, std::vector<ChainPoint>(points.begin(), points.begin() + 25));
     TinRecord first;
     ASSERT_EQ(buildTinFromChains(first, others, 0.0, 1.0), BuildResult::Complete);
-    EXPECT_EQ(deferred.tinIndex, 3 + 25);
+    ASSERT_GE(deferred.tinIndex, 3);
+    EXPECT_EQ(tin_.vertex(deferred.tinIndex).x, 21.0);
+    EXPECT_EQ(tin_.vertex(deferred.tinIndex).y, 19.0);
     EXPECT_EQ(deferred.flags & (kDeferred | ChainFlag::NormalModeMask), 0);
     EXPECT_EQ(deferred.point.z, first.heightAt(21.0, 19.0));
     EXPECT_NEAR(deferred.point.z, slopedPlane(21.0, 19.0), 0.01);
@@ -170,40 +189,52 @@ TEST_F(NetworkBuildTest, TheBarStartsAtFromAndEndsAtTo) {
 }
 
 TEST_F(NetworkBuildTest, TheLatePointsGetTheNetworkOfThePlainPasses) {
-    // A few deferred points among many (a local rebuild's copies of the old
-    // constraints): they enter at the height of the first surface, and then
-    // every estimated normal is estimated again on the grown network. The
-    // judge repeats the build's steps with the pass over every edge record.
+    // A few deferred points among many: they take the height of the surface
+    // of the others, and the network is then the one of all points in chain
+    // order, numbered as a bulk insertion of them numbers it. The judge
+    // repeats those steps with the pass over every edge record.
     auto wavy = [](double x, double y) { return std::sin(x / 9.0) * 6.0 + std::cos(y / 7.0) * 4.0; };
     std::vector<ChainPoint> points = jitteredLattice(50, 2.0, wavy);
     for (int i = 0; i < 12; ++i)
-        points.push_back(ChainPoint{Point3D{40.3 + (i % 4) * 1.1, 38.7 + (i / 4) * 1.3, 500.0}, kDeferred});
+        points.insert(points.begin() + 40 * i,
+                      ChainPoint{Point3D{40.3 + (i % 4) * 1.1, 38.7 + (i / 4) * 1.3, 500.0}, kDeferred});
     addChain(set_, 1, 0, points);
     ASSERT_EQ(buildTinFromChains(tin_, set_, 0.0, 1.0), BuildResult::Complete);
 
     TinRecord plain;
     ASSERT_TRUE(plain.setUp());
-    std::vector<TinVertex> early, late;
+    std::vector<TinVertex> early, all;
     for (const ChainPoint& p : points) {
         TinVertex v;
         v.x = p.point.x;
         v.y = p.point.y;
         v.z = p.point.z;
-        (p.flags & kDeferred ? late : early).push_back(v);
+        if (!(p.flags & kDeferred)) early.push_back(v);
     }
     std::vector<int32_t> indices(early.size());
     for (const TinVertex& v : early) plain.extendBounds(v.x, v.y);
     plain.insertSites(early.data(), static_cast<int32_t>(early.size()), indices.data());
     ASSERT_TRUE(estimateNormals(plain, 0.0, 1.0, NormalPass::Everywhere));
-    for (TinVertex& v : late) v.z = plain.heightAt(v.x, v.y);
-    for (const TinVertex& v : late) {
-        plain.extendBounds(v.x, v.y);
-        ASSERT_GE(plain.insertSite(v), 0);
+    for (const ChainPoint& p : points) {
+        TinVertex v;
+        v.x = p.point.x;
+        v.y = p.point.y;
+        v.z = p.flags & kDeferred ? plain.heightAt(v.x, v.y) : p.point.z;
+        all.push_back(v);
     }
-    for (int32_t i = 3; i < plain.vertexCount(); ++i) plain.vertices.at(i).flags &= ~TinFlag::NormalModeMask;
-    ASSERT_TRUE(estimateNormals(plain, 0.0, 1.0, NormalPass::Everywhere));
+    TinRecord judge;
+    ASSERT_TRUE(judge.setUp());
+    for (const TinVertex& v : all) judge.extendBounds(v.x, v.y);
+    indices.resize(all.size());
+    judge.insertSites(all.data(), static_cast<int32_t>(all.size()), indices.data());
+    ASSERT_TRUE(estimateNormals(judge, 0.0, 1.0, NormalPass::Everywhere));
 
-    expectSameNetwork(tin_, plain, 30.5, 55.0, 0.9);
+    expectSameNumbering(tin_, judge);
+    expectSameNetwork(tin_, judge, 30.5, 55.0, 0.9);
+    // Every record knows its vertex.
+    int32_t i = 0;
+    for (int32_t r = set_.linkAt(0).chain.head; r >= 0; r = set_.chains.at(r).next, ++i)
+        EXPECT_EQ(set_.chains.at(r).tinIndex, indices[static_cast<size_t>(i)]) << i;
 }
 
 // A network and one built from the same points in another order agree bit
@@ -252,6 +283,10 @@ TEST_F(NetworkBuildTest, ABuildAgainFromTheChainsItLeftGivesTheSameNetwork) {
     TinRecord again;
     ASSERT_EQ(buildTinFromChains(again, set_, 0.0, 1.0), BuildResult::Complete);
     expectSameSurface(tin_, again, -10.0, 70.0, 0.7);
+    // Numbered alike too: the late points entered the build's network as
+    // they enter the rebuilt one.
+    expectSameNumbering(tin_, again);
+    expectSameNetwork(tin_, again, -10.0, 70.0, 0.7);
     // Built a third time, the network is numbered as the second one.
     TinRecord third;
     ASSERT_EQ(buildTinFromChains(third, set_, 0.0, 1.0), BuildResult::Complete);

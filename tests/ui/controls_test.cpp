@@ -92,6 +92,35 @@ TEST_F(ControlsTest, ProgressBarFillsInProportionAndModeTwoNeverShrinks) {
     EXPECT_EQ(img[100][15], kWhite);  // high = low: not even the frame
 }
 
+TEST_F(ControlsTest, AProgressBarRepaintsOnlyWhenItsLengthChangesOrItIsErased) {
+    ProgressBarWControl bar(window, {15, 20, 405, 40}, 0);
+    bar.high = 1000;
+    bar.value = 500;
+    bar.redraw(true);
+    fillBlack({10, 15, 410, 45});
+    bar.value = 501;  // the same length in pixels: nothing to paint
+    bar.redraw(false);
+    auto img = shot("progress_same_length");
+    EXPECT_EQ(img[30][15], kBlack);
+    EXPECT_EQ(img[30][100], kBlack);
+    bar.value = 520;  // a longer bar: frame and bar are painted
+    bar.redraw(false);
+    img = shot("progress_longer");
+    EXPECT_EQ(img[30][15], kDarkGrey);
+    EXPECT_EQ(img[30][100], kCaption);
+    fillBlack({10, 15, 410, 45});
+    bar.redraw(true);
+    img = shot("progress_erased");
+    EXPECT_EQ(img[30][15], kDarkGrey);
+    EXPECT_EQ(img[30][100], kCaption);
+    fillBlack({10, 15, 410, 45});
+    bar.painted = false;  // shown again by its owner
+    bar.redraw(false);
+    img = shot("progress_shown_again");
+    EXPECT_EQ(img[30][15], kDarkGrey);
+    EXPECT_EQ(img[30][100], kCaption);
+}
+
 TEST_F(ControlsTest, SeparatorSpacerDrawsADarkAndAWhiteColumn) {
     fillBlack({130, 0, 140, 60});
     SpacerWControl line(window, {135, 0, 135, 47});

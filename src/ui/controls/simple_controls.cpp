@@ -199,6 +199,9 @@ ProgressBarWControl::ProgressBarWControl(HWND w, const RectI& r, int barMode) : 
 
 void ProgressBarWControl::redraw(bool erase) {
     if (!visible || low >= high) return;
+    const int e = static_cast<int>(static_cast<double>(value) / (high - low) * (rect.right - rect.left - 1));
+    // A job polls far more often than its bar grows by a pixel.
+    if (!erase && painted && e == drawn) return;
     beginDraw();
     ::Region saved(window);
     saveClip(saved);
@@ -208,8 +211,6 @@ void ProgressBarWControl::redraw(bool erase) {
             drawn = 0;
         }
         drawFrame3D(rect.left, rect.top, rect.right, rect.bottom, true);
-        const int e = static_cast<int>(static_cast<double>(value) / (high - low) *
-                                       (rect.right - rect.left - 1));
         const RectI fill{rect.left + 1, rect.top + 1, rect.left + e, rect.bottom - 1};
         setFillColor(0);
         if (mode == 2) {
@@ -225,6 +226,7 @@ void ProgressBarWControl::redraw(bool erase) {
             fillSysColor(fill);
             drawn = e;
         }
+        painted = e == drawn;
     }
     restoreClip(&saved);
     endDraw();

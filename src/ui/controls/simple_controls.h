@@ -72,12 +72,17 @@ public:
     void setRect(const RectI& r) override {
         rect = r;
         drawn = 0;
+        painted = false;
     }
     WControl* clone() override { return nullptr; }
 
     int low = 0, high = 0, value = 0;
     int mode = 0;   // 2: the bar only grows between erasing redraws
     int drawn = 0;  // length painted last, from the left inner edge
+    // Whether the frame and the bar of length drawn are on the screen: a
+    // redraw without erasing that would paint them again does nothing.
+    // The owner clears it when it shows the bar again.
+    bool painted = false;
 };
 
 class SpacerWControl : public SurfaceWControl {

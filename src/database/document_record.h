@@ -282,7 +282,6 @@ struct DocumentRecord {
     // The drawing tile grid over the shown extent; every item's tile mask
     // refers to it.
     DrawingTile tiles[TileCount];
-    std::int32_t currentTool = 0;
 
     // The tools' shared input state, and the two copies the view code and
     // the navigation tools keep of it across a view change.

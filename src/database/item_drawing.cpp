@@ -22,6 +22,7 @@
 #include "geometry/curve_segments.h"
 #include "geometry/segment_pair_intersection.h"
 #include "planview/drawing_primitives.h"
+#include "planview/active_view.h"
 #include "planview/erase_repair.h"
 #include "planview/plotter_output.h"
 #include "planview/view_transform.h"
@@ -40,12 +41,9 @@ ItemDrawObserver* observer = nullptr;
 
 bool plotting() { return currentOutputTarget() == kTargetPlotter; }
 
-// The plan view is shown, or a tool that draws into it is running.
-bool planViewShown() {
-    if (!currentDocument) return false;
-    const int tool = currentDocument->currentTool;
-    return currentDocument->viewKind == 2 || tool == 700 || tool == 704 || tool == 805;
-}
+// The plan view is shown, or a navigation tool is running, whose feedback
+// (the zoom rectangle, the pan vector) is drawn over any view.
+bool planViewShown() { return currentDocument && (currentDocument->viewKind == 2 || isNavigationMode()); }
 
 // The item pen of a property block in a mode.
 void selectItemPen(const PropertyBlock& p, int mode, bool keepStyleInXor = false) {
@@ -556,25 +554,32 @@ void sectionLineLabels(const LineItem& line, std::string& start, std::string& en
     end = start + "'";
 }
 
-bool sectionLabelsExtent(const TextDevice& device, bool selectedOnly, Point3D& lo, Point3D& hi) {
-    bool found = false;
+void forEachShownSectionLine(bool selectedOnly, const std::function<void(const LineItem&)>& fn) {
     forEachRecord(ItemTable::Lines, [&](ItemHeader& h, int) {
         const bool chosen = h.state == StateSelected || (!selectedOnly && h.state == StateNormal);
         const auto& line = recordAs<LineItem>(h);
-        if (!chosen || !(line.props.flags & ItemFlag::PointSubKind1) || !visible(line.props)) return;
+        if (chosen && (line.props.flags & ItemFlag::PointSubKind1) && visible(line.props)) fn(line);
+    });
+}
+
+void growLabelBox(bool& found, Point3D& lo, Point3D& hi, double x, double y) {
+    if (!found) {
+        lo = hi = Point3D{x, y, 0.0};
+        found = true;
+    }
+    lo.x = std::min(lo.x, x);
+    lo.y = std::min(lo.y, y);
+    hi.x = std::max(hi.x, x);
+    hi.y = std::max(hi.y, y);
+}
+
+bool sectionLabelsExtent(const TextDevice& device, bool selectedOnly, Point3D& lo, Point3D& hi) {
+    bool found = false;
+    forEachShownSectionLine(selectedOnly, [&](const LineItem& line) {
         forEachSectionLineLabel(line, device, [&](DBText& label) {
             // Text of a size on paper stands where the drawing puts it.
             const bool moved = label.beginPrintScaling(device);
-            for (const Point2D& c : label.box.corner) {
-                if (!found) {
-                    lo = hi = Point3D{c.x, c.y, 0.0};
-                    found = true;
-                }
-                lo.x = std::min(lo.x, c.x);
-                lo.y = std::min(lo.y, c.y);
-                hi.x = std::max(hi.x, c.x);
-                hi.y = std::max(hi.y, c.y);
-            }
+            for (const Point2D& c : label.box.corner) growLabelBox(found, lo, hi, c.x, c.y);
             if (moved) label.endPrintScaling();
         });
     });

@@ -4,6 +4,7 @@
 // block references with their copies.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "database/text_layout.h"
@@ -31,6 +32,12 @@ void sectionLineLabels(const LineItem& line, std::string& start, std::string& en
 // them: the labels keep their size on paper, so their box in the world
 // depends on the device's scale.  False when there is no such label.
 bool sectionLabelsExtent(const TextDevice& device, bool selectedOnly, Point3D& lo, Point3D& hi);
+// Hands fn each section line on a visible layer: every live one, or only
+// the selected ones.
+void forEachShownSectionLine(bool selectedOnly, const std::function<void(const LineItem&)>& fn);
+// Widens the box (lo, hi) to the point; a box without found takes the point
+// as its first, and found is set.
+void growLabelBox(bool& found, Point3D& lo, Point3D& hi, double x, double y);
 
 // Draws one record (mode 0, 1 or 2) on the current plan-view target; the
 // step is the parameter step of curves, freehand lines and contours.

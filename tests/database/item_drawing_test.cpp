@@ -590,3 +590,28 @@ TEST_F(ItemDrawingTest, ALaneEdgeIsDrawnCutAtItsLinkPoints) {
     EXPECT_GT(inkAlong(drawn, 104, 116, 140), 0);
     EXPECT_GT(inkAlong(drawn, 160, 190, 160), 0);
 }
+
+// Outside the plan view items are drawn only while a navigation tool runs:
+// the zoom rectangle and the pan vector show over a 3D view too.
+TEST_F(ItemDrawingTest, OutsideThePlanViewOnlyANavigationToolDrawsItsFeedback) {
+    DocumentViews* views = documentViews(doc_);
+    ASSERT_NE(views, nullptr);
+    views->forMode(3) = views->forMode(2);  // the 3D view frames the same world
+    doc_->viewKind = 3;
+    LineItem line = lineOf(at(20, 60), at(200, 60));
+    const struct {
+        int tool;
+        bool draws;
+    } cases[] = {{0, false}, {900, false}, {700, true}, {704, true}, {805, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tool);
+        doc_->toolState.currentTool = c.tool;
+        redrawItem(&line.header, kDrawXor, 0.05);
+        int outside = 0;
+        const int ink = inkIn(snapshot(), 15, 55, 205, 65, &outside);
+        EXPECT_EQ(ink > 0, c.draws);
+        EXPECT_EQ(outside, 0);
+        redrawItem(&line.header, kDrawXor, 0.05);
+        EXPECT_EQ(snapshot(), paper_) << "the feedback is its own inverse";
+    }
+}

@@ -65,6 +65,20 @@ protected:
         getItemsExtent(lo, hi, 1, 0, 0);
         return lo;
     }
+    // A section line from (0, 0) to (20, 0) with its label letter, repeat
+    // count and pen.
+    static void addSectionLine(char letter, int repeat, int pen) {
+        LineItem line;
+        initItemFromDefaults(Kind::Line, &line.header, true);
+        line.header.kind = Kind::Line;
+        line.props.colour = pen;
+        line.props.flags |= 0x10000;
+        line.sectionLabelLetter = letter;
+        line.sectionLabelRepeat = repeat;
+        line.start = Point3D{0, 0, 0};
+        line.end = Point3D{20, 0, 0};
+        insertItem(&line.header);
+    }
     static int unitsOf(double mm) { return static_cast<int>(std::trunc(mm * 40 + 0.5)); }
     template <class... Args>
     static std::string format(const char* f, Args... args) {
@@ -218,21 +232,57 @@ TEST_F(PlottingPassTest, APlotLeavesTheDocumentAsItWas) {
 }
 
 TEST_F(PlottingPassTest, SectionLinesAreLabelledAtBothEnds) {
-    LineItem line;
-    initItemFromDefaults(Kind::Line, &line.header, true);
-    line.header.kind = Kind::Line;
-    line.props.colour = 2;
-    line.props.flags |= 0x10000;
-    line.sectionLabelLetter = 'B';
-    line.sectionLabelRepeat = 1;
-    line.start = Point3D{0, 0, 0};
-    line.end = Point3D{20, 0, 0};
-    insertItem(&line.header);
+    addSectionLine('B', 1, 2);
     TextRecorder recorder;
     PlotterOutput* before = setPlotterOutput(&recorder);
     plotToFile(1000, 0, 0);
     setPlotterOutput(before);
     EXPECT_EQ(recorder.texts, (std::vector<std::string>{"BB", "BB'"}));
+}
+
+// The section labels keep their size on paper and stand above and beyond
+// the line's ends: the drawing's size that the plot dialog places on the
+// sheet takes them in, so every label the plot writes lies inside it.
+TEST_F(PlottingPassTest, TheDrawingsSizeTakesInTheSectionLabelsAsPlotted) {
+    settings([](PlotSettings& s) {
+        s.plotLanguage = static_cast<int>(PlotLanguage::Hpgl);
+        s.marginLeft = s.marginBottom = 0;
+    });
+    addSectionLine('C', 0, 1);
+    addLine(0, -5, 20, -5, 1);
+    for (const double scale : {200.0, 1000.0, 5000.0})
+        for (const bool toScale : {false, true}) {
+            SCOPED_TRACE(std::to_string(scale) + (toScale ? " to scale" : " fixed"));
+            settings([&](PlotSettings& s) { s.textToScale = toScale; });
+            PlotLayout layout;
+            layout.scale = scale;
+            computePlotSize(layout, true);
+            computePlotSize(layout, false);
+            computePlotSize(layout, true);
+            // Plot units (40 per mm on paper) of the drawing's size.
+            const double right = layout.drawingWidth / scale * 40.0, top = layout.drawingHeight / scale * 40.0;
+            const std::string plot = plotToFile(scale, 0, 0);
+            // Every label: "SI w,h;...PA x,y;LB<text>", w and h in cm, the
+            // text's cells w * 1.5 wide (the driver writes 2/3 of the width).
+            int labels = 0;
+            for (std::size_t at = plot.find("SI "); at != std::string::npos; at = plot.find("SI ", at + 1)) {
+                double w = 0, h = 0;
+                int x = 0, y = 0;
+                ASSERT_EQ(std::sscanf(plot.c_str() + at, "SI %lf,%lf;", &w, &h), 2);
+                const std::size_t pa = plot.find("PA ", at), lb = plot.find(";LB", at);
+                ASSERT_NE(lb, std::string::npos);
+                ASSERT_EQ(std::sscanf(plot.c_str() + pa, "PA %d,%d;LB", &x, &y), 2);
+                const std::size_t end = plot.find('\x03', lb);
+                ASSERT_NE(end, std::string::npos);
+                const double chars = static_cast<double>(end - lb - 3);
+                EXPECT_GE(x, 0);
+                EXPECT_GE(y, 0);
+                EXPECT_LE(y + h * 400.0, top + 1.0) << plot;
+                EXPECT_LE(x + chars * w * 1.5 * 400.0, right + 1.0) << plot;
+                ++labels;
+            }
+            EXPECT_EQ(labels, 2);
+        }
 }
 
 TEST_F(PlottingPassTest, NonFiniteGeometryIsSkippedAndTheRestPlotted) {

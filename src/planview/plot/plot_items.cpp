@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "database/item_defaults.h"
+#include "database/item_drawing.h"
 #include "database/text_records.h"
 #include "geometry/kernel/geometry_utilities.h"
 #include "planview/plot/plotter_front_end.h"
@@ -17,7 +19,6 @@ constexpr std::uint32_t kSubKindMask = 0xffff0000u;
 constexpr std::uint32_t kPointCircle = 0x10000;
 constexpr std::uint32_t kPointCircle2 = 0x20000;
 constexpr std::uint32_t kPointHotspot = 0x400000;
-constexpr double kRadToDeg = 57.29577951307855;
 // Paper-size texts: 16 points of 0.352 mm per line, the first line 12 points
 // above the box's lower-left corner; per unit of the scale denominator.
 constexpr double kPaperLineHeight = 0.005632;
@@ -114,7 +115,11 @@ void plotCurveItem(const VertexListItem& v) {
     plotterCurve(penOf(v.props), nodes);
 }
 
-void plotTextItem(const DBText& constText) {
+// Hands fn each line of a laid-out text as the plotter writes it at
+// 1 : denominator: the reference point on its baseline, the character
+// height and width and the angle in degrees.
+template <class Fn>
+void forEachPlotTextLine(const DBText& constText, double denominator, Fn fn) {
     auto& t = const_cast<DBText&>(constText);  // measuring reads the text only
     const char* chars = t.text.text();
     if (!chars || t.lines.count <= 0) return;
@@ -130,8 +135,8 @@ void plotTextItem(const DBText& constText) {
     double lineHeight = 0.0;
     Point2D base = c0;
     if (t.font.style & kFontPaperSize) {
-        lineHeight = scaleDenominator * kPaperLineHeight;
-        base = Point2D{c2.x, c2.y + scaleDenominator * kPaperFirstLine + lineHeight};
+        lineHeight = denominator * kPaperLineHeight;
+        base = Point2D{c2.x, c2.y + denominator * kPaperFirstLine + lineHeight};
     } else {
         t.measure(&lineHeight);
         if (!(lineHeight > 0.0)) lineHeight = t.font.height;
@@ -156,8 +161,13 @@ void plotTextItem(const DBText& constText) {
         const double d = lineHeight + i * t.box.height / t.lines.count;
         line.x = base.x + d * ux + a * -uy;
         line.y = base.y + d * uy + a * ux;
-        plotterText(penOf(t.props), line);
+        fn(line);
     }
+}
+
+void plotTextItem(const DBText& t) {
+    forEachPlotTextLine(t, scaleDenominator,
+                        [&](const PlotTextLine& line) { plotterText(penOf(t.props), line); });
 }
 
 class ProgramPlotter final : public PlotterOutput {
@@ -195,6 +205,24 @@ void resetPlotProperties() {
 const PropertyBlock& currentPlotProperties() { return plotProperties; }
 
 void setPlotItemScale(double s) { scaleDenominator = s; }
+
+bool plottedTextBox(const DBText& text, double denominator, Point3D& lo, Point3D& hi) {
+    bool found = false;
+    forEachPlotTextLine(text, denominator, [&](const PlotTextLine& line) {
+        // Each character stands in a cell of the character width and height
+        // on the baseline, which runs at the line's angle.
+        const double a = line.angle / kRadToDeg;
+        const double along = static_cast<double>(line.chars.size()) * line.charWidth;
+        const double bx = std::cos(a), by = std::sin(a);
+        const double ux = -by * line.charHeight, uy = bx * line.charHeight;
+        for (const auto& [x, y] :
+             {std::pair{line.x, line.y}, std::pair{line.x + along * bx, line.y + along * by},
+              std::pair{line.x + ux, line.y + uy},
+              std::pair{line.x + along * bx + ux, line.y + along * by + uy}})
+            growLabelBox(found, lo, hi, x, y);
+    });
+    return found;
+}
 
 void plotItemRecord(const ItemHeader* h) {
     if (!h) return;

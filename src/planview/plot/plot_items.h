@@ -6,6 +6,8 @@
 #include "records/item_records.h"
 #include "planview/plotter_output.h"
 
+struct DBText;
+
 // The program's plotter: the receiver of the plotter hand-over while no
 // other is installed.
 PlotterOutput& programPlotter();
@@ -20,6 +22,10 @@ const PropertyBlock& currentPlotProperties();
 // The scale denominator of the running plot (points, hotspots and
 // paper-size texts are sized on paper by it).
 void setPlotItemScale(double scaleDenominator);
+
+// The world box (lo, hi) that the lines of a laid-out text cover as the
+// plotter writes them at 1 : denominator; false when it writes none.
+bool plottedTextBox(const DBText& text, double denominator, Point3D& lo, Point3D& hi);
 
 // The item entry: by the record's kind (1, 2, 4, 5, 6, 21, 9, 10, 11, 27);
 // other kinds are ignored.

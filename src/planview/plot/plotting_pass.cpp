@@ -63,8 +63,9 @@ PassContext pass;
 constexpr int kProgressPolls = 200;
 PlotProgressPoll installedPoll = nullptr;
 
-// The extent of the drawing in world units, -1 while not measured.
-double cachedWidth = -1.0, cachedHeight = -1.0;
+// The extent of the drawing's items in world units, while measured.
+bool cachedExtent = false;
+Point3D cachedLo{}, cachedHi{};
 
 void advanceProgress() {
     if (pass.counter % pass.pollEvery == 0 || pass.counter == pass.total - 1)
@@ -83,7 +84,11 @@ void setAndDraw(const PropertyBlock& props, const ItemHeader* record) {
 
 // ---- the tables ------------------------------------------------------------------------
 
-void plotSectionLabels(const LineItem& line) {
+// Hands fn the two labels of a section line laid out as the plot writes
+// them: the line's pen, the text defaults' font at its size on paper, the
+// first at the start, the second (with its apostrophe) at the end.
+template <class Fn>
+void forEachPlottedSectionLabel(const LineItem& line, Fn fn) {
     std::string first, last;
     sectionLineLabels(line, first, last);
     DBText label;
@@ -96,12 +101,33 @@ void plotSectionLabels(const LineItem& line) {
     label.box.setReference(line.start.x, line.start.y, label.box.width, label.box.height, 512);
     label.box.invalidate();
     label.layout(false);
-    plotItem(&label.header);
+    fn(label);
     label.text.assign(last.c_str());
     label.box.setReference(line.end.x, line.end.y, label.box.width, label.box.height, kKeepAlignment);
     label.box.invalidate();
     label.layout(false);
-    plotItem(&label.header);
+    fn(label);
+}
+
+void plotSectionLabels(const LineItem& line) {
+    forEachPlottedSectionLabel(line, [](DBText& label) { plotItem(&label.header); });
+}
+
+// Widens the box (lo, hi) by the labels of the section lines that a plot at
+// 1 : denominator writes: their size on paper is fixed, so they may stand
+// beyond the items' extent.
+void addPlottedSectionLabels(double denominator, Point3D& lo, Point3D& hi) {
+    if (!std::isfinite(denominator) || denominator <= 0.0) return;
+    bool found = true;  // the box holds the items already
+    forEachShownSectionLine(false, [&](const LineItem& line) {
+        if (line.props.colour <= 0) return;  // a pen that is never plotted
+        forEachPlottedSectionLabel(line, [&](DBText& label) {
+            Point3D a{}, b{};
+            if (!plottedTextBox(label, denominator, a, b)) return;
+            growLabelBox(found, lo, hi, a.x, a.y);
+            growLabelBox(found, lo, hi, b.x, b.y);
+        });
+    });
 }
 
 void plotTexts(int p) {
@@ -642,24 +668,23 @@ void plotDimensions(const DimensionRecord& d, int p) {
 
 void computePlotSize(PlotLayout& layout, bool reset) {
     if (reset) {
-        cachedWidth = cachedHeight = -1.0;
+        cachedExtent = false;
         return;
     }
-    if (cachedWidth == -1.0) {
-        Point3D lo{}, hi{};
-        getItemsExtent(lo, hi, 1, 0, 0);
-        cachedWidth = hi.x - lo.x;
-        cachedHeight = hi.y - lo.y;
+    if (!cachedExtent) {
+        getItemsExtent(cachedLo, cachedHi, 1, 0, 0);
+        cachedExtent = true;
     }
     const PlotSettings settings = readPlotSettings(preferences);
-    double w = cachedWidth, h = cachedHeight;
+    Point3D lo = cachedLo, hi = cachedHi;
     if (!settings.textToScale && layout.scale != 1000.0 && layout.scale > 0.0) {
-        Point3D lo{}, hi{};
-        if (getScaledExtents(1.0 / layout.scale, lo, hi, false)) {
-            w = (hi.x - lo.x) * layout.scale;
-            h = (hi.y - lo.y) * layout.scale;
+        Point3D scaledLo{}, scaledHi{};
+        if (getScaledExtents(1.0 / layout.scale, scaledLo, scaledHi, false)) {
+            lo = Point3D{scaledLo.x * layout.scale, scaledLo.y * layout.scale, 0.0};
+            hi = Point3D{scaledHi.x * layout.scale, scaledHi.y * layout.scale, 0.0};
         }
     }
-    layout.drawingWidth = w * 1000.0;
-    layout.drawingHeight = h * 1000.0;
+    addPlottedSectionLabels(layout.scale, lo, hi);
+    layout.drawingWidth = (hi.x - lo.x) * 1000.0;
+    layout.drawingHeight = (hi.y - lo.y) * 1000.0;
 }

@@ -213,7 +213,7 @@ bool bandEdgeOutsideSite(int kind, Site3DHandle e, int flags) {
 
 // Each splitter's outline edges in the cell: into the terrain piece where
 // they bound it, into the boundary's and the feature's outline lists.
-void closeFeaturePieces() {
+void closeFeaturePieces(bool model) {
     IntList cell = cellEdgeList();
     for (const FeatureRef& f : cellFeatures(true)) {
         for (int i = 1; i <= intListCount(f.list); ++i) {
@@ -222,7 +222,7 @@ void closeFeaturePieces() {
             if ((flags & kEdgeAlongOutline) && !(flags & (kEdgeAlongBoundary | kEdgeCovered)))
                 intListAppend(cell, e);
             if (flags & kEdgeAlongBoundary) intListAppend(boundaryOutlineEdges(), e);
-            if ((flags & kEdgeAlongOutline) && !bandEdgeOutsideSite(f.kind, e, flags))
+            if ((flags & kEdgeAlongOutline) && !(model && bandEdgeOutsideSite(f.kind, e, flags)))
                 intListAppend(ownOutlineList(f.kind, f.index), e);
         }
     }
@@ -271,12 +271,12 @@ void intersectCellPieces() {
     }
 }
 
-void closeCellPieces(int row) {
+void closeCellPieces(int row, bool model) {
     IntList cell = cellEdgeList();
     for (int i = 1; i <= intListCount(cell); ++i)
         if (get3DEdgeBuilderFlags(intListItem(cell, i)) & kEdgeAlongBoundary)
             intListAppend(boundaryOutlineEdges(), intListItem(cell, i));
     // The features' lists are empty in a cell that no feature met.
-    if (anyFeatureMayMeetCell(cellCorners())) closeFeaturePieces();
+    if (anyFeatureMayMeetCell(cellCorners())) closeFeaturePieces(model);
     recordCellSide(row);
 }

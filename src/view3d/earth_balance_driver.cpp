@@ -41,7 +41,7 @@ int walkCells(int mode, std::int32_t nx, std::int32_t ny, double& sum) {
             collectCellEntries(cellEntries(), i, j, cellCorners());
             buildCellFaces(j, mode);
             intersectCellPieces();
-            closeCellPieces(j);
+            closeCellPieces(j, mode != kVolumeMode);
             double v = 0.0;
             cellVolumeOrFaces(mode, v, j + i * (ny - 1));
             sum += v;

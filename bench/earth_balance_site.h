@@ -74,6 +74,12 @@ public:
             setHandleSize(r.edgeFlags, 5);
             r.nodeCount = 5;
             for (int k = 0; k < 5; ++k) handleData<Point3D>(r.nodes)[k] = c[k];
+            // The strip starts on the line from node 0 to node 3 and ends on
+            // the line from node 1 to node 2.
+            r.end1NodeA = 0;
+            r.end1NodeB = 3;
+            r.end2NodeA = 2;
+            r.end2NodeB = 1;
             appendRecord(doc_.roads, r);
         }
     }

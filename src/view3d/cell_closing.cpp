@@ -6,6 +6,7 @@
 
 #include "database/record_access.h"
 #include "database/road_records.h"
+#include "database/site_boundary.h"
 #include "geometry/kernel/geometry_utilities.h"
 #include "plateaus/plateau_table.h"
 #include "view3d/boundary_grid.h"
@@ -202,9 +203,17 @@ void recordCellSide(int row) {
     }
 }
 
+// A covered outline edge of a road or path that lies outside the site: the
+// site cuts the band there, and the site boundary closes its outline.
+bool bandEdgeOutsideSite(int kind, Site3DHandle e, int flags) {
+    if ((kind != kRoadKind && kind != kPathKind) || !(flags & kEdgeCovered)) return false;
+    const Point3D a = at(get3DEdgeStart(e)), b = at(get3DEdgeEnd(e));
+    return !pointInsideBoundary((a.x + b.x) / 2.0, (a.y + b.y) / 2.0);
+}
+
 // Each splitter's outline edges in the cell: into the terrain piece where
 // they bound it, into the boundary's and the feature's outline lists.
-void closeFeaturePieces() {
+void closeFeaturePieces(bool model) {
     IntList cell = cellEdgeList();
     for (const FeatureRef& f : cellFeatures(true)) {
         for (int i = 1; i <= intListCount(f.list); ++i) {
@@ -213,7 +222,8 @@ void closeFeaturePieces() {
             if ((flags & kEdgeAlongOutline) && !(flags & (kEdgeAlongBoundary | kEdgeCovered)))
                 intListAppend(cell, e);
             if (flags & kEdgeAlongBoundary) intListAppend(boundaryOutlineEdges(), e);
-            if (flags & kEdgeAlongOutline) intListAppend(ownOutlineList(f.kind, f.index), e);
+            if ((flags & kEdgeAlongOutline) && !(model && bandEdgeOutsideSite(f.kind, e, flags)))
+                intListAppend(ownOutlineList(f.kind, f.index), e);
         }
     }
 }
@@ -261,12 +271,12 @@ void intersectCellPieces() {
     }
 }
 
-void closeCellPieces(int row) {
+void closeCellPieces(int row, bool model) {
     IntList cell = cellEdgeList();
     for (int i = 1; i <= intListCount(cell); ++i)
         if (get3DEdgeBuilderFlags(intListItem(cell, i)) & kEdgeAlongBoundary)
             intListAppend(boundaryOutlineEdges(), intListItem(cell, i));
     // The features' lists are empty in a cell that no feature met.
-    if (anyFeatureMayMeetCell(cellCorners())) closeFeaturePieces();
+    if (anyFeatureMayMeetCell(cellCorners())) closeFeaturePieces(model);
     recordCellSide(row);
 }

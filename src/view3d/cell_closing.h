@@ -21,5 +21,7 @@ void intersectCellPieces();
 
 // Moves the uncovered feature outline edges into the cell's edge list, the
 // outline edges into the features' outline lists, and records the cell's
-// vertices and edges for the next cell of the row.
-void closeCellPieces(int row);
+// vertices and edges for the next cell of the row.  In a model run
+// (`model`) a road's or path's outline edges outside the site stay out of
+// its list.
+void closeCellPieces(int row, bool model = false);

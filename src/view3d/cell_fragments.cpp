@@ -759,6 +759,17 @@ bool wallTopAt(const PieceContext& c, const PiecePoint& step, const Point3D& p, 
     return true;
 }
 
+// Where the terrain edge p-q passes through a top running straight from
+// topP over p to topQ over q (more than the model's tolerance above it at
+// one end and below it at the other): the point there, on the edge.
+bool topCrossing(const Point3D& p, double topP, const Point3D& q, double topQ, Point3D& x) {
+    const double a = p.z - topP, b = q.z - topQ, tol = modelTolerance();
+    if (!((a > tol && b < -tol) || (a < -tol && b > tol))) return false;
+    const double t = a / (a - b);
+    x = Point3D{p.x + (q.x - p.x) * t, p.y + (q.y - p.y) * t, p.z + (q.z - p.z) * t};
+    return !samePlan(x, p) && !samePlan(x, q);
+}
+
 // Where the terrain passes through the top of a plateau record's or road's
 // wall between the outline points p and q (more than the model's tolerance
 // above it at one and below it at the other): the point there, on the
@@ -770,11 +781,7 @@ bool wallCrossing(const PieceContext& c, const PiecePoint& step, const Point3D& 
     double topP = 0.0, topQ = 0.0;
     if (!c.model || !step.alongOutline || !wallTopAt(c, step, p, topP) || !wallTopAt(c, step, q, topQ))
         return false;
-    const double a = p.z - topP, b = q.z - topQ, tol = modelTolerance();
-    if (!((a > tol && b < -tol) || (a < -tol && b > tol))) return false;
-    const double t = a / (a - b);
-    x = Point3D{p.x + (q.x - p.x) * t, p.y + (q.y - p.y) * t, p.z + (q.z - p.z) * t};
-    return !samePlan(x, p) && !samePlan(x, q);
+    return topCrossing(p, topP, q, topQ, x);
 }
 
 bool emitPiece(const PieceContext& c, const std::vector<PiecePoint>& piece) {
@@ -995,8 +1002,41 @@ void splitEdgesAtVertex(Site3DHandle v, int row) {
     }
 }
 
-void separateFeatureEdges(int kind, int index) {
+namespace {
+
+// A site-boundary edge under a road or path that the site cuts: it closes
+// the band's outline there, so it goes into the band's outline list as well
+// as the boundary's.  The band's wall on it stands on the boundary's wall.
+// Where the terrain passes through the band's top along the edge, the edge
+// is split at that point first, so that the band's wall (two triangles
+// meeting there) and the boundary's wall take the same two halves.
+void closeBandOnBoundary(int kind, int index, Site3DHandle e, int row) {
+    const Site3DHandle s = get3DEdgeStart(e), t = get3DEdgeEnd(e);
+    const Point3D p = get3DVertexPoint(s), q = get3DVertexPoint(t);
+    IntList band = kind == kRoadKind ? roadOutlineEdges(index) : pathOutlineEdges(index);
+    Point3D x;
+    if (topCrossing(p, wallElevation(kind, index, p), q, wallElevation(kind, index, q), x)) {
+        const Site3DHandle middle = vertexFor(x, row);
+        const Site3DHandle first = middle ? add3DEdge(s, middle) : 0;
+        const Site3DHandle second = middle ? add3DEdge(middle, t) : 0;
+        if (first != 0 && second != 0) {
+            for (Site3DHandle half : {first, second}) {
+                set3DEdgeBuilderFlags(half, get3DEdgeBuilderFlags(e));
+                intListAppend(boundaryOutlineEdges(), half);
+                intListAppend(band, half);
+            }
+            return;
+        }
+    }
+    intListAppend(boundaryOutlineEdges(), e);
+    intListAppend(band, e);
+}
+
+}  // namespace
+
+void separateFeatureEdges(int kind, int index, int row, bool model) {
     IntList cell = cellEdgeList();
+    const bool band = model && (kind == kRoadKind || kind == kPathKind);
     for (int i = intListCount(cell); i >= 1; --i) {
         const Site3DHandle e = intListItem(cell, i);
         const Point3D a = get3DVertexPoint(get3DEdgeStart(e)), b = get3DVertexPoint(get3DEdgeEnd(e));
@@ -1005,7 +1045,10 @@ void separateFeatureEdges(int kind, int index) {
         intListRemoveAt(cell, i);
         intListAppend(frontList(), e);
         const int flags = get3DEdgeBuilderFlags(e);
-        if ((flags & kEdgeAlongBoundary) && !(flags & kEdgeAlongOutline))
+        if (!(flags & kEdgeAlongBoundary) || (flags & kEdgeAlongOutline)) continue;
+        if (band)
+            closeBandOnBoundary(kind, index, e, row);
+        else
             intListAppend(boundaryOutlineEdges(), e);
     }
 }
@@ -1043,7 +1086,7 @@ void buildCellFaces(int row, int mode) {
         placed = true;
         if (!buildCellPiece(kind, index, row, list, mode)) return;
         keepPieceInSite(list, where, row);
-        separateFeatureEdges(kind, index);
+        separateFeatureEdges(kind, index, row, mode != kVolumeRunMode);
     };
     const ModelFeatureLists& n = modelFeatureLists();
     // Most cells lie clear of every feature.

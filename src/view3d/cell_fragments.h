@@ -46,8 +46,10 @@ void splitEdgesAtVertex(Site3DHandle v, int row);
 
 // Moves every edge of cellEdgeList whose plan midpoint lies inside the
 // feature into frontList (and the site-boundary edges among them also into
-// boundaryOutlineEdges).
-void separateFeatureEdges(int kind, int index);
+// boundaryOutlineEdges).  In a model run the site-boundary edges under a
+// road or path also close its outline where the site cuts it (into its
+// outline list), split where the terrain passes through its top.
+void separateFeatureEdges(int kind, int index, int row, bool model);
 
 // The piece or pieces of one feature in the current cell: kind 3 the site
 // boundary (edges into cellEdgeList), 8 a plateau-table record, 22 a road,

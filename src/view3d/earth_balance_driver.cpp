@@ -55,7 +55,7 @@ int walkCells(int mode, std::int32_t nx, std::int32_t ny, double& sum) {
             collectCellEntries(cellEntries(), i, j, cellCorners());
             buildCellFaces(j, mode);
             intersectCellPieces();
-            closeCellPieces(j);
+            closeCellPieces(j, mode != kVolumeMode);
             double v = 0.0;
             cellVolumeOrFaces(mode, v, j + i * (ny - 1));
             sum += v;
@@ -81,6 +81,12 @@ bool livePath(int i) {
 int featureFaces(int mode) {
     if (const int r = buildOutlineWalls(kBoundaryKind, 0, boundaryOutlineEdges()); r != kDone) return r;
     if (!modelProgressStep()) return kCancelled;
+    std::vector<int> roads, paths;
+    for (int i = 0; i < roadCount(); ++i)
+        if (liveRoad(i)) roads.push_back(i);
+    for (int i = 0; i < pathCount(); ++i)
+        if (livePath(i)) paths.push_back(i);
+    startBandWalls(roads, paths);
     for (int i = 0; i < pathCount(); ++i) {
         if (!modelProgressStep()) return kCancelled;
         if (livePath(i))
@@ -90,10 +96,6 @@ int featureFaces(int mode) {
     // own height (a road without side slopes above or below the ground) a
     // wall rises from the terrain to the road, and the road's faces lie on
     // the walls' tops.
-    std::vector<int> roads;
-    for (int i = 0; i < roadCount(); ++i)
-        if (liveRoad(i)) roads.push_back(i);
-    startRoadWalls(roads);
     for (int i : roads) {
         if (!modelProgressStep()) return kCancelled;
         if (const int r = buildOutlineWalls(kRoadKind, i, roadOutlineEdges(i)); r != kDone) return r;

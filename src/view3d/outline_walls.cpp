@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "database/road_records.h"
 #include "database/site_queries.h"
 #include "view3d/plateau_record_faces.h"
 #include "view3d/road_faces.h"
@@ -16,6 +17,7 @@ namespace {
 
 constexpr int kBoundaryKind = 3;
 constexpr int kRoadKind = 22;
+constexpr int kPathKind = 23;
 constexpr int kBoundaryWallBody = 2;
 constexpr int kPathWallBody = 1;
 constexpr int kDone = 1;
@@ -34,15 +36,20 @@ bool samePlanPoint(const Point3D& a, const Point3D& b) {
     return std::fabs(a.x - b.x) < tol && std::fabs(a.y - b.y) < tol;
 }
 
-// The lines where two roads' outlines run along each other from node to
-// node (the joint line where the strips of two segments of a lane meet),
-// per road.  Nothing of the terrain lies on such a line: the two roads'
-// tops meet there on one edge, and no wall stands on it.
-std::map<int, std::vector<std::pair<Point3D, Point3D>>> sharedRoadLines;
-// The wall feet and top edges that the roads built during the run: the
-// roads that meet at a joint take the same top vertex and vertical edge at
+bool isBand(int kind) { return kind == kRoadKind || kind == kPathKind; }
+
+// A road or path: its kind and index.
+using Band = std::pair<int, int>;
+
+// The lines where two bands' outlines (roads' or paths') run along each
+// other from node to node (the joint line where the strips of two segments
+// of a lane meet), per band.  Nothing of the terrain lies on such a line:
+// the two bands' tops meet there on one edge, and no wall stands on it.
+std::map<Band, std::vector<std::pair<Point3D, Point3D>>> sharedBandLines;
+// The wall feet and top edges that the bands built during the run: the
+// bands that meet at a joint take the same top vertex and vertical edge at
 // each of its ends and the same top edge along it.
-std::map<Site3DHandle, std::pair<Site3DHandle, Site3DHandle>> roadWallFeet;
+std::map<Site3DHandle, std::pair<Site3DHandle, Site3DHandle>> bandWallFeet;
 std::map<std::pair<Site3DHandle, Site3DHandle>, Site3DHandle> sharedTopEdges;
 
 bool onLine(const Point3D& p, const Point3D& a, const Point3D& b) {
@@ -54,9 +61,9 @@ bool onLine(const Point3D& p, const Point3D& a, const Point3D& b) {
            std::fabs((b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x)) / len < tol;
 }
 
-bool onSharedRoadLine(int index, const Point3D& p, const Point3D& q) {
-    const auto it = sharedRoadLines.find(index);
-    if (it == sharedRoadLines.end()) return false;
+bool onSharedBandLine(int kind, int index, const Point3D& p, const Point3D& q) {
+    const auto it = sharedBandLines.find({kind, index});
+    if (it == sharedBandLines.end()) return false;
     for (const auto& [a, b] : it->second)
         if (onLine(p, a, b) && onLine(q, a, b)) return true;
     return false;
@@ -120,27 +127,36 @@ WallFoot WallWalk::footAt(Site3DHandle ground) const {
     const Point3D g = get3DVertexPoint(ground);
     const Point3D top{g.x, g.y, wallElevation(kind_, index_, g)};
     if (samePoint(g, top)) return {ground, 0};
-    if (kind_ == kRoadKind) {
-        const auto it = roadWallFeet.find(ground);
-        if (it != roadWallFeet.end() && samePoint(get3DVertexPoint(it->second.first), top))
+    if (isBand(kind_)) {
+        const auto it = bandWallFeet.find(ground);
+        if (it != bandWallFeet.end() && samePoint(get3DVertexPoint(it->second.first), top))
             return {it->second.first, it->second.second};
     }
     const Site3DHandle t = add3DVertex(top.x, top.y, top.z);
     const WallFoot foot{t, add3DEdge(ground, t)};
-    if (kind_ == kRoadKind) roadWallFeet[ground] = {foot.top, foot.vertical};
+    if (isBand(kind_)) bandWallFeet[ground] = {foot.top, foot.vertical};
     return foot;
 }
 
-// A road's outline edge on a line it shares with another road: no wall, and
-// the top edge between the two tops is the one both roads take.  False for
+// A band's outline edge on a line it shares with another band: no wall, and
+// the top edge between the two tops is the one both bands take.  False for
 // any other edge.
 bool WallWalk::topOfSharedLine(Site3DHandle s, Site3DHandle t, const WallFoot& atP, const WallFoot& atQ) {
-    if (kind_ != kRoadKind || !onSharedRoadLine(index_, get3DVertexPoint(s), get3DVertexPoint(t))) return false;
+    if (!isBand(kind_) || !onSharedBandLine(kind_, index_, get3DVertexPoint(s), get3DVertexPoint(t)))
+        return false;
     const auto key = std::minmax(atP.top, atQ.top);
     Site3DHandle& top = sharedTopEdges[key];
     if (top == 0) top = add3DEdge(atP.top, atQ.top);
     intListAppend(chain_, top);
     return true;
+}
+
+// A top edge over a site-boundary edge (where the site cuts a road or path)
+// is marked as the edge under it is, so the band's faces know where the
+// site closes it.
+void markTop(Site3DHandle edge, Site3DHandle top) {
+    if (get3DEdgeBuilderFlags(edge) & kEdgeAlongBoundary)
+        set3DEdgeBuilderFlags(top, get3DEdgeBuilderFlags(top) | kEdgeAlongBoundary);
 }
 
 // The wall under (or over) one outline edge walked from s to t; its top edge
@@ -168,11 +184,14 @@ void WallWalk::wallOfEdge(Site3DHandle edge, bool reversed, Site3DHandle s, Site
         set3DEdgeSign(xt, get3DEdgeSign(edge));
         face_.add({atP.vertical, topToX, sx}, body_);
         face_.add({xt, atQ.vertical, xToTop}, body_);
+        markTop(edge, topToX);
+        markTop(edge, xToTop);
         intListAppend(chain_, topToX);
         intListAppend(chain_, xToTop);
         return;
     }
     const Site3DHandle top = add3DEdge(atP.top, atQ.top);
+    markTop(edge, top);
     if (atP.vertical == 0)
         face_.add({top, atQ.vertical, edge}, body_);
     else if (atQ.vertical == 0)
@@ -230,9 +249,30 @@ RingEnd WallWalk::ring() {
 
 namespace {
 
+// The nearest point to p of the road's outline from node `from` to node
+// `to` (one side of the strip): its height, straight between the nodes,
+// and its plan distance from p.  False for a side without a segment.
+bool nearestOnSide(int index, int from, int to, const Point3D& p, double& z, double& distance) {
+    distance = -1.0;
+    Point3D a, b;
+    for (int k = from; k < to; ++k) {
+        featureNodeAt(a, kRoadKind, index, k);
+        featureNodeAt(b, kRoadKind, index, k + 1);
+        const double dx = b.x - a.x, dy = b.y - a.y, span = dx * dx + dy * dy;
+        const double t = span > 0.0 ? std::clamp(((p.x - a.x) * dx + (p.y - a.y) * dy) / span, 0.0, 1.0) : 0.0;
+        const double d = std::hypot(a.x + dx * t - p.x, a.y + dy * t - p.y);
+        if (distance >= 0.0 && d >= distance) continue;
+        distance = d;
+        z = a.z + (b.z - a.z) * t;
+    }
+    return distance >= 0.0;
+}
+
 // A road's height on its outline: straight between the heights of the
 // outline nodes of the side the point lies on, as the road's faces run
-// there.  The elevation of its surface elsewhere off the outline.
+// there.  Across the strip (where the site boundary cuts it) straight
+// between the nearest points of its two sides, as its faces run from side
+// to side; the elevation of its surface elsewhere.
 double roadOutlineElevation(int index, const Point3D& p) {
     const int n = featureNodeCount(kRoadKind, index);
     Point3D a, b;
@@ -244,6 +284,15 @@ double roadOutlineElevation(int index, const Point3D& p) {
         const double t = span > 0.0 ? std::clamp(((p.x - a.x) * dx + (p.y - a.y) * dy) / span, 0.0, 1.0) : 0.0;
         return a.z + (b.z - a.z) * t;
     }
+    // The first side runs from the first start corner to the first end
+    // corner, the second from the second end corner to the second start
+    // corner.
+    const RoadItem* r = roadRecordAt(index);
+    double z1 = 0.0, z2 = 0.0, d1 = 0.0, d2 = 0.0;
+    if (r && r->end1NodeA < r->end2NodeB && r->end2NodeA < r->end1NodeB && r->end1NodeB < n &&
+        nearestOnSide(index, r->end1NodeA, r->end2NodeB, p, z1, d1) &&
+        nearestOnSide(index, r->end2NodeA, r->end1NodeB, p, z2, d2))
+        return d1 + d2 > 0.0 ? (z1 * d2 + z2 * d1) / (d1 + d2) : z1;
     return featureElevationAt(kRoadKind, index, p.x, p.y);
 }
 
@@ -255,30 +304,33 @@ double wallElevation(int kind, int index, const Point3D& p) {
     return kind == kBoundaryKind ? z - kBaseBelowLowest : z;
 }
 
-void startRoadWalls(const std::vector<int>& roads) {
-    sharedRoadLines.clear();
-    roadWallFeet.clear();
+void startBandWalls(const std::vector<int>& roads, const std::vector<int>& paths) {
+    sharedBandLines.clear();
+    bandWallFeet.clear();
     sharedTopEdges.clear();
-    // Each outline segment of every road, keyed by its two ends in plan
+    // Each outline segment of every band, keyed by its two ends in plan
     // (the lower first): a key met twice is a shared line.  The strips of
     // one lane take the very same joint nodes, so the ends match exactly.
     using Ends = std::pair<std::pair<double, double>, std::pair<double, double>>;
-    std::map<Ends, int> firstRoad;
-    for (int index : roads) {
-        const int n = featureNodeCount(kRoadKind, index);
-        Point3D a, b;
-        for (int k = 0; k + 1 < n; ++k) {
-            featureNodeAt(a, kRoadKind, index, k);
-            featureNodeAt(b, kRoadKind, index, k + 1);
-            if (samePlanPoint(a, b)) continue;
-            const Ends ends = std::minmax(std::pair{a.x, a.y}, std::pair{b.x, b.y});
-            const auto [it, fresh] = firstRoad.emplace(ends, index);
-            if (fresh || it->second == index) continue;
-            sharedRoadLines[index].emplace_back(a, b);
-            Point3D c{ends.first.first, ends.first.second, 0.0}, d{ends.second.first, ends.second.second, 0.0};
-            sharedRoadLines[it->second].emplace_back(c, d);
+    std::map<Ends, Band> firstBand;
+    for (const auto& [kind, list] : {std::pair{kRoadKind, &roads}, std::pair{kPathKind, &paths}})
+        for (int index : *list) {
+            const Band band{kind, index};
+            const int n = featureNodeCount(kind, index);
+            Point3D a, b;
+            for (int k = 0; k + 1 < n; ++k) {
+                featureNodeAt(a, kind, index, k);
+                featureNodeAt(b, kind, index, k + 1);
+                if (samePlanPoint(a, b)) continue;
+                const Ends ends = std::minmax(std::pair{a.x, a.y}, std::pair{b.x, b.y});
+                const auto [it, fresh] = firstBand.emplace(ends, band);
+                if (fresh || it->second == band) continue;
+                sharedBandLines[band].emplace_back(a, b);
+                Point3D c{ends.first.first, ends.first.second, 0.0},
+                    d{ends.second.first, ends.second.second, 0.0};
+                sharedBandLines[it->second].emplace_back(c, d);
+            }
         }
-    }
 }
 
 int buildOutlineWalls(int kind, int index, IntList chain) {

@@ -29,8 +29,9 @@ double wallElevation(int kind, int index, const Point3D& p);
 // Result: 1 done, 2 when the user cancelled at a progress step.
 int buildOutlineWalls(int kind, int index, IntList chain);
 
-// Before the walls of the roads of a model run: finds the lines where two
-// of the given (live) roads' outlines run along each other from node to
-// node, and forgets the wall feet of an earlier run.  On such a line no
-// wall stands and the roads' tops share their edges and vertical edges.
-void startRoadWalls(const std::vector<int>& roads);
+// Before the walls of the paths and roads of a model run: finds the lines
+// where two of the given (live) roads' or paths' outlines run along each
+// other from node to node, and forgets the wall feet of an earlier run.  On
+// such a line no wall stands and the two tops share their edges and
+// vertical edges.
+void startBandWalls(const std::vector<int>& roads, const std::vector<int>& paths);

@@ -27,7 +27,11 @@ double planDistance(const Point3D& a, const Point3D& b) { return std::hypot(a.x 
 // corner E2 of the second side, end corner E1 of the first side; the strip
 // ends where both sides reach E2.  False for a kind or index without a
 // record.
-bool roadCorners(int kind, int index, Point3D& s1, Point3D& s2, Point3D& e2) {
+struct Corners {
+    Point3D s1, s2, e2, e1;
+};
+
+bool roadCorners(int kind, int index, Corners& c) {
     int n[4] = {0, 0, 0, 0};
     if (kind == kRoadKind) {
         const RoadItem* r = roadRecordAt(index);
@@ -40,9 +44,10 @@ bool roadCorners(int kind, int index, Point3D& s1, Point3D& s2, Point3D& e2) {
     } else {
         return false;
     }
-    featureNodeAt(s1, kind, index, n[0]);
-    featureNodeAt(s2, kind, index, n[1]);
-    featureNodeAt(e2, kind, index, n[2]);
+    featureNodeAt(c.s1, kind, index, n[0]);
+    featureNodeAt(c.s2, kind, index, n[1]);
+    featureNodeAt(c.e2, kind, index, n[2]);
+    featureNodeAt(c.e1, kind, index, n[3]);
     return true;
 }
 
@@ -168,12 +173,130 @@ bool pointOnSegmentBox(const Point3D& p, const Point3D& a, const Point3D& b) {
     return std::fabs((b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x)) / len < tol;
 }
 
+namespace {
+
+// The first triangle at the corner where the chains' first edges meet (the
+// first side and the start line at S1), then the strip up to `end`.
+int zipFrom(IntList outline, const Strip& strip, Site3DHandle side, Site3DHandle startLine, const Point3D& at,
+            const Point3D& end) {
+    Chain c1, c2;
+    c1.edge = side;
+    c1.vertex = samePlan(get3DVertexPoint(get3DEdgeStart(side)), at) ? get3DEdgeEnd(side)
+                                                                     : get3DEdgeStart(side);
+    c2.edge = startLine;
+    c2.vertex = samePlan(get3DVertexPoint(get3DEdgeStart(startLine)), at) ? get3DEdgeEnd(startLine)
+                                                                          : get3DEdgeStart(startLine);
+    const Site3DHandle cross = crossEdge(c2, c1);
+    strip.face(side, startLine, cross);
+    if (!lookAhead(outline, c1) || !lookAhead(outline, c2)) {
+        noteUnclosedLoop("buildRoadFaces");
+        return kFacesDone;
+    }
+    return zipStrip(outline, strip, c1, c2, cross, end);
+}
+
+// Whether an edge of the outline runs along the site boundary.
+bool cutBySite(IntList outline) {
+    for (int i = 1; i <= intListCount(outline); ++i)
+        if (get3DEdgeBuilderFlags(intListItem(outline, i)) & kEdgeAlongBoundary) return true;
+    return false;
+}
+
+bool hasCorner(IntList outline, const Point3D& p) {
+    for (int i = 1; i <= intListCount(outline); ++i) {
+        const Site3DHandle e = intListItem(outline, i);
+        if (samePlan(get3DVertexPoint(get3DEdgeStart(e)), p) || samePlan(get3DVertexPoint(get3DEdgeEnd(e)), p))
+            return true;
+    }
+    return false;
+}
+
+// Whether the edge runs along one of the strip's sides: on a segment between
+// two outline nodes other than the start and the end line.  The other
+// edges close the strip at its ends: the start and end lines, and the site
+// boundary where the site cuts the strip.
+bool alongSide(int kind, int index, const Corners& c, Site3DHandle e) {
+    const Point3D a = get3DVertexPoint(get3DEdgeStart(e)), b = get3DVertexPoint(get3DEdgeEnd(e));
+    const auto on = [&a, &b](const Point3D& p, const Point3D& q) {
+        return pointOnSegmentBox(a, p, q) && pointOnSegmentBox(b, p, q);
+    };
+    if (on(c.s1, c.s2) || on(c.e1, c.e2)) return false;
+    const int n = featureNodeCount(kind, index);
+    Point3D p, q;
+    for (int k = 0; k + 1 < n; ++k) {
+        featureNodeAt(p, kind, index, k);
+        featureNodeAt(q, kind, index, k + 1);
+        if (on(p, q)) return true;
+    }
+    return false;
+}
+
+// One closed ring of the outline in walk order: edge k runs from vertex k
+// to vertex k + 1 (the last back to the first).  Taken out of `pool`; false
+// when it does not close.
+bool takeRing(IntList pool, std::vector<Site3DHandle>& edges, std::vector<Point3D>& at) {
+    edges.clear();
+    at.clear();
+    Site3DHandle edge = intListItem(pool, 1);
+    intListRemoveAt(pool, 1);
+    const Point3D first = get3DVertexPoint(get3DEdgeStart(edge));
+    Site3DHandle joint = get3DEdgeEnd(edge);
+    edges.push_back(edge);
+    at.push_back(first);
+    while (!samePlan(get3DVertexPoint(joint), first)) {
+        at.push_back(get3DVertexPoint(joint));
+        int position = 0;
+        std::uint8_t reversed = 0;
+        findNextLoopEdge(pool, joint, edge, position, reversed);
+        if (edge == 0) return false;
+        intListRemoveAt(pool, position);
+        edges.push_back(edge);
+    }
+    return true;
+}
+
+// The strip of a band that the site cuts, one ring of its outline at a
+// time.  A ring runs along a side, over its end (an end line or the site's
+// boundary), back along the other side and over its other end; it is
+// zipped from the corner where one end meets a side to the corner where
+// the other end meets the other side.  A ring that is not so made is
+// counted as a loop left open.
+int buildCutStrip(int kind, int index, IntList outline, const Strip& strip, const Corners& c) {
+    IntList pool = newIntList();
+    for (int i = 1; i <= intListCount(outline); ++i) intListAppend(pool, intListItem(outline, i));
+    std::vector<Site3DHandle> edges;
+    std::vector<Point3D> at;
+    int result = kFacesDone;
+    while (result == kFacesDone && intListCount(pool) > 0) {
+        if (!takeRing(pool, edges, at)) {
+            noteUnclosedLoop("buildRoadFaces");
+            continue;
+        }
+        const std::size_t m = edges.size();
+        std::vector<bool> side(m);
+        for (std::size_t k = 0; k < m; ++k) side[k] = alongSide(kind, index, c, edges[k]);
+        // The corners where an end gives way to a side, walking forwards.
+        std::vector<std::size_t> starts;
+        for (std::size_t k = 0; k < m; ++k)
+            if (side[k] && !side[(k + m - 1) % m]) starts.push_back(k);
+        if (starts.size() != 2) {
+            noteUnclosedLoop("buildRoadFaces");
+            continue;
+        }
+        const std::size_t a = starts[0];
+        result = zipFrom(outline, strip, edges[a], edges[(a + m - 1) % m], at[a], at[starts[1]]);
+    }
+    disposeIntList(pool);
+    return result;
+}
+
+}  // namespace
+
 int buildRoadFaces(int kind, int index, IntList outline, int group) {
     if (intListCount(outline) == 0) return kFacesDone;
     if (!edgesHaveNumbers(outline)) return kFacesNotNumbers;
-    Point3D s1, s2, e2;
-    Site3DHandle startLine = 0, side = 0;
-    if (!roadCorners(kind, index, s1, s2, e2) || !startEdges(outline, s1, s2, startLine, side)) {
+    Corners c;
+    if (!roadCorners(kind, index, c)) {
         noteUnclosedLoop("buildRoadFaces");
         return kFacesDone;
     }
@@ -181,21 +304,18 @@ int buildRoadFaces(int kind, int index, IntList outline, int group) {
     strip.body = kind == kRoadKind ? kRoadBody : kPathBody;
     strip.kind = static_cast<int>(kind == kRoadKind ? FaceKind::Road : FaceKind::Path);
     strip.group = group;
-    Chain c1, c2;
-    c1.edge = side;
-    c1.vertex = samePlan(get3DVertexPoint(get3DEdgeStart(side)), s1) ? get3DEdgeEnd(side)
-                                                                     : get3DEdgeStart(side);
-    c2.edge = startLine;
-    c2.vertex = samePlan(get3DVertexPoint(get3DEdgeStart(startLine)), s1) ? get3DEdgeEnd(startLine)
-                                                                          : get3DEdgeStart(startLine);
     strip.loop = newIntList();
-    const Site3DHandle cross = crossEdge(c2, c1);
-    strip.face(side, startLine, cross);
+    Site3DHandle startLine = 0, side = 0;
     int result = kFacesDone;
-    if (!lookAhead(outline, c1) || !lookAhead(outline, c2))
-        noteUnclosedLoop("buildRoadFaces");
+    // A band that the site cuts has lost a corner and runs along the
+    // boundary there.
+    const bool whole = hasCorner(outline, c.s2) && hasCorner(outline, c.e1) && hasCorner(outline, c.e2);
+    if (!whole && cutBySite(outline))
+        result = buildCutStrip(kind, index, outline, strip, c);
+    else if (startEdges(outline, c.s1, c.s2, startLine, side))
+        result = zipFrom(outline, strip, side, startLine, c.s1, c.e2);
     else
-        result = zipStrip(outline, strip, c1, c2, cross, e2);
+        noteUnclosedLoop("buildRoadFaces");
     disposeIntList(strip.loop);
     return result;
 }

@@ -160,8 +160,6 @@ struct BoundaryCase {
     // The lane is kept, cut to the site: its reach in x.
     bool kept;
     double x0, x1;
-    // The road's side slopes stay inside the site.
-    bool clear;
 };
 
 class LaneSiteInputTest : public PaletteFrameTest {
@@ -363,28 +361,31 @@ void LaneSiteInputTest::drawCases(const std::vector<BoundaryCase>& cases) {
         EXPECT_GE(r.y0, 0.0);
         EXPECT_LE(r.y1, 100.0);
         buildSurface();
+        EXPECT_TRUE(dt::messageBoxLog().empty()) << messages();
         EXPECT_GE(liveRoads(), static_cast<std::size_t>(lanes.back()->segments.usedCount()));
-        expectSiteModel(c.clear);
+        // Where the site cuts the road, its faces close on the site's wall.
+        expectClosedSolidHoldingTheRun();
         closeDocument();
     }
 }
 
 TEST_F(LaneSiteInputTest, ALaneInsideOrEndingOnTheBoundaryIsStoredAndLeavingItIsCutThere) {
     drawCases({
-        {"well inside", {{20, 50}, {70, 50}}, true, 20, 70, true},
-        {"inside, ending a metre short of the boundary", {{50, 50}, {99, 50}}, true, 50, 99, false},
-        {"ending on the boundary", {{50, 50}, {100, 50}}, true, 50, 100, false},
-        {"leaving the site to (115, 50)", {{50, 50}, {115, 50}}, true, 50, 100, false},
-        {"leaving the site to (180, 50)", {{50, 50}, {180, 50}}, true, 50, 100, false},
+        // The lanes start at x = 51, off the lines of the surface's grid.
+        {"well inside", {{20, 50}, {70, 50}}, true, 20, 70},
+        {"inside, ending a metre short of the boundary", {{51, 50}, {99, 50}}, true, 51, 99},
+        {"ending on the boundary", {{51, 50}, {100, 50}}, true, 51, 100},
+        {"leaving the site to (115, 50)", {{51, 50}, {115, 50}}, true, 51, 100},
+        {"leaving the site to (180, 50)", {{51, 50}, {180, 50}}, true, 51, 100},
     });
 }
 
 TEST_F(LaneSiteInputTest, ALaneFromOrAcrossOutsideIsCutToTheSiteAndOneWhollyOutsideIsRefusedWithAMessage) {
     drawCases({
-        {"coming in from outside", {{-30, 50}, {40, 50}}, true, 0, 40, false},
-        {"across the whole site", {{-20, 50}, {120, 50}}, true, 0, 100, false},
-        {"leaving with a second segment", {{50, 20}, {50, 50}, {130, 50}}, true, 50, 100, false},
-        {"wholly outside", {{120, 50}, {170, 50}}, false, 0, 0, false},
+        {"coming in from outside", {{-30, 50}, {40, 50}}, true, 0, 40},
+        {"across the whole site", {{-20, 50}, {120, 50}}, true, 0, 100},
+        {"leaving with a second segment", {{50, 20}, {50, 50}, {130, 50}}, true, 50, 100},
+        {"wholly outside", {{120, 50}, {170, 50}}, false, 0, 0},
     });
 }
 

@@ -145,6 +145,21 @@ protected:
     // below it).
     void setLowest(double z) { doc_->minElevation = z; }
 
+    // The area and centroid of a ring.
+    static double areaAndCentroid(const std::vector<Point2D>& ring, Point2D& centroid) {
+        double a = 0.0, cx = 0.0, cy = 0.0;
+        for (std::size_t k = 0; k < ring.size(); ++k) {
+            const Point2D& p = ring[k];
+            const Point2D& q = ring[(k + 1) % ring.size()];
+            const double w = p.x * q.y - q.x * p.y;
+            a += w / 2.0;
+            cx += (p.x + q.x) * w;
+            cy += (p.y + q.y) * w;
+        }
+        centroid = {cx / (6.0 * a), cy / (6.0 * a)};
+        return std::fabs(a);
+    }
+
     static double ringArea(const std::vector<Point2D>& ring) {
         double a = 0.0;
         for (std::size_t k = 0; k < ring.size(); ++k) {
@@ -157,7 +172,9 @@ protected:
 
     // The export run with the road at `road`, judged closed and against
     // the volume run (the base lies at 14); then the records go.
-    void expectSolidHoldsTheRun(const std::function<double(double, double)>& road) {
+    // With `exact`, the solid's volume is judged against it instead.
+    void expectSolidHoldsTheRun(const std::function<double(double, double)>& road,
+                                const double* exact = nullptr) {
         const double run = volumeRun();
         roadHeight = road;
         const Solid s = exportRun();
@@ -165,7 +182,7 @@ protected:
         expectClosed(s);
         // The volume run's prisms take the mean of their corners' heights:
         // within 1e-4 of the solid over a terrain that is not a plane.
-        const double above = run - 14.0 * ringArea(site_);
+        const double above = exact ? *exact : run - 14.0 * ringArea(site_);
         EXPECT_NEAR(s.volume, above, 1e-4 * above);
         EXPECT_LT(s.roadOffset, 1e-9);
         EXPECT_EQ(s.wallsOnJoint, 0);
@@ -578,4 +595,102 @@ TEST_F(SiteSolidTest, RoadsMeetingAtAJointShareTheirEdgesThere) {
         expectSolidHoldsTheRun(c.road);
         onJoint = nullptr;
     }
+}
+
+TEST_F(SiteSolidTest, RoadsCutByTheSiteBoundaryCloseOnTheBoundaryWall) {
+    // Cells of 2 x 2 over a grid wider than the L site.  A road that starts outside the site,
+    // crosses all of it or ends on its boundary keeps its faces inside the
+    // site; the site's wall stands under the road where the road meets the
+    // boundary, so the road closes on it.
+    struct Case {
+        const char* name;
+        double (*ground)(double, double);
+        double level;  // 0: the road's nodes lie on the ground
+        bool slopes;
+        std::vector<Point2D> road;
+        bool pad;
+    };
+    auto flat = [](double, double) { return 20.0; };
+    auto tilted = [](double x, double y) { return 20.0 + 0.1 * x + 0.05 * y; };
+    // From outside the site's left side to a pad's left side, noded at the
+    // road's corners.
+    const std::vector<Point2D> toPad = {{-10.3, 20.1}, {20.3, 20.1}, {20.3, 26.3}, {-10.3, 26.3}};
+    const std::vector<Point2D> pad = {{20.3, 12.7}, {41.1, 12.7}, {41.1, 35.3},
+                                      {20.3, 35.3}, {20.3, 26.3}, {20.3, 20.1}};
+    // From outside the left side to inside, ending off the grid's lines.
+    const std::vector<Point2D> fromOutside = {{-10.3, 40.1}, {37.7, 40.1}, {37.7, 46.3}, {-10.3, 46.3}};
+    // Across the L from its left side out through the inner side at 63.5.
+    const std::vector<Point2D> across = {{-5.3, 40.1}, {105.7, 40.1}, {105.7, 46.3}, {-5.3, 46.3}};
+    // Ending with its end line on the inner side.
+    const std::vector<Point2D> onBoundary = {{30.3, 40.1}, {63.5, 40.1}, {63.5, 46.3}, {30.3, 46.3}};
+    const Case cases[] = {
+        {"from outside to a pad above flat ground", +flat, 21.0, false, toPad, true},
+        {"from outside to a pad across a plane", +tilted, 26.5, false, toPad, true},
+        {"from outside on a 2 m embankment", +flat, 22.0, false, fromOutside, false},
+        {"from outside on an embankment with side slopes", +flat, 22.0, true, fromOutside, false},
+        {"across the site on a 2 m embankment", +flat, 22.0, false, across, false},
+        {"across the site along a plane", +tilted, 0.0, false, across, false},
+        {"across the site on an embankment with side slopes", +flat, 22.0, true, across, false},
+        {"ending on the boundary on a 2 m embankment", +flat, 22.0, false, onBoundary, false},
+        {"ending on the boundary along a plane", +tilted, 0.0, false, onBoundary, false},
+        {"ending on the boundary on an embankment with side slopes", +flat, 22.0, true, onBoundary, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        installSite(site_, -20, 0, 120, 60, 71, 31, c.ground);
+        setLowest(15.0);
+        if (c.pad) addRecord(pad, c.level, kLevelPolylinePlateau, c.level);
+        if (c.slopes) {
+            addSlopedRoad(c.road, c.level, 30.0, 30.0);
+        } else {
+            addRoad(c.road, c.level, 1);
+            if (c.level == 0.0) {
+                RoadItem* r = tableRecord<RoadItem>(doc_->roads, 0);
+                for (int k = 0; k < r->nodeCount; ++k) {
+                    Point3D& p = handleData<Point3D>(r->nodes)[k];
+                    p.z = c.ground(p.x, p.y);
+                }
+            }
+            doc_->roadsIn3DModel = 1;
+        }
+        const double level = c.level;
+        const auto ground = c.ground;
+        // A road that follows the plane leaves the plane as the site's top:
+        // the solid holds the site's area times the plane's height over the
+        // base at the site's centroid.  (The volume run takes such a road's
+        // part in the site at the mean height of all its nodes.)
+        Point2D centroid;
+        const double exact = areaAndCentroid(site_, centroid) * (ground(centroid.x, centroid.y) - 14.0);
+        expectSolidHoldsTheRun([level, ground](double x,
+                                               double y) { return level != 0.0 ? level : ground(x, y); },
+                               level == 0.0 ? &exact : nullptr);
+    }
+}
+
+TEST_F(SiteSolidTest, PathsMeetingAtAJointShareTheirEdgesThere) {
+    // Cells of 2 x 2.  Two path strips of a lane meet on a joint line off
+    // the grid's lines.  A path lies on the designed surface, which this
+    // document leaves at 0: the paths stand in a 2 m cut in flat ground.  No
+    // wall stands on the joint, the two paths' tops share its edges.  The
+    // volume run leaves paths out: the solid holds the run less each path's
+    // cut, its area times the ground's height.
+    const std::vector<std::vector<Point2D>> strips = {
+        {{8.3, 40.1}, {30.9, 40.1}, {29.1, 46.3}, {8.3, 46.3}},
+        {{30.9, 40.1}, {50.3, 52.9}, {47.1, 57.7}, {29.1, 46.3}},
+    };
+    installSite(site_, 0, 0, 100, 60, 51, 31, [](double, double) { return 2.0; });
+    setLowest(-10.0);
+    double cuts = 0.0;
+    for (const std::vector<Point2D>& strip : strips) {
+        addPath(strip, 0.0, 1);
+        cuts += ringArea(strip) * 2.0;
+    }
+    const double run = volumeRun();
+    onJoint = [](const Point3D& p) { return std::fabs(6.2 * (p.x - 30.9) + 1.8 * (p.y - 40.1)) < 1e-6; };
+    const Solid s = exportRun();
+    onJoint = nullptr;
+    expectClosed(s);
+    EXPECT_EQ(s.wallsOnJoint, 0);
+    const double above = run + 11.0 * ringArea(site_) - cuts;
+    EXPECT_NEAR(s.volume, above, 1e-4 * above);
 }

@@ -133,7 +133,15 @@ public:
     bool open(Size requested) override {
         // The screen is an X11 window; other video drivers only when asked for by name.
         if (!std::getenv("SDL_VIDEODRIVER")) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
-        if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER) != 0) {
+        // The screen is a pixmap blitted to the window surface as it stands, so
+        // the surface is the X server's own image, not an OpenGL texture: on a
+        // machine without a GPU the GL path loads a software rasteriser whose
+        // pool of threads (one per core, idle, never stopped) outlives every
+        // window. Without it the process keeps only its own thread. SDL's
+        // timer subsystem is left out for the same reason: nothing here uses
+        // SDL timers, and its thread would run until exit.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        if (SDL_Init(SDL_INIT_VIDEO) != 0) {
             std::fprintf(stderr, "desktop: SDL: %s\n", SDL_GetError());
             return false;
         }

@@ -9,6 +9,7 @@
 #include <sstream>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <thread>
@@ -207,6 +208,25 @@ TEST_F(X11SmokeTest, ARealKeyPressArrivesAsKeyDownAndCharacter) {
                                                       {dt::WM_KEYDOWN, 'B'},
                                                       {dt::WM_CHAR, 'B'}};
     EXPECT_EQ(keys, want);
+}
+
+// The threads of this process, as the kernel lists them.
+std::size_t threadCount() {
+    std::size_t n = 0;
+    for ([[maybe_unused]] const auto& task : std::filesystem::directory_iterator("/proc/self/task")) ++n;
+    return n;
+}
+
+// The real window starts no threads of its own: the picture goes to the X
+// server as an image, not through an OpenGL context, whose software
+// rasteriser keeps a pool of idle threads until the process ends (threads the
+// leak checker must stop at exit, one per core).
+TEST_F(X11SmokeTest, TheRealWindowStartsNoThreads) {
+    openScene();
+    int wx = 0, wy = 0;
+    ASSERT_TRUE(waitForWindow(&wx, &wy));
+    dt::presentNow();
+    EXPECT_EQ(threadCount(), 1u);
 }
 
 TEST_F(X11SmokeTest, ARealClickArrivesAtTheWindowUnderIt) {

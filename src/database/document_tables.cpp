@@ -16,6 +16,7 @@
 #include "database/plateau_records.h"
 #include "database/road_records.h"
 #include "database/site_boundary.h"
+#include "database/table_read_storage.h"
 #include "database/tile_index.h"
 #include "records/vertex_lists.h"
 #include "roads/lane_box_index.h"
@@ -118,12 +119,39 @@ void zeroStorage(Handle storage) {
     if (!(bytes[0] == 0 && std::memcmp(bytes, bytes + 1, n - 1) == 0)) std::memset(bytes, 0, n);
 }
 
+// Storage of a new table's size that reads set aside (see
+// sizeTableForRead), by table: a document has a few tables, so a short list.
+std::vector<std::pair<const RecordTable*, Handle>>& setAside() {
+    static std::vector<std::pair<const RecordTable*, Handle>> list;
+    return list;
+}
+
+// Takes the table's storage set aside out of the list (null when none).
+Handle takeSetAside(const RecordTable& table) {
+    auto& list = setAside();
+    for (auto it = list.begin(); it != list.end(); ++it) {
+        if (it->first != &table) continue;
+        const Handle h = it->second;
+        list.erase(it);
+        return h;
+    }
+    return nullptr;
+}
+
 // Disposes the storage; a renewal keeps storage of the new size and makes
 // it zero again, as a new table's is (freeing it and allocating it again
 // per renewal made a renewal cost more than most reads).  The records'
 // buffers are released already.
+// Storage a read set aside is taken back by a renewal in place of what the
+// read made, and freed otherwise.
 template <class T>
 void releaseTableStorage(RecordTable& table) {
+    Handle spare = takeSetAside(table);
+    if (keepNewTables && spare && getHandleSize(spare) == newTableBytes<T>()) {
+        disposeHandle(table.storage);
+        table.storage = std::exchange(spare, nullptr);
+    }
+    disposeHandle(spare);
     if (keepNewTables && table.storage && table.storage->data &&
         getHandleSize(table.storage) == newTableBytes<T>())
         zeroStorage(table.storage);
@@ -197,6 +225,27 @@ void blockFromDefault(BlockItem& block, const BlockItem& def) {
 }
 
 }  // namespace
+
+void sizeTableForRead(RecordTable& table, std::int32_t bytes, std::int32_t recordBytes) {
+    const std::int32_t fresh = kInitialTableRecords * recordBytes;
+    if (!tableStorageSetAside(table) && table.storage && getHandleSize(table.storage) == fresh &&
+        bytes != fresh) {
+        setAside().emplace_back(&table, std::exchange(table.storage, newHandle(bytes)));
+        return;
+    }
+    if (!table.storage) {
+        table.storage = newHandle(bytes);
+        return;
+    }
+    setHandleSize(table.storage, bytes);
+    std::memset(table.storage->data, 0, static_cast<std::size_t>(bytes));
+}
+
+Handle tableStorageSetAside(const RecordTable& table) {
+    for (const auto& [owner, h] : setAside())
+        if (owner == &table) return h;
+    return nullptr;
+}
 
 void releaseItemBuffers(ItemHeader* record) {
     if (!record) return;

@@ -13,6 +13,7 @@
 
 #include "database/block_model_records.h"
 #include "database/document_tables.h"
+#include "database/table_read_storage.h"
 #include "records/handle_arrays.h"
 #include "records/item_codecs.h"
 #include "database/plateau_records.h"
@@ -756,10 +757,9 @@ bool readFeatureTable(std::int32_t file, Handle buffer, std::int16_t type, Recor
         const int room = getHandleSize(table.storage) / static_cast<int>(sizeof(T));
         for (int i = 0; i < std::min(table.count, room); ++i) releaseItemBuffers(&old[i].header);
     }
-    disposeHandle(table.storage);
     table.count = 0;
     table.nextId = nextId;
-    table.storage = newHandle(static_cast<std::int32_t>(bytes));
+    sizeTableForRead(table, static_cast<std::int32_t>(bytes), static_cast<std::int32_t>(sizeof(T)));
     T* records = handleData<T>(table.storage);
     for (std::int32_t i = 0; i <= count; ++i) new (records + i) T{};
     for (std::int32_t i = 0; i < count; ++i) {

@@ -9,6 +9,7 @@
 #include "database/blocks.h"
 #include "database/document_record.h"
 #include "database/document_tables.h"
+#include "database/table_read_storage.h"
 #include "database/item_defaults.h"
 #include "database/item_deletion.h"
 #include "database/item_insertion.h"
@@ -298,8 +299,7 @@ void makeFeatureTable(RecordTable& table, std::int32_t count) {
     forEachRecord<T>(table, [](T& record) { releaseItemBuffers(&record.header); });
     table.count = 0;
     const auto bytes = static_cast<std::int32_t>((count + 1) * static_cast<std::int32_t>(sizeof(T)));
-    ensureHandle(table.storage, bytes);
-    std::memset(table.storage->data, 0, static_cast<std::size_t>(bytes));
+    sizeTableForRead(table, bytes, static_cast<std::int32_t>(sizeof(T)));
 }
 
 void convertLegacyFeatures(DocumentRecord& doc) {

@@ -10,6 +10,7 @@
 
 #include "database/document_record.h"
 #include "database/document_tables.h"
+#include "database/table_read_storage.h"
 #include "records/item_codecs.h"
 #include "records/item_records.h"
 #include "docfile/old_records.h"
@@ -120,8 +121,8 @@ T* prepareHandleTable(RecordTable& table, std::int32_t count) {
     }
     table.count = 0;
     const std::int64_t bytes = (static_cast<std::int64_t>(count) + 1) * static_cast<std::int64_t>(sizeof(T));
-    if (bytes > INT32_MAX || !ensureHandle(table.storage, static_cast<std::int32_t>(bytes))) return nullptr;
-    std::memset(table.storage->data, 0, static_cast<std::size_t>(bytes));
+    if (bytes < 0 || bytes > INT32_MAX) return nullptr;
+    sizeTableForRead(table, static_cast<std::int32_t>(bytes), static_cast<std::int32_t>(sizeof(T)));
     table.count = count;
     return handleData<T>(table.storage);
 }

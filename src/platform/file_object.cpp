@@ -3,6 +3,8 @@
 #include <climits>
 #include <cstdlib>
 
+#include <stdio_ext.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -81,6 +83,16 @@ int32_t BinFile::seek(int32_t offset, int32_t origin) {
 
 int32_t BinFile::size() {
     if (!stream_) return 0;
+    // A regular file open for reading only is measured without a seek, so
+    // the stream keeps its buffer (readers that check the length before
+    // reads would otherwise refill the buffer from the disk for each one).
+    if (__fwritable(stream_) == 0) {
+        struct stat info {};
+        if (::fstat(::fileno(stream_), &info) == 0 && S_ISREG(info.st_mode)) {
+            int32_t n = 0;
+            return toPosition(static_cast<long>(info.st_size), n) ? n : 0;
+        }
+    }
     const long here = std::ftell(stream_);
     if (here < 0 || std::fseek(stream_, 0, SEEK_END) != 0) return 0;
     const long end = std::ftell(stream_);

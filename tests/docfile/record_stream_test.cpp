@@ -3,6 +3,7 @@
 // the agreement of the passes and the safety of the save.
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "database/document_tables.h"
+#include "database/table_read_storage.h"
 #include "database/operation_serials.h"
 #include "records/vertex_lists.h"
 #include "desktop/registry.h"
@@ -730,6 +732,45 @@ TEST_F(DocumentRenewalTest, ARenewedDocumentIsAsAReleasedAndNewOne) {
     EXPECT_EQ(handleData<DBLane>(doc_.lanes.storage)[2].header.itemId, DBLane{}.header.itemId);
     EXPECT_EQ(doc_.points.count, 0);
     EXPECT_EQ(doc_.texts.storage.elementAt(0)->text.length, DBText{}.text.length);
+}
+
+// A read that sizes a table for the file's records sets the new table's
+// storage aside; the renewal takes it back (as new again), and releasing the
+// document frees both.
+TEST_F(DocumentRenewalTest, StorageAReadSetAsideIsTakenBackByTheRenewal) {
+    releaseDocumentDatabase();
+    initDocumentDatabase();
+    addDefaults();
+    const std::vector<std::uint8_t> fresh = runStream(false).bytes;
+    constexpr auto size = static_cast<std::int32_t>(sizeof(DimensionRecord));
+    const Handle dimensions = doc_.dimensions.storage;
+    handleData<DimensionRecord>(dimensions)[1].header.itemId = 4;
+    sizeTableForRead(doc_.dimensions, 3 * size, size);
+    ASSERT_NE(doc_.dimensions.storage, nullptr);
+    EXPECT_NE(doc_.dimensions.storage, dimensions);
+    EXPECT_EQ(tableStorageSetAside(doc_.dimensions), dimensions);
+    EXPECT_EQ(getHandleSize(doc_.dimensions.storage), 3 * size);
+    const auto* bytes = handleData<std::uint8_t>(doc_.dimensions.storage);
+    EXPECT_TRUE(std::all_of(bytes, bytes + 3 * size, [](std::uint8_t b) { return b == 0; }));
+    // A second read of the table sizes what it holds; the spare stays.
+    handleData<DimensionRecord>(doc_.dimensions.storage)[0].header.itemId = 2;
+    sizeTableForRead(doc_.dimensions, 2 * size, size);
+    EXPECT_EQ(tableStorageSetAside(doc_.dimensions), dimensions);
+    EXPECT_EQ(getHandleSize(doc_.dimensions.storage), 2 * size);
+    EXPECT_EQ(handleData<DimensionRecord>(doc_.dimensions.storage)[0].header.itemId, 0);
+
+    renewDocumentDatabase(false);
+    addDefaults();
+    EXPECT_EQ(doc_.dimensions.storage, dimensions);
+    EXPECT_EQ(tableStorageSetAside(doc_.dimensions), nullptr);
+    EXPECT_EQ(getHandleSize(dimensions), kInitialTableRecords * size);
+    EXPECT_EQ(handleData<DimensionRecord>(dimensions)[1].header.itemId, 0);
+    EXPECT_EQ(runStream(false).bytes, fresh);
+
+    // Set aside again and released with the document (the fixture's check
+    // of the Handle bytes, and the leak check, see it freed).
+    sizeTableForRead(doc_.dimensions, size, size);
+    EXPECT_EQ(tableStorageSetAside(doc_.dimensions), dimensions);
 }
 
 TEST_F(DocumentRenewalTest, AnUntouchedTerrainModelIsKeptOnlyWhenAsked) {

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -196,6 +197,29 @@ TEST_F(TiffReaderTest, UncompressedTilesAreRefused) {
 
 // Sizes and offsets that the file cannot back are refused before anything
 // is allocated for them.
+// Bytes are read only where the file has them: up to its end, not past it,
+// and never at an offset that wraps into the file.
+TEST_F(TiffReaderTest, BytesAreReadOnlyWithinTheFile) {
+    ASSERT_TRUE(openBytes(path_, "abcdefgh"));
+    const struct {
+        std::uint64_t offset;
+        std::uint64_t count;
+        std::int16_t code;
+        const char* bytes;
+    } cases[] = {{0, 8, 0, "abcdefgh"},
+                 {6, 2, 0, "gh"},
+                 {8, 0, 0, ""},
+                 {6, 3, tiff_code::kReadFailure, nullptr},
+                 {9, 1, tiff_code::kReadFailure, nullptr},
+                 {(std::uint64_t{1} << 32) + 2, 2, tiff_code::kReadFailure, nullptr},
+                 {2, (std::uint64_t{1} << 32) + 2, tiff_code::kReadFailure, nullptr}};
+    for (const auto& c : cases) {
+        std::vector<std::uint8_t> out(8, 0);
+        EXPECT_EQ(readTiffBytes(c.offset, c.count, out.data()), c.code) << c.offset << "+" << c.count;
+        if (c.bytes) EXPECT_EQ(std::string(out.begin(), out.begin() + std::strlen(c.bytes)), c.bytes);
+    }
+}
+
 TEST_F(TiffReaderTest, SizesBeyondTheFileAreRefused) {
     {
         TiffBuilder b = greyStrips({{1, 2}}, 2, 1, 1);

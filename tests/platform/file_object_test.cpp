@@ -118,6 +118,31 @@ TEST_F(FileObject, BinFileSeekOrigins) {
     EXPECT_FALSE(f.close());
 }
 
+// The length of a file open for reading, taken between reads, is the file's
+// length now (bytes another writer appended included), and the reads go on
+// where they were.
+TEST_F(FileObject, SizeBetweenReadsKeepsThePlace) {
+    for (const int32_t bufferSize : {0, -1}) {
+        makeFile(path, 64);
+        BinFile f;
+        ASSERT_TRUE(f.open(path.c_str(), 1, bufferSize));
+        unsigned char buf[8] = {};
+        ASSERT_EQ(f.read(buf, 8), 8);
+        EXPECT_EQ(f.size(), 64);
+        EXPECT_EQ(f.position(), 8);
+        std::FILE* more = std::fopen(path.c_str(), "ab");
+        ASSERT_NE(more, nullptr);
+        for (int i = 0; i < 16; ++i) std::fputc(0xee, more);
+        std::fclose(more);
+        EXPECT_EQ(f.size(), 80) << bufferSize;
+        EXPECT_EQ(f.position(), 8);
+        ASSERT_EQ(f.read(buf, 2), 2);
+        EXPECT_EQ(buf[0], 8);
+        EXPECT_EQ(buf[1], 9);
+        EXPECT_TRUE(f.close());
+    }
+}
+
 TEST_F(FileObject, OpenRules) {
     makeFile(path, 4);
     BinFile f;

@@ -8,6 +8,7 @@
 #include "geometry/kernel/polygon_boolean.h"
 #include "plateaus/level_polyline.h"
 #include "view3d/outline_faces.h"
+#include "view3d/planar_triangulation.h"
 #include "view3d/site_model_open.h"
 
 namespace {
@@ -267,48 +268,118 @@ SiteBoundaryArea::SiteBoundaryArea() {
 
 SiteBoundaryArea::~SiteBoundaryArea() { ring_.release(); }
 
-double SiteBoundaryArea::areaInside(const std::vector<Point3D>& polygon) const {
-    const double whole = std::fabs(shoelaceArea(polygon));
-    if (ring_.count < 3 || whole == 0.0) return whole;
+SiteBoundaryArea::Part SiteBoundaryArea::clip(
+    const std::vector<Point3D>& polygon,
+    const std::function<void(const std::vector<Point3D>&, int)>& ring) const {
+    if (ring_.count < 3) return Part::kWhole;
     PointBuffer a;
     a.init();
     for (const Point3D& p : polygon) a.append(p);
-    double area = 0.0;
+    Part part = Part::kPieces;
     switch (classifyPolygonPair(a, ring_)) {
     case PolygonRelation::kEqual:
     case PolygonRelation::kFirstInside:
     case PolygonRelation::kFirstInsideTouching:
-        area = whole;
+        part = Part::kWhole;
         break;
     case PolygonRelation::kDisjoint:
     case PolygonRelation::kTouching:
+        part = Part::kNone;
         break;
     default: {
+        if (!ring) break;
         PointArraySet pieces;
         intersectPolygons(a, ring_, pieces, true);
         for (int32_t i = 0; i < pieces.size(); ++i) {
             PointArrayList& piece = pieces.polygon(i);
             for (int32_t r = 0; r < piece.size(); ++r) {
-                const PointBuffer& ring = piece.ring(r);
-                std::vector<Point3D> closed(ring.points(), ring.points() + ring.count);
-                if (!closed.empty()) closed.push_back(closed.front());
-                const double ringArea = std::fabs(shoelaceArea(closed));
-                area += r == 0 ? ringArea : -ringArea;
+                const PointBuffer& points = piece.ring(r);
+                if (points.count == 0) continue;
+                std::vector<Point3D> closed(points.points(), points.points() + points.count);
+                closed.push_back(closed.front());
+                ring(closed, r == 0 ? 1 : -1);
             }
         }
     }
     }
     a.release();
-    return area;
+    return part;
 }
+
+double SiteBoundaryArea::areaInside(const std::vector<Point3D>& polygon) const {
+    const double whole = std::fabs(shoelaceArea(polygon));
+    if (whole == 0.0) return 0.0;
+    double area = 0.0;
+    const Part part = clip(polygon, [&area](const std::vector<Point3D>& ring, int sign) {
+        area += sign * std::fabs(shoelaceArea(ring));
+    });
+    return part == Part::kWhole ? whole : area;
+}
+
+namespace {
+
+// The integral over the plan of the closed ring (closing point repeated) of
+// the plane through the triangle t: its area times the plane's height at
+// its centroid, which is exact for a plane.  Plan positions are taken
+// from the triangle's first corner, so that survey coordinates keep their
+// digits.
+double ringVolumeUnderPlane(const std::vector<Point3D>& ring, const Point3D t[3]) {
+    double a2 = 0.0, cx = 0.0, cy = 0.0;
+    for (std::size_t i = 0; i + 1 < ring.size(); ++i) {
+        const double px = ring[i].x - t[0].x, py = ring[i].y - t[0].y;
+        const double qx = ring[i + 1].x - t[0].x, qy = ring[i + 1].y - t[0].y;
+        const double c = px * qy - qx * py;
+        a2 += c;
+        cx += (px + qx) * c;
+        cy += (py + qy) * c;
+    }
+    if (a2 == 0.0) return 0.0;
+    cx /= 3.0 * a2;
+    cy /= 3.0 * a2;
+    // The plane z = t0.z + gx (x - t0.x) + gy (y - t0.y).
+    const double ux = t[1].x - t[0].x, uy = t[1].y - t[0].y, uz = t[1].z - t[0].z;
+    const double vx = t[2].x - t[0].x, vy = t[2].y - t[0].y, vz = t[2].z - t[0].z;
+    const double det = ux * vy - uy * vx;
+    if (det == 0.0) return 0.0;
+    const double gx = (uz * vy - vz * uy) / det, gy = (vz * ux - uz * vx) / det;
+    return std::fabs(0.5 * a2) * (t[0].z + gx * cx + gy * cy);
+}
+
+}  // namespace
 
 double roadOutlineVolume(const Point3D* nodes, int nodeCount, const SiteBoundaryArea* site) {
     if (!nodes || nodeCount < 2) return 0.0;
     std::vector<Point3D> ring(nodes, nodes + nodeCount);
     if (!site) return prismVolume(ring);
-    double z = 0.0;
-    for (int i = 0; i + 1 < nodeCount; ++i) z += ring[static_cast<std::size_t>(i)].z;
-    return site->areaInside(ring) * z / (nodeCount - 1);
+    // A road wholly inside the site keeps its prism; a part of it is
+    // integrated over the road's triangles, whose heights run linearly
+    // between the road's nodes, each cut by the site.
+    switch (site->clip(ring, nullptr)) {
+    case SiteBoundaryArea::Part::kWhole:
+        return prismVolume(ring);
+    case SiteBoundaryArea::Part::kNone:
+        return 0.0;
+    case SiteBoundaryArea::Part::kPieces:
+        break;
+    }
+    PointBuffer outline;
+    outline.init();
+    for (const Point3D& p : ring) outline.append(p);
+    Handle triangles = nullptr;
+    int triangleCount = 0;
+    triangulateClosedPolyline(outline, triangles, triangleCount, Point3D{0.0, 0.0, 1.0});
+    outline.release();
+    double v = 0.0;
+    for (int t = 0; t < triangleCount; ++t) {
+        const Point3D* corners = handleData<Point3D>(triangles) + 3 * t;
+        const std::vector<Point3D> triangle = {corners[0], corners[1], corners[2], corners[0]};
+        const auto piece = [&v, corners](const std::vector<Point3D>& ring, int sign) {
+            v += sign * ringVolumeUnderPlane(ring, corners);
+        };
+        if (site->clip(triangle, piece) == SiteBoundaryArea::Part::kWhole) piece(triangle, 1);
+    }
+    if (triangles) disposeHandle(triangles);
+    return v;
 }
 
 double roadVolume() {

@@ -5,6 +5,7 @@
 // volume is summed once per run.
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include "geometry/kernel/point_lists.h"
@@ -46,6 +47,13 @@ public:
     // The plan area of the closed polygon (closing point included) inside
     // the site; the whole area when there is no boundary.
     double areaInside(const std::vector<Point3D>& polygon) const;
+    // How the closed polygon lies to the site: wholly inside it (also when
+    // there is no boundary), wholly outside, or in pieces.  For pieces,
+    // `ring` (when set) is called with each closed ring of the part inside
+    // the site, sign +1 for an outline and -1 for a hole.
+    enum class Part { kWhole, kNone, kPieces };
+    Part clip(const std::vector<Point3D>& polygon,
+              const std::function<void(const std::vector<Point3D>& ring, int sign)>& ring) const;
 
 private:
     PointBuffer ring_;
@@ -53,7 +61,9 @@ private:
 
 // The prism volume of one road outline: |shoelace area| x mean height of its
 // nodeCount - 1 distinct nodes (the last node closes the ring); 0 for fewer
-// than two nodes.  With a site, only the area inside it counts.
+// than two nodes.  With a site, only the part inside it counts: a road cut
+// by the boundary is split into triangles of its nodes and the heights over
+// each triangle's part inside the site are integrated.
 double roadOutlineVolume(const Point3D* nodes, int nodeCount, const SiteBoundaryArea* site = nullptr);
 // The sum over the current document's live roads, each inside the site.
 double roadVolume();

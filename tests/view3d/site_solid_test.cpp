@@ -184,6 +184,9 @@ protected:
         // within 1e-4 of the solid over a terrain that is not a plane.
         const double above = exact ? *exact : run - 14.0 * ringArea(site_);
         EXPECT_NEAR(s.volume, above, 1e-4 * above);
+        if (exact) {
+            EXPECT_NEAR(run - 14.0 * ringArea(site_), *exact, 1e-4 * *exact);
+        }
         EXPECT_LT(s.roadOffset, 1e-9);
         EXPECT_EQ(s.wallsOnJoint, 0);
         doc_->plateauTable.freeAll();
@@ -656,15 +659,34 @@ TEST_F(SiteSolidTest, RoadsCutByTheSiteBoundaryCloseOnTheBoundaryWall) {
         const double level = c.level;
         const auto ground = c.ground;
         // A road that follows the plane leaves the plane as the site's top:
-        // the solid holds the site's area times the plane's height over the
-        // base at the site's centroid.  (The volume run takes such a road's
-        // part in the site at the mean height of all its nodes.)
+        // the solid and the volume run hold the site's area times the
+        // plane's height over the base at the site's centroid.
         Point2D centroid;
         const double exact = areaAndCentroid(site_, centroid) * (ground(centroid.x, centroid.y) - 14.0);
         expectSolidHoldsTheRun([level, ground](double x,
                                                double y) { return level != 0.0 ? level : ground(x, y); },
                                level == 0.0 ? &exact : nullptr);
     }
+}
+
+TEST_F(SiteSolidTest, VolumeRunIntegratesARoadOverTheSitesInnerCorner) {
+    // The L's inner corner (63.5, 31.5) lies inside a road that follows a
+    // plane: the road's part in the site is not a rectangle, and its
+    // centroid is not the road's.  The run holds the site's area times the
+    // plane's height over the base at the site's centroid.
+    auto tilted = [](double x, double y) { return 20.0 + 0.1 * x + 0.05 * y; };
+    installSite(site_, -20, 0, 120, 60, 71, 31, tilted);
+    setLowest(15.0);
+    addRoad({{55.3, 26.1}, {75.7, 26.1}, {75.7, 37.3}, {55.3, 37.3}}, 0.0, 1);
+    RoadItem* r = tableRecord<RoadItem>(doc_->roads, 0);
+    for (int k = 0; k < r->nodeCount; ++k) {
+        Point3D& p = handleData<Point3D>(r->nodes)[k];
+        p.z = tilted(p.x, p.y);
+    }
+    doc_->roadsIn3DModel = 1;
+    Point2D centroid;
+    const double exact = areaAndCentroid(site_, centroid) * (tilted(centroid.x, centroid.y) - 14.0);
+    EXPECT_NEAR(volumeRun() - 14.0 * ringArea(site_), exact, 1e-4 * exact);
 }
 
 TEST_F(SiteSolidTest, PathsMeetingAtAJointShareTheirEdgesThere) {

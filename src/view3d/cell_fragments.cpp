@@ -743,10 +743,10 @@ double cornerGround(const Point3D& corner) {
 
 // The height of the feature's top at the outline point p, on which its
 // walls end: a plateau record's level of the outline the step runs along,
-// a road's own height there.  False for other kinds.
+// a road's or path's own height there.  False for other kinds.
 bool wallTopAt(const PieceContext& c, const PiecePoint& step, const Point3D& p, double& top) {
-    if (c.kind == kRoadKind) {
-        top = wallElevation(kRoadKind, c.index, p);
+    if (c.kind == kRoadKind || c.kind == kPathKind) {
+        top = wallElevation(c.kind, c.index, p);
         return true;
     }
     if (c.kind != kPlateauRecordKind || step.ring < 0) return false;
@@ -770,8 +770,8 @@ bool topCrossing(const Point3D& p, double topP, const Point3D& q, double topQ, P
     return !samePlan(x, p) && !samePlan(x, q);
 }
 
-// Where the terrain passes through the top of a plateau record's or road's
-// wall between the outline points p and q (more than the model's tolerance
+// Where the terrain passes through the top of a plateau record's, road's or
+// path's wall between the outline points p and q (more than the model's tolerance
 // above it at one and below it at the other): the point there, on the
 // straight edge p-q.  The wall ends in two triangles that meet at that
 // point, so the terrain's face takes the edge in the same two parts.  The

@@ -210,6 +210,39 @@ protected:
         return ring;
     }
 
+    // Paths over the strips at the designed surface's 0 on the L site over
+    // the ground (cells of 2 x 2, the base at -11), judged closed, without
+    // walls on the joint line of the two jointed strips, and against the
+    // volume run.  The volume run leaves paths out: the solid holds the run
+    // less each path's cut, its area times the ground's height at its
+    // centroid (exact for a plane).
+    void expectPathsHoldTheRun(const std::vector<std::vector<Point2D>>& strips,
+                               double (*ground)(double, double)) {
+        installSite(site_, 0, 0, 100, 60, 51, 31, ground);
+        setLowest(-10.0);
+        double cuts = 0.0;
+        for (const std::vector<Point2D>& strip : strips) {
+            addPath(strip, 0.0, 1);
+            Point2D centroid;
+            cuts += areaAndCentroid(strip, centroid) * ground(centroid.x, centroid.y);
+        }
+        const double run = volumeRun();
+        onJoint = [](const Point3D& p) { return std::fabs(6.2 * (p.x - 30.9) + 1.8 * (p.y - 40.1)) < 1e-6; };
+        const Solid s = exportRun();
+        onJoint = nullptr;
+        expectClosed(s);
+        EXPECT_EQ(s.wallsOnJoint, 0);
+        const double above = run + 11.0 * ringArea(site_) - cuts;
+        EXPECT_NEAR(s.volume, above, 1e-4 * above);
+    }
+
+    // Two path strips of a lane meeting on a joint line off the grid's
+    // lines.
+    const std::vector<std::vector<Point2D>> jointedPaths_ = {
+        {{8.3, 40.1}, {30.9, 40.1}, {29.1, 46.3}, {8.3, 46.3}},
+        {{30.9, 40.1}, {50.3, 52.9}, {47.1, 57.7}, {29.1, 46.3}},
+    };
+
     // The site: an L not lined up with the grid's cells of 10 x 10.
     const std::vector<Point2D> site_ = {{0.5, 0.5},   {99.5, 0.5},  {99.5, 31.5},
                                         {63.5, 31.5}, {63.5, 59.5}, {0.5, 59.5}};
@@ -693,26 +726,36 @@ TEST_F(SiteSolidTest, PathsMeetingAtAJointShareTheirEdgesThere) {
     // Cells of 2 x 2.  Two path strips of a lane meet on a joint line off
     // the grid's lines.  A path lies on the designed surface, which this
     // document leaves at 0: the paths stand in a 2 m cut in flat ground.  No
-    // wall stands on the joint, the two paths' tops share its edges.  The
-    // volume run leaves paths out: the solid holds the run less each path's
-    // cut, its area times the ground's height.
-    const std::vector<std::vector<Point2D>> strips = {
-        {{8.3, 40.1}, {30.9, 40.1}, {29.1, 46.3}, {8.3, 46.3}},
-        {{30.9, 40.1}, {50.3, 52.9}, {47.1, 57.7}, {29.1, 46.3}},
+    // wall stands on the joint, the two paths' tops share its edges.
+    expectPathsHoldTheRun(jointedPaths_, [](double, double) { return 2.0; });
+}
+
+TEST_F(SiteSolidTest, PathsOffTheGroundCloseOnTheirWalls) {
+    // Cells of 2 x 2.  A path lies on the designed surface, which this
+    // document leaves at 0; the ground around it lies above or below that
+    // level, or is a plane that crosses it under the path's outline, where
+    // the wall ends in two triangles and the terrain takes the same split
+    // edge.
+    struct Case {
+        const char* name;
+        double (*ground)(double, double);
+        bool joint;
     };
-    installSite(site_, 0, 0, 100, 60, 51, 31, [](double, double) { return 2.0; });
-    setLowest(-10.0);
-    double cuts = 0.0;
-    for (const std::vector<Point2D>& strip : strips) {
-        addPath(strip, 0.0, 1);
-        cuts += ringArea(strip) * 2.0;
+    auto plane = [](double x, double y) { return -3.1 + 0.1 * x + 0.02 * y; };
+    const Case cases[] = {
+        {"a single path on a plane crossing its level", +plane, false},
+        {"a single path 0.5 m above flat ground", [](double, double) { return -0.5; }, false},
+        {"a single path 0.5 m below flat ground", [](double, double) { return 0.5; }, false},
+        {"two paths meeting at a joint on a plane crossing their level", +plane, true},
+    };
+    const std::vector<std::vector<Point2D>> single = {{{8.3, 40.1}, {55.7, 40.1}, {55.7, 46.3}, {8.3, 46.3}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        expectPathsHoldTheRun(c.joint ? jointedPaths_ : single, c.ground);
+        for (int i = 0; i < doc_->paths.count; ++i) freePathRecord(tableRecord<PathItem>(doc_->paths, i));
+        doc_->paths.count = 0;
+        for (int i = 0; i < doc_->boundaries.count; ++i)
+            freeBoundaryRecord(tableRecord<BoundaryItem>(doc_->boundaries, i));
+        doc_->boundaries.count = 0;
     }
-    const double run = volumeRun();
-    onJoint = [](const Point3D& p) { return std::fabs(6.2 * (p.x - 30.9) + 1.8 * (p.y - 40.1)) < 1e-6; };
-    const Solid s = exportRun();
-    onJoint = nullptr;
-    expectClosed(s);
-    EXPECT_EQ(s.wallsOnJoint, 0);
-    const double above = run + 11.0 * ringArea(site_) - cuts;
-    EXPECT_NEAR(s.volume, above, 1e-4 * above);
 }

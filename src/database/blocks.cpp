@@ -18,7 +18,7 @@
 #include "database/text_item.h"
 #include "roads/crossing_records.h"
 #include "roads/lane_records.h"
-#include "tools/terrain_elevation.h"
+#include "terrain/terrain_elevation.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "editing/dimension_records.h"
 #include "terrain/earth_balance.h"
 #include "terrain/terrain_model.h"
-#include "tools/terrain_elevation.h"
+#include "terrain/terrain_elevation.h"
 #include "view3d/view_projection.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "database/record_copies.h"
 #include "database/text_records.h"
 #include "records/vertex_lists.h"
-#include "editing/dimension_records.h"
+#include "database/dimension_records.h"
 #include "geometry/dimension_helpers.h"
 #include "database/text_item.h"
 #include "roads/crossing_records.h"

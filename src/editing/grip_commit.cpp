@@ -15,7 +15,7 @@
 #include "database/operation_serials.h"
 #include "database/text_records.h"
 #include "records/vertex_lists.h"
-#include "editing/dimension_records.h"
+#include "database/dimension_records.h"
 #include "editing/grip_curve_drags.h"
 #include "editing/grip_editor.h"
 #include "geometry/composite_transforms.h"

@@ -7,7 +7,7 @@
 #include "database/item_defaults.h"
 #include "database/table_walk.h"
 #include "records/vertex_lists.h"
-#include "editing/dimension_records.h"
+#include "database/dimension_records.h"
 #include "geometry/kernel/construction.h"
 #include "geometry/kernel/geometry_utilities.h"
 #include "geometry/item_snap_points.h"

@@ -27,7 +27,7 @@
 #include "database/selection_queries.h"
 #include "database/table_walk.h"
 #include "database/text_records.h"
-#include "editing/dimension_records.h"
+#include "database/dimension_records.h"
 #include "editing/item_replacement.h"
 #include "geometry/dimension_helpers.h"
 #include "geometry/element_ref.h"

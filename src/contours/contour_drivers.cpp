@@ -25,7 +25,7 @@
 #include "planview/view_transform.h"
 #include "platform/alerts.h"
 #include "tools/change_records.h"
-#include "tools/input_wcontrol.h"
+#include "database/engine_services.h"
 
 namespace {
 

@@ -21,7 +21,7 @@
 #include "platform/alerts.h"
 #include "terrain/surface_height.h"
 #include "tools/change_records.h"
-#include "tools/input_wcontrol.h"
+#include "database/engine_services.h"
 
 namespace {
 

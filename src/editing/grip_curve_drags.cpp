@@ -14,7 +14,7 @@
 #include "geometry/kernel/nearest_points.h"
 #include "geometry/spline_items.h"
 #include "platform/units_angle.h"
-#include "tools/curve_helpers.h"
+#include "geometry/curve_helpers.h"
 #include "tools/input_wcontrol.h"
 #include "tools/outline_tests.h"
 #include "tools/tool_input.h"

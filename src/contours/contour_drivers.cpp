@@ -24,7 +24,7 @@
 #include "geometry/spline_items.h"
 #include "planview/view_transform.h"
 #include "platform/alerts.h"
-#include "tools/change_records.h"
+#include "database/change_records.h"
 #include "database/engine_services.h"
 
 namespace {

@@ -20,7 +20,7 @@
 #include "database/table_walk.h"
 #include "platform/alerts.h"
 #include "terrain/surface_height.h"
-#include "tools/change_records.h"
+#include "database/change_records.h"
 #include "database/engine_services.h"
 
 namespace {

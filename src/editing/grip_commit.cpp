@@ -25,7 +25,7 @@
 #include "platform/alerts.h"
 #include "tools/contour_tools.h"
 #include "tools/outline_tests.h"
-#include "tools/change_records.h"
+#include "database/change_records.h"
 #include "ui/tool_options.h"
 
 namespace {

@@ -41,7 +41,7 @@
 #include "plateaus/plateau_rebuild.h"
 #include "terrain/region_settings.h"
 #include "database/text_item.h"
-#include "tools/change_records.h"
+#include "database/change_records.h"
 #include "tools/tool_input.h"
 
 namespace {

@@ -29,7 +29,7 @@
 #include "database/engine_services.h"
 #include "view3d/view_projection.h"
 #include "view3d/point_readout.h"
-#include "view3d/point_thinning.h"
+#include "terrain/point_thinning.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "tools/earth_balance_readout.h"
 #include "database/engine_services.h"
 #include "view3d/boundary_grid.h"
-#include "view3d/grid_cells.h"
+#include "terrain/grid_cells.h"
 #include "view3d/earth_balance_driver.h"
 
 namespace {

@@ -17,7 +17,7 @@
 #include "platform/memory.h"
 #include "platform/units_angle.h"
 #include "terrain/terrain_elevation.h"
-#include "view3d/planar_triangulation.h"
+#include "geometry/planar_triangulation.h"
 #include "view3d/site_model.h"
 
 namespace {

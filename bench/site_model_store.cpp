@@ -9,7 +9,7 @@
 #include <random>
 #include <vector>
 
-#include "view3d/point_thinning.h"
+#include "terrain/point_thinning.h"
 #include "view3d/site_model.h"
 
 namespace {

@@ -24,8 +24,8 @@
 #include "geometry/spline_items.h"
 #include "planview/view_transform.h"
 #include "platform/alerts.h"
-#include "tools/change_records.h"
-#include "tools/input_wcontrol.h"
+#include "database/change_records.h"
+#include "database/engine_services.h"
 
 namespace {
 

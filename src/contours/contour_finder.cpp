@@ -14,7 +14,7 @@
 #include "planview/view_transform.h"
 #include "platform/alerts.h"
 #include "platform/log_stream.h"
-#include "tools/input_wcontrol.h"
+#include "database/engine_services.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "contours/contour_finder.h"
 #include "database/site_boundary.h"
 #include "platform/alerts.h"
-#include "tools/input_wcontrol.h"
+#include "database/engine_services.h"
 
 namespace {
 

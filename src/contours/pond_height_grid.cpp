@@ -14,7 +14,7 @@
 #include "terrain/surface_height.h"
 #include "contours/jittered_point_test.h"
 #include "tools/outline_level.h"
-#include "tools/input_wcontrol.h"
+#include "database/engine_services.h"
 
 namespace {
 

@@ -19,8 +19,8 @@
 #include "database/text_records.h"
 #include "records/vertex_lists.h"
 #include "platform/memory.h"
-#include "tools/input_wcontrol.h"
-#include "tools/input_wcontrol.h"
+#include "database/engine_services.h"
+#include "database/engine_services.h"
 
 namespace {
 

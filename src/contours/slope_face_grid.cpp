@@ -10,7 +10,7 @@
 #include "records/vertex_lists.h"
 #include "geometry/kernel/outline_at_elevation.h"
 #include "geometry/kernel/point_lists.h"
-#include "view3d/planar_triangulation.h"
+#include "geometry/planar_triangulation.h"
 
 namespace {
 

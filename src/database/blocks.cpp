@@ -13,12 +13,12 @@
 #include "database/record_copies.h"
 #include "database/text_records.h"
 #include "records/vertex_lists.h"
-#include "editing/dimension_records.h"
+#include "database/dimension_records.h"
 #include "geometry/dimension_helpers.h"
 #include "database/text_item.h"
 #include "roads/crossing_records.h"
 #include "roads/lane_records.h"
-#include "tools/terrain_elevation.h"
+#include "terrain/terrain_elevation.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 #include "database/document_record.h"
 #include "database/table_walk.h"
 #include "records/vertex_lists.h"
-#include "editing/dimension_records.h"
+#include "database/dimension_records.h"
 #include "terrain/earth_balance.h"
 #include "terrain/terrain_model.h"
-#include "tools/terrain_elevation.h"
+#include "terrain/terrain_elevation.h"
 #include "view3d/view_projection.h"
 
 namespace {

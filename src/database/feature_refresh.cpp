@@ -19,7 +19,7 @@
 #include "database/record_copies.h"
 #include "database/road_records.h"
 #include "database/table_walk.h"
-#include "editing/dimension_records.h"
+#include "database/dimension_records.h"
 #include "planview/view_switching.h"
 #include "terrain/earth_balance.h"
 #include "terrain/surface_build.h"

@@ -12,7 +12,7 @@
 #include "platform/alerts.h"
 #include "plateaus/roof_build.h"
 #include "tools/outline_level.h"
-#include "tools/terrain_elevation.h"
+#include "terrain/terrain_elevation.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "database/road_records.h"
 #include "database/table_walk.h"
 #include "records/vertex_lists.h"
-#include "editing/dimension_records.h"
+#include "database/dimension_records.h"
 #include "geometry/dimension_helpers.h"
 #include "geometry/kernel/nearest_points.h"
 #include "planview/active_view.h"

@@ -20,8 +20,8 @@
 #include "database/table_walk.h"
 #include "platform/alerts.h"
 #include "terrain/surface_height.h"
-#include "tools/change_records.h"
-#include "tools/input_wcontrol.h"
+#include "database/change_records.h"
+#include "database/engine_services.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "plateaus/side_slopes.h"
 #include "roads/road_heights.h"
 #include "terrain/region_grids.h"
-#include "tools/terrain_elevation.h"
+#include "terrain/terrain_elevation.h"
 
 // ------------------------------------------------------------------ records
 

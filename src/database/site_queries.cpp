@@ -16,7 +16,7 @@
 #include "plateaus/plateau_table.h"
 #include "platform/periodic.h"
 #include "terrain/region_grids.h"
-#include "tools/terrain_elevation.h"
+#include "terrain/terrain_elevation.h"
 #include "view3d/boundary_grid.h"
 
 static_assert(offsetof(RoadItem, ext) == 40 && offsetof(PathItem, ext) == 40 &&

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "records/feature_records.h"
-#include "view3d/grid_cells.h"
+#include "terrain/grid_cells.h"
 
 // Code of a crossing of a road's or path's end edge (node entries carry
 // kNodeSide).

@@ -13,7 +13,7 @@
 #include "database/selection_queries.h"
 #include "database/selection_state.h"
 #include "database/table_walk.h"
-#include "editing/dimension_records.h"
+#include "database/dimension_records.h"
 #include "geometry/dimension_helpers.h"
 #include "geometry/item_extents.h"
 #include "planview/view_transform.h"

@@ -31,8 +31,8 @@
 #include "platform/units_length.h"
 #include "roads/crossing_records.h"
 #include "roads/lane_queries.h"
-#include "tools/curve_helpers.h"
-#include "tools/terrain_elevation.h"
+#include "geometry/curve_helpers.h"
+#include "terrain/terrain_elevation.h"
 #include "view3d/site_model_open.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "docfile/reader_support.h"
 #include "docfile/stream_reader.h"
 #include "docfile/table_support.h"
-#include "editing/dimension_records.h"
+#include "database/dimension_records.h"
 #include "database/text_item.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "docfile/record_stream.h"
 #include "platform/alerts.h"
 #include "platform/file_object.h"
-#include "tools/input_wcontrol.h"
+#include "database/engine_services.h"
 #include "view3d/earth_balance_driver.h"
 #include "view3d/site_model_open.h"
 
@@ -267,7 +267,7 @@ PartWriteResult writeDocumentFile(std::int32_t file, bool libraryPart, bool quie
     releaseOwnerStrings();
     if (!quiet) {
         inputBarEndProgress();
-        if (inputControl) inputControl->clearPrompt();
+        inputBarClearPrompt();
     }
     return result;
 }

@@ -17,7 +17,7 @@
 #include "docfile/legacy_records.h"
 #include "docfile/legacy_style_codes.h"
 #include "docfile/stream_reader.h"
-#include "editing/dimension_records.h"
+#include "database/dimension_records.h"
 #include "roads/crossing_records.h"
 #include "roads/lane_records.h"
 #include "terrain/earth_balance.h"

@@ -16,7 +16,7 @@
 #include "records/vertex_lists.h"
 #include "database/block_model_records.h"
 #include "database/plateau_records.h"
-#include "editing/dimension_records.h"
+#include "database/dimension_records.h"
 #include "geometry/item_transforms.h"
 #include "app/clipboard_blocks.h"
 

@@ -15,7 +15,7 @@
 #include "database/operation_serials.h"
 #include "database/text_records.h"
 #include "records/vertex_lists.h"
-#include "editing/dimension_records.h"
+#include "database/dimension_records.h"
 #include "editing/grip_curve_drags.h"
 #include "editing/grip_editor.h"
 #include "geometry/composite_transforms.h"
@@ -25,7 +25,7 @@
 #include "platform/alerts.h"
 #include "tools/contour_tools.h"
 #include "tools/outline_tests.h"
-#include "tools/change_records.h"
+#include "database/change_records.h"
 #include "ui/tool_options.h"
 
 namespace {

@@ -17,7 +17,7 @@
 #include "database/operation_serials.h"
 #include "database/plateau_records.h"
 #include "records/vertex_lists.h"
-#include "editing/dimension_records.h"
+#include "database/dimension_records.h"
 #include "editing/grip_editor.h"
 #include "geometry/element_list.h"
 #include "geometry/hatch_geometry.h"

@@ -12,7 +12,7 @@
 #include "database/record_copies.h"
 #include "database/table_walk.h"
 #include "editing/clipboard_entries.h"
-#include "editing/dimension_records.h"
+#include "database/dimension_records.h"
 #include "geometry/dimension_helpers.h"
 #include "geometry/hatch_geometry.h"
 #include "plateaus/plateau_table.h"

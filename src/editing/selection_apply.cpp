@@ -27,7 +27,7 @@
 #include "database/selection_queries.h"
 #include "database/table_walk.h"
 #include "database/text_records.h"
-#include "editing/dimension_records.h"
+#include "database/dimension_records.h"
 #include "editing/item_replacement.h"
 #include "geometry/dimension_helpers.h"
 #include "geometry/element_ref.h"
@@ -41,7 +41,7 @@
 #include "plateaus/plateau_rebuild.h"
 #include "terrain/region_settings.h"
 #include "database/text_item.h"
-#include "tools/change_records.h"
+#include "database/change_records.h"
 #include "tools/tool_input.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include "geometry/item_transforms.h"
 #include "platform/alerts.h"
 #include "roads/element_sets.h"
-#include "tools/change_records.h"
+#include "database/change_records.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "database/selection.h"
 #include "database/table_walk.h"
 #include "database/text_records.h"
-#include "editing/dimension_records.h"
+#include "database/dimension_records.h"
 #include "geometry/contour_labels.h"
 #include "geometry/dimension_helpers.h"
 #include "database/text_item.h"

@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "records/vertex_lists.h"
-#include "editing/dimension_records.h"
+#include "database/dimension_records.h"
 #include "geometry/curve_segments.h"
 #include "geometry/dimension_helpers.h"
 #include "geometry/item_transforms.h"

@@ -7,7 +7,7 @@
 #include "database/item_drawing.h"
 #include "database/item_insertion.h"
 #include "database/table_walk.h"
-#include "editing/dimension_records.h"
+#include "database/dimension_records.h"
 #include "geometry/dimension_helpers.h"
 
 namespace {

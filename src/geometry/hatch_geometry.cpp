@@ -11,7 +11,7 @@
 #include "geometry/kernel/geometry_utilities.h"
 #include "platform/alerts.h"
 #include "platform/memory.h"
-#include "tools/input_wcontrol.h"
+#include "database/engine_services.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "records/feature_records.h"
 #include "records/item_records.h"
 #include "database/text_records.h"
-#include "editing/dimension_records.h"
+#include "database/dimension_records.h"
 #include "platform/log_stream.h"
 #include "platform/periodic.h"
 #include "database/text_item.h"

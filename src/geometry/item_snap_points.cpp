@@ -8,7 +8,7 @@
 #include "records/item_records.h"
 #include "database/text_records.h"
 #include "records/vertex_lists.h"
-#include "editing/dimension_records.h"
+#include "database/dimension_records.h"
 #include "geometry/kernel/construction.h"
 #include "geometry/item_extents.h"
 #include "geometry/kernel/nearest_points.h"

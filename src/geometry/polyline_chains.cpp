@@ -9,7 +9,7 @@
 #include "records/vertex_lists.h"
 #include "planview/drawing_primitives.h"
 #include "platform/log_stream.h"
-#include "tools/curve_helpers.h"
+#include "geometry/curve_helpers.h"
 #include "platform/units_angle.h"
 
 namespace {

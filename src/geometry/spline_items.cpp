@@ -10,7 +10,7 @@
 #include "planview/view_transform.h"
 #include "platform/periodic.h"
 #include "terrain/terrain_model.h"
-#include "tools/curve_helpers.h"
+#include "geometry/curve_helpers.h"
 #include "database/site_boundary.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include "database/line_styles.h"
 #include "database/text_records.h"
 #include "database/window_selection.h"
-#include "editing/dimension_records.h"
+#include "database/dimension_records.h"
 #include "io/cad_colours.h"
 #include "io/dwg_export_internal.h"
 #include "io/dwg_import.h"

@@ -12,7 +12,7 @@
 #include "database/record_access.h"
 #include "database/text_records.h"
 #include "editing/dimension_drawing.h"
-#include "editing/dimension_records.h"
+#include "database/dimension_records.h"
 #include "geometry/kernel/geometry_utilities.h"
 #include "geometry/segment_pair_intersection.h"
 #include "io/dwg_export.h"

@@ -10,7 +10,7 @@
 #include "database/item_defaults.h"
 #include "database/item_insertion.h"
 #include "database/text_records.h"
-#include "editing/dimension_records.h"
+#include "database/dimension_records.h"
 #include "geometry/kernel/geometry_utilities.h"
 #include "io/dwg_import_internal.h"
 #include "platform/alerts.h"

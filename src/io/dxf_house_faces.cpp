@@ -16,8 +16,8 @@
 #include "io/dxf_site_model.h"
 #include "platform/memory.h"
 #include "platform/units_angle.h"
-#include "tools/terrain_elevation.h"
-#include "view3d/planar_triangulation.h"
+#include "terrain/terrain_elevation.h"
+#include "geometry/planar_triangulation.h"
 #include "view3d/site_model.h"
 
 namespace {

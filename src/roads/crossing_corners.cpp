@@ -15,7 +15,7 @@
 #include "roads/crossing_sides.h"
 #include "roads/lane_queries.h"
 #include "roads/lane_records.h"
-#include "tools/terrain_elevation.h"
+#include "terrain/terrain_elevation.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include "roads/lane_box_index.h"
 #include "roads/lane_outline_cuts.h"
 #include "roads/plateau_edge_links.h"
-#include "tools/terrain_elevation.h"
+#include "terrain/terrain_elevation.h"
 #include "geometry/curve_segments.h"
 #include "roads/lane_queries.h"
 

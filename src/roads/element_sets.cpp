@@ -19,7 +19,7 @@
 #include "database/record_access.h"
 #include "database/table_walk.h"
 #include "database/text_records.h"
-#include "editing/dimension_records.h"
+#include "database/dimension_records.h"
 #include "geometry/element_list.h"
 #include "platform/alerts.h"
 #include "plateaus/plateau_rebuild.h"

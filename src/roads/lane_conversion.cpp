@@ -23,7 +23,7 @@
 #include "roads/plateau_edge_links.h"
 #include "roads/road_profiles.h"
 #include "roads/scratch_records.h"
-#include "tools/curve_helpers.h"
+#include "geometry/curve_helpers.h"
 
 namespace {
 

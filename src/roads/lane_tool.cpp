@@ -16,7 +16,7 @@
 #include "roads/element_sets.h"
 #include "roads/lane_queries.h"
 #include "roads/polyline_crossings.h"
-#include "tools/terrain_elevation.h"
+#include "terrain/terrain_elevation.h"
 
 namespace {
 

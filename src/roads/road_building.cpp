@@ -23,7 +23,7 @@
 #include "roads/lane_records.h"
 #include "roads/plateau_edge_links.h"
 #include "roads/road_slopes.h"
-#include "tools/input_wcontrol.h"
+#include "database/engine_services.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "records/item_records.h"
 #include "geometry/kernel/geometry_utilities.h"
 #include "platform/memory.h"
-#include "tools/terrain_elevation.h"
+#include "terrain/terrain_elevation.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "roads/crossing_records.h"
 #include "roads/lane_box_index.h"
 #include "roads/lane_records.h"
-#include "tools/terrain_elevation.h"
+#include "terrain/terrain_elevation.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "platform/alerts.h"
-#include "tools/input_wcontrol.h"
+#include "database/engine_services.h"
 
 namespace {
 ProgressPoll installedPoll = nullptr;

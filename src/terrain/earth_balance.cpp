@@ -9,9 +9,9 @@
 #include "platform/alerts.h"
 #include "terrain/region_grids.h"
 #include "tools/earth_balance_readout.h"
-#include "tools/input_wcontrol.h"
+#include "database/engine_services.h"
 #include "view3d/boundary_grid.h"
-#include "view3d/grid_cells.h"
+#include "terrain/grid_cells.h"
 #include "view3d/earth_balance_driver.h"
 
 namespace {

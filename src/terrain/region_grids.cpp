@@ -14,7 +14,7 @@
 #include "terrain/build_progress.h"
 #include "terrain/surface_height.h"
 #include "terrain/surface_items.h"
-#include "tools/input_wcontrol.h"
+#include "database/engine_services.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include "terrain/build_progress.h"
 #include "terrain/changed_lists.h"
 #include "terrain/surface_items.h"
-#include "view3d/point_thinning.h"
+#include "terrain/point_thinning.h"
 
 namespace {
 

@@ -28,10 +28,10 @@
 #include "terrain/sde_interpreter.h"
 #include "terrain/surface_items.h"
 #include "terrain/terrain_model.h"
-#include "tools/input_wcontrol.h"
+#include "database/engine_services.h"
 #include "view3d/view_projection.h"
 #include "view3d/point_readout.h"
-#include "view3d/point_thinning.h"
+#include "terrain/point_thinning.h"
 
 namespace {
 

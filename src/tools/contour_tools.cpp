@@ -31,7 +31,7 @@
 #include "roads/element_sets.h"
 #include "roads/lane_node_heights.h"
 #include "terrain/surface_build.h"
-#include "tools/curve_helpers.h"
+#include "geometry/curve_helpers.h"
 #include "tools/curve_input.h"
 #include "tools/elevation_tools.h"
 #include "tools/input_wcontrol.h"

@@ -13,7 +13,7 @@
 #include "geometry/spline_items.h"
 #include "platform/alerts.h"
 #include "app/windows_helpers.h"
-#include "tools/curve_helpers.h"
+#include "geometry/curve_helpers.h"
 #include "tools/input_wcontrol.h"
 #include "tools/item_picking.h"
 #include "tools/point_queries.h"

@@ -12,7 +12,7 @@
 #include "database/record_access.h"
 #include "database/selection.h"
 #include "records/vertex_lists.h"
-#include "editing/dimension_records.h"
+#include "database/dimension_records.h"
 #include "geometry/item_picking.h"
 #include "geometry/spline_items.h"
 #include "geometry/kernel/construction.h"

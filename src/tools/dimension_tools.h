@@ -7,7 +7,7 @@
 // tool_steps.h): a rubber band shows the dimension while its line is placed,
 // and the last click inserts one dimension item under a new operation
 // serial. How a dimension lays out and draws itself is the dimension code's
-// (editing/dimension_records.h); these tools fill the record. Every tool
+// (database/dimension_records.h); these tools fill the record. Every tool
 // gives 1.
 #pragma once
 

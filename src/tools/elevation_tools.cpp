@@ -20,7 +20,7 @@
 #include "tools/input_routing.h"
 #include "tools/input_wcontrol.h"
 #include "tools/outline_level.h"
-#include "tools/terrain_elevation.h"
+#include "terrain/terrain_elevation.h"
 #include "tools/tool_steps.h"
 #include "tools/tool_input.h"
 

@@ -25,7 +25,7 @@
 #include "tools/outline_level.h"
 #include "tools/point_queries.h"
 #include "tools/snap_search.h"
-#include "tools/terrain_elevation.h"
+#include "terrain/terrain_elevation.h"
 #include "tools/tool_dispatcher.h"
 #include "tools/tool_input.h"
 #include "app/tool_palette.h"

@@ -245,12 +245,36 @@ int checkCancel(int range, int position) {
 
 // ---- The bar's services ----------------------------------------------------------
 
-void PromptOut(int id, int line, int argument, int second) {
+namespace {
+
+// The engine's prompts and progress, shown on the program-wide bar.
+void showPromptOnBar(int id, int line, int argument, int second) {
     if (!inputControl) return;
     char text[InputWControl::kPromptTextSize];
     formatPromptText(id, nullptr, argument, second, text, sizeof text);
     inputControl->showPrompt(id > 0 ? id : 0, line, text);
 }
+
+// Calls the bar's member when the bar exists.
+template <auto member>
+void onBar() {
+    if (inputControl) (inputControl->*member)();
+}
+
+}  // namespace
+
+// The engine reaches the bar through its services, set before main runs.
+[[maybe_unused]] static const bool engineServicesSet =
+    (engineServices = {.promptOut = &showPromptOnBar,
+                       .beginProgress = &onBar<&InputWControl::beginProgress>,
+                       .endProgress = &onBar<&InputWControl::endProgress>,
+                       .clearPrompt = &onBar<&InputWControl::clearPrompt>,
+                       .pushPrompt = &onBar<&InputWControl::pushPrompt>,
+                       .popPrompt = &onBar<&InputWControl::popPrompt>,
+                       .dropPushedPrompt = &onBar<&InputWControl::dropPushedPrompt>,
+                       .suspendProgress = &onBar<&InputWControl::suspendProgress>,
+                       .resumeProgress = &onBar<&InputWControl::resumeProgress>},
+     true);
 
 void PromptOut(int id, int line, const char* argument) {
     if (!inputControl) return;
@@ -258,32 +282,6 @@ void PromptOut(int id, int line, const char* argument) {
     formatPromptText(id, argument, 0, 0, text, sizeof text);
     inputControl->showPrompt(id > 0 ? id : 0, line, text);
 }
-
-void inputBarBeginProgress() {
-    if (inputControl) inputControl->beginProgress();
-}
-void inputBarEndProgress() {
-    if (inputControl) inputControl->endProgress();
-}
-void inputBarClearPrompt() {
-    if (inputControl) inputControl->clearPrompt();
-}
-void inputBarPushPrompt() {
-    if (inputControl) inputControl->pushPrompt();
-}
-void inputBarPopPrompt() {
-    if (inputControl) inputControl->popPrompt();
-}
-void inputBarDropPushedPrompt() {
-    if (inputControl) inputControl->dropPushedPrompt();
-}
-void inputBarSuspendProgress() {
-    if (inputControl) inputControl->suspendProgress();
-}
-void inputBarResumeProgress() {
-    if (inputControl) inputControl->resumeProgress();
-}
-void inputBarShowProgressText(int textId) { PromptOut(textId, 0, 0); }
 
 void showSelectionPrompt() {
     const ToolInputState* s = currentToolInputState();

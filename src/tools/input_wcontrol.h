@@ -10,6 +10,7 @@
 // open; the prompt and progress operations work without a document.
 #include <cstdint>
 
+#include "database/engine_services.h"
 #include "desktop/types.h"
 #include "platform/value_records.h"
 #include "platform/containers.h"
@@ -80,7 +81,7 @@ public:
     void create(desktop::HWND window);
 
     // ---- Prompts and progress -------------------------------------------------
-    // Shows the text of the id on prompt line 0 or 1 (see PromptOut below).
+    // Shows the text of the id on prompt line 0 or 1 (see PromptOut).
     void showPrompt(int id, int line, const char* text);
     void clearPrompt();
     void pushPrompt();
@@ -210,29 +211,17 @@ private:
 extern InputWControl* inputControl;
 
 // ---- The bar's services as the rest of the program calls them -----------------
-// Each forwards to the program-wide bar and does nothing without it.
+// Each forwards to the program-wide bar and does nothing without it. The
+// prompt and progress services the engine uses too are declared with the
+// engine (database/engine_services.h), which this file fills in.
 
-// Shows the text of the id on prompt line 0 or 1. Id 6035 is formatted with
-// the two numbers (page, pages; 1 and 1 when argument is 0). A line-0 prompt
-// empties line 1. An id of 0 or less gives an empty line.
-void PromptOut(int id, int line, int argument, int second = 0);
-// The same with a text argument (ids 6016, 6032, 6033, 6034: a file name),
+// PromptOut with a text argument (ids 6016, 6032, 6033, 6034: a file name),
 // cut to the prompt's size.
 void PromptOut(int id, int line, const char* argument);
 // Formats the text of the prompt id with its arguments into buffer (size
 // bytes, at most InputWControl::kPromptTextSize).
 void formatPromptText(int id, const char* text, int first, int second, char* buffer, int size);
 
-void inputBarBeginProgress();
-void inputBarEndProgress();
-void inputBarClearPrompt();
-void inputBarPushPrompt();
-void inputBarPopPrompt();
-void inputBarDropPushedPrompt();
-void inputBarSuspendProgress();
-void inputBarResumeProgress();
-// Puts the progress text of the id on prompt line 0.
-void inputBarShowProgressText(int textId);
 // Shows the prompt of the selection tool.
 void showSelectionPrompt();
 

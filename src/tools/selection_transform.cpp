@@ -10,7 +10,7 @@
 #include "records/vertex_lists.h"
 #include "database/text_item.h"
 #include "roads/element_sets.h"
-#include "tools/change_records.h"
+#include "database/change_records.h"
 #include "tools/outline_tests.h"
 #include "tools/tool_steps.h"
 

@@ -6,7 +6,7 @@
 #include "database/item_defaults.h"
 #include "database/table_walk.h"
 #include "database/text_records.h"
-#include "editing/dimension_records.h"
+#include "database/dimension_records.h"
 #include "editing/selection_apply.h"
 #include "geometry/dimension_helpers.h"
 #include "platform/units_length.h"

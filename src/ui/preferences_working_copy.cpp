@@ -10,7 +10,7 @@
 #include "database/document_record.h"
 #include "desktop/messages.h"
 #include "desktop/window.h"
-#include "editing/dimension_records.h"
+#include "database/dimension_records.h"
 #include "planview/active_view.h"
 #include "planview/view_bitmaps.h"
 #include "planview/view_transform.h"

@@ -17,7 +17,7 @@
 #include "geometry/kernel/geometry_utilities.h"
 #include "plateaus/plateau_table.h"
 #include "terrain/region_grids.h"
-#include "tools/terrain_elevation.h"
+#include "terrain/terrain_elevation.h"
 #include "view3d/site_model.h"
 
 namespace {

@@ -25,7 +25,7 @@
 
 #include "platform/value_records.h"
 #include "platform/memory.h"
-#include "view3d/grid_cells.h"
+#include "terrain/grid_cells.h"
 
 // The boundary grid of a document: count cells in a Handle of GridCell.
 struct GridIndex {

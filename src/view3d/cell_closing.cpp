@@ -11,7 +11,7 @@
 #include "plateaus/plateau_table.h"
 #include "view3d/boundary_grid.h"
 #include "view3d/cell_fragments.h"
-#include "view3d/grid_cells.h"
+#include "terrain/grid_cells.h"
 #include "view3d/road_faces.h"
 #include "view3d/site_model_open.h"
 

@@ -11,7 +11,7 @@
 #include "geometry/kernel/geometry_utilities.h"
 #include "plateaus/plateau_table.h"
 #include "view3d/boundary_grid.h"
-#include "view3d/grid_cells.h"
+#include "terrain/grid_cells.h"
 #include "view3d/outline_walls.h"
 #include "view3d/site_model_open.h"
 

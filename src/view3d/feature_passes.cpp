@@ -16,7 +16,7 @@
 #include "geometry/kernel/point_lists.h"
 #include "platform/alerts.h"
 #include "plateaus/plateau_table.h"
-#include "view3d/planar_triangulation.h"
+#include "geometry/planar_triangulation.h"
 #include "view3d/point_list_helpers.h"
 #include "view3d/render_state.h"
 

@@ -6,7 +6,7 @@
 
 #include "database/plateau_records.h"
 #include "platform/alerts.h"
-#include "tools/terrain_elevation.h"
+#include "terrain/terrain_elevation.h"
 #include "view3d/outline_front.h"
 #include "view3d/road_faces.h"
 #include "view3d/site_model_open.h"

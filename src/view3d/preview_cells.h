@@ -20,7 +20,7 @@
 #include <optional>
 
 #include "platform/value_records.h"
-#include "view3d/grid_cells.h"
+#include "terrain/grid_cells.h"
 
 // Draws cell (i, j) of the preview grid: `polyline` its three polyline
 // points, `cell` the work cell the boundary grid's entries are copied into,

@@ -12,7 +12,7 @@
 #include "planview/view_transform.h"
 #include "plateaus/plateau_table.h"
 #include "platform/memory.h"
-#include "view3d/grid_cells.h"
+#include "terrain/grid_cells.h"
 #include "view3d/horizon.h"
 #include "view3d/preview_cells.h"
 #include "view3d/scene_features.h"

@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-#include "view3d/grid_cells.h"
+#include "terrain/grid_cells.h"
 #include "view3d/site_model.h"
 
 // Most cells of the site's height grid the model is built over.

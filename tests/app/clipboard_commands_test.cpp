@@ -22,7 +22,7 @@
 #include "database/table_walk.h"
 #include "editing/clipboard_entries.h"
 #include "editing/clipboard_paste.h"
-#include "editing/dimension_records.h"
+#include "database/dimension_records.h"
 #include "app/clipboard_blocks.h"
 
 namespace {

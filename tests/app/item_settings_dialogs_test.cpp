@@ -19,7 +19,7 @@
 #include "database/operation_serials.h"
 #include "database/table_walk.h"
 #include "desktop/beep.h"
-#include "editing/dimension_records.h"
+#include "database/dimension_records.h"
 #include "editing/selection_settings.h"
 #include "geometry/dimension_helpers.h"
 #include "ui/controls/groups.h"

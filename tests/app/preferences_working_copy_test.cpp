@@ -20,7 +20,7 @@
 #include "database/item_insertion.h"
 #include "database/operation_serials.h"
 #include "database/table_walk.h"
-#include "editing/dimension_records.h"
+#include "database/dimension_records.h"
 #include "planview/active_view.h"
 #include "support/contour_lines.h"
 #include "support/labelled_contour.h"

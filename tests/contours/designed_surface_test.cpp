@@ -14,7 +14,7 @@
 #include "plateaus/plateau_rebuild.h"
 #include "plateaus/side_slopes.h"
 #include "records/vertex_lists.h"
-#include "tools/terrain_elevation.h"
+#include "terrain/terrain_elevation.h"
 
 namespace {
 

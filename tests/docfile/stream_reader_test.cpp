@@ -13,7 +13,7 @@
 #include "database/line_styles.h"
 #include "docfile/stream_reader.h"
 #include "database/item_insertion.h"
-#include "editing/dimension_records.h"
+#include "database/dimension_records.h"
 #include "platform/units_length.h"
 #include "platform/file_object.h"
 #include "reader_fixture.h"

@@ -17,7 +17,7 @@
 #include "database/text_records.h"
 #include "records/vertex_lists.h"
 #include "editing/clipboard_entries.h"
-#include "editing/dimension_records.h"
+#include "database/dimension_records.h"
 #include "app/clipboard_blocks.h"
 
 namespace {

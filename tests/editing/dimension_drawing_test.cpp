@@ -14,7 +14,7 @@
 #include "desktop/png.h"
 #include "dimension_fixture.h"
 #include "editing/dimension_drawing.h"
-#include "editing/dimension_records.h"
+#include "database/dimension_records.h"
 #include "geometry/segment_pair_intersection.h"
 #include "planview/active_view.h"
 #include "support/pil_images.h"

@@ -13,7 +13,7 @@
 #include "database/line_styles.h"
 #include "database/table_walk.h"
 #include "database/text_records.h"
-#include "editing/dimension_records.h"
+#include "database/dimension_records.h"
 #include "planview/drawing_grid.h"
 #include "planview/drawing_primitives.h"
 #include "planview/view_transform.h"

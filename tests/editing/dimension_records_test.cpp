@@ -7,9 +7,9 @@
 #include <string>
 
 #include "dimension_fixture.h"
-#include "editing/dimension_records.h"
+#include "database/dimension_records.h"
 #include "editing/dimension_drawing.h"
-#include "editing/dimension_text.h"
+#include "database/dimension_text.h"
 #include "geometry/dimension_helpers.h"
 #include "geometry/segment_pair_intersection.h"
 #include "platform/units_angle.h"

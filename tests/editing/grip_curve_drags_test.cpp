@@ -13,7 +13,7 @@
 #include "database/feedback_items.h"
 #include "database/text_records.h"
 #include "records/vertex_lists.h"
-#include "editing/dimension_records.h"
+#include "database/dimension_records.h"
 #include "geometry/kernel/construction.h"
 #include "roads/lane_records.h"
 #include "tools/tools_fixture.h"

@@ -29,7 +29,7 @@
 #include "records/vertex_lists.h"
 #include "desktop/beep.h"
 #include "desktop/png.h"
-#include "editing/dimension_records.h"
+#include "database/dimension_records.h"
 #include "editing/item_passes.h"
 #include "geometry/kernel/construction.h"
 #include "geometry/dimension_helpers.h"

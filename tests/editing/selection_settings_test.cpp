@@ -27,7 +27,7 @@
 #include "database/text_records.h"
 #include "records/vertex_lists.h"
 #include "desktop/message_box.h"
-#include "editing/dimension_records.h"
+#include "database/dimension_records.h"
 #include "editing/selection_apply.h"
 #include "editing/selection_settings.h"
 #include "database/text_item.h"

@@ -13,7 +13,7 @@
 #include "terrain/sde_interpreter.h"
 #include "terrain/surface_build.h"
 #include "terrain/terrain_model.h"
-#include "view3d/point_thinning.h"
+#include "terrain/point_thinning.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include "database/line_styles.h"
 #include "database/text_records.h"
 #include "desktop/message_box.h"
-#include "editing/dimension_records.h"
+#include "database/dimension_records.h"
 #include "import_fixture.h"
 #include "io/dwg_import.h"
 #include "io/dwg_import_internal.h"

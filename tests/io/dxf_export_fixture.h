@@ -19,7 +19,7 @@
 #include "database/item_insertion.h"
 #include "database/text_records.h"
 #include "records/vertex_lists.h"
-#include "editing/dimension_records.h"
+#include "database/dimension_records.h"
 #include "database/layers.h"
 #include "desktop/dialog_helpers.h"
 #include "desktop/file_dialog.h"

@@ -9,7 +9,7 @@
 
 #include "contours/pond_results.h"
 #include "database/document_record.h"
-#include "editing/dimension_records.h"
+#include "database/dimension_records.h"
 #include "io/cad_colours.h"
 #include "io/dxf_export_fixture.h"
 

@@ -9,7 +9,7 @@
 #include "database/layers.h"
 #include "database/line_styles.h"
 #include "database/window_selection.h"
-#include "editing/dimension_records.h"
+#include "database/dimension_records.h"
 #include "io/cad_colours.h"
 #include "io/dwg_export_internal.h"
 #include "io/dxf_export_fixture.h"

@@ -15,7 +15,7 @@
 #include "database/document_record.h"
 #include "database/text_records.h"
 #include "desktop/message_box.h"
-#include "editing/dimension_records.h"
+#include "database/dimension_records.h"
 #include "import_fixture.h"
 #include "io/dwg_export.h"
 #include "io/dwg_import.h"

@@ -29,7 +29,7 @@
 #include "records/vertex_lists.h"
 #include "support/straight_lanes.h"
 #include "tools/object_insertion.h"
-#include "tools/terrain_elevation.h"
+#include "terrain/terrain_elevation.h"
 #include "view3d/earth_balance_driver.h"
 #include "view3d/site_model_open.h"
 

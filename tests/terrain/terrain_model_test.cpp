@@ -12,7 +12,7 @@
 #include "terrain/network_build.h"
 #include "terrain/surface_height.h"
 #include "terrain/terrain_model.h"
-#include "tools/terrain_elevation.h"
+#include "terrain/terrain_elevation.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "database/operation_serials.h"
-#include "editing/dimension_records.h"
+#include "database/dimension_records.h"
 #include "geometry/block_contents.h"
 #include "routing_fixture.h"
 #include "tools/arc_tools.h"

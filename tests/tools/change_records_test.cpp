@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "database/operation_serials.h"
-#include "tools/change_records.h"
+#include "database/change_records.h"
 #include "tools_fixture.h"
 
 namespace {

@@ -20,7 +20,7 @@
 #include "routing_fixture.h"
 #include "terrain/feature_geometry_set.h"
 #include "terrain/terrain_model.h"
-#include "tools/curve_helpers.h"
+#include "geometry/curve_helpers.h"
 #include "tools/contour_tools.h"
 #include "tools/curve_input.h"
 

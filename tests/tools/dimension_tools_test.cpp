@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "database/operation_serials.h"
-#include "editing/dimension_records.h"
+#include "database/dimension_records.h"
 #include "routing_fixture.h"
 #include "terrain/surface_build.h"
 #include "terrain/terrain_model.h"

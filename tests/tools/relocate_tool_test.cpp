@@ -20,7 +20,7 @@
 #include "routing_fixture.h"
 #include "support/beep_count.h"
 #include "support/plan_view_window.h"
-#include "tools/curve_helpers.h"
+#include "geometry/curve_helpers.h"
 
 namespace {
 

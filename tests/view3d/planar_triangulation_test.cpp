@@ -1,4 +1,4 @@
-#include "view3d/planar_triangulation.h"
+#include "geometry/planar_triangulation.h"
 
 #include <gtest/gtest.h>
 

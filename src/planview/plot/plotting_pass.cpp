@@ -19,7 +19,7 @@
 #include "records/vertex_lists.h"
 #include "database/window_selection.h"
 #include "editing/dimension_drawing.h"
-#include "editing/dimension_records.h"
+#include "database/dimension_records.h"
 #include "geometry/dimension_helpers.h"
 #include "geometry/kernel/geometry_utilities.h"
 #include "geometry/hatch_geometry.h"

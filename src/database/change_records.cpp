@@ -1,4 +1,4 @@
-#include "tools/change_records.h"
+#include "database/change_records.h"
 
 #include <memory>
 #include <vector>

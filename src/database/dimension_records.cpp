@@ -1,4 +1,4 @@
-#include "editing/dimension_records.h"
+#include "database/dimension_records.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,7 +8,7 @@
 #include "database/item_drawing.h"
 #include "database/layers.h"
 #include "database/table_walk.h"
-#include "editing/dimension_text.h"
+#include "database/dimension_text.h"
 #include "geometry/dimension_helpers.h"
 #include "geometry/segment_pair_intersection.h"
 #include "tools/input_routing.h"

@@ -1,4 +1,4 @@
-#include "view3d/point_thinning.h"
+#include "terrain/point_thinning.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "tools/terrain_elevation.h"
+#include "terrain/terrain_elevation.h"
 
 #include "database/document_record.h"
 #include "database/feature_heights.h"

@@ -1,4 +1,4 @@
-#include "view3d/grid_cells.h"
+#include "terrain/grid_cells.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,11 +1,11 @@
-#include "editing/dimension_text.h"
+#include "database/dimension_text.h"
 
 #include <algorithm>
 #include <cmath>
 #include <string>
 
 #include "database/document_record.h"
-#include "editing/dimension_records.h"
+#include "database/dimension_records.h"
 #include "geometry/kernel/construction.h"
 #include "geometry/dimension_helpers.h"
 #include "geometry/kernel/geometry_utilities.h"

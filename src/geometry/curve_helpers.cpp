@@ -1,4 +1,4 @@
-#include "tools/curve_helpers.h"
+#include "geometry/curve_helpers.h"
 
 #include <algorithm>
 #include <cmath>

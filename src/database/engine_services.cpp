@@ -1,0 +1,25 @@
+#include "database/engine_services.h"
+
+EngineServices engineServices;
+
+namespace {
+
+void call(void (*service)()) {
+    if (service) service();
+}
+
+}  // namespace
+
+void PromptOut(int id, int line, int argument, int second) {
+    if (engineServices.promptOut) engineServices.promptOut(id, line, argument, second);
+}
+
+void inputBarBeginProgress() { call(engineServices.beginProgress); }
+void inputBarEndProgress() { call(engineServices.endProgress); }
+void inputBarClearPrompt() { call(engineServices.clearPrompt); }
+void inputBarPushPrompt() { call(engineServices.pushPrompt); }
+void inputBarPopPrompt() { call(engineServices.popPrompt); }
+void inputBarDropPushedPrompt() { call(engineServices.dropPushedPrompt); }
+void inputBarSuspendProgress() { call(engineServices.suspendProgress); }
+void inputBarResumeProgress() { call(engineServices.resumeProgress); }
+void inputBarShowProgressText(int textId) { PromptOut(textId, 0, 0); }

@@ -1,0 +1,39 @@
+// What the engine asks of the window that shows its work: the input bar's
+// prompt lines and progress indicator. The floor that owns the window fills
+// engineServices in at start-up (tools/input_wcontrol.cpp); unset, every call
+// does nothing, so the engine runs without a window. The cancel poll of long
+// operations is the platform layer's checkCancel (platform/alerts.h).
+#pragma once
+
+// The input bar's services, each set by the input window's owner.
+struct EngineServices {
+    void (*promptOut)(int id, int line, int argument, int second) = nullptr;
+    void (*beginProgress)() = nullptr;
+    void (*endProgress)() = nullptr;
+    void (*clearPrompt)() = nullptr;
+    void (*pushPrompt)() = nullptr;
+    void (*popPrompt)() = nullptr;
+    void (*dropPushedPrompt)() = nullptr;
+    void (*suspendProgress)() = nullptr;
+    void (*resumeProgress)() = nullptr;
+};
+extern EngineServices engineServices;
+
+// ---- The bar's services as the program calls them ------------------------------
+// Each forwards to engineServices and does nothing where it is unset.
+
+// Shows the text of the id on prompt line 0 or 1. Id 6035 is formatted with
+// the two numbers (page, pages; 1 and 1 when argument is 0). A line-0 prompt
+// empties line 1. An id of 0 or less gives an empty line.
+void PromptOut(int id, int line, int argument, int second = 0);
+
+void inputBarBeginProgress();
+void inputBarEndProgress();
+void inputBarClearPrompt();
+void inputBarPushPrompt();
+void inputBarPopPrompt();
+void inputBarDropPushedPrompt();
+void inputBarSuspendProgress();
+void inputBarResumeProgress();
+// Puts the progress text of the id on prompt line 0.
+void inputBarShowProgressText(int textId);

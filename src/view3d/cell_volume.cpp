@@ -8,7 +8,7 @@
 #include "geometry/kernel/polygon_boolean.h"
 #include "plateaus/level_polyline.h"
 #include "view3d/outline_faces.h"
-#include "view3d/planar_triangulation.h"
+#include "geometry/planar_triangulation.h"
 #include "view3d/site_model_open.h"
 
 namespace {

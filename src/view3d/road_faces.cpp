@@ -255,12 +255,46 @@ bool takeRing(IntList pool, std::vector<Site3DHandle>& edges, std::vector<Point3
     return true;
 }
 
+// Whether the ring turns inwards at a corner of one of its ends: where the
+// site's boundary has an inner corner inside the band, or runs into the
+// band through one side and out through the same side.  A strip zipped
+// from side to side would fold there.
+bool endTurnsInwards(const std::vector<Point3D>& at, const std::vector<bool>& side) {
+    const std::size_t m = at.size();
+    double area = 0.0;
+    for (std::size_t k = 0; k < m; ++k) {
+        const Point3D &p = at[k], &q = at[(k + 1) % m];
+        area += p.x * q.y - q.x * p.y;
+    }
+    const double tol = modelTolerance();
+    for (std::size_t k = 0; k < m; ++k) {
+        const std::size_t before = (k + m - 1) % m;
+        if (side[k] && side[before]) continue;
+        const Point3D &p = at[before], &q = at[k], &r = at[(k + 1) % m];
+        const double turn = (q.x - p.x) * (r.y - q.y) - (q.y - p.y) * (r.x - q.x);
+        if (turn * area < 0.0 && std::fabs(turn) > tol * (planDistance(p, q) + planDistance(q, r))) return true;
+    }
+    return false;
+}
+
+// A ring that is not a strip between two sides: covered with triangles
+// over its own edges as a plateau's top is.
+int coverRing(int kind, const std::vector<Site3DHandle>& edges, const Strip& strip) {
+    IntList ring = newIntList();
+    for (Site3DHandle e : edges) intListAppend(ring, e);
+    const int result = triangulateOutline(kind, ring, 0, nullptr, false, kOutlineProgressCounter, strip.kind,
+                                          strip.group);
+    disposeIntList(ring);
+    return result;
+}
+
 // The strip of a band that the site cuts, one ring of its outline at a
 // time.  A ring runs along a side, over its end (an end line or the site's
 // boundary), back along the other side and over its other end; it is
 // zipped from the corner where one end meets a side to the corner where
-// the other end meets the other side.  A ring that is not so made is
-// counted as a loop left open.
+// the other end meets the other side.  A ring with one side only (the
+// site's outer corner inside the band) or whose end turns inwards (the
+// site's inner corner inside it) is covered with triangles instead.
 int buildCutStrip(int kind, int index, IntList outline, const Strip& strip, const Corners& c) {
     IntList pool = newIntList();
     for (int i = 1; i <= intListCount(outline); ++i) intListAppend(pool, intListItem(outline, i));
@@ -279,8 +313,8 @@ int buildCutStrip(int kind, int index, IntList outline, const Strip& strip, cons
         std::vector<std::size_t> starts;
         for (std::size_t k = 0; k < m; ++k)
             if (side[k] && !side[(k + m - 1) % m]) starts.push_back(k);
-        if (starts.size() != 2) {
-            noteUnclosedLoop("buildRoadFaces");
+        if (starts.size() != 2 || endTurnsInwards(at, side)) {
+            result = coverRing(kind, edges, strip);
             continue;
         }
         const std::size_t a = starts[0];

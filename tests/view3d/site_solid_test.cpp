@@ -669,6 +669,12 @@ TEST_F(SiteSolidTest, RoadsCutByTheSiteBoundaryCloseOnTheBoundaryWall) {
                                           {73.754, 20.540},
                                           {77.996, 24.782},
                                           {56.782, 45.996}};
+    // Ending at 45 degrees just past the inner corner: the boundary enters
+    // and leaves through the end line.
+    const std::vector<Point2D> notchedEnd = {{52.893, 16.651},
+                                             {67.035, 30.793},
+                                             {62.793, 35.035},
+                                             {48.651, 20.893}};
     // Over the site's outer corner (99.5, 31.5): the boundary enters
     // through the start line and leaves through the first side.
     const std::vector<Point2D> outerCorner = {{90.3, 26.1}, {110.7, 26.1}, {110.7, 37.3}, {90.3, 37.3}};
@@ -689,6 +695,8 @@ TEST_F(SiteSolidTest, RoadsCutByTheSiteBoundaryCloseOnTheBoundaryWall) {
         {"over the inner corner on an embankment with side slopes", +flat, 22.0, true, innerCorner, false},
         {"past the inner corner along a plane", +tilted, 0.0, false, notched, false},
         {"past the inner corner on a 2 m embankment", +flat, 22.0, false, notched, false},
+        {"ending past the inner corner along a plane", +tilted, 0.0, false, notchedEnd, false},
+        {"ending past the inner corner on a 2 m embankment", +flat, 22.0, false, notchedEnd, false},
         {"over an outer corner along a plane", +tilted, 0.0, false, outerCorner, false},
         {"over an outer corner on a 2 m embankment", +flat, 22.0, false, outerCorner, false},
     };

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <memory>
 
 #include "contours/contour_drivers.h"
 #include "contours/contour_finder_context.h"
@@ -14,6 +13,7 @@
 #include "database/site_boundary.h"
 #include "planview/view_transform.h"
 #include "platform/alerts.h"
+#include "platform/fresh_pages.h"
 #include "platform/log_stream.h"
 #include "database/engine_services.h"
 
@@ -72,6 +72,9 @@ public:
             const std::int64_t room = std::max(size_, room_);
             if (!h_) {
                 h_ = newHandle(static_cast<std::int32_t>(room));
+                // The room made is mostly written: its pages are mapped at
+                // once rather than a fault at a time.
+                if (room > size_) prepareForWriting(h_->data, static_cast<std::size_t>(room));
             } else if (size_ > getHandleSize(h_)) {
                 const std::int64_t doubled = std::min(kLimit, 2 * static_cast<std::int64_t>(getHandleSize(h_)));
                 setHandleSize(h_, static_cast<std::int32_t>(std::max(room, doubled)));
@@ -211,7 +214,7 @@ private:
     // scan order.
     bool indexed_ = false;
     std::vector<std::int64_t> startOffsets_;
-    std::unique_ptr<std::int32_t[]> startCells_;
+    LargeArray<std::int32_t> startCells_;
 
     bool levelPointsTaken_ = false;
     std::vector<Point2D> levelPointsCache_;
@@ -288,7 +291,7 @@ void GridTracer::indexInteriorStarts(const std::vector<double>& levels) {
         startOffsets_[static_cast<std::size_t>(i) + 1] = startOffsets_[static_cast<std::size_t>(i)] + open;
     }
     std::vector<std::int64_t> fill(startOffsets_.begin(), startOffsets_.end() - 1);
-    startCells_.reset(new std::int32_t[static_cast<std::size_t>(total)]);
+    startCells_.resize(static_cast<std::size_t>(total));
     for (int a = 0; a < n1_ - 1; ++a) {
         columnLevelIndexes(finder, a, column);
         for (int b = 1; b < n2_; ++b) {

@@ -272,10 +272,11 @@ void GridTracer::indexInteriorStarts(const std::vector<double>& levels) {
             if (b == 0) continue;
             const int below = column[static_cast<std::size_t>(b) - 1];
             crossings += std::abs(k - below);
-            if (a == n1_ - 1 || !(z(a, b - 1) < z(a, b)) || below == k) continue;
+            if (a == n1_ - 1 || !(z(a, b - 1) < z(a, b))) continue;
+            total += k - below;
+            if (below >= k) continue;  // no level, or levels out of order
             ++runs[static_cast<std::size_t>(below)];
             --runs[static_cast<std::size_t>(k)];
-            total += k - below;
         }
     }
     // A closed line passes at least four crossings and stores its first

@@ -104,8 +104,8 @@ public:
 
 private:
     const std::vector<double>& levels_;
-    double spacing_ = 0.0;
-    bool even_ = false;  // strictly ascending with a finite spacing
+    double perLevel_ = 0.0;  // levels per unit of height
+    bool even_ = false;      // strictly ascending with a finite spacing
 };
 
 // Traces the level lines of one grid into the finder buffers.
@@ -228,7 +228,7 @@ private:
 int LevelFinder::firstNotBelow(double z) const {
     const int count = static_cast<int>(levels_.size());
     if (!even_) return static_cast<int>(std::lower_bound(levels_.begin(), levels_.end(), z) - levels_.begin());
-    const double guess = (z - levels_[0]) / spacing_;
+    const double guess = (z - levels_[0]) * perLevel_;
     int k = !(guess > 0.0) ? 0 : guess >= count ? count : static_cast<int>(guess);
     while (k > 0 && !(levels_[k - 1] < z)) --k;
     while (k < count && levels_[k] < z) ++k;
@@ -238,8 +238,9 @@ int LevelFinder::firstNotBelow(double z) const {
 LevelFinder::LevelFinder(const std::vector<double>& levels) : levels_(levels) {
     const std::size_t n = levels.size();
     if (n < 2) return;
-    spacing_ = (levels[n - 1] - levels[0]) / static_cast<double>(n - 1);
-    even_ = spacing_ > 0.0 && std::isfinite(spacing_);
+    const double spacing = (levels[n - 1] - levels[0]) / static_cast<double>(n - 1);
+    even_ = spacing > 0.0 && std::isfinite(spacing);
+    perLevel_ = 1.0 / spacing;
     for (std::size_t i = 1; even_ && i < n; ++i) even_ = levels[i - 1] < levels[i];
 }
 

@@ -134,7 +134,7 @@ public:
 
 private:
     double z(int a, int b) const { return g_.heights[gridNodeIndex(a, b, n2_)]; }
-    void columnLevelIndexes(const LevelFinder& finder, int a, std::vector<int>& out) const;
+    void columnLevelIndexes(const LevelFinder& finder, int a, std::int32_t* out) const;
     bool above(int a, int b) const { return z(a, b) > level_; }
     // Every crossing of a level lies on one grid edge and belongs to exactly
     // one line: a crossing that a line passed is never a start again.  A
@@ -248,9 +248,8 @@ LevelFinder::LevelFinder(const std::vector<double>& levels) : levels_(levels) {
 // level crosses the edge between two nodes exactly when it lies between
 // their heights, so the edge is crossed by the levels between the two nodes'
 // indexes.
-void GridTracer::columnLevelIndexes(const LevelFinder& finder, int a, std::vector<int>& out) const {
-    out.resize(static_cast<std::size_t>(n2_));
-    for (int b = 0; b < n2_; ++b) out[static_cast<std::size_t>(b)] = finder.firstNotBelow(z(a, b));
+void GridTracer::columnLevelIndexes(const LevelFinder& finder, int a, std::int32_t* out) const {
+    for (int b = 0; b < n2_; ++b) out[b] = finder.firstNotBelow(z(a, b));
 }
 
 void GridTracer::indexInteriorStarts(const std::vector<double>& levels) {
@@ -258,20 +257,23 @@ void GridTracer::indexInteriorStarts(const std::vector<double>& levels) {
     // the edges along y of columns 0 .. N1 - 2.
     const int count = static_cast<int>(levels.size());
     const LevelFinder finder(levels);
-    std::vector<int> column, previous;
+    // The level indexes of every node, column by column, read again when
+    // the index is filled.
+    LargeArray<std::int32_t> nodeLevels(static_cast<std::size_t>(n1_) * static_cast<std::size_t>(n2_));
     // Counted as differences first: a run of levels adds one at its first
     // level and takes one away past its last.  Every crossing of every
     // level is counted too: it bounds the points of the lines.
     std::vector<std::int64_t> runs(static_cast<std::size_t>(count) + 1, 0);
     std::int64_t total = 0, crossings = 0;
     for (int a = 0; a < n1_; ++a) {
-        column.swap(previous);
+        std::int32_t* column = nodeLevels.data() + static_cast<std::size_t>(a) * static_cast<std::size_t>(n2_);
+        const std::int32_t* previous = column - (a > 0 ? n2_ : 0);
         columnLevelIndexes(finder, a, column);
         for (int b = 0; b < n2_; ++b) {
-            const int k = column[static_cast<std::size_t>(b)];
-            if (a > 0) crossings += std::abs(k - previous[static_cast<std::size_t>(b)]);
+            const int k = column[b];
+            if (a > 0) crossings += std::abs(k - previous[b]);
             if (b == 0) continue;
-            const int below = column[static_cast<std::size_t>(b) - 1];
+            const int below = column[b - 1];
             crossings += std::abs(k - below);
             if (a == n1_ - 1 || !(z(a, b - 1) < z(a, b))) continue;
             total += k - below;
@@ -285,7 +287,7 @@ void GridTracer::indexInteriorStarts(const std::vector<double>& levels) {
     points_.reserve(crossings + crossings / 4 + 2);
     // A grid whose edges span very many levels each is scanned cell by cell
     // instead: the index would be larger than the grid many times over.
-    if (total > 8 * static_cast<std::int64_t>(n1_) * n2_ + 1024) return;
+    if (total < 0 || total > 8 * static_cast<std::int64_t>(n1_) * n2_ + 1024) return;
     startOffsets_.assign(static_cast<std::size_t>(count) + 1, 0);
     std::int64_t open = 0;
     for (int i = 0; i < count; ++i) {
@@ -295,11 +297,12 @@ void GridTracer::indexInteriorStarts(const std::vector<double>& levels) {
     std::vector<std::int64_t> fill(startOffsets_.begin(), startOffsets_.end() - 1);
     startCells_.resize(static_cast<std::size_t>(total));
     for (int a = 0; a < n1_ - 1; ++a) {
-        columnLevelIndexes(finder, a, column);
+        const std::int32_t* column = nodeLevels.data() +
+                                     static_cast<std::size_t>(a) * static_cast<std::size_t>(n2_);
         for (int b = 1; b < n2_; ++b) {
             if (!(z(a, b - 1) < z(a, b))) continue;
-            const int to = column[static_cast<std::size_t>(b)];
-            for (int i = column[static_cast<std::size_t>(b) - 1]; i < to; ++i)
+            const int to = column[b];
+            for (int i = column[b - 1]; i < to; ++i)
                 startCells_[fill[static_cast<std::size_t>(i)]++] = a * n2_ + (b - 1);
         }
     }

@@ -13,6 +13,7 @@
 #include "database/site_boundary.h"
 #include "planview/view_transform.h"
 #include "platform/alerts.h"
+#include "platform/fresh_pages.h"
 #include "platform/log_stream.h"
 #include "database/engine_services.h"
 
@@ -42,20 +43,70 @@ struct TracePoint {
 
 bool samePoint(const TracePoint& p, const TracePoint& q) { return p.x == q.x && p.y == q.y; }
 
-// Growable double and int buffers of the document, by steps.
+// A growable buffer of the document held in a Handle.  Its recorded size
+// grows by steps: a value at an index past the size grows it to index + step
+// values, and a buffer that would pass the Handle's limit refuses the value.
+// The block behind it grows by doubling, so that a long run does not move
+// the buffer once per step; finish() gives the Handle the size the steps
+// reached.
 template <class T>
-bool putInHandle(Handle& h, std::int32_t index, T value, std::int32_t step) {
-    const std::int64_t need = (static_cast<std::int64_t>(index) + 1) * static_cast<std::int64_t>(sizeof(T));
-    if (!h) h = newHandle(0);
-    if (need > getHandleSize(h)) {
-        const std::int64_t grown = (static_cast<std::int64_t>(index) + step) *
-                                   static_cast<std::int64_t>(sizeof(T));
-        if (grown > std::numeric_limits<std::int32_t>::max()) return false;
-        setHandleSize(h, static_cast<std::int32_t>(grown));
+class StepBuffer {
+public:
+    StepBuffer(Handle& h, std::int32_t step) : h_(h), step_(step), size_(getHandleSize(h)) {}
+    ~StepBuffer() { finish(); }
+    StepBuffer(const StepBuffer&) = delete;
+    StepBuffer& operator=(const StepBuffer&) = delete;
+
+    // Room for about this many values is made at once when the buffer
+    // first grows.
+    void reserve(std::int64_t count) { room_ = std::min(kLimit, std::max<std::int64_t>(0, count) * kBytes); }
+
+    bool put(std::int32_t index, T value) {
+        const std::int64_t need = (static_cast<std::int64_t>(index) + 1) * kBytes;
+        if (need > size_) {
+            const std::int64_t grown = (static_cast<std::int64_t>(index) + step_) * kBytes;
+            if (grown > kLimit) return false;
+            size_ = grown;
+            // A new block is zero from the start; a held one is zeroed
+            // where it grows.
+            const std::int64_t room = std::max(size_, room_);
+            if (!h_) {
+                h_ = newHandle(static_cast<std::int32_t>(room));
+                // The room made is mostly written: its pages are mapped at
+                // once rather than a fault at a time.
+                if (room > size_) prepareForWriting(h_->data, static_cast<std::size_t>(room));
+            } else if (size_ > getHandleSize(h_)) {
+                const std::int64_t doubled = std::min(kLimit, 2 * static_cast<std::int64_t>(getHandleSize(h_)));
+                setHandleSize(h_, static_cast<std::int32_t>(std::max(room, doubled)));
+            }
+        }
+        handleData<T>(h_)[index] = value;
+        return true;
     }
-    handleData<T>(h)[index] = value;
-    return true;
-}
+    void finish() {
+        if (h_ && getHandleSize(h_) > size_) setHandleSize(h_, static_cast<std::int32_t>(size_));
+    }
+
+private:
+    static constexpr std::int64_t kBytes = static_cast<std::int64_t>(sizeof(T));
+    static constexpr std::int64_t kLimit = std::numeric_limits<std::int32_t>::max();
+    Handle& h_;
+    const std::int32_t step_;
+    std::int64_t size_;      // the size the steps reached, in bytes
+    std::int64_t room_ = 0;  // bytes to make room for at once
+};
+
+// Finds where a height falls among the traced levels.
+class LevelFinder {
+public:
+    explicit LevelFinder(const std::vector<double>& levels);
+    int firstNotBelow(double z) const;
+
+private:
+    const std::vector<double>& levels_;
+    double perLevel_ = 0.0;  // levels per unit of height
+    bool even_ = false;      // strictly ascending with a finite spacing
+};
 
 // Traces the level lines of one grid into the finder buffers.
 class GridTracer {
@@ -67,28 +118,37 @@ public:
           dx_((g.xMax - g.xMin) / (g.n1 - 1)),
           dy_((g.yMax - g.yMin) / (g.n2 - 1)),
           out_(out),
+          points_(out.points, kPointStep),
+          levels_(out.levels, kPolylineStep),
+          ends_(out.ends, kPolylineStep),
           levelPoints_(levelPoints),
-          visited_(2 * static_cast<std::size_t>(g.n1) * g.n2, 0),
+          visited_((2 * static_cast<std::size_t>(g.n1) * g.n2 + 63) / 64, 0),
           maxSteps_(2 * static_cast<std::int64_t>(g.n1) * g.n2 + 4) {
         trace_.reserve(200);
     }
 
+    // Indexes the interior start cells of every level and makes room for
+    // the points the lines can have.
     void indexInteriorStarts(const std::vector<double>& levels);
     void traceLevel(int levelIndex, double level, double elevation);
 
 private:
     double z(int a, int b) const { return g_.heights[gridNodeIndex(a, b, n2_)]; }
+    void columnLevelIndexes(const LevelFinder& finder, int a, std::int32_t* out) const;
     bool above(int a, int b) const { return z(a, b) > level_; }
     // Every crossing of a level lies on one grid edge and belongs to exactly
     // one line: a crossing that a line passed is never a start again.  A
     // saddle cell crossed by one line thus keeps its other two crossings for
     // the line of its other branch.
     std::int64_t yEdge(int i, int j) const { return static_cast<std::int64_t>(i) * n2_ + j; }
-    bool visited(std::int64_t edge) const { return edge >= 0 && visited_[static_cast<std::size_t>(edge)] != 0; }
+    static std::uint64_t edgeBit(std::int64_t edge) { return std::uint64_t{1} << (edge & 63); }
+    bool visited(std::int64_t edge) const {
+        return edge >= 0 && (visited_[static_cast<std::size_t>(edge >> 6)] & edgeBit(edge)) != 0;
+    }
     void markVisited(std::int64_t edge) {
-        if (edge < 0 || visited_[static_cast<std::size_t>(edge)] != 0) return;
-        visited_[static_cast<std::size_t>(edge)] = 1;
-        touched_.push_back(static_cast<std::size_t>(edge));
+        if (edge < 0 || visited(edge)) return;
+        visited_[static_cast<std::size_t>(edge >> 6)] |= edgeBit(edge);
+        touched_.push_back(static_cast<std::size_t>(edge >> 6));
     }
     void clearVisited() {
         for (std::size_t i : touched_) visited_[i] = 0;
@@ -134,22 +194,27 @@ private:
     const int n1_, n2_;
     const double dx_, dy_;
     ContourFinderBuffers& out_;
+    StepBuffer<Point2D> points_;
+    StepBuffer<double> levels_;
+    StepBuffer<std::int32_t> ends_;
     const LevelPointSource& levelPoints_;
     double level_ = 0.0;      // the traced level, just above the contour
     double elevation_ = 0.0;  // the contour's own elevation, stored with its lines
 
-    std::vector<std::uint8_t> visited_;  // per grid edge: y edges, then x edges
+    std::vector<std::uint64_t> visited_;  // a bit per grid edge: y edges, then x edges
+    // The words of visited_ that hold a set bit.
     std::vector<std::size_t> touched_;
     // No line passes more edges than the grid has.
     const std::int64_t maxSteps_;
     std::vector<TracePoint> trace_;
+    std::vector<Point2D> line_;  // the traced line in world units, as stored
 
     // Interior start edges per level: the low-x edges of all cells (a, b),
     // 1 <= a <= N1 - 1, 1 <= b <= N2 - 1, that the level crosses upward, in
     // scan order.
     bool indexed_ = false;
     std::vector<std::int64_t> startOffsets_;
-    std::vector<std::int32_t> startCells_;
+    LargeArray<std::int32_t> startCells_;
 
     bool levelPointsTaken_ = false;
     std::vector<Point2D> levelPointsCache_;
@@ -157,40 +222,90 @@ private:
 
 // ------------------------------------------------------------------ start scans
 
+// The first of the ascending levels that is not below z, as
+// std::lower_bound finds it.  On evenly spaced levels the spacing points at
+// it directly and a step or two settles it.
+int LevelFinder::firstNotBelow(double z) const {
+    const int count = static_cast<int>(levels_.size());
+    if (!even_) return static_cast<int>(std::lower_bound(levels_.begin(), levels_.end(), z) - levels_.begin());
+    const double guess = (z - levels_[0]) * perLevel_;
+    int k = !(guess > 0.0) ? 0 : guess >= count ? count : static_cast<int>(guess);
+    while (k > 0 && !(levels_[k - 1] < z)) --k;
+    while (k < count && levels_[k] < z) ++k;
+    return k;
+}
+
+LevelFinder::LevelFinder(const std::vector<double>& levels) : levels_(levels) {
+    const std::size_t n = levels.size();
+    if (n < 2) return;
+    const double spacing = (levels[n - 1] - levels[0]) / static_cast<double>(n - 1);
+    even_ = spacing > 0.0 && std::isfinite(spacing);
+    perLevel_ = 1.0 / spacing;
+    for (std::size_t i = 1; even_ && i < n; ++i) even_ = levels[i - 1] < levels[i];
+}
+
+// Per node of a column: the first level not below the node's height.  A
+// level crosses the edge between two nodes exactly when it lies between
+// their heights, so the edge is crossed by the levels between the two nodes'
+// indexes.
+void GridTracer::columnLevelIndexes(const LevelFinder& finder, int a, std::int32_t* out) const {
+    for (int b = 0; b < n2_; ++b) out[b] = finder.firstNotBelow(z(a, b));
+}
+
 void GridTracer::indexInteriorStarts(const std::vector<double>& levels) {
-    // Each low-x edge is crossed upward by the levels in [z(a-1,b-1), z(a-1,b)).
+    // Each low-x edge is crossed upward by the levels in [z(a-1,b-1), z(a-1,b)):
+    // the edges along y of columns 0 .. N1 - 2.
     const int count = static_cast<int>(levels.size());
-    auto levelRange = [&](int a, int b, int& from, int& to) {
-        const double lo = z(a - 1, b - 1), hi = z(a - 1, b);
-        from = to = 0;
-        if (!(lo < hi)) return;
-        from = static_cast<int>(std::lower_bound(levels.begin(), levels.end(), lo) - levels.begin());
-        to = static_cast<int>(std::lower_bound(levels.begin(), levels.end(), hi) - levels.begin());
-    };
-    startOffsets_.assign(static_cast<std::size_t>(count) + 1, 0);
-    std::int64_t total = 0;
-    for (int a = 1; a <= n1_ - 1; ++a)
-        for (int b = 1; b <= n2_ - 1; ++b) {
-            int from, to;
-            levelRange(a, b, from, to);
-            for (int i = from; i < to; ++i) ++startOffsets_[i + 1];
-            total += to - from;
+    const LevelFinder finder(levels);
+    // The level indexes of every node, column by column, read again when
+    // the index is filled.
+    LargeArray<std::int32_t> nodeLevels(static_cast<std::size_t>(n1_) * static_cast<std::size_t>(n2_));
+    // Counted as differences first: a run of levels adds one at its first
+    // level and takes one away past its last.  Every crossing of every
+    // level is counted too: it bounds the points of the lines.
+    std::vector<std::int64_t> runs(static_cast<std::size_t>(count) + 1, 0);
+    std::int64_t total = 0, crossings = 0;
+    for (int a = 0; a < n1_; ++a) {
+        std::int32_t* column = nodeLevels.data() + static_cast<std::size_t>(a) * static_cast<std::size_t>(n2_);
+        const std::int32_t* previous = column - (a > 0 ? n2_ : 0);
+        columnLevelIndexes(finder, a, column);
+        for (int b = 0; b < n2_; ++b) {
+            const int k = column[b];
+            if (a > 0) crossings += std::abs(k - previous[b]);
+            if (b == 0) continue;
+            const int below = column[b - 1];
+            crossings += std::abs(k - below);
+            if (a == n1_ - 1 || !(z(a, b - 1) < z(a, b))) continue;
+            total += k - below;
+            if (below >= k) continue;  // no level, or levels out of order
+            ++runs[static_cast<std::size_t>(below)];
+            --runs[static_cast<std::size_t>(k)];
         }
+    }
+    // A closed line passes at least four crossings and stores its first
+    // point twice.
+    points_.reserve(crossings + crossings / 4 + 2);
     // A grid whose edges span very many levels each is scanned cell by cell
     // instead: the index would be larger than the grid many times over.
-    if (total > 8 * static_cast<std::int64_t>(n1_) * n2_ + 1024) {
-        startOffsets_.clear();
-        return;
+    if (total < 0 || total > 8 * static_cast<std::int64_t>(n1_) * n2_ + 1024) return;
+    startOffsets_.assign(static_cast<std::size_t>(count) + 1, 0);
+    std::int64_t open = 0;
+    for (int i = 0; i < count; ++i) {
+        open += runs[static_cast<std::size_t>(i)];
+        startOffsets_[static_cast<std::size_t>(i) + 1] = startOffsets_[static_cast<std::size_t>(i)] + open;
     }
-    for (int i = 0; i < count; ++i) startOffsets_[i + 1] += startOffsets_[i];
     std::vector<std::int64_t> fill(startOffsets_.begin(), startOffsets_.end() - 1);
-    startCells_.assign(static_cast<std::size_t>(total), 0);
-    for (int a = 1; a <= n1_ - 1; ++a)
-        for (int b = 1; b <= n2_ - 1; ++b) {
-            int from, to;
-            levelRange(a, b, from, to);
-            for (int i = from; i < to; ++i) startCells_[fill[i]++] = (a - 1) * n2_ + (b - 1);
+    startCells_.resize(static_cast<std::size_t>(total));
+    for (int a = 0; a < n1_ - 1; ++a) {
+        const std::int32_t* column = nodeLevels.data() +
+                                     static_cast<std::size_t>(a) * static_cast<std::size_t>(n2_);
+        for (int b = 1; b < n2_; ++b) {
+            if (!(z(a, b - 1) < z(a, b))) continue;
+            const int to = column[b];
+            for (int i = column[b - 1]; i < to; ++i)
+                startCells_[fill[static_cast<std::size_t>(i)]++] = a * n2_ + (b - 1);
         }
+    }
     indexed_ = true;
 }
 
@@ -391,7 +506,7 @@ bool GridTracer::traceLevelLine(Side side, int a, int b) {
 // ------------------------------------------------------------------ storing
 
 void GridTracer::appendTracedPoint(Point2D p) {
-    if (putInHandle(out_.points, out_.pointCount, p, kPointStep)) ++out_.pointCount;
+    if (points_.put(out_.pointCount, p)) ++out_.pointCount;
 }
 
 // Pulls the line through marked 3D points at its level: where exactly one
@@ -458,8 +573,8 @@ void GridTracer::insertLevelPoints(std::vector<Point2D>& line) const {
 }
 
 void GridTracer::storeContourPolyline(int sign) {
-    std::vector<Point2D> line;
-    line.reserve(trace_.size());
+    std::vector<Point2D>& line = line_;
+    line.clear();
     for (const TracePoint& p : trace_) line.push_back(world(p));
     const double elevation = elevation_;
     if (levelPoints_) {
@@ -477,8 +592,8 @@ void GridTracer::storeContourPolyline(int sign) {
         out_.pointCount = before;
         return;
     }
-    if (!putInHandle(out_.levels, out_.polylineCount, elevation, kPolylineStep)) return;
-    if (!putInHandle(out_.ends, out_.polylineCount, sign * (out_.pointCount - 1), kPolylineStep)) return;
+    if (!levels_.put(out_.polylineCount, elevation)) return;
+    if (!ends_.put(out_.polylineCount, sign * (out_.pointCount - 1))) return;
     ++out_.polylineCount;
 }
 

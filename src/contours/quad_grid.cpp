@@ -64,6 +64,7 @@ bool QuadGrid::traceContours(ContourTraceClient& client) {
 void QuadGrid::finish() {
     crossings_.release();
     known_.release();
+    knownStarts_ = std::vector<std::int32_t>();
     onLevel_.release();
     scratch_.release();
     stored_[0].release();

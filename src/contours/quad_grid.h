@@ -374,6 +374,7 @@ public:
     bool isRedundantPoint(double x, double y) const;
     // Loads, filters and sorts the client's known points.
     void loadKnownPoints();
+    void indexKnownPoints();
 
     // Sets a top cell (column, row) up: corners read, point ranges found.
     // Cells must be prepared in column-major order.
@@ -521,6 +522,9 @@ private:
 
     WorkArray<ContourCrossing> crossings_;
     WorkArray<KnownPoint> known_;
+    // The known points of top cell (i, j), column by column, are
+    // known_[knownStarts_[i * rows_ + j]] up to knownStarts_[i * rows_ + j + 1].
+    std::vector<std::int32_t> knownStarts_;
     WorkArray<KnownPoint> onLevel_;
     WorkArray<EdgeVertex> scratch_;
     // Stored edge vertices by column parity: only the previous column's right

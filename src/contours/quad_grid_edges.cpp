@@ -180,17 +180,9 @@ bool QuadGrid::edgeNeedsSplit(const EdgePiece& piece) {
     for (std::int32_t i = iLo; i <= iHi; ++i)
         for (std::int32_t j = jLo; j <= jHi; ++j) {
             // The points of cell (i, j): a run of the sorted array.
-            KnownPoint key;
-            key.cellKey = (static_cast<std::uint32_t>(i + 32768) << 16) + static_cast<std::uint32_t>(j + 32768);
-            std::int32_t lo = 0, hi = known_.count();
-            while (lo < hi) {
-                const std::int32_t mid = lo + (hi - lo) / 2;
-                if (known_[mid].cellKey < key.cellKey)
-                    lo = mid + 1;
-                else
-                    hi = mid;
-            }
-            for (std::int32_t k = lo; k < known_.count() && known_[k].cellKey == key.cellKey; ++k) {
+            const std::size_t cell = static_cast<std::size_t>(i) * static_cast<std::size_t>(rows_) + j;
+            const std::int32_t end = knownStarts_[cell + 1];
+            for (std::int32_t k = knownStarts_[cell]; k < end; ++k) {
                 const KnownPoint& p = known_[k];
                 const double ex = outside(p.worldX, wxLo, wxHi) / dx_;
                 const double ey = outside(p.worldY, wyLo, wyHi) / dy_;
@@ -319,4 +311,18 @@ void QuadGrid::loadKnownPoints() {
     }
     sortPoints(known_);
     sortPoints(onLevel_);
+    indexKnownPoints();
+}
+
+// The sorted known points run cell by cell, columns first: the start of
+// each cell's run is counted out once.
+void QuadGrid::indexKnownPoints() {
+    const std::size_t cells = static_cast<std::size_t>(columns_) * static_cast<std::size_t>(rows_);
+    knownStarts_.assign(known_.count() > 0 ? cells + 1 : 0, 0);
+    if (knownStarts_.empty()) return;
+    for (std::int32_t k = 0; k < known_.count(); ++k) {
+        const ContourCrossing& c = known_[k].crossing;
+        ++knownStarts_[static_cast<std::size_t>(c.column) * static_cast<std::size_t>(rows_) + c.row + 1];
+    }
+    for (std::size_t cell = 0; cell < cells; ++cell) knownStarts_[cell + 1] += knownStarts_[cell];
 }

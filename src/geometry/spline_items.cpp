@@ -252,38 +252,56 @@ bool solveLinearSystem(int n, double* a, double* rhs, double* solution) {
 
 namespace {
 
-// Chord-end parameters u_j (j = 0 .. k-2) of a sample polyline of k chords.
-std::vector<double> chordParameters(const Point3D* pts, int k) {
-    std::vector<double> u;
-    double total = 0.0;
-    for (int j = 0; j < k; ++j) total += std::hypot(pts[j + 1].x - pts[j].x, pts[j + 1].y - pts[j].y);
-    double run = 0.0;
-    for (int j = 0; j + 1 < k; ++j) {
-        run += std::hypot(pts[j + 1].x - pts[j].x, pts[j + 1].y - pts[j].y);
-        u.push_back(total > 0.0 ? run / total : 0.0);
+// Chord-end parameters u_j (j = 0 .. k-2) of a sample polyline of k chords,
+// from the running lengths of its chords: prefix[j] is the length of the
+// first j chords.
+void chordParametersFromLengths(const std::vector<double>& prefix, int k, std::vector<double>& u) {
+    u.clear();
+    const double total = prefix[static_cast<std::size_t>(k)];
+    for (int j = 0; j + 1 < k; ++j)
+        u.push_back(total > 0.0 ? prefix[static_cast<std::size_t>(j) + 1] / total : 0.0);
+}
+
+// A sample polyline with the running lengths of its chords.
+struct ChordSamples {
+    std::vector<Point3D> points;
+    std::vector<double> prefix;
+
+    void clear() {
+        points.clear();
+        prefix.assign(1, 0.0);
     }
+    void add(const Point3D& p) {
+        if (!points.empty())
+            prefix.push_back(prefix.back() + std::hypot(p.x - points.back().x, p.y - points.back().y));
+        points.push_back(p);
+    }
+    // The chords between consecutive points.
+    int chords() const { return static_cast<int>(points.size()) - 1; }
+};
+
+std::vector<double> chordParameters(const Point3D* pts, int k) {
+    ChordSamples samples;
+    samples.clear();
+    for (int j = 0; j <= k; ++j) samples.add(pts[j]);
+    std::vector<double> u;
+    chordParametersFromLengths(samples.prefix, k, u);
     return u;
 }
 
-}  // namespace
+// The Hermite node from p0 (tangent direction (ta, tb)) to p1 (tangent
+// direction (tc, td)) nearest the k - 1 inner chord ends in the least-squares
+// sense, its tangents held to their directions.
+bool fitNodeAtParameters(const CurveNode& first, const CurveNode& last, const Point3D* pts, int k,
+                         const std::vector<double>& u, CurveNode& out) {
+    const Point3D p0 = first.start;
+    const Point3D p1 = last.end;
+    const double ta = first.startTangent.x, tb = first.startTangent.y;
+    const double tc = last.endTangent.x, td = last.endTangent.y;
 
-bool fitNodeToChords(const VertexListItem& source, const VertexListItem& samples, int r, int b,
-                     CurveNode& out) {
-    const CurveNode* nodes = nodesOf(source);
-    if (!nodes || b <= r || r < 0 || b >= source.vertexCount) return false;
-    const int k = samples.vertexCount - 1;  // chords between consecutive sample points
-    const Point3D* pts = listElements<Point3D>(samples.vertices, samples.vertexCount);
-    if (!pts || k < 1) return false;
-
-    const Point3D p0 = nodes[r].start;
-    const Point3D p1 = nodes[b].end;
-    const double ta = nodes[r].startTangent.x, tb = nodes[r].startTangent.y;
-    const double tc = nodes[b].endTangent.x, td = nodes[b].endTangent.y;
-
-    const std::vector<double> u = chordParameters(pts, k);
     double sAA = 0, sAB = 0, sBB = 0, rx0 = 0, ry0 = 0, rx1 = 0, ry1 = 0;
     for (int j = 0; j + 1 < k; ++j) {
-        const HermiteBasis h = hermiteBasis(u[j]);
+        const HermiteBasis h = hermiteBasis(u[static_cast<std::size_t>(j)]);
         const Point3D& e = pts[j + 1];
         const double rx = e.x - p0.x * h.h00 - p1.x * h.h01;
         const double ry = e.y - p0.y * h.h00 - p1.y * h.h01;
@@ -313,26 +331,49 @@ bool fitNodeToChords(const VertexListItem& source, const VertexListItem& samples
     return true;
 }
 
+bool nodeFitsAtParameters(const Point3D* pts, int k, const std::vector<double>& u, const CurveNode& node,
+                          double tolerance) {
+    for (int j = 0; j + 1 < k; ++j) {
+        const Point2D q = node.pointAt(u[static_cast<std::size_t>(j)]);
+        if (std::hypot(q.x - pts[j + 1].x, q.y - pts[j + 1].y) > tolerance) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool fitNodeToChords(const VertexListItem& source, const VertexListItem& samples, int r, int b,
+                     CurveNode& out) {
+    const CurveNode* nodes = nodesOf(source);
+    if (!nodes || b <= r || r < 0 || b >= source.vertexCount) return false;
+    const int k = samples.vertexCount - 1;  // chords between consecutive sample points
+    const Point3D* pts = listElements<Point3D>(samples.vertices, samples.vertexCount);
+    if (!pts || k < 1) return false;
+    return fitNodeAtParameters(nodes[r], nodes[b], pts, k, chordParameters(pts, k), out);
+}
+
 bool checkNodeFit(const VertexListItem& samples, const CurveNode& node, double tolerance) {
     const int k = samples.vertexCount - 1;
     if (k <= 1) return true;
     const Point3D* pts = listElements<Point3D>(samples.vertices, samples.vertexCount);
     if (!pts) return false;
-    const std::vector<double> u = chordParameters(pts, k);
-    for (int j = 0; j + 1 < k; ++j) {
-        const Point2D q = node.pointAt(u[j]);
-        if (std::hypot(q.x - pts[j + 1].x, q.y - pts[j + 1].y) > tolerance) return false;
-    }
-    return true;
+    return nodeFitsAtParameters(pts, k, chordParameters(pts, k), node, tolerance);
 }
 
 void buildSplineItem(const VertexListItem& source, VertexListItem& destination, double tolerance,
                      const unsigned char* keep) {
     const int n = source.vertexCount;
     const CurveNode* nodes = nodesOf(source);
-    VertexListItem samples{};
-    samples.header.kind = 9;
-    initVertexList(&samples);
+    // The chord ends of the nodes r .. b grow by one node's four as b grows;
+    // their parameters are computed once for the fit and its check.
+    ChordSamples samples;
+    std::vector<double> u;
+    auto addQuarters = [&samples](const CurveNode& node) {
+        for (int q = 1; q <= 4; ++q) {
+            const Point2D p = node.pointAt(q * 0.25);
+            samples.add(Point3D{p.x, p.y, 0.0});
+        }
+    };
 
     std::vector<CurveNode> output;
     output.reserve(101);
@@ -341,20 +382,19 @@ void buildSplineItem(const VertexListItem& source, VertexListItem& destination, 
         CurveNode current = nodes[r];
         int next = r + 1;
         bool merging = !(keep && keep[r]);
+        if (merging && r + 1 < n) {
+            samples.clear();
+            samples.add(nodes[r].start);
+            addQuarters(nodes[r]);
+        }
         for (int b = r + 1; merging && b < n; ++b) {
             // Chord ends at t = 0.25, 0.5, 0.75, 1 of every node r .. b.
-            samples.vertexCount = 0;
-            int count = 0;
-            setCurveVertex(&samples, &nodes[r].start, count++);
-            for (int i = r; i <= b; ++i) {
-                for (int q = 1; q <= 4; ++q) {
-                    const Point2D p = nodes[i].pointAt(q * 0.25);
-                    const Point3D p3{p.x, p.y, 0.0};
-                    setCurveVertex(&samples, &p3, count++);
-                }
-            }
+            addQuarters(nodes[b]);
+            const int k = samples.chords();
+            chordParametersFromLengths(samples.prefix, k, u);
             CurveNode fitted;
-            if (!fitNodeToChords(source, samples, r, b, fitted) || !checkNodeFit(samples, fitted, tolerance))
+            if (!fitNodeAtParameters(nodes[r], nodes[b], samples.points.data(), k, u, fitted) ||
+                !nodeFitsAtParameters(samples.points.data(), k, u, fitted, tolerance))
                 break;
             current = fitted;
             next = b + 1;
@@ -363,7 +403,6 @@ void buildSplineItem(const VertexListItem& source, VertexListItem& destination, 
         output.push_back(current);
         r = next;
     }
-    freeVertexList(&samples);
 
     destination.vertexCount = 0;
     for (int i = 0; i < static_cast<int>(output.size()); ++i) setCurveVertex(&destination, &output[i], i);

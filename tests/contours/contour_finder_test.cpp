@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <random>
 #include <string>
@@ -350,6 +351,116 @@ TEST(GridFinderOracleTest, CheckerboardsAndSaddlesOnLevelsMatchGdal) {
         const TestGrid saddle(n1, n2,
                               [&](int a, int b) { return (2.0 * a - (n1 - 1)) * (2.0 * b - (n2 - 1)); });
         expectCrossingsMatchGdal(saddle, 1.0, "saddle " + std::to_string(n1) + "x" + std::to_string(n2));
+    }
+}
+
+// ------------------------------------------------------------------ exact output
+
+// FNV-1a over the bytes the finder stores: the counts, every point, every
+// end and every level, in order.
+class BufferDigest {
+public:
+    template <class T>
+    void add(const T& v) {
+        const auto* p = reinterpret_cast<const unsigned char*>(&v);
+        for (std::size_t i = 0; i < sizeof(T); ++i) hash_ = (hash_ ^ p[i]) * 1099511628211ull;
+    }
+    std::uint64_t value() const { return hash_; }
+
+private:
+    std::uint64_t hash_ = 14695981039346656037ull;
+};
+
+std::uint64_t bufferDigest(const ContourFinderBuffers& b) {
+    BufferDigest d;
+    d.add(b.pointCount);
+    d.add(b.polylineCount);
+    for (std::int32_t i = 0; i < b.pointCount; ++i) d.add(handleData<Point2D>(b.points)[i]);
+    for (std::int32_t k = 0; k < b.polylineCount; ++k) {
+        d.add(handleData<std::int32_t>(b.ends)[k]);
+        d.add(handleData<double>(b.levels)[k]);
+    }
+    return d.value();
+}
+
+// Heights from a fixed random sequence, smoothed, and rounded to quarters so
+// that many nodes lie exactly on a contour elevation and many cells are
+// saddles: the finder's node, saddle and closure rules all take part.
+TestGrid roughField(int n1, int n2, double width, double height) {
+    std::mt19937 random(20261216);
+    std::vector<double> raw(static_cast<std::size_t>(n1) * n2);
+    for (double& v : raw) v = static_cast<double>(random() % 4001) / 100.0;
+    auto at = [&](int a, int b) {
+        a = std::clamp(a, 0, n1 - 1);
+        b = std::clamp(b, 0, n2 - 1);
+        return raw[static_cast<std::size_t>(a) * n2 + b];
+    };
+    TestGrid g(
+        n1, n2,
+        [&](int a, int b) {
+            double s = 0.0;
+            for (int i = -2; i <= 2; ++i)
+                for (int j = -2; j <= 2; ++j) s += at(a + i, b + j);
+            return std::round(s / 25.0 * 4.0) / 4.0 + 0.02 * a;
+        },
+        width, height);
+    g.xMin = 2603000.25;
+    g.yMin = 1202000.5;
+    g.xMax += g.xMin;
+    g.yMax += g.yMin;
+    return g;
+}
+
+// The finder's buffers are pinned to the bytes this version writes, so that
+// work on its speed is proven not to move a single point: rough fields with
+// nodes on levels and saddles, marked points pulled in, edges spanning so
+// many levels that the start cells are scanned instead of indexed, and a run
+// cancelled part way.
+TEST(GridFinderTest, BuffersMatchTheirPinnedBytes) {
+    const TestGrid rough = roughField(97, 83, 480.0, 410.0);
+    const TestGrid steep(23, 19, [](int a, int b) { return 3.0 * a * b + 0.5 * ((a * 7 + b * 3) % 5); });
+    // Marks on a coarse lattice: some are alone in a cell next to a line
+    // and pulled in, others are not.
+    auto marks = [&](double level, std::vector<Point2D>& out) {
+        for (int i = 0; i < 24; ++i)
+            for (int j = 0; j < 20; ++j)
+                out.push_back(
+                    Point2D{rough.xMin + 20.0 * i + std::fmod(level, 3.0), rough.yMin + 20.0 * j + 7.5});
+    };
+    struct Case {
+        const char* name;
+        const TestGrid& grid;
+        double first, interval;
+        int count;
+        bool withMarks;
+        int stopAt;  // the level whose progress call cancels, or -1
+        std::int32_t points, polylines;
+        std::uint64_t digest;
+    };
+    const Case cases[] = {
+        {"rough", rough, 8.0, 0.5, 40, false, -1, 40790, 2844, 0xa6dfd13c23ce78b6ull},
+        {"rough by 0.25", rough, 8.0, 0.25, 80, false, -1, 81642, 5684, 0x2835e0da51240932ull},
+        {"rough with marks", rough, 8.0, 0.5, 40, true, -1, 42116, 2844, 0x12312e027ac961e3ull},
+        {"rough cancelled", rough, 8.0, 0.5, 40, false, 25, 16809, 1271, 0xe80bd6860f7c4b28ull},
+        {"steep", steep, 0.0, 0.05, 23000, false, -1, 498290, 23440, 0xf584ca3b23507f8bull},
+    };
+    for (const Case& c : cases) {
+        ContourFinderBuffers out;
+        auto progress = [&](int index, int) { return index != c.stopAt; };
+        const bool finished = traceGridContours(c.grid.view(), c.first, c.interval, c.count, out,
+                                                c.withMarks ? LevelPointSource(marks) : LevelPointSource(),
+                                                progress);
+        EXPECT_EQ(finished, c.stopAt < 0) << c.name;
+        EXPECT_EQ(out.pointCount, c.points) << c.name;
+        EXPECT_EQ(out.polylineCount, c.polylines) << c.name;
+        EXPECT_EQ(bufferDigest(out), c.digest) << c.name;
+        // A second run into the same buffers stores the same bytes.
+        const std::int32_t points = out.pointCount;
+        const std::uint64_t digest = bufferDigest(out);
+        traceGridContours(c.grid.view(), c.first, c.interval, c.count, out,
+                          c.withMarks ? LevelPointSource(marks) : LevelPointSource(), progress);
+        EXPECT_EQ(out.pointCount, points) << c.name;
+        EXPECT_EQ(bufferDigest(out), digest) << c.name;
     }
 }
 

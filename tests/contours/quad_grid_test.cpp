@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <random>
 #include <functional>
 #include <limits>
 #include <vector>
@@ -734,6 +736,50 @@ TEST(QuadTraceTest, SettlingUncrossedCellsAndCapturingNodesChangeNoLine) {
             for (std::size_t k = 0; k < full.size(); ++k)
                 ASSERT_EQ(full[k], fast[k]) << smooth << shortcut << capture << " at " << k;
         }
+    }
+}
+
+// The traced lines are pinned to the bytes this version gives, so that work
+// on the tracer's speed is proven not to move a piece: a swell and a hollow
+// on a slope, surveyed by scattered known points, some on a level and some
+// with a direction, raw and smoothed.
+TEST(QuadTraceTest, LinesOverSurveyedPointsMatchTheirPinnedBytes) {
+    auto ground = [](double x, double y) {
+        const double u = x - 1000.0, v = y - 2000.0;
+        return 400.0 + 0.012 * u + 0.006 * v +
+               6.0 / (1.0 + ((u - 210.0) * (u - 210.0) + (v - 160.0) * (v - 160.0)) / 3000.0) -
+               4.0 / (1.0 + ((u - 420.0) * (u - 420.0) + (v - 330.0) * (v - 330.0)) / 2000.0);
+    };
+    std::mt19937 random(20261216);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    std::vector<Known> survey;
+    for (int i = 0; i < 700; ++i) {
+        const double x = 1000.0 + 590.0 * unit(random), y = 2000.0 + 490.0 * unit(random);
+        Known k;
+        k.p = Point3D{x, y, i % 7 == 0 ? std::round(ground(x, y) * 2.0) / 2.0 : ground(x, y)};
+        if (i % 11 == 0) {
+            k.hasDirection = true;
+            k.direction = Point2D{0.6, -0.8};
+        }
+        k.fixed = i % 13 == 0;
+        survey.push_back(k);
+    }
+    const std::pair<bool, std::uint64_t> cases[] = {{false, 0xdd2ac818651c0677ull},
+                                                    {true, 0xc26d841beed6e9d1ull}};
+    for (const auto& [smooth, digest] : cases) {
+        RawRecordClient client(60, 50, 1000.0, 2000.0, 1590.0, 2490.0, ground);
+        client.setStep(0.5);
+        client.smooth = smooth;
+        client.known = survey;
+        QuadGrid grid;
+        ASSERT_TRUE(grid.traceContours(client));
+        ASSERT_GT(client.raw.size(), 1000u);
+        std::uint64_t hash = 14695981039346656037ull;
+        for (const double v : client.raw) {
+            const auto* p = reinterpret_cast<const unsigned char*>(&v);
+            for (std::size_t i = 0; i < sizeof v; ++i) hash = (hash ^ p[i]) * 1099511628211ull;
+        }
+        EXPECT_EQ(hash, digest) << smooth;
     }
 }
 

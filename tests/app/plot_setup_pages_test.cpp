@@ -16,6 +16,7 @@
 #include "desktop/beep.h"
 #include "desktop/controls.h"
 #include "planview/plot/plot_settings.h"
+#include "support/stepped_clock.h"
 #include "ui/dialog_manager.h"
 
 namespace {
@@ -163,6 +164,12 @@ protected:
     }
 
     PreferencesBlock before_;
+    // The colour field's swatch looks at its number every 500 ms and puts
+    // back the stored colour for one it cannot show: on the machine's own
+    // clock a loaded machine let that poll run between the typing and Store,
+    // so Store found nothing to refuse.  On a clock that moves only where
+    // the dialog waits, the steps come at the same times on any machine.
+    test_time::SteppedDesktopClock clock_;
 };
 
 // ---- Configuration ----------------------------------------------------------------------

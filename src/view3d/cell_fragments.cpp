@@ -694,8 +694,8 @@ bool outlineSegmentUnder(const FeatureEvents& f, const Point3D& p, const Point3D
 PiecePoint featureStep(const PieceContext& c, const Point3D& from, const PiecePoint& step) {
     PiecePoint s = step;
     if (c.kind == kBoundaryKind || step.alongOutline || !onCommonSide(from, step.point)) return s;
-    if (!pointInsideBoundary((from.x + step.point.x) / 2.0, (from.y + step.point.y) / 2.0)) return s;
-    s.onSide = outlineSegmentUnder(*c.events, from, step.point, s.ring, s.segment);
+    s.onSide = outlineSegmentUnder(*c.events, from, step.point, s.ring, s.segment) &&
+               pointInsideBoundary((from.x + step.point.x) / 2.0, (from.y + step.point.y) / 2.0);
     s.alongOutline = s.onSide;
     return s;
 }

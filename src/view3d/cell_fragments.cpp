@@ -689,13 +689,19 @@ bool outlineSegmentUnder(const FeatureEvents& f, const Point3D& p, const Point3D
 }
 
 // The step to `step` from the point before it, as the feature's edge takes
-// it: a border step inside the site that runs along the feature's own
-// outline on a cell side becomes an outline step on that side.
+// it: a border step of a cell in the site that runs along the feature's own
+// outline on a cell side becomes an outline step on that side.  A point
+// just inside the cell from the step's middle tells whether the cell lies
+// in the site there (the site's edge may run on the side itself).
 PiecePoint featureStep(const PieceContext& c, const Point3D& from, const PiecePoint& step) {
     PiecePoint s = step;
     if (c.kind == kBoundaryKind || step.alongOutline || !onCommonSide(from, step.point)) return s;
+    const CellBox box = currentBox();
+    const double mx = (from.x + step.point.x) / 2.0, my = (from.y + step.point.y) / 2.0;
+    const double px = mx + 1e-3 * ((box.x0 + box.x1) / 2.0 - mx),
+                 py = my + 1e-3 * ((box.y0 + box.y1) / 2.0 - my);
     s.onSide = outlineSegmentUnder(*c.events, from, step.point, s.ring, s.segment) &&
-               pointInsideBoundary((from.x + step.point.x) / 2.0, (from.y + step.point.y) / 2.0);
+               pointInsideBoundary(px, py);
     s.alongOutline = s.onSide;
     return s;
 }

@@ -378,6 +378,8 @@ TEST_F(LaneSiteInputTest, ALaneInsideOrEndingOnTheBoundaryIsStoredAndLeavingItIs
         {"ending on the boundary", {{50, 50}, {100, 50}}, true, 50, 100},
         {"leaving the site to (115, 50)", {{50, 50}, {115, 50}}, true, 50, 100},
         {"leaving the site to (180, 50)", {{50, 50}, {180, 50}}, true, 50, 100},
+        // Drawn along the grid line x = 50.
+        {"along a grid line", {{50, 20}, {50, 80}}, true, 50, 50},
     });
 }
 

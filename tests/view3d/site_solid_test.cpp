@@ -384,6 +384,10 @@ TEST_F(SiteSolidTest, ARecordWhoseOutlineRunsOnGridLinesClosesOnItsWalls) {
         {"on parts of cell sides", site_, {{10, 20}, {35.5, 20}, {35.5, 40}, {10, 40}}},
         {"along the site's edge", onGrid, {{0, 10}, {20, 10}, {20, 30}, {0, 30}}},
         {"in the site's corner", onGrid, {{70, 0}, {100, 0}, {100, 20}, {70, 20}}},
+        {"along the site's top edge", onGrid, {{20, 40}, {40, 40}, {40, 60}, {20, 60}}},
+        {"on the site's top edge, off the grid's lines",
+         onGrid,
+         {{21.5, 43.5}, {38.5, 43.5}, {38.5, 60}, {21.5, 60}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

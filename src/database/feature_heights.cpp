@@ -1,10 +1,12 @@
 #include "database/feature_heights.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "database/document_record.h"
 #include "database/plateau_records.h"
 #include "database/road_records.h"
+#include "records/handle_arrays.h"
 #include "records/vertex_lists.h"
 #include "geometry/kernel/geometry_utilities.h"
 #include "roads/crossing_plateaus.h"
@@ -13,6 +15,33 @@ namespace {
 
 constexpr std::uint32_t PlateauExcludedFlag = 0x100;    // bit 8
 constexpr std::uint32_t PlateauRoadLinkFlag = 0x40000;  // bit 18
+
+// Wider by far than the tolerance of the point-in-polygon test.
+constexpr double kBoxMargin = 1e-6;
+
+template <class R>
+FeatureHeightBoxes::Box featureBox(const R* r) {
+    FeatureHeightBoxes::Box box;
+    if (!r) return box;
+    const auto addPoints = [&box](Handle points, int count) {
+        for (int k = 0; k < count; ++k)
+            if (const Point3D* p = handleElement<Point3D>(points, k, count)) box.add(p->x, p->y);
+    };
+    addPoints(r->nodes, r->nodeCount);
+    for (Handle faces : {r->faces0, r->faces1})
+        for (int k = 0; k < r->facesPerSide; ++k) {
+            const SlopeFace* f = slopeFaceAt(faces, r->facesPerSide, k);
+            if (!f) break;
+            addPoints(f->points, f->pointCount);
+        }
+    return box;
+}
+
+// Whether feature i of the list may reach the point (true without boxes).
+bool mayReach(const std::vector<FeatureHeightBoxes::Box>* boxes, int i, double x, double y) {
+    return !boxes || i >= static_cast<int>(boxes->size()) ||
+           (*boxes)[static_cast<std::size_t>(i)].mayHold(x, y);
+}
 
 struct Running {
     double z;
@@ -54,8 +83,10 @@ bool outlineHit(double x, double y, Handle nodes, int nodeCount, bool outlineOnl
 }
 
 // One pass over the plateaus; true when an outline ended the search.
-bool plateauPass(double x, double y, int side, bool onlySloped, bool outlineOnly, Running& run) {
+bool plateauPass(double x, double y, int side, bool onlySloped, bool outlineOnly,
+                 const FeatureHeightBoxes* boxes, Running& run) {
     for (int i = 0; i < plateauCount(); ++i) {
+        if (!mayReach(boxes ? &boxes->plateaus : nullptr, i, x, y)) continue;
         const PlateauItem* p = plateauRecordAt(i);
         if (!p || p->header.state <= 0) continue;
         if (p->props.flags & PlateauExcludedFlag) continue;
@@ -74,8 +105,10 @@ bool plateauPass(double x, double y, int side, bool onlySloped, bool outlineOnly
     return false;
 }
 
-bool roadPass(double x, double y, int side, bool onlySloped, bool outlineOnly, Running& run) {
+bool roadPass(double x, double y, int side, bool onlySloped, bool outlineOnly, const FeatureHeightBoxes* boxes,
+              Running& run) {
     for (int i = 0; i < roadCount(); ++i) {
+        if (!mayReach(boxes ? &boxes->roads : nullptr, i, x, y)) continue;
         const RoadItem* r = roadRecordAt(i);
         if (!r || r->header.state <= 0) continue;
         if (onlySloped && !r->makeSlopes) continue;
@@ -99,16 +132,37 @@ bool roadPass(double x, double y, int side, bool onlySloped, bool outlineOnly, R
 
 }  // namespace
 
+void FeatureHeightBoxes::Box::add(double x, double y) {
+    x0 = std::min(x0, x);
+    y0 = std::min(y0, y);
+    x1 = std::max(x1, x);
+    y1 = std::max(y1, y);
+}
+
+bool FeatureHeightBoxes::Box::mayHold(double x, double y) const {
+    return !(x < x0 - kBoxMargin || x > x1 + kBoxMargin || y < y0 - kBoxMargin || y > y1 + kBoxMargin);
+}
+
+FeatureHeightBoxes featureHeightBoxes() {
+    FeatureHeightBoxes boxes;
+    for (int i = 0; i < plateauCount(); ++i) boxes.plateaus.push_back(featureBox(plateauRecordAt(i)));
+    for (int i = 0; i < roadCount(); ++i) boxes.roads.push_back(featureBox(roadRecordAt(i)));
+    return boxes;
+}
+
 double heightFromFeaturesAt(double x, double y, double z, int* outWhere, int* outKind, std::int32_t* outId,
-                            int* outFace, int* outSide, bool onlySloped, bool outlineOnly, Point3D* outNormal) {
+                            int* outFace, int* outSide, bool onlySloped, bool outlineOnly, Point3D* outNormal,
+                            const FeatureHeightBoxes* boxes) {
     Running run{z, FeatureHeightHit{}, Point3D{0.0, 0.0, 1.0}, false};
     const DocumentRecord* doc = currentDocument;
     if (doc) {
         const bool planView = doc->viewKind == 2;
         for (int side = 0; side < 2; ++side) {
-            if ((planView || doc->plateausIn3DModel) && plateauPass(x, y, side, onlySloped, outlineOnly, run))
+            if ((planView || doc->plateausIn3DModel) &&
+                plateauPass(x, y, side, onlySloped, outlineOnly, boxes, run))
                 break;
-            if ((planView || doc->roadsIn3DModel) && roadPass(x, y, side, onlySloped, outlineOnly, run)) break;
+            if ((planView || doc->roadsIn3DModel) && roadPass(x, y, side, onlySloped, outlineOnly, boxes, run))
+                break;
         }
     }
     if (run.hit.where != 0) {
@@ -122,7 +176,7 @@ double heightFromFeaturesAt(double x, double y, double z, int* outWhere, int* ou
     return run.z;
 }
 
-double sideSlopeHeightAt(double x, double y, double z) {
+double sideSlopeHeightAt(double x, double y, double z, const FeatureHeightBoxes* boxes) {
     Running run{z, FeatureHeightHit{}, Point3D{0.0, 0.0, 1.0}, false};
     const DocumentRecord* doc = currentDocument;
     if (!doc) return z;
@@ -130,6 +184,7 @@ double sideSlopeHeightAt(double x, double y, double z) {
     for (int side = 0; side < 2; ++side) {
         if (planView || doc->plateausIn3DModel)
             for (int i = 0; i < plateauCount(); ++i) {
+                if (!mayReach(boxes ? &boxes->plateaus : nullptr, i, x, y)) continue;
                 const PlateauItem* p = plateauRecordAt(i);
                 if (p && p->header.state > 0 && !(p->props.flags & PlateauExcludedFlag) && p->makeSlopes)
                     applyFaces(side == 0 ? p->faces0 : p->faces1, p->facesPerSide, side, x, y, Kind::Plateau,
@@ -137,6 +192,7 @@ double sideSlopeHeightAt(double x, double y, double z) {
             }
         if (planView || doc->roadsIn3DModel)
             for (int i = 0; i < roadCount(); ++i) {
+                if (!mayReach(boxes ? &boxes->roads : nullptr, i, x, y)) continue;
                 const RoadItem* r = roadRecordAt(i);
                 if (r && r->header.state > 0 && r->makeSlopes)
                     applyFaces(side == 0 ? r->faces0 : r->faces1, r->facesPerSide, side, x, y, Kind::Road,

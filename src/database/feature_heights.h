@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "records/feature_records.h"
 
@@ -15,6 +16,22 @@ struct FeatureHeightHit {
     int side = -1;
 };
 
+// The plan boxes of the plateaus and of the roads (by index), each with the
+// slope faces of both sides: a point outside a feature's box, by a margin
+// far wider than the point-in-polygon tolerance, is neither in its outline
+// nor on one of its faces.  They hold while the features do not change.
+struct FeatureHeightBoxes {
+    struct Box {
+        double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+        void add(double x, double y);
+        // False only when the point certainly lies outside (NaN stays in).
+        bool mayHold(double x, double y) const;
+    };
+    std::vector<Box> plateaus, roads;
+};
+// The boxes of the current plateaus and roads.
+FeatureHeightBoxes featureHeightBoxes();
+
 // Height at (x, y) starting from z: plateaus (in the plan view or when the
 // document includes them in the 3D model), then roads (likewise), side 0 then
 // side 1, stopping at the first outline containing the point.  An outline hit
@@ -23,16 +40,20 @@ struct FeatureHeightHit {
 // height to its plane, a face of side 1 lowers it (a face exactly at the
 // running height is taken).  With onlySloped only features that make slopes
 // count; with outlineOnly a point strictly inside an outline is not a hit.
-// Faces whose plane has c = 0 give no height.
+// Faces whose plane has c = 0 give no height.  Given the boxes of the
+// features as they stand, the query passes over those whose box misses the
+// point, with the same result.
 double heightFromFeaturesAt(double x, double y, double z, int* outWhere, int* outKind, std::int32_t* outId,
-                            int* outFace, int* outSide, bool onlySloped, bool outlineOnly, Point3D* outNormal);
+                            int* outFace, int* outSide, bool onlySloped, bool outlineOnly, Point3D* outNormal,
+                            const FeatureHeightBoxes* boxes = nullptr);
 
 // Height at (x, y) starting from z with the side slopes alone: the faces of
 // the plateaus and roads that heightFromFeaturesAt counts, in its order,
 // but no outline ends the search.  On a feature's outline this is the
 // height of the terrain around it there: the feature's own height where its
-// slopes start at the outline, z where it makes none.
-double sideSlopeHeightAt(double x, double y, double z);
+// slopes start at the outline, z where it makes none.  The boxes as for
+// heightFromFeaturesAt.
+double sideSlopeHeightAt(double x, double y, double z, const FeatureHeightBoxes* boxes = nullptr);
 
 // Replaces the point's z by the designed height of the sources the document
 // enables (the switches of its 3D site model for roads, paths and plateaus:

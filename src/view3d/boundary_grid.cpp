@@ -269,8 +269,11 @@ struct WalkIndex {
     std::vector<std::vector<int>> recordColumns;
     int column = -1;
     // Plan boxes of the plateaus and roads with their slope faces: the
-    // features that give the designed height at a point.
+    // features that give the designed height at a point (the height queries
+    // take them as they are, the node marks as plan boxes).
+    FeatureHeightBoxes heightBoxes;
     std::vector<PlanBox> heightFeatures;
+    const FeatureHeightBoxes* heightQueryBoxes() const { return active ? &heightBoxes : nullptr; }
     bool underHeightFeature(const Point3D& p) const {
         const PlanBox at = boxOf(p, p);
         for (const PlanBox& b : heightFeatures)
@@ -318,25 +321,6 @@ void markBoxes(const std::vector<PlanBox>& boxes, int columns, int rows, std::ve
         for (int c = c0; c <= c1; ++c)
             std::fill_n(marks.begin() + static_cast<std::ptrdiff_t>(c) * rows + r0, r1 - r0 + 1, 1);
     }
-}
-
-void addPointsToBox(PlanBox& box, Handle points, int count) {
-    for (int k = 0; k < count; ++k)
-        if (const Point3D* p = handleElement<Point3D>(points, k, count)) box.add(p->x, p->y);
-}
-
-// The box of a plateau or road with its slope faces on both sides.
-template <class R>
-PlanBox heightFeatureBox(const R& r) {
-    PlanBox box;
-    addPointsToBox(box, r.nodes, r.nodeCount);
-    for (Handle faces : {r.faces0, r.faces1})
-        for (int k = 0; k < r.facesPerSide; ++k) {
-            const SlopeFace* f = slopeFaceAt(faces, r.facesPerSide, k);
-            if (!f) break;
-            addPointsToBox(box, f->points, f->pointCount);
-        }
-    return box;
 }
 
 template <class R>
@@ -632,8 +616,9 @@ void collectCellEntries(GridCell& out, int column, int row, Point3D corners[4]) 
             continue;
         }
         int where = 0, kind = 0;
+        const FeatureHeightBoxes* boxes = walkIndex.heightQueryBoxes();
         corners[k].z = heightFromFeaturesAt(corners[k].x, corners[k].y, terrain, &where, &kind, nullptr,
-                                            nullptr, nullptr, false, false, nullptr);
+                                            nullptr, nullptr, false, false, nullptr, boxes);
         collectedGround[k] = corners[k].z;
         if (where == kOutlineHit) {
             // A corner on a feature's outline is a corner of the terrain
@@ -642,9 +627,9 @@ void collectCellEntries(GridCell& out, int column, int row, Point3D corners[4]) 
             // prism).
             int on = 0;
             heightFromFeaturesAt(corners[k].x, corners[k].y, terrain, &on, nullptr, nullptr, nullptr, nullptr,
-                                 false, true, nullptr);
+                                 false, true, nullptr, boxes);
             if (on == kOutlineHit)
-                collectedGround[k] = sideSlopeHeightAt(corners[k].x, corners[k].y, terrain);
+                collectedGround[k] = sideSlopeHeightAt(corners[k].x, corners[k].y, terrain, boxes);
             else if (kind == Kind::Road)
                 collectedGround[k] = terrain;
         }
@@ -737,10 +722,10 @@ void beginCellWalk() {
     }
     w.roads = outlineBoxes<RoadItem>(roadCount(), roadRecordAt);
     w.paths = outlineBoxes<PathItem>(pathCount(), pathRecordAt);
-    for (int i = 0; i < plateauCount(); ++i)
-        if (const PlateauItem* p = plateauRecordAt(i)) w.heightFeatures.push_back(heightFeatureBox(*p));
-    for (int i = 0; i < roadCount(); ++i)
-        if (const RoadItem* r = roadRecordAt(i)) w.heightFeatures.push_back(heightFeatureBox(*r));
+    w.heightBoxes = featureHeightBoxes();
+    for (const std::vector<FeatureHeightBoxes::Box>* boxes : {&w.heightBoxes.plateaus, &w.heightBoxes.roads})
+        for (const FeatureHeightBoxes::Box& b : *boxes)
+            w.heightFeatures.push_back(PlanBox{b.x0, b.y0, b.x1, b.y1});
     w.featureCells.assign(static_cast<std::size_t>(w.columns) * w.rows, 0);
     for (const std::vector<PlanBox>* boxes : {&w.records, &w.roads, &w.paths})
         markBoxes(*boxes, w.columns, w.rows, w.featureCells);
@@ -804,7 +789,7 @@ bool featureMayMeetCell(int kind, int index, const Point3D corners[4]) {
 
 double terrainAroundFeaturesAt(double x, double y, double ground) {
     if (walkIndex.active && !walkIndex.underHeightFeature(Point3D{x, y, 0.0})) return ground;
-    return sideSlopeHeightAt(x, y, ground);
+    return sideSlopeHeightAt(x, y, ground, walkIndex.heightQueryBoxes());
 }
 
 const double* collectedCornerTerrain() { return collectedTerrain; }

@@ -143,6 +143,30 @@ struct TriangleEdge {
     }
 };
 
+// The side of the pixel centre (x, y) of the edge from a to b (positive:
+// left of it in a y-up frame), evaluated as TriangleEdge evaluates it so
+// that both give one answer.
+int sideOfEdge(const PixelPoint& a, const PixelPoint& b, double x, double y) {
+    const bool ordered = a.y < b.y || (a.y == b.y && a.x < b.x);
+    const PixelPoint& first = ordered ? a : b;
+    const PixelPoint& second = ordered ? b : a;
+    const int side = orientationAlong(first, second.x - first.x, second.y - first.y, x, y);
+    return ordered ? side : -side;
+}
+
+// For a triangle whose box holds the single centre (x, y): 1 when the
+// centre lies strictly inside, 0 when it lies strictly outside, -1 when
+// it lies on an edge or the triangle is flat or turns against the centre's
+// sides (the full scan decides).  Most triangles of a dense terrain end
+// here without their edges being set up.
+int singleCentreInside(const PixelPoint& a, const PixelPoint& b, const PixelPoint& c, double x, double y) {
+    const int s0 = sideOfEdge(a, b, x, y), s1 = sideOfEdge(b, c, x, y), s2 = sideOfEdge(c, a, x, y);
+    // Sides of both signs: outside whichever way the triangle turns.
+    if ((s0 > 0 || s1 > 0 || s2 > 0) && (s0 < 0 || s1 < 0 || s2 < 0)) return 0;
+    if (s0 == 0 || s1 == 0 || s2 == 0) return -1;
+    return orientation(a, b, c.x, c.y) == s0 ? 1 : -1;
+}
+
 // The first column in [0, width) whose centre the edge admits on row y
 // (width when none), for an edge that admits the columns right of it.
 int firstAdmitted(const TriangleEdge& e, double y, int width) {
@@ -422,7 +446,7 @@ void rasterizeSurfaceTriangle(const SurfaceVertex& a, const SurfaceVertex& b, co
     const std::uint8_t* ramp = nullptr;
     const PixelPoint& p0 = a.p;
     RenderState& s = renderState;
-    scanTriangle(p0, b.p, c.p, *box, [&](int row, int first, int last) {
+    const auto span = [&](int row, int first, int last) {
         if (!gradients) {
             gradients = gradientsOf(a, b, c);
             ramp = featureRampEntry(featureIndexOf(featureRef), 0);
@@ -457,7 +481,16 @@ void rasterizeSurfaceTriangle(const SurfaceVertex& a, const SurfaceVertex& b, co
             out[2] = rgb[0];
             if (s.shadedMask) clearTargetMaskBit(s.shadedMask, x, row);
         }
-    });
+    };
+    if (box->firstColumn == box->lastColumn && box->firstRow == box->lastRow) {
+        const int inside = singleCentreInside(p0, b.p, c.p, box->firstColumn, box->firstRow);
+        if (inside == 0) return;
+        if (inside == 1) {
+            span(firstRow, box->firstColumn, box->firstColumn);
+            return;
+        }
+    }
+    scanTriangle(p0, b.p, c.p, *box, span);
 }
 
 void eraseFeatureInTriangle(const Point3D vertices[3], int feature) {

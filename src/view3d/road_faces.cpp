@@ -255,15 +255,60 @@ bool takeRing(IntList pool, std::vector<Site3DHandle>& edges, std::vector<Point3
     return true;
 }
 
+// Which edges of a ring run along the strip's sides.
+std::vector<bool> sideEdges(int kind, int index, const Corners& c, const std::vector<Site3DHandle>& edges) {
+    std::vector<bool> side(edges.size());
+    for (std::size_t k = 0; k < edges.size(); ++k) side[k] = alongSide(kind, index, c, edges[k]);
+    return side;
+}
+
+IntList copyOf(IntList list) {
+    IntList copy = newIntList();
+    for (int i = 1; i <= intListCount(list); ++i) intListAppend(copy, intListItem(list, i));
+    return copy;
+}
+
+// Whether the ring turns inwards at a corner that is not between two side
+// edges: an inner corner of the site's boundary inside the band.  A strip
+// zipped from side to side would fold there.
+bool endTurnsInwards(const std::vector<Point3D>& at, const std::vector<bool>& side) {
+    const std::size_t m = at.size();
+    double area = 0.0;
+    for (std::size_t k = 0; k < m; ++k) {
+        const Point3D &p = at[k], &q = at[(k + 1) % m];
+        area += p.x * q.y - q.x * p.y;
+    }
+    const double tol = modelTolerance();
+    for (std::size_t k = 0; k < m; ++k) {
+        const std::size_t before = (k + m - 1) % m;
+        if (side[k] && side[before]) continue;
+        const Point3D &p = at[before], &q = at[k], &r = at[(k + 1) % m];
+        const double turn = (q.x - p.x) * (r.y - q.y) - (q.y - p.y) * (r.x - q.x);
+        if (turn * area < 0.0 && std::fabs(turn) > tol * (planDistance(p, q) + planDistance(q, r))) return true;
+    }
+    return false;
+}
+
+// A ring that is not a strip between two sides: covered with triangles
+// over its own edges as a plateau's top is.
+int coverRing(int kind, const std::vector<Site3DHandle>& edges, const Strip& strip) {
+    IntList ring = newIntList();
+    for (Site3DHandle e : edges) intListAppend(ring, e);
+    const int result = triangulateOutline(kind, ring, 0, nullptr, false, kOutlineProgressCounter, strip.kind,
+                                          strip.group);
+    disposeIntList(ring);
+    return result;
+}
+
 // The strip of a band that the site cuts, one ring of its outline at a
 // time.  A ring runs along a side, over its end (an end line or the site's
 // boundary), back along the other side and over its other end; it is
 // zipped from the corner where one end meets a side to the corner where
-// the other end meets the other side.  A ring that is not so made is
-// counted as a loop left open.
+// the other end meets the other side.  A ring with one side only (the
+// site's outer corner inside the band) or whose end turns inwards (the
+// site's inner corner inside it) is covered with triangles instead.
 int buildCutStrip(int kind, int index, IntList outline, const Strip& strip, const Corners& c) {
-    IntList pool = newIntList();
-    for (int i = 1; i <= intListCount(outline); ++i) intListAppend(pool, intListItem(outline, i));
+    IntList pool = copyOf(outline);
     std::vector<Site3DHandle> edges;
     std::vector<Point3D> at;
     int result = kFacesDone;
@@ -273,14 +318,13 @@ int buildCutStrip(int kind, int index, IntList outline, const Strip& strip, cons
             continue;
         }
         const std::size_t m = edges.size();
-        std::vector<bool> side(m);
-        for (std::size_t k = 0; k < m; ++k) side[k] = alongSide(kind, index, c, edges[k]);
+        const std::vector<bool> side = sideEdges(kind, index, c, edges);
         // The corners where an end gives way to a side, walking forwards.
         std::vector<std::size_t> starts;
         for (std::size_t k = 0; k < m; ++k)
             if (side[k] && !side[(k + m - 1) % m]) starts.push_back(k);
-        if (starts.size() != 2) {
-            noteUnclosedLoop("buildRoadFaces");
+        if (starts.size() != 2 || endTurnsInwards(at, side)) {
+            result = coverRing(kind, edges, strip);
             continue;
         }
         const std::size_t a = starts[0];
@@ -288,6 +332,17 @@ int buildCutStrip(int kind, int index, IntList outline, const Strip& strip, cons
     }
     disposeIntList(pool);
     return result;
+}
+
+// Whether the outline of a band that keeps all its corners is one ring
+// whose end the site's boundary notches with an inner corner; its edges
+// in walk order go into `edges`.
+bool notchedAtAnEnd(int kind, int index, IntList outline, const Corners& c, std::vector<Site3DHandle>& edges) {
+    IntList pool = copyOf(outline);
+    std::vector<Point3D> at;
+    const bool oneRing = takeRing(pool, edges, at) && intListCount(pool) == 0;
+    disposeIntList(pool);
+    return oneRing && endTurnsInwards(at, sideEdges(kind, index, c, edges));
 }
 
 }  // namespace
@@ -308,10 +363,15 @@ int buildRoadFaces(int kind, int index, IntList outline, int group) {
     Site3DHandle startLine = 0, side = 0;
     int result = kFacesDone;
     // A band that the site cuts has lost a corner and runs along the
-    // boundary there.
+    // boundary there; one that keeps its corners may still have an inner
+    // corner of the boundary inside it.
     const bool whole = hasCorner(outline, c.s2) && hasCorner(outline, c.e1) && hasCorner(outline, c.e2);
-    if (!whole && cutBySite(outline))
+    const bool cut = cutBySite(outline);
+    std::vector<Site3DHandle> ring;
+    if (!whole && cut)
         result = buildCutStrip(kind, index, outline, strip, c);
+    else if (cut && notchedAtAnEnd(kind, index, outline, c, ring))
+        result = coverRing(kind, ring, strip);
     else if (startEdges(outline, c.s1, c.s2, startLine, side))
         result = zipFrom(outline, strip, side, startLine, c.s1, c.e2);
     else

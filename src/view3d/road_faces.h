@@ -1,7 +1,11 @@
 // The faces of a road or a path of the site model: its closed outline runs
 // along one side from the start line to the end line and back along the
 // other side, and is zipped into a strip of triangles from the start line,
-// always across the shorter of the two possible cross edges.
+// always across the shorter of the two possible cross edges.  Where the
+// site's boundary cuts the band, each ring of the part inside the site is
+// zipped the same way between its two sides; a ring with one side only or
+// with an inner corner of the boundary at one end is covered with
+// triangles over its own edges instead.
 #pragma once
 
 #include "platform/value_records.h"

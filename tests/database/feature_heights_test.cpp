@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 #include "database/feature_heights.h"
 #include "records/vertex_lists.h"
@@ -210,6 +211,57 @@ TEST_F(FeatureHeightTest, RoadLinkKindNeedsTheLinkFlag) {
     EXPECT_EQ(plateauRoadLinkKind(&q), 0);
     append(doc_->plateaus, p);
     append(doc_->plateaus, q);
+}
+
+// Two sloped plateaus whose faces overlap beside them, and a road: over a
+// grid of points through the outlines, the faces and the gaps between them,
+// a query given the features' boxes answers exactly as one without them.
+TEST_F(FeatureHeightTest, FeatureBoxesSkipOnlyFeaturesThatCannotReachThePoint) {
+    const auto sloped = [&](double x0, double level, std::int32_t id, double faceX0, double h, int side) {
+        PlateauItem p = squarePlateau(x0, 0, 10, level, id);
+        p.makeSlopes = 1;
+        SlopeFace f = flatFace(faceX0, 0, 10, h, true);
+        f.c = 1.0;
+        f.d = -h;
+        setPlateauSlopeFace(&p, f, 0, side);
+        freeSlopeFace(&f);
+        append(doc_->plateaus, p);
+    };
+    sloped(0, 100.0, 50, 20, 3.0, 0);
+    sloped(40, 7.0, 51, 25, 1.0, 1);
+    append(doc_->roads, squareRoad(60, 0, 10, 3));
+    const FeatureHeightBoxes boxes = featureHeightBoxes();
+    ASSERT_EQ(boxes.plateaus.size(), 2u);
+    ASSERT_EQ(boxes.roads.size(), 1u);
+    // A plateau's box reaches over its faces.
+    EXPECT_EQ(boxes.plateaus[0].x0, 0.0);
+    EXPECT_EQ(boxes.plateaus[0].x1, 30.0);
+    EXPECT_EQ(boxes.plateaus[1].x0, 25.0);
+    EXPECT_FALSE(boxes.plateaus[1].mayHold(24.0, 5.0));
+    EXPECT_TRUE(boxes.plateaus[1].mayHold(std::nan(""), 5.0));
+    int hits = 0;
+    for (double x = -5.0; x <= 75.0; x += 0.5)
+        for (double y = -5.0; y <= 15.0; y += 0.5)
+            for (bool outlineOnly : {false, true}) {
+                int where[2] = {0, 0}, kind[2] = {0, 0}, face[2] = {-1, -1}, side[2] = {-1, -1};
+                std::int32_t id[2] = {0, 0};
+                Point3D normal[2] = {{9, 9, 9}, {9, 9, 9}};
+                double z[2];
+                for (int k = 0; k < 2; ++k)
+                    z[k] = heightFromFeaturesAt(x, y, 2.0, &where[k], &kind[k], &id[k], &face[k], &side[k],
+                                                false, outlineOnly, &normal[k], k == 0 ? nullptr : &boxes);
+                const std::string at = std::to_string(x) + "," + std::to_string(y);
+                EXPECT_EQ(z[0], z[1]) << at;
+                EXPECT_EQ(where[0], where[1]) << at;
+                EXPECT_EQ(kind[0], kind[1]) << at;
+                EXPECT_EQ(id[0], id[1]) << at;
+                EXPECT_EQ(face[0], face[1]) << at;
+                EXPECT_EQ(side[0], side[1]) << at;
+                EXPECT_EQ(normal[0].z, normal[1].z) << at;
+                EXPECT_EQ(sideSlopeHeightAt(x, y, 2.0), sideSlopeHeightAt(x, y, 2.0, &boxes)) << at;
+                hits += where[0] != 0;
+            }
+    EXPECT_GT(hits, 500) << "the grid meets the outlines and the faces";
 }
 
 }  // namespace

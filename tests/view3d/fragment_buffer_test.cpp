@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <functional>
 #include <random>
@@ -440,6 +441,80 @@ TEST_F(FragmentBufferTest, WithASinkTheImageHoldsOnlyTheBand) {
     EXPECT_EQ(renderState.band.pixels()[pixel(0, 8)].depth, 30);
     renderState.shadedTarget = nullptr;
     band.destroy();
+}
+
+// The surface rasteriser's output for a dense scene, bit for bit: a terrain
+// of jittered cells under one pixel (most triangles cover one centre or
+// none), a patch with corners on whole and half pixels (centres on edges
+// and corners), and coarse triangles in front of and behind it.  The
+// checksum of the pixel records, the shaded image and its mask is the one
+// this rasteriser has always made; a change to it changes the picture.
+TEST_F(FragmentBufferTest, ADenseSceneRastersToTheSamePixels) {
+    freeBandBuffers();
+    useRows(0, 48, 64);
+    renderState.sink = nullptr;
+    DibBitmap image;
+    ASSERT_TRUE(image.create(64, 48, 32));
+    image.fill(0x000000);
+    BitPlane mask;
+    ASSERT_TRUE(mask.create(64, 48));
+    renderState.shadedTarget = &image;
+    renderState.shadedMask = &mask;
+    const int terrain = addSceneFeature(25, 0, 2, 0);
+    const int cover = addSceneFeature(25, 1, 3, 0);
+    // A small integer hash: the jitter and the heights, the same everywhere.
+    const auto mix = [](std::uint32_t i, std::uint32_t j) {
+        std::uint32_t h = i * 73856093u ^ j * 19349663u;
+        h ^= h >> 13;
+        h *= 0x5bd1e995u;
+        return h ^ (h >> 15);
+    };
+    const auto grid = [&](int columns, int rows, double x0, double y0, double step, double jitter, double z0,
+                          int feature) {
+        std::vector<Point3D> points;
+        std::vector<double> light;
+        for (int j = 0; j < rows; ++j)
+            for (int i = 0; i < columns; ++i) {
+                const std::uint32_t h = mix(static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(j));
+                const double dx = jitter * static_cast<double>(h % 1024) / 1024.0;
+                const double dy = jitter * static_cast<double>((h >> 10) % 1024) / 1024.0;
+                points.push_back(
+                    {x0 + step * i + dx, y0 + step * j + dy, z0 + static_cast<double>(h % 97) / 7.0});
+                light.push_back(static_cast<double>((h >> 20) % 1000) / 999.0);
+            }
+        for (int j = 0; j + 1 < rows; ++j)
+            for (int i = 0; i + 1 < columns; ++i) {
+                const int a = i + j * columns, b = a + 1, c = a + columns + 1, d = a + columns;
+                for (const std::array<int, 3>& t : {std::array<int, 3>{a, b, c}, std::array<int, 3>{a, c, d}}) {
+                    const Point3D tri[3] = {points[t[0]], points[t[1]], points[t[2]]};
+                    const double l[3] = {light[t[0]], light[t[1]], light[t[2]]};
+                    rasterizeSurfaceTriangle(tri, l, feature, 1, SurfaceMode::PlainZ);
+                }
+            }
+    };
+    grid(7, 5, -4.0, -3.0, 12.0, 0.0, 40.0, cover);      // coarse, behind
+    grid(86, 64, -2.0, -2.0, 0.8, 0.35, 20.0, terrain);  // dense, jittered
+    grid(21, 21, 20.0, 10.0, 0.5, 0.0, 10.0, terrain);   // whole and half pixels
+    grid(5, 4, 30.0, 20.0, 7.3, 1.0, 15.0, cover);       // coarse, partly in front
+    std::uint64_t sum = 1469598103934665603u;
+    const auto add = [&sum](std::int64_t v) { sum = (sum ^ static_cast<std::uint64_t>(v)) * 1099511628211u; };
+    int drawn = 0;
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 64; ++x) {
+            const PixelRecord& r = renderState.band.pixels()[pixel(x, y)];
+            drawn += r.depth != kEmptyPixelWord;
+            add(r.depth);
+            add(r.elevation);
+            add(r.featureRef);
+            for (int k = 0; k < 3; ++k) add(image.rowBits(y)[4 * x + k]);
+            add(mask.testBit(x, y));
+        }
+    EXPECT_EQ(drawn, 64 * 48) << "the terrain covers the band";
+    EXPECT_EQ(sum, 11897439177635680839u) << sum;
+    renderState.shadedTarget = nullptr;
+    renderState.shadedMask = nullptr;
+    mask.release();
+    image.destroy();
 }
 
 TEST_F(FragmentBufferTest, FragmentStoreGrowsBySegmentsAndTable) {

@@ -684,9 +684,9 @@ TEST_F(SiteSolidTest, RoadsMeetingAtAJointShareTheirEdgesThere) {
 
 TEST_F(SiteSolidTest, RoadsCutByTheSiteBoundaryCloseOnTheBoundaryWall) {
     // Cells of 2 x 2 over a grid wider than the L site.  A road that starts outside the site,
-    // crosses all of it or ends on its boundary keeps its faces inside the
-    // site; the site's wall stands under the road where the road meets the
-    // boundary, so the road closes on it.
+    // crosses all of it, ends on its boundary or covers one of its corners
+    // keeps its faces inside the site; the site's wall stands under the
+    // road where the road meets the boundary, so the road closes on it.
     struct Case {
         const char* name;
         double (*ground)(double, double);
@@ -708,6 +708,25 @@ TEST_F(SiteSolidTest, RoadsCutByTheSiteBoundaryCloseOnTheBoundaryWall) {
     const std::vector<Point2D> across = {{-5.3, 40.1}, {105.7, 40.1}, {105.7, 46.3}, {-5.3, 46.3}};
     // Ending with its end line on the inner side.
     const std::vector<Point2D> onBoundary = {{30.3, 40.1}, {63.5, 40.1}, {63.5, 46.3}, {30.3, 46.3}};
+    // Over the L's inner corner (63.5, 31.5): the boundary enters through
+    // the end line and leaves through the second side, its corner inside.
+    const std::vector<Point2D> innerCorner = {{55.3, 26.1}, {75.7, 26.1}, {75.7, 37.3}, {55.3, 37.3}};
+    // Running at 45 degrees past the inner corner, which lies inside it
+    // near its first side: the boundary enters and leaves through the
+    // second side.
+    const std::vector<Point2D> notched = {{52.540, 41.754},
+                                          {73.754, 20.540},
+                                          {77.996, 24.782},
+                                          {56.782, 45.996}};
+    // Ending at 45 degrees just past the inner corner: the boundary enters
+    // and leaves through the end line.
+    const std::vector<Point2D> notchedEnd = {{52.893, 16.651},
+                                             {67.035, 30.793},
+                                             {62.793, 35.035},
+                                             {48.651, 20.893}};
+    // Over the site's outer corner (99.5, 31.5): the boundary enters
+    // through the start line and leaves through the first side.
+    const std::vector<Point2D> outerCorner = {{90.3, 26.1}, {110.7, 26.1}, {110.7, 37.3}, {90.3, 37.3}};
     const Case cases[] = {
         {"from outside to a pad above flat ground", +flat, 21.0, false, toPad, true},
         {"from outside to a pad across a plane", +tilted, 26.5, false, toPad, true},
@@ -719,6 +738,16 @@ TEST_F(SiteSolidTest, RoadsCutByTheSiteBoundaryCloseOnTheBoundaryWall) {
         {"ending on the boundary on a 2 m embankment", +flat, 22.0, false, onBoundary, false},
         {"ending on the boundary along a plane", +tilted, 0.0, false, onBoundary, false},
         {"ending on the boundary on an embankment with side slopes", +flat, 22.0, true, onBoundary, false},
+        {"over the inner corner along a plane", +tilted, 0.0, false, innerCorner, false},
+        {"over the inner corner on flat ground", +flat, 20.0, false, innerCorner, false},
+        {"over the inner corner on a 2 m embankment", +flat, 22.0, false, innerCorner, false},
+        {"over the inner corner on an embankment with side slopes", +flat, 22.0, true, innerCorner, false},
+        {"past the inner corner along a plane", +tilted, 0.0, false, notched, false},
+        {"past the inner corner on a 2 m embankment", +flat, 22.0, false, notched, false},
+        {"ending past the inner corner along a plane", +tilted, 0.0, false, notchedEnd, false},
+        {"ending past the inner corner on a 2 m embankment", +flat, 22.0, false, notchedEnd, false},
+        {"over an outer corner along a plane", +tilted, 0.0, false, outerCorner, false},
+        {"over an outer corner on a 2 m embankment", +flat, 22.0, false, outerCorner, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -201,6 +201,18 @@ void recordCellSide(int row) {
         const Site3DHandle e = intListItem(cellEdgeList(), i);
         if (!(get3DEdgeBuilderFlags(e) & kEdgeAlongOutline)) record(e);
     }
+    // A feature's outline edge on a side of the cell (the outline runs on a
+    // grid line) bounds the terrain of the cell across that side, which
+    // takes the same edge.
+    if (!anyFeatureMayMeetCell(cellCorners())) return;
+    for (const FeatureRef& f : cellFeatures(false))
+        for (int i = 1; i <= intListCount(f.list); ++i) {
+            const Site3DHandle e = intListItem(f.list, i);
+            const int flags = get3DEdgeBuilderFlags(e);
+            if ((flags & kEdgeAlongOutline) && (flags & kEdgeCovered) && !intListContains(edges, e) &&
+                onCommonCellSide(at(get3DEdgeStart(e)), at(get3DEdgeEnd(e))))
+                record(e);
+        }
 }
 
 // A covered outline edge of a road or path that lies outside the site: the

@@ -275,6 +275,10 @@ struct PiecePoint {
     int segment = -1;
     bool corner = false;
     bool node = false;  // an outline node inside the cell
+    // A border step along a cell side on which the outline runs (a grid
+    // line): an outline edge of the feature that the terrain across the
+    // side takes, not this cell's.
+    bool onSide = false;
 };
 
 // The pieces of one feature in the cell.  Kept from call to call: each
@@ -575,12 +579,7 @@ Site3DHandle sharedEdge(Site3DHandle a, Site3DHandle b, int row, IntList feature
     return 0;
 }
 
-bool onCommonSide(const Point3D& a, const Point3D& b) {
-    const auto [a1, a2] = classifyCellPoint(a);
-    const auto [b1, b2] = classifyCellPoint(b);
-    if (a1 == kInsideCell || b1 == kInsideCell) return false;
-    return a1 == b1 || a1 == b2 || a2 == b1 || a2 == b2;
-}
+bool onCommonSide(const Point3D& a, const Point3D& b) { return onCommonCellSide(a, b); }
 
 bool listHasEdgeAt(IntList list, const Point3D& a, const Point3D& b) {
     for (int i = 1; i <= intListCount(list); ++i) {
@@ -670,6 +669,43 @@ std::vector<Site3DHandle> splitSideChain(Site3DHandle a, Site3DHandle b, int row
     return chain;
 }
 
+// The ring and segment of the feature's outline on which the straight step
+// p -> q lies (its ends and middle), or false.
+bool outlineSegmentUnder(const FeatureEvents& f, const Point3D& p, const Point3D& q, int& ring, int& segment) {
+    const Point3D mid{(p.x + q.x) / 2.0, (p.y + q.y) / 2.0, 0.0};
+    for (std::size_t r = 0; r < f.rings.size(); ++r) {
+        const std::vector<Point3D>& nodes = f.rings[r].nodes;
+        for (std::size_t k = 0; k < nodes.size(); ++k) {
+            const Point3D& a = nodes[k];
+            const Point3D& b = nodes[(k + 1) % nodes.size()];
+            if (pointOnSegment(p, a, b) && pointOnSegment(q, a, b) && pointOnSegment(mid, a, b)) {
+                ring = static_cast<int>(r);
+                segment = static_cast<int>(k);
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// The step to `step` from the point before it, as the feature's edge takes
+// it: a border step of a cell in the site that runs along the feature's own
+// outline on a cell side becomes an outline step on that side.  A point
+// just inside the cell from the step's middle tells whether the cell lies
+// in the site there (the site's edge may run on the side itself).
+PiecePoint featureStep(const PieceContext& c, const Point3D& from, const PiecePoint& step) {
+    PiecePoint s = step;
+    if (c.kind == kBoundaryKind || step.alongOutline || !onCommonSide(from, step.point)) return s;
+    const CellBox box = currentBox();
+    const double mx = (from.x + step.point.x) / 2.0, my = (from.y + step.point.y) / 2.0;
+    const double px = mx + 1e-3 * ((box.x0 + box.x1) / 2.0 - mx),
+                 py = my + 1e-3 * ((box.y0 + box.y1) / 2.0 - my);
+    s.onSide = outlineSegmentUnder(*c.events, from, step.point, s.ring, s.segment) &&
+               pointInsideBoundary(px, py);
+    s.alongOutline = s.onSide;
+    return s;
+}
+
 void placeStepEdge(const PieceContext& c, Site3DHandle from, Site3DHandle to, const PiecePoint& step,
                    bool& borderStep) {
     const bool terrain = c.kind == kBoundaryKind;
@@ -711,9 +747,10 @@ void placeStepEdge(const PieceContext& c, Site3DHandle from, Site3DHandle to, co
         intListAppend(frontList(), e);
     }
     const Point3D p = get3DVertexPoint(from), q = get3DVertexPoint(to);
-    if (!step.alongOutline && onCommonSide(p, q)) {
+    if (step.onSide || (!step.alongOutline && onCommonSide(p, q))) {
         borderStep = true;
         set3DEdgeBuilderFlags(e, flags | kEdgeCovered);
+        if (step.onSide && !listHasEdgeAt(c.featureList, p, q)) intListAppend(c.featureList, e);
         return;
     }
     set3DEdgeBuilderFlags(e, flags & ~kEdgeCovered);
@@ -810,15 +847,16 @@ bool emitPiece(const PieceContext& c, const std::vector<PiecePoint>& piece) {
             splitOutlineEdgesAtVertex(v);
         }
         if (previous != 0 && !samePlan(get3DVertexPoint(previous), at)) {
+            const PiecePoint s = featureStep(c, get3DVertexPoint(previous), step);
             Point3D x;
-            if (wallCrossing(c, step, get3DVertexPoint(previous), get3DVertexPoint(v), x)) {
+            if (wallCrossing(c, s, get3DVertexPoint(previous), get3DVertexPoint(v), x)) {
                 if (const Site3DHandle middle = vertexFor(x, c.row)) {
                     splitEdgesAtVertex(middle, c.row);
-                    placeStepEdge(c, previous, middle, step, borderStep);
+                    placeStepEdge(c, previous, middle, s, borderStep);
                     previous = middle;
                 }
             }
-            placeStepEdge(c, previous, v, step, borderStep);
+            placeStepEdge(c, previous, v, s, borderStep);
         }
         previous = v;
     }
@@ -937,6 +975,13 @@ std::pair<int, int> classifyCellPoint(const Point3D& p) {
     return {kInsideCell, kInsideCell};
 }
 
+bool onCommonCellSide(const Point3D& a, const Point3D& b) {
+    const auto [a1, a2] = classifyCellPoint(a);
+    const auto [b1, b2] = classifyCellPoint(b);
+    if (a1 == kInsideCell || b1 == kInsideCell) return false;
+    return a1 == b1 || a1 == b2 || a2 == b1 || a2 == b2;
+}
+
 bool clearCellInSite(const Point3D corners[4]) {
     return boxInFeature(kBoundaryKind, 0, CellBox{corners[0].x, corners[0].y, corners[2].x, corners[2].y});
 }
@@ -1053,6 +1098,60 @@ void separateFeatureEdges(int kind, int index, int row, bool model) {
     }
 }
 
+// Where the feature's outline runs along a side of the cell (a grid line),
+// the ends of the run inside that side, and in a model run the point where
+// the terrain passes through the wall's top along it, split the terrain's
+// side there, in the cell across from the feature as in the cell inside it,
+// so that the two cells' faces meet on the same edges.
+void splitSidesAtOutlineRuns(const PieceContext& c, const CellBox& box) {
+    if (intListCount(cellEdgeList()) == 0) return;
+    const double tol = modelTolerance();
+    // The vertex at a point of the side, with the height the cell's pieces
+    // give it there.
+    auto vertexAt = [&c](double x, double y) {
+        Point3D p{x, y, terrainAt(x, y)};
+        for (int k = 0; k < 4; ++k)
+            if (samePlan(p, cellCorners()[k])) p.z = cornerGround(p);
+        return vertexFor(p, c.row);
+    };
+    auto splitAt = [&c](Site3DHandle v) {
+        if (v != 0) splitEdgesAtVertex(v, c.row);
+    };
+    // The run of segment k of ring r on the line at `at` of the axis (0: x,
+    // 1: y) between lo and hi.
+    auto run = [&](int r, int k, int axis, double at, double lo, double hi) {
+        const std::vector<Point3D>& nodes = c.events->rings[static_cast<std::size_t>(r)].nodes;
+        const Point3D& a = nodes[static_cast<std::size_t>(k)];
+        const Point3D& b = nodes[(static_cast<std::size_t>(k) + 1) % nodes.size()];
+        const double ua = axis == 0 ? a.x : a.y, ub = axis == 0 ? b.x : b.y;
+        const double va = axis == 0 ? a.y : a.x, vb = axis == 0 ? b.y : b.x;
+        if (std::fabs(ua - at) >= tol || std::fabs(ub - at) >= tol) return;
+        const double from = std::max(std::min(va, vb), lo), to = std::min(std::max(va, vb), hi);
+        if (to - from <= tol) return;
+        Site3DHandle ends[2] = {0, 0};
+        for (int e = 0; e < 2; ++e) {
+            const double v = e == 0 ? from : to;
+            ends[e] = axis == 0 ? vertexAt(at, v) : vertexAt(v, at);
+            if (v > lo + tol && v < hi - tol) splitAt(ends[e]);
+        }
+        if (ends[0] == 0 || ends[1] == 0) return;
+        PiecePoint step;
+        step.alongOutline = true;
+        step.ring = r;
+        step.segment = k;
+        Point3D x;
+        if (wallCrossing(c, step, get3DVertexPoint(ends[0]), get3DVertexPoint(ends[1]), x))
+            splitAt(vertexFor(x, c.row));
+    };
+    for (std::size_t r = 0; r < c.events->rings.size(); ++r)
+        for (std::size_t k = 0; k < c.events->rings[r].nodes.size(); ++k) {
+            for (double x : {box.x0, box.x1})
+                run(static_cast<int>(r), static_cast<int>(k), 0, x, box.y0, box.y1);
+            for (double y : {box.y0, box.y1})
+                run(static_cast<int>(r), static_cast<int>(k), 1, y, box.x0, box.x1);
+        }
+}
+
 bool buildCellPiece(int kind, int index, int row, IntList featureList, int mode) {
     const CellBox box = currentBox();
     std::vector<FeatureRing> scratch;
@@ -1067,6 +1166,7 @@ bool buildCellPiece(int kind, int index, int row, IntList featureList, int mode)
     crossingPieces(f, box, pieces);
     wholePieces(index, f, box, pieces);
     const PieceContext c{kind, index, row, featureList, &f, mode != kVolumeRunMode};
+    if (kind != kBoundaryKind) splitSidesAtOutlineRuns(c, box);
     bool made = false;
     for (const std::vector<PiecePoint>& piece : pieces) made = emitPiece(c, piece) || made;
     return made;

@@ -23,6 +23,9 @@
 // side k gives (k, k), any other point (4, 4).
 std::pair<int, int> classifyCellPoint(const Point3D& p);
 
+// Whether two points lie on one side of the current cell.
+bool onCommonCellSide(const Point3D& a, const Point3D& b);
+
 // Whether a cell that the site boundary neither crosses nor enters (corners
 // in polygon order) lies in the site.
 bool clearCellInSite(const Point3D corners[4]);

@@ -470,9 +470,9 @@ bool edgeWithEndsInList(const Point3D& a, const Point3D& b, IntList list) {
 }
 
 int buildPlateauRecordFaces(int record, IntList outlineEdges, int mode) {
-    // An outline that runs only along cell sides leaves no outline edges; in
-    // a volume run its top still counts (measured from its outline, inside
-    // the site, so a record outside the site adds nothing).
+    // A record whose outline left no outline edges in the cells still has
+    // its top counted in a volume run (measured from its outline, inside the
+    // site, so a record outside the site adds nothing).
     if (nestingDepth > plateauRecordCount()) return kDone;
     if (intListCount(outlineEdges) == 0 && mode != kVolumeMode) {
         // Such a record inside the site has its ground cut out of the

@@ -371,12 +371,15 @@ void LaneSiteInputTest::drawCases(const std::vector<BoundaryCase>& cases) {
 
 TEST_F(LaneSiteInputTest, ALaneInsideOrEndingOnTheBoundaryIsStoredAndLeavingItIsCutThere) {
     drawCases({
-        // The lanes start at x = 51, off the lines of the surface's grid.
+        // The lanes start at x = 50, on a line of the surface's grid: the
+        // road's start line runs along it.
         {"well inside", {{20, 50}, {70, 50}}, true, 20, 70},
-        {"inside, ending a metre short of the boundary", {{51, 50}, {99, 50}}, true, 51, 99},
-        {"ending on the boundary", {{51, 50}, {100, 50}}, true, 51, 100},
-        {"leaving the site to (115, 50)", {{51, 50}, {115, 50}}, true, 51, 100},
-        {"leaving the site to (180, 50)", {{51, 50}, {180, 50}}, true, 51, 100},
+        {"inside, ending a metre short of the boundary", {{50, 50}, {99, 50}}, true, 50, 99},
+        {"ending on the boundary", {{50, 50}, {100, 50}}, true, 50, 100},
+        {"leaving the site to (115, 50)", {{50, 50}, {115, 50}}, true, 50, 100},
+        {"leaving the site to (180, 50)", {{50, 50}, {180, 50}}, true, 50, 100},
+        // Drawn along the grid line x = 50.
+        {"along a grid line", {{50, 20}, {50, 80}}, true, 50, 50},
     });
 }
 

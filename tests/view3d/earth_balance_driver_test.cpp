@@ -343,9 +343,10 @@ TEST_F(EarthBalanceDriverTest, AWalkOverTheCellsCollectsWhatEachCellCollectsAlon
 }
 
 TEST_F(EarthBalanceDriverTest, ARecordWhoseOutlineRunsOnGridLinesAddsItsVolume) {
-    // Flat ground at 1 over 30 x 30 in cells of 10 x 10.  The cells walk
-    // such an outline as cell sides, so the record has no outline edges of
-    // its own; its top still counts: level x area, the ground under it gone.
+    // Flat ground at 1 over 30 x 30 in cells of 10 x 10.  The cell inside
+    // the record takes the outline's edges on its sides, the cell across
+    // keeps its terrain: the record's top counts once, level x area, the
+    // ground under it gone.
     flatSquare(30, 4, 1.0);
     struct Case {
         std::vector<Point2D> outline;

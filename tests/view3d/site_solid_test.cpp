@@ -365,15 +365,42 @@ TEST_F(SiteSolidTest, RecordInsideOneCellEnclosesWhatItDoesAcrossCells) {
     EXPECT_NEAR(volumes[0], ringArea(site_) + 36.0 * 5.0, 1e-9);
     EXPECT_NEAR(volumes[1], volumes[0], 1e-9);
 }
-TEST_F(SiteSolidTest, ARecordWhoseOutlineRunsOnGridLinesIsCountedAsLeftOpen) {
-    // The cells walk such an outline as cell sides: the record gets no
-    // outline edges, so no walls and no top; the run says so in its count.
-    installSite(site_, 0, 0, 100, 60, 11, 7, [](double, double) { return 4.0; });
-    setLowest(4.0);
-    addRecord(square(10.0, 20.0, 20.0), 9.0, kLevelPolylinePlateau, 4.0);
-    const Solid s = exportRun();
-    EXPECT_EQ(s.result, 1);
-    EXPECT_EQ(s.unclosedLoops, 1);
+TEST_F(SiteSolidTest, ARecordWhoseOutlineRunsOnGridLinesClosesOnItsWalls) {
+    // Flat ground at 4 in cells of 10 x 10, a record at 9: its outline runs
+    // on the grid's lines, as whole cell sides, parts of sides, corners on
+    // grid nodes or the site's own edge.  The cell inside the record takes
+    // the outline's edges on its sides, the terrain of the cell across them
+    // meets the record's walls there: one closed solid holding the site's
+    // area over the base at 3 and the record's 5 m over its area.
+    const std::vector<Point2D> onGrid = {{0, 0}, {100, 0}, {100, 30}, {60, 30}, {60, 60}, {0, 60}};
+    struct Case {
+        const char* name;
+        std::vector<Point2D> site;
+        std::vector<Point2D> record;
+    };
+    const Case cases[] = {
+        {"on whole cell sides", site_, square(10.0, 20.0, 20.0)},
+        {"an L on grid lines", site_, {{10, 10}, {30, 10}, {30, 30}, {20, 30}, {20, 20}, {10, 20}}},
+        {"on parts of cell sides", site_, {{10, 20}, {35.5, 20}, {35.5, 40}, {10, 40}}},
+        {"along the site's edge", onGrid, {{0, 10}, {20, 10}, {20, 30}, {0, 30}}},
+        {"in the site's corner", onGrid, {{70, 0}, {100, 0}, {100, 20}, {70, 20}}},
+        {"along the site's top edge", onGrid, {{20, 40}, {40, 40}, {40, 60}, {20, 60}}},
+        {"on the site's top edge, off the grid's lines",
+         onGrid,
+         {{21.5, 43.5}, {38.5, 43.5}, {38.5, 60}, {21.5, 60}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        installSite(c.site, 0, 0, 100, 60, 11, 7, [](double, double) { return 4.0; });
+        setLowest(4.0);
+        doc_->plateauTable.freeAll();
+        addRecord(c.record, 9.0, kLevelPolylinePlateau, 4.0);
+        const double exact = ringArea(c.site) + 5.0 * ringArea(c.record);
+        EXPECT_NEAR(volumeRun() - 3.0 * ringArea(c.site), exact, 1e-9);
+        const Solid s = exportRun();
+        expectClosed(s);
+        EXPECT_NEAR(s.volume, exact, 1e-9);
+    }
     // Outside the site nothing is cut and nothing is missing.
     doc_->plateauTable.freeAll();
     addRecord(square(70.0, 40.0, 20.0), 9.0, kLevelPolylinePlateau, 4.0);
@@ -444,6 +471,8 @@ TEST_F(SiteSolidTest, SlopedPadsAndRoadsCloseAndEncloseTheVolumeRun) {
                                        {32.9, 20.3}, {32.9, 40.1}, {20.3, 40.1}};
     const std::vector<Point2D> square = {{20.3, 12.7}, {41.1, 12.7}, {41.1, 35.3}, {20.3, 35.3}};
     const std::vector<Point2D> band = {{8.3, 40.1}, {55.7, 40.1}, {55.7, 46.3}, {8.3, 46.3}};
+    const std::vector<Point2D> squareOnGrid = {{20.0, 12.0}, {42.0, 12.0}, {42.0, 36.0}, {20.0, 36.0}};
+    const std::vector<Point2D> bandOnGrid = {{8.3, 40.0}, {50.0, 40.0}, {50.0, 46.3}, {8.3, 46.3}};
     auto flat = [](double, double) { return 20.0; };
     auto tilted = [](double x, double y) { return 20.0 + 0.1 * x + 0.05 * y; };
     const Case cases[] = {
@@ -451,6 +480,10 @@ TEST_F(SiteSolidTest, SlopedPadsAndRoadsCloseAndEncloseTheVolumeRun) {
         {"sloped pad across a plane", +tilted, square, 23.5, false, 45.0, 45.0},
         {"road on a sloped embankment", +flat, band, 22.0, true, 30.0, 30.0},
         {"sloped road along a plane", +tilted, band, 0.0, true, 30.0, 30.0},
+        // Outlines on the grid's lines.
+        {"sloped pad on grid lines across a plane", +tilted, squareOnGrid, 23.5, false, 45.0, 45.0},
+        {"road ending on the grid line x = 50 on a sloped embankment", +flat, bandOnGrid, 22.0, true, 30.0,
+         30.0},
     };
     for (const Case& c : cases) {
         doc_->plateauTable.freeAll();
@@ -501,6 +534,7 @@ TEST_F(SiteSolidTest, FeaturesOffTheGroundWithoutSlopesCloseOnWalls) {
         double level;  // 0: a road whose nodes lie on the ground
         bool road;
         bool housePlot;
+        std::vector<Point2D> outline{};  // the band's or the pad's when empty
     };
     const std::vector<Point2D> band = {{8.3, 40.1}, {55.7, 40.1}, {55.7, 46.3}, {8.3, 46.3}};
     const std::vector<Point2D> pad = {{20.3, 12.7}, {41.1, 12.7}, {41.1, 35.3}, {20.3, 35.3}};
@@ -509,12 +543,26 @@ TEST_F(SiteSolidTest, FeaturesOffTheGroundWithoutSlopesCloseOnWalls) {
     auto rough = [](double x, double y) {
         return 21.0 + std::sin(x * 0.37) * std::cos(y * 0.23) + 0.3 * std::sin(x * y * 0.011);
     };
+    const std::vector<Point2D> endOnGrid = {{30.3, 40.1}, {50.0, 40.1}, {50.0, 46.3}, {30.3, 46.3}};
+    const std::vector<Point2D> sideOnGrid = {{30.3, 40.0}, {50.0, 40.0}, {50.0, 46.3}, {30.3, 46.3}};
+    const std::vector<Point2D> padOnGrid = {{20.0, 12.0}, {41.1, 12.0}, {41.1, 36.0}, {20.0, 36.0}};
+    const std::vector<Point2D> lOnGrid = {{20.0, 10.0}, {46.0, 10.0}, {46.0, 20.0},
+                                          {32.0, 20.0}, {32.0, 40.0}, {20.0, 40.0}};
     const Case cases[] = {
         {"road on a 2 m embankment", +flat, 22.0, true, false},
         {"road in a 1.5 m cut", +tilted, 0.0, true, false},
         {"road along a plane", +tilted, 0.0, true, false},
         {"pad across a plane", +tilted, 23.5, false, false},
         {"pad with a house plot on rough ground", +rough, 21.2, false, true},
+        // Outlines on the grid's lines: the cell inside the feature takes
+        // the edges there, the terrain across meets its walls on them.
+        {"road ending on the grid line x = 50 on a 2 m embankment", +flat, 22.0, true, false, endOnGrid},
+        {"road ending on x = 50 along a plane", +tilted, 0.0, true, false, endOnGrid},
+        {"road with its side on the grid line y = 40 on a 2 m embankment", +flat, 22.0, true, false,
+         sideOnGrid},
+        {"road with its side on y = 40 in a 1.5 m cut", +tilted, 0.0, true, false, sideOnGrid},
+        {"pad on grid lines across a plane", +tilted, 23.5, false, false, padOnGrid},
+        {"L pad on grid lines on rough ground", +rough, 21.2, false, false, lOnGrid},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -523,7 +571,7 @@ TEST_F(SiteSolidTest, FeaturesOffTheGroundWithoutSlopesCloseOnWalls) {
         const bool cut = std::string(c.name).find("cut") != std::string::npos;
         std::function<double(double, double)> road;
         if (c.road) {
-            addRoad(band, c.level, 1);
+            addRoad(c.outline.empty() ? band : c.outline, c.level, 1);
             if (c.level == 0.0) {
                 RoadItem* r = tableRecord<RoadItem>(doc_->roads, 0);
                 for (int k = 0; k < r->nodeCount; ++k) {
@@ -536,7 +584,8 @@ TEST_F(SiteSolidTest, FeaturesOffTheGroundWithoutSlopesCloseOnWalls) {
                 return c.level != 0.0 ? c.level : c.ground(x, y) - (cut ? 1.5 : 0.0);
             };
         } else {
-            const int record = addRecord(pad, c.level, kLevelPolylinePlateau, c.level);
+            const int record = addRecord(c.outline.empty() ? pad : c.outline, c.level, kLevelPolylinePlateau,
+                                         c.level);
             if (c.housePlot)
                 addRecord({{26.5, 18.5}, {34.5, 18.5}, {34.5, 26.5}, {26.5, 26.5}}, c.level + 1.3,
                           kLevelPolylineHousePlot, c.level, record, 0);

@@ -14,6 +14,8 @@
 
 #include "database/document_record.h"
 #include "database/document_tables.h"
+#include "planview/drawing_primitives.h"
+#include "platform/program_resources.h"
 #include "support/plane_sink.h"
 #include "view3d/render_state.h"
 #include "view3d/view_buffers.h"
@@ -450,6 +452,10 @@ TEST_F(FragmentBufferTest, WithASinkTheImageHoldsOnlyTheBand) {
 // checksum of the pixel records, the shaded image and its mask is the one
 // this rasteriser has always made; a change to it changes the picture.
 TEST_F(FragmentBufferTest, ADenseSceneRastersToTheSamePixels) {
+    // The shaded colours come from the program's palette: loaded here, so
+    // the pixels do not depend on whether an earlier test loaded it.
+    ensureProgramResources();
+    ASSERT_TRUE(loadPaletteTable());
     freeBandBuffers();
     useRows(0, 48, 64);
     renderState.sink = nullptr;
@@ -510,7 +516,7 @@ TEST_F(FragmentBufferTest, ADenseSceneRastersToTheSamePixels) {
             add(mask.testBit(x, y));
         }
     EXPECT_EQ(drawn, 64 * 48) << "the terrain covers the band";
-    EXPECT_EQ(sum, 11897439177635680839u) << sum;
+    EXPECT_EQ(sum, 7353714632018005261u) << sum;
     renderState.shadedTarget = nullptr;
     renderState.shadedMask = nullptr;
     mask.release();

@@ -14,7 +14,11 @@ namespace desktop {
 namespace {
 
 constexpr std::uint32_t kDesktopPixel = 0x00408080;  // teal behind all windows
-constexpr std::uint32_t kPresentIntervalMs = 15;
+// The least time between two presents of a poll: while the mouse is held
+// (a drag shows its feedback as it moves), and otherwise (a long job whose
+// progress is read, not followed frame by frame).
+constexpr std::uint32_t kTrackingPresentMs = 15;
+constexpr std::uint32_t kJobPresentMs = 50;
 
 // Copies the part of 'src' that falls inside 'clip' (destination coordinates)
 // to 'dst', with src's top-left at (x, y).
@@ -80,7 +84,8 @@ void composeScreen() {
 void presentScreen(bool force) {
     DesktopState& s = state();
     std::uint32_t now = s.backend->ticks();
-    if (!force && now - s.lastPresent < kPresentIntervalMs) return;
+    const std::uint32_t interval = win(s.capture) ? kTrackingPresentMs : kJobPresentMs;
+    if (!force && now - s.lastPresent < interval) return;
     composeScreen();
     if (!s.presentPending) return;
     s.backend->present(s.screen);

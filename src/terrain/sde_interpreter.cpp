@@ -304,7 +304,11 @@ void estimateWithData(std::vector<Point3D>& queries, const FitData& d, const std
         for (size_t p = 0; p < n; ++p)
             sums[p * chunks + c] = sumChunk(d, begin, end, queries[p].x, queries[p].y);
     };
-    const size_t threads = std::min<size_t>(chunks, std::max(1u, std::thread::hardware_concurrency()));
+    // (The processor count is read from the system at every call: a single
+    // chunk does not ask for it.)
+    const size_t threads = chunks <= 1
+                               ? 1
+                               : std::min<size_t>(chunks, std::max(1u, std::thread::hardware_concurrency()));
     if (threads <= 1) {
         for (size_t c = 0; c < chunks; ++c) work(c);
     } else {

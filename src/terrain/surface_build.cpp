@@ -151,10 +151,14 @@ public:
     }
     bool unchanged(ConstraintSet& c, const TinRecord& network) const {
         if (!taken_ || network.vertexCount() != vertices_ || network.edgeRecordCount() != edges_) return false;
-        std::vector<Entry> now;
-        read(c, now);
-        return now.size() == records_.size() &&
-               (now.empty() || std::memcmp(now.data(), records_.data(), now.size() * sizeof(Entry)) == 0);
+        // Compared as they are walked: the chains are not copied a second time.
+        std::size_t at = 0;
+        bool same = true;
+        forEachEntry(c, [&](const Entry& e) {
+            same = same && at < records_.size() && std::memcmp(&e, &records_[at], sizeof(Entry)) == 0;
+            ++at;
+        });
+        return same && at == records_.size();
     }
 
 private:
@@ -170,18 +174,23 @@ private:
 
     static void read(ConstraintSet& c, std::vector<Entry>& out) {
         out.clear();
+        forEachEntry(c, [&](const Entry& e) { out.push_back(e); });
+    }
+
+    template <class Visit>
+    static void forEachEntry(ConstraintSet& c, Visit&& visit) {
         for (std::int32_t j = 0; j < c.links._count; ++j) {
             const ConstraintLink& link = c.linkAt(j);
             // An empty link still counts: it takes a place in the order.
-            out.push_back(Entry{j, link.kind, link.subkind, -1, {}, {}});
+            visit(Entry{j, link.kind, link.subkind, -1, {}, {}});
             for (std::int32_t i = link.chain.head; i >= 0; i = c.chains.at(i).next) {
                 const ChainRecord& r = c.chains.at(i);
-                out.push_back(Entry{j,
-                                    link.kind,
-                                    link.subkind,
-                                    r.flags,
-                                    {r.point.x, r.point.y, r.point.z},
-                                    {r.vector.x, r.vector.y, r.vector.z}});
+                visit(Entry{j,
+                            link.kind,
+                            link.subkind,
+                            r.flags,
+                            {r.point.x, r.point.y, r.point.z},
+                            {r.vector.x, r.vector.y, r.vector.z}});
             }
         }
     }

@@ -197,7 +197,10 @@ void InputWControl::redrawProgress(int mode) {
     p->low = 0;
     p->high = progressRange_;
     p->value = progressPosition_;
+    const std::uint32_t now = desktop::GetTickCount();
+    if (mode == 0 && p->painted && now - progressPaintTime_ < kProgressPaintMs) return;
     p->redraw(mode != 0);
+    progressPaintTime_ = now;
 }
 
 int InputWControl::checkCancel(int range, int position) {

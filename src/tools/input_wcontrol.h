@@ -104,8 +104,12 @@ public:
     bool promptLine1Shown() const;
     bool progressShown() const;
 
-    // Repaints the progress bar (mode 0: its bar only).
+    // Repaints the progress bar (mode 0: its bar only). The bar always takes
+    // the range and position; a repaint of mode 0 within kProgressPaintMs of
+    // the bar's last paint is left to a later one, since a job polls far more
+    // often than the screen is shown.
     virtual void redrawProgress(int mode);
+    static constexpr std::uint32_t kProgressPaintMs = 50;
 
     // The cancel poll of long operations: looks at the key presses that are
     // waiting in the queue and answers 0 when Esc or Ctrl+Break (virtual key
@@ -203,6 +207,7 @@ private:
     std::int32_t nesting_ = 0;
     int progressRange_ = 0;
     int progressPosition_ = 0;
+    std::uint32_t progressPaintTime_ = 0;  // tick count of the bar's last paint
     // The field typed last, which resolveTypedPoint combines from.
     int lastFieldTyped_ = kAllFields;
 };

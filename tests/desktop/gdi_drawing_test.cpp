@@ -116,6 +116,40 @@ TEST(GdiLines, EveryLineHasOnePixelPerStepCloseToTheIdealLine) {
     }
 }
 
+// Step i of a line of n steps lights a + i * d / n on each axis, rounded to
+// the nearest pixel with halves away from the start; lines that begin or
+// end outside the canvas light the same pixels on it as if it were larger.
+TEST(GdiLines, EveryStepRoundsToTheNearestPixelWithHalvesAwayFromTheStart) {
+    struct Case {
+        Point a, b;
+    } cases[] = {
+        {{0, 0}, {4, 2}},      {{20, 20}, {16, 22}},    {{3, 30}, {9, 27}},
+        {{30, 2}, {28, 8}},    {{1, 1}, {38, 13}},      {{38, 38}, {1, 27}},
+        {{5, 39}, {12, 0}},    {{-25, -7}, {60, 31}},   {{70, 3}, {-9, 36}},
+        {{17, -40}, {22, 90}}, {{-300, 12}, {301, 29}}, {{39, 0}, {0, 39}},
+        {{6, 6}, {6, 7}},      {{2, 37}, {37, 2}},      {{-1000, -995}, {1000, 1005}},
+    };
+    constexpr int kSize = 40;
+    for (const Case& k : cases) {
+        Canvas c(kSize, kSize);
+        MoveToEx(c.dc(), k.a.x, k.a.y, nullptr);
+        LineTo(c.dc(), k.b.x, k.b.y);
+        const long long dx = k.b.x - k.a.x, dy = k.b.y - k.a.y;
+        const long long n = std::max(std::llabs(dx), std::llabs(dy));
+        auto offset = [n](long long i, long long d) {
+            const long long q = (2 * i * std::llabs(d) + n) / (2 * n);
+            return d < 0 ? -q : q;
+        };
+        std::set<std::pair<int, int>> expected;
+        for (long long i = 0; i < n; ++i) {
+            const long long x = k.a.x + offset(i, dx), y = k.a.y + offset(i, dy);
+            if (x >= 0 && x < kSize && y >= 0 && y < kSize)
+                expected.insert({static_cast<int>(x), static_cast<int>(y)});
+        }
+        EXPECT_EQ(c.pixelsNot(kWhite), expected) << k.a.x << "," << k.a.y << " to " << k.b.x << "," << k.b.y;
+    }
+}
+
 TEST(GdiLines, DashStylesFollowTheirPatternsAndFillGapsOnlyWhenOpaque) {
     struct Case {
         int style;

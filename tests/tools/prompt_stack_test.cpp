@@ -123,6 +123,39 @@ TEST_F(PromptStackTest, ProgressTakesThePlaceOfLineOne) {
     EXPECT_EQ(prompt(1), "Shift-click to add to or remove from selection");
 }
 
+// A job polls far more often than the screen is shown: the bar takes every
+// position, its first one is painted at once and a later one once the
+// paint interval has passed; Esc still ends the job at the next poll.
+TEST_F(PromptStackTest, TheProgressBarAdvancesWithTheJobAndEscStopsIt) {
+    PromptOut(6001, 0, 0);
+    bar_->beginProgress();
+    auto* progress = static_cast<ProgressBarWControl*>(bar_->findChild(kBarProgress));
+    ASSERT_NE(progress, nullptr);
+    const int inner = progress->rect.right - progress->rect.left - 1;
+    EXPECT_EQ(checkCancel(1000, 100), kPollContinue);
+    EXPECT_EQ(progress->drawn, 100 * inner / 1000);
+    for (int position = 101; position <= 900; ++position) ASSERT_EQ(checkCancel(1000, position), kPollContinue);
+    EXPECT_EQ(progress->value, 900);
+    EXPECT_GE(progress->drawn, 100 * inner / 1000);
+    EXPECT_LE(progress->drawn, 900 * inner / 1000);
+    desktop::Sleep(InputWControl::kProgressPaintMs);  // the headless clock moves on without waiting
+    EXPECT_EQ(checkCancel(1000, 950), kPollContinue);
+    EXPECT_EQ(progress->drawn, 950 * inner / 1000);
+    const std::string path = ::testing::TempDir() + "/input_bar_progress.png";
+    ASSERT_TRUE(desktop::saveWindowPng(window_, path, true));
+    const auto rows = pil::decodeImage(path);
+    const int y = (progress->rect.top + progress->rect.bottom) / 2,
+              end = progress->rect.left + 950 * inner / 1000;
+    ASSERT_GT(static_cast<int>(rows.size()), y);
+    EXPECT_EQ(rows[y][end - 1], rows[y][progress->rect.left + 1]);  // the bar reaches the last position
+    EXPECT_NE(rows[y][end + 1], rows[y][progress->rect.left + 1]);
+
+    desktop::PostMessage(nullptr, desktop::WM_KEYDOWN, desktop::VK_ESCAPE, 0);
+    EXPECT_EQ(checkCancel(1000, 960), kPollCancel);
+    bar_->endProgress();
+    EXPECT_FALSE(bar_->progressShown());
+}
+
 TEST_F(PromptStackTest, EscInsideANestedJobIsEatenAndCancelsTheOuterOneLater) {
     desktop::MSG m;
     while (desktop::PeekMessage(&m, nullptr, desktop::WM_KEYFIRST, desktop::WM_KEYLAST, desktop::PM_REMOVE)) {

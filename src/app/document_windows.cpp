@@ -39,6 +39,7 @@
 #include "view3d/view_buffers.h"
 #include "view3d/boundary_grid.h"
 #include "view3d/point_readout.h"
+#include "view3d/site_model.h"
 
 namespace dt = desktop;
 
@@ -114,6 +115,7 @@ void closeDocument(OpenDocument* doc) {
     releaseGridIndex();
     releaseDocumentDatabase();
     release3DViewBuffers(currentDocument);
+    releaseModelRecords();
     currentDocument = nullptr;
     if (--openDocumentCount <= 0) {
         openDocumentCount = 0;

@@ -722,12 +722,25 @@ void setModelToleranceValue(double tolerance) { modelRecordView.tolerance = tole
 
 // ------------------------------------------------------------------ store life cycle
 
-void openModelStore(std::int32_t edgeEstimate) {
-    closeModelStore();
+// Sizes one record array for at least `limit` records, all unused.  Kept
+// records of a previous run are reused when they are enough: every record
+// past the count is written whole by add3DVertex or add3DEdge before any
+// accessor reads it, so they need no reset.
+template <class A>
+void emptyRecords(A& array, std::int32_t limit, bool reuseKept) {
+    if (reuseKept && array._data.data && array._segmSize == kRecordSegment && array._limit >= limit) {
+        array.setCount(0);
+        return;
+    }
+    array.setLimit(limit, kFirstSegmentRoom, kRecordSegment);
+}
+
+void openModelStore(std::int32_t edgeEstimate, bool reuseKept) {
+    closeModelStore(reuseKept);
     const std::int32_t edges = std::clamp(edgeEstimate, 1, kMaxModelRecords);
     const std::int32_t vertices = std::clamp(2 * edgeEstimate, 1, kMaxModelRecords);
-    edgeArray.setLimit(edges, kFirstSegmentRoom, kRecordSegment);
-    vertexArray.setLimit(vertices, kFirstSegmentRoom, kRecordSegment);
+    emptyRecords(edgeArray, edges, reuseKept);
+    emptyRecords(vertexArray, vertices, reuseKept);
     refreshRecordView();
     model.full = false;
     model.unclosedLoops = 0;
@@ -741,7 +754,7 @@ void openModelStore(std::int32_t edgeEstimate) {
     model.open = true;
 }
 
-void closeModelStore() {
+void closeModelStore(bool keepRecords) {
     facePool.clear();
     std::free(model.faceTable);
     model.faceTable = nullptr;
@@ -753,11 +766,23 @@ void closeModelStore() {
     disposeList(model.edgeRefTable);
     disposeIntList(model.faceScratch);
     disposeHandle(model.cellPolygonPoints);
-    vertexArray.setLimit(0, 0, 0);
-    edgeArray.setLimit(0, 0, 0);
+    if (keepRecords) {
+        vertexArray.setCount(0);
+        edgeArray.setCount(0);
+    } else {
+        vertexArray.setLimit(0, 0, 0);
+        edgeArray.setLimit(0, 0, 0);
+    }
     refreshRecordView();
     model.counts = ModelCounts{};
     model.open = false;
+}
+
+void releaseModelRecords() {
+    if (model.open) return;
+    vertexArray.setLimit(0, 0, 0);
+    edgeArray.setLimit(0, 0, 0);
+    refreshRecordView();
 }
 
 bool modelStoreOpen() { return model.open; }

@@ -289,10 +289,16 @@ void setModelToleranceValue(double tolerance);
 
 // Empties the store: vertices and edges sized for edgeEstimate edges, a face
 // table of 50 empty records, the numbering lists, the line lists; every
-// counter 0.
-void openModelStore(std::int32_t edgeEstimate);
-// Releases everything openModelStore made.
-void closeModelStore();
+// counter 0.  With reuseKept, vertex and edge records kept by the last
+// closeModelStore(true) serve again when there are enough of them, so that
+// a run after a run of the same size allocates and faults in no records.
+void openModelStore(std::int32_t edgeEstimate, bool reuseKept = false);
+// Releases everything openModelStore made; with keepRecords the vertex and
+// edge records stay allocated (emptied) until releaseModelRecords.
+void closeModelStore(bool keepRecords = false);
+// Frees vertex and edge records kept by closeModelStore(true); nothing while
+// the store is open.
+void releaseModelRecords();
 bool modelStoreOpen();
 // Working lists the store owns while it is open, so that a builder run per
 // face or per cell allocates nothing; null while the store is closed.  The

@@ -216,7 +216,7 @@ bool open3DModel(int mode) {
     }
     setModelTolerance();
     if (mode == kExportMode) setupModelProgress(kExportMode, false);
-    openModelStore(estimateModelEdgeCount());
+    openModelStore(estimateModelEdgeCount(), true);
     openBuilderLists(ny > 1 ? ny - 1 : 0);
     return true;
 }
@@ -235,7 +235,7 @@ int close3DModel(int) {
     for (void (*release)() : releasedWithModel) release();
     releaseCellLoops();
     closeBuilderLists();
-    closeModelStore();
+    closeModelStore(true);
     return 0;
 }
 

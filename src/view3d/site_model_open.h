@@ -21,7 +21,9 @@ inline constexpr std::int64_t kMaxModelGridCells = 3000000;
 // export.  False (nothing opened, a message shown) when the site's height
 // grid has more than kMaxModelGridCells cells.
 bool open3DModel(int mode);
-// Releases everything open3DModel made; returns 0.
+// Releases everything open3DModel made, but for the store's vertex and edge
+// records, which the next open3DModel reuses and releaseModelRecords frees
+// (when the document closes); returns 0.
 int close3DModel(int unused = 0);
 bool site3DModelOpen();
 // Work space that a reader of the model keeps sized by it while it is open

@@ -13,6 +13,7 @@
 #include "database/site_boundary.h"
 #include "planview/view_transform.h"
 #include "view3d/boundary_grid.h"
+#include "view3d/site_model.h"
 
 class PreviewSiteTest : public ::testing::Test {
 protected:
@@ -33,6 +34,7 @@ protected:
         disposeHandle(doc_->boundaryEdgeFlags);
         disposeHandle(doc_->boundaryEdgeAngles);
         releaseDocumentViews(doc_);
+        releaseModelRecords();
         currentDocument = nullptr;
         delete doc_;
     }

@@ -88,6 +88,68 @@ TEST_F(SiteModelOpenTest, WithoutContoursTheArraysStartAtOneAndTwoHundred) {
     EXPECT_EQ(get3DFaceSlotCount(), 0);
 }
 
+// A closed model keeps its vertex and edge records for the next run of the
+// document: the next open reuses them without growing, and a record made
+// then reads as new, not as the one the last run left in its place.
+TEST_F(SiteModelOpenTest, TheNextRunReusesTheRecordsAsNewOnesUntilTheDocumentCloses) {
+    constexpr int kRecords = 70000;  // past the first segment of records
+    ASSERT_TRUE(open3DModel(1));
+    for (int i = 1; i <= kRecords; ++i) ASSERT_EQ(add3DVertex(i, -i, 0.5 * i), i);
+    for (int i = 1; i < kRecords; ++i) ASSERT_EQ(add3DEdge(i, i + 1), i);
+    for (int e : {1, kRecords - 1}) {
+        set3DEdgeLinkA(e, 7);
+        set3DEdgeLinkB(e, 8);
+        set3DEdgeTag(e, 9);
+        set3DEdgeSign(e, -1);
+        set3DEdgeUseCount(e, 2);
+        setEdgeBuilderWord(e, 11);
+        hide3DEdge(e);
+    }
+    set3DVertexTag(1, 5);
+    const std::int32_t vertexLimit = modelVertexLimit(), edgeLimit = modelEdgeLimit();
+    ASSERT_GE(vertexLimit, kRecords);
+    ASSERT_GE(edgeLimit, kRecords - 1);
+    close3DModel();
+    EXPECT_EQ(site3DVertexCount(), 0);
+    EXPECT_EQ(site3DEdgeCount(), 0);
+    EXPECT_EQ(get3DVertexPoint(1).x, 0.0);  // no record is reachable while closed
+
+    ASSERT_TRUE(open3DModel(1));
+    EXPECT_EQ(modelVertexLimit(), vertexLimit);
+    EXPECT_EQ(modelEdgeLimit(), edgeLimit);
+    EXPECT_EQ(site3DVertexCount(), 0);
+    EXPECT_EQ(site3DEdgeCount(), 0);
+    for (int i = 1; i <= kRecords; ++i) ASSERT_EQ(add3DVertex(2.0 * i, 1.0, 3.0), i);
+    for (int i = 1; i < kRecords; ++i) ASSERT_EQ(add3DEdge(i + 1, i), i);
+    EXPECT_EQ(modelVertexLimit(), vertexLimit);
+    EXPECT_EQ(modelEdgeLimit(), edgeLimit);
+    EXPECT_EQ(get3DVertexTag(1), 0);
+    EXPECT_EQ(get3DVertexPoint(kRecords).x, 2.0 * kRecords);
+    for (int e : {1, kRecords - 1}) {
+        EXPECT_EQ(get3DEdgeStart(e), e + 1);
+        EXPECT_EQ(get3DEdgeEnd(e), e);
+        EXPECT_EQ(get3DEdgeLinkA(e), -1);
+        EXPECT_EQ(get3DEdgeLinkB(e), -1);
+        EXPECT_EQ(get3DEdgeTag(e), 0);
+        EXPECT_EQ(get3DEdgeSign(e), 0);
+        EXPECT_EQ(get3DEdgeUseCount(e), 0);
+        EXPECT_EQ(edgeBuilderWord(e), 0);
+        EXPECT_EQ(is3DEdgeHidden(e), 0);
+    }
+    close3DModel();
+
+    // Closing the document frees them: the next run starts small again.
+    releaseModelRecords();
+    EXPECT_EQ(modelVertexLimit(), 0);
+    EXPECT_EQ(modelEdgeLimit(), 0);
+    ASSERT_TRUE(open3DModel(1));
+    EXPECT_EQ(modelEdgeLimit(), 100);
+    EXPECT_EQ(modelVertexLimit(), 200);
+    // Nothing is freed under an open model.
+    releaseModelRecords();
+    EXPECT_EQ(modelEdgeLimit(), 100);
+}
+
 TEST_F(SiteModelOpenTest, RowListsFollowTheHeightGrid) {
     installSquareSite(10.0, 11);
     ASSERT_TRUE(open3DModel(1));

@@ -196,6 +196,10 @@ Site3DHandle edgeOfReference(std::int32_t ref) { return get3DEdgeOfRef(std::abs(
 // processors with a bit-count instruction, where std::popcount is that
 // instruction, and for the rest, where it is a library call.
 #define NUMBERED_SET_PASS __attribute__((target_clones("popcnt", "default")))
+// What such a pass calls to look numbers up is built into each of its
+// versions: a function of its own would be built once, for the rest, and
+// count bits by the library call on every processor.
+#define NUMBERED_SET_LOOKUP __attribute__((always_inline))
 
 // A set of handles, or of face indices, that numbers its members from 0 in
 // ascending order: a bit per handle and, once numbered, the count of members
@@ -212,7 +216,7 @@ public:
         size_ = size;
         count_ = 0;
     }
-    bool holds(std::int64_t i) const {
+    NUMBERED_SET_LOOKUP bool holds(std::int64_t i) const {
         return i >= 0 && static_cast<std::uint64_t>(i) < size_ &&
                (words_[static_cast<std::size_t>(i) >> 6] & bitOf(i)) != 0;
     }
@@ -234,14 +238,14 @@ public:
     }
     std::int32_t count() const { return count_; }
     // The member's number from 0, or -1 for what is not a member.
-    std::int32_t numberOf(std::int64_t i) const {
+    NUMBERED_SET_LOOKUP std::int32_t numberOf(std::int64_t i) const {
         if (!holds(i)) return -1;
         const auto k = static_cast<std::size_t>(i) >> 6;
         return before_[k] + std::popcount(words_[k] & (bitOf(i) - 1));
     }
     // Calls each(i) for the members in ascending order.
     template <typename Each>
-    void forEach(Each each) const {
+    NUMBERED_SET_LOOKUP void forEach(Each each) const {
         for (std::size_t k = 0; k < words_.size(); ++k)
             for (std::uint64_t w = words_[k]; w != 0; w &= w - 1)
                 each(static_cast<std::int32_t>(64 * k + static_cast<std::size_t>(std::countr_zero(w))));
@@ -337,19 +341,19 @@ public:
     bool number(const ClassFaces& classFaces, BinaryCounts& c);
 
     // The number of a corner from 0, -1 for what is not one.
-    std::int32_t cornerOf(Site3DHandle v) const { return corners_.numberOf(v); }
+    NUMBERED_SET_LOOKUP std::int32_t cornerOf(Site3DHandle v) const { return corners_.numberOf(v); }
     // The numbers from 1 of an edge and of a normal, 0 for what the section
     // does not use.
-    std::int32_t edgeNumber(Site3DHandle e) const { return edges_.numberOf(e) + 1; }
-    std::int32_t normalNumber(Site3DHandle v) const { return normals_.numberOf(v) + 1; }
+    NUMBERED_SET_LOOKUP std::int32_t edgeNumber(Site3DHandle e) const { return edges_.numberOf(e) + 1; }
+    NUMBERED_SET_LOOKUP std::int32_t normalNumber(Site3DHandle v) const { return normals_.numberOf(v) + 1; }
     // The face's number in the section, from 0, or -1 when it is not in it.
-    int sectionFaceOfLink(int link) const {
+    NUMBERED_SET_LOOKUP int sectionFaceOfLink(int link) const {
         return faceIndices_ ? faceIndices_->numberOf(std::int64_t{link} - 1) : -1;
     }
     // Calls each(handle) for the edges, and for the corners and then the
     // normals, in the order of their numbers.
     template <typename Each>
-    void forEachEdge(Each each) const {
+    NUMBERED_SET_LOOKUP void forEachEdge(Each each) const {
         edges_.forEach(each);
     }
     template <typename Each>
@@ -450,7 +454,7 @@ NUMBERED_SET_PASS bool writeFaceRecords(std::int32_t file, std::int32_t faceBloc
 
 // The edge records, in handle order as when numbering.
 NUMBERED_SET_PASS bool writeEdgeBlock(BlockWriter& block, const SectionNumbering& m) {
-    m.forEachEdge([&](Site3DHandle h) {
+    m.forEachEdge([&](Site3DHandle h) NUMBERED_SET_LOOKUP {
         static const Edge3D none{0, 0, 0, 0};
         const Edge3D* record = edgeRecord(h);
         const Edge3D& e = record ? *record : none;

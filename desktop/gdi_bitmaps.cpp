@@ -1,6 +1,7 @@
 // Bitmaps (monochrome and colour device bitmaps, DIB sections, bitmap files)
 // and the blits between device contexts: BitBlt, StretchBlt, PatBlt, ScrollDC.
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "desktop/gdi_internal.h"
@@ -42,13 +43,17 @@ bool Bitmap::allocate(int w, int h, int bpp, bool isDib, bool isBottomUp) {
     else
         rowBytes = static_cast<std::size_t>(w) * ((bpp + 7) / 8);
     if (rowBytes * h > kMaxBitmapBytes) return false;
+    // Filling a vector with zeros wrote every page of a large bitmap, most
+    // of which a template or an off-screen buffer never draws on.
+    auto* words = static_cast<std::uint32_t*>(std::calloc((rowBytes * h + 3) / 4, sizeof(std::uint32_t)));
+    if (!words) return false;
+    storage.reset(words);
     width = w;
     height = h;
     bitsPerPixel = bpp;
     dib = isDib;
     bottomUp = isBottomUp;
     stride = static_cast<int>(rowBytes);
-    storage.assign((rowBytes * h + 3) / 4, 0);
     table.clear();
     if (bpp == 1 && !isDib) table = {0x000000u, 0xFFFFFFu};
     return true;

@@ -5,6 +5,8 @@
 // desktop/text.h, never the members.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 #include <vector>
 
 #include "desktop/gdi.h"
@@ -102,17 +104,22 @@ public:
     Bitmap() : GdiObject(OBJ_BITMAP) {}
     int width = 0;
     int height = 0;
-    int bitsPerPixel = 32;               // 1, 8, 24 or 32
-    bool dib = false;                    // a DIB section (bits handed out, colour table used)
-    bool bottomUp = false;               // rows stored bottom row first
-    int stride = 0;                      // bytes per stored row
-    std::vector<std::uint32_t> storage;  // 4-byte aligned pixel memory
-    std::vector<std::uint32_t> table;    // colour table of 1- and 8-bit bitmaps
+    int bitsPerPixel = 32;  // 1, 8, 24 or 32
+    bool dib = false;       // a DIB section (bits handed out, colour table used)
+    bool bottomUp = false;  // rows stored bottom row first
+    int stride = 0;         // bytes per stored row
+    // 4-byte aligned pixel memory, zeroed by calloc: a large bitmap's pages
+    // come zeroed from the system and are touched only where drawn.
+    struct FreeStorage {
+        void operator()(std::uint32_t* p) const noexcept { std::free(p); }
+    };
+    std::unique_ptr<std::uint32_t[], FreeStorage> storage;
+    std::vector<std::uint32_t> table;  // colour table of 1- and 8-bit bitmaps
     DeviceContext* selectedInto = nullptr;
 
     bool monochrome() const { return bitsPerPixel == 1 && !dib; }
-    std::uint8_t* bits() { return reinterpret_cast<std::uint8_t*>(storage.data()); }
-    const std::uint8_t* bits() const { return reinterpret_cast<const std::uint8_t*>(storage.data()); }
+    std::uint8_t* bits() { return reinterpret_cast<std::uint8_t*>(storage.get()); }
+    const std::uint8_t* bits() const { return reinterpret_cast<const std::uint8_t*>(storage.get()); }
     // Row y counted from the top.
     std::uint8_t* row(int y) {
         return bits() + static_cast<std::ptrdiff_t>(bottomUp ? height - 1 - y : y) * stride;

@@ -281,10 +281,15 @@ std::int16_t DoSibs(std::uint16_t byteOrder, std::uint16_t version, std::uint32_
 
 int openTemplate(const char* path) {
     if (!currentDocument || openFile(path) != 0) return kTemplateUnreadable;
-    TiffHeader header;
-    std::int16_t code = readTiffHeader(header);
-    if (code == kOk) code = readTiffIfdChain(header.byteOrder, header.firstDirectory);
-    if (code == kOk) code = DoSibs(header.byteOrder, header.version, header.firstDirectory);
+    std::int16_t code = kOk;
+    {
+        // The file stays open for the whole read: measured once.
+        const TiffFileMeasured measured;
+        TiffHeader header;
+        code = readTiffHeader(header);
+        if (code == kOk) code = readTiffIfdChain(header.byteOrder, header.firstDirectory);
+        if (code == kOk) code = DoSibs(header.byteOrder, header.version, header.firstDirectory);
+    }
     closeFile();
     if (code == kOk) return kTemplateOpened;
     if (code == kCancelled) return kTemplateCancelled;

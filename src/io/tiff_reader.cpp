@@ -57,7 +57,11 @@ constexpr SlotTag kSlots[kTiffSlotCount] = {
     {325, kTiffLong},
 };
 
+// The length a TiffFileMeasured took (-1 while none lives).
+std::int64_t measuredLength = -1;
+
 std::uint64_t fileLength() {
+    if (measuredLength >= 0) return static_cast<std::uint64_t>(measuredLength);
     BinFile& f = globalFile();
     return f.isOpen() ? static_cast<std::uint64_t>(f.size()) : 0;
 }
@@ -234,6 +238,13 @@ int tiffTypeSize(std::uint16_t type) {
         return 0;
     }
 }
+
+TiffFileMeasured::TiffFileMeasured() {
+    measuredLength = -1;
+    measuredLength = static_cast<std::int64_t>(fileLength());
+}
+
+TiffFileMeasured::~TiffFileMeasured() { measuredLength = -1; }
 
 std::int16_t readTiffBytes(std::uint64_t offset, std::uint64_t count, std::uint8_t* destination) {
     BinFile& f = globalFile();

@@ -187,6 +187,17 @@ std::int16_t readTiffValues(std::uint16_t byteOrder, std::uint64_t offset, std::
 // Seeks and reads count bytes; -1 when the file is not open, the bytes lie
 // beyond its end or fewer come back.
 std::int16_t readTiffBytes(std::uint64_t offset, std::uint64_t count, std::uint8_t* destination);
+// While one lives, the reads above take the length of the open file as it
+// was measured when it was made, instead of measuring the file before every
+// read (a system call for each directory entry): for one whole read of a
+// file that stays open meanwhile.  Without one, every read measures.
+class TiffFileMeasured {
+public:
+    TiffFileMeasured();
+    ~TiffFileMeasured();
+    TiffFileMeasured(const TiffFileMeasured&) = delete;
+    TiffFileMeasured& operator=(const TiffFileMeasured&) = delete;
+};
 
 std::int16_t readTiffHeader(TiffHeader& header);
 // The check of every directory of the chain; 0 or -1.

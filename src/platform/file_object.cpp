@@ -23,6 +23,8 @@ bool BinFile::open(const char* name, int32_t mode, int32_t bufferSize) {
     if (mode != 1 && mode != 2) return false;
     stream_ = std::fopen(name, mode == 1 ? "rb" : "r+b");
     if (!stream_) return false;
+    readOnly_ = mode == 1;
+    position_ = 0;
     if (bufferSize != 0) {
         const int32_t n = (bufferSize < 0 || bufferSize > kFileBufferSize) ? kFileBufferSize : bufferSize;
         buffer_ = static_cast<char*>(std::malloc(static_cast<std::size_t>(n)));
@@ -38,6 +40,8 @@ bool BinFile::close() {
     if (!stream_) return false;
     std::fclose(stream_);
     stream_ = nullptr;
+    readOnly_ = false;
+    position_ = 0;
     std::free(buffer_);
     buffer_ = nullptr;
     return true;
@@ -51,6 +55,21 @@ bool BinFile::flushToDisk() {
 
 int32_t BinFile::seek(int32_t offset, int32_t origin) {
     if (!stream_) return 0;
+    if (readOnly_) {
+        // From the position kept, without an ftell; a target outside the
+        // positions moves nothing.
+        long base = 0;
+        if (origin == 1)
+            base = position_;
+        else if (origin == 2)
+            base = size();
+        else if (origin != 0)
+            return 0;
+        int32_t target = 0;
+        if (!toPosition(base + offset, target) || std::fseek(stream_, target, SEEK_SET) != 0) return 0;
+        position_ = target;
+        return offset;
+    }
     long base = 0;
     int whence = SEEK_SET;
     switch (origin) {
@@ -103,13 +122,16 @@ int32_t BinFile::size() {
 
 int32_t BinFile::position() {
     if (!stream_) return 0;
+    if (readOnly_) return position_;
     int32_t n = 0;
     return toPosition(std::ftell(stream_), n) ? n : 0;
 }
 
 int32_t BinFile::read(void* buffer, int32_t count) {
     if (!stream_ || !buffer || count < 1) return 0;
-    return static_cast<int32_t>(std::fread(buffer, 1, static_cast<std::size_t>(count), stream_));
+    const auto n = static_cast<int32_t>(std::fread(buffer, 1, static_cast<std::size_t>(count), stream_));
+    position_ += n;
+    return n;
 }
 
 int32_t BinFile::write(const void* buffer, int32_t count) {

@@ -53,6 +53,11 @@ public:
 private:
     std::FILE* stream_ = nullptr;
     char* buffer_ = nullptr;  // the stream buffer we set, freed after close
+    // A file open for reading only keeps its position here, as its reads
+    // and seeks leave it: the stream library asks the system for it on
+    // every ftell, and readers ask for the position before each record.
+    bool readOnly_ = false;
+    int32_t position_ = 0;
 };
 
 // The program-wide file object, closed at start and closed at exit when a

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -213,11 +214,37 @@ TEST_F(TiffReaderTest, BytesAreReadOnlyWithinTheFile) {
                  {9, 1, tiff_code::kReadFailure, nullptr},
                  {(std::uint64_t{1} << 32) + 2, 2, tiff_code::kReadFailure, nullptr},
                  {2, (std::uint64_t{1} << 32) + 2, tiff_code::kReadFailure, nullptr}};
-    for (const auto& c : cases) {
-        std::vector<std::uint8_t> out(8, 0);
-        EXPECT_EQ(readTiffBytes(c.offset, c.count, out.data()), c.code) << c.offset << "+" << c.count;
-        if (c.bytes) EXPECT_EQ(std::string(out.begin(), out.begin() + std::strlen(c.bytes)), c.bytes);
+    // Measured before each read, and measured once for all of them.
+    for (const bool once : {false, true}) {
+        std::optional<TiffFileMeasured> measured;
+        if (once) measured.emplace();
+        for (const auto& c : cases) {
+            std::vector<std::uint8_t> out(8, 0);
+            EXPECT_EQ(readTiffBytes(c.offset, c.count, out.data()), c.code)
+                << c.offset << "+" << c.count << (once ? " measured once" : "");
+            if (c.bytes) EXPECT_EQ(std::string(out.begin(), out.begin() + std::strlen(c.bytes)), c.bytes);
+        }
     }
+}
+
+// A read measured once keeps the length it measured: bytes appended later
+// are not read until it ends, and the next read measures the file again.
+TEST_F(TiffReaderTest, AFileMeasuredOnceKeepsItsLengthUntilTheReadEnds) {
+    ASSERT_TRUE(openBytes(path_, "abcd"));
+    std::vector<std::uint8_t> out(8, 0);
+    {
+        const TiffFileMeasured measured;
+        std::FILE* more = std::fopen(path_.c_str(), "ab");
+        ASSERT_NE(more, nullptr);
+        std::fputs("efgh", more);
+        std::fclose(more);
+        EXPECT_EQ(readTiffBytes(2, 2, out.data()), 0);
+        EXPECT_EQ(readTiffBytes(4, 2, out.data()), tiff_code::kReadFailure);
+        std::vector<std::uint32_t> values;
+        EXPECT_EQ(readTiffValues(kTiffIntel, 3, 2, kTiffByte, values), tiff_code::kReadFailure);
+    }
+    EXPECT_EQ(readTiffBytes(4, 4, out.data()), 0);
+    EXPECT_EQ(std::string(out.begin(), out.begin() + 4), "efgh");
 }
 
 TEST_F(TiffReaderTest, SizesBeyondTheFileAreRefused) {

@@ -178,3 +178,40 @@ TEST_F(FileObject, DeleteFile) {
 }
 
 }  // namespace
+
+// A file open for reading only keeps its position itself; every seek and
+// read reports what the same steps on the file open for reading and writing
+// (whose position the stream library answers) report, at the same position.
+TEST_F(FileObject, ReadOnlyPositionFollowsTheStream) {
+    makeFile(path, 100);
+    for (const int32_t bufferSize : {0, -1, 16}) {
+        BinFile kept, asked;
+        ASSERT_TRUE(kept.open(path.c_str(), 1, bufferSize));
+        ASSERT_TRUE(asked.open(path.c_str(), 2, bufferSize));
+        struct Step {
+            int32_t a;       // seek offset, or bytes to read
+            int32_t origin;  // seek origin, -1 for a read
+        };
+        const Step steps[] = {{10, -1},  {5, 1}, {30, 0},  {-4, 2},  {20, -1},  {0, 2},    {3, -1},
+                              {-200, 1}, {7, 9}, {40, 1},  {150, 0}, {8, -1},   {-60, 1},  {25, -1},
+                              {-1, 0},   {0, 1}, {64, -1}, {-5, 1},  {100, -1}, {-100, 2}, {1, -1}};
+        unsigned char a[128], b[128];
+        for (const Step& s : steps) {
+            if (s.origin < 0) {
+                const int32_t n = kept.read(a, s.a);
+                ASSERT_EQ(n, asked.read(b, s.a)) << s.a;
+                EXPECT_EQ(std::vector<unsigned char>(a, a + n), std::vector<unsigned char>(b, b + n));
+            } else {
+                EXPECT_EQ(kept.seek(s.a, s.origin), asked.seek(s.a, s.origin)) << s.a << "," << s.origin;
+            }
+            EXPECT_EQ(kept.position(), asked.position()) << s.a << "," << s.origin << " buffer " << bufferSize;
+        }
+        // Opened again, it starts at 0.
+        ASSERT_TRUE(kept.close());
+        ASSERT_TRUE(kept.open(path.c_str(), 1, bufferSize));
+        EXPECT_EQ(kept.position(), 0);
+        EXPECT_EQ(kept.read(a, 3), 3);
+        EXPECT_EQ(a[0], 0);
+        EXPECT_EQ(kept.position(), 3);
+    }
+}

@@ -189,11 +189,11 @@ void recordCellSide(int row) {
     IntList edges = sideEdgeList(row);
     intListClear(vertices);
     intListClear(edges);
+    auto keep = [&](Site3DHandle v, const Point3D& p) {
+        if (findVertexAtXY(vertices, p.x, p.y) == 0) ptrListAppend(vertices, v);
+    };
     auto record = [&](Site3DHandle e) {
-        for (Site3DHandle v : {get3DEdgeStart(e), get3DEdgeEnd(e)}) {
-            const Point3D p = at(v);
-            if (findVertexAtXY(vertices, p.x, p.y) == 0) ptrListAppend(vertices, v);
-        }
+        for (Site3DHandle v : {get3DEdgeStart(e), get3DEdgeEnd(e)}) keep(v, at(v));
         intListAppend(edges, e);
     };
     for (int i = 1; i <= intListCount(frontList()); ++i) record(intListItem(frontList(), i));
@@ -212,6 +212,14 @@ void recordCellSide(int row) {
             if ((flags & kEdgeAlongOutline) && (flags & kEdgeCovered) && !intListContains(edges, e) &&
                 onCommonCellSide(at(get3DEdgeStart(e)), at(get3DEdgeEnd(e))))
                 record(e);
+            // Where the site boundary cuts the feature, the cut edge may end
+            // on a side of the cell: the cell across that side takes the same
+            // vertex for the feature's corner there.
+            if (flags & kEdgeAlongBoundary)
+                for (Site3DHandle v : {get3DEdgeStart(e), get3DEdgeEnd(e)}) {
+                    const Point3D p = at(v);
+                    if (onCommonCellSide(p, p)) keep(v, p);
+                }
         }
 }
 

@@ -383,6 +383,17 @@ TEST_F(LaneSiteInputTest, ALaneInsideOrEndingOnTheBoundaryIsStoredAndLeavingItIs
     });
 }
 
+// A lane drawn up to the site's top edge: the cut edge along the edge ends
+// on the sides of the cells it crosses, where the cells on both sides take
+// the same corners of the road's top, so the model closes there as it does
+// on the right edge.
+TEST_F(LaneSiteInputTest, ALaneUpToTheTopEdgeClosesOnTheSiteWall) {
+    drawCases({
+        {"along a grid line", {{50, 50}, {50, 100}}, true, 50, 50},
+        {"beside a grid line", {{51, 50}, {51, 100}}, true, 51, 51},
+    });
+}
+
 TEST_F(LaneSiteInputTest, ALaneFromOrAcrossOutsideIsCutToTheSiteAndOneWhollyOutsideIsRefusedWithAMessage) {
     drawCases({
         {"coming in from outside", {{-30, 50}, {40, 50}}, true, 0, 40},

@@ -222,7 +222,9 @@ TEST_F(TiffReaderTest, BytesAreReadOnlyWithinTheFile) {
             std::vector<std::uint8_t> out(8, 0);
             EXPECT_EQ(readTiffBytes(c.offset, c.count, out.data()), c.code)
                 << c.offset << "+" << c.count << (once ? " measured once" : "");
-            if (c.bytes) EXPECT_EQ(std::string(out.begin(), out.begin() + std::strlen(c.bytes)), c.bytes);
+            if (c.bytes) {
+                EXPECT_EQ(std::string(out.begin(), out.begin() + std::strlen(c.bytes)), c.bytes);
+            }
         }
     }
 }

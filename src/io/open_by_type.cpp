@@ -21,6 +21,7 @@
 #include "planview/view_navigation.h"
 #include "planview/view_switching.h"
 #include "platform/alerts.h"
+#include "database/engine_services.h"
 #include "plateaus/plateau_rebuild.h"
 #include "terrain/surface_build.h"
 #include "tools/input_wcontrol.h"

@@ -14,6 +14,7 @@
 #include "planview/view_bitmaps.h"
 #include "planview/view_transform.h"
 #include "platform/alerts.h"
+#include "database/engine_services.h"
 #include "platform/file_object.h"
 #include "tools/input_wcontrol.h"
 #include "tools/template_corners.h"

@@ -7,6 +7,7 @@
 #include "desktop/messages.h"
 #include "planview/view_transform.h"
 #include "platform/alerts.h"
+#include "database/engine_services.h"
 #include "tools/input_wcontrol.h"
 #include "view3d/view_buffers.h"
 

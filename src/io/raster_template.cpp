@@ -12,7 +12,7 @@
 #include "planview/active_view.h"
 #include "planview/drawing_primitives.h"
 #include "planview/view_bitmaps.h"
-#include "planview/view_transform.h"
+#include "database/view_mapping.h"
 #include "platform/alerts.h"
 #include "database/engine_services.h"
 #include "platform/file_object.h"

@@ -30,7 +30,7 @@
 #include "planview/page_layout.h"
 #include "planview/view_bitmaps.h"
 #include "planview/view_navigation.h"
-#include "planview/view_transform.h"
+#include "database/view_mapping.h"
 #include "tools/input_wcontrol.h"
 #include "view3d/shaded_renderer.h"
 

@@ -25,7 +25,7 @@
 #include "geometry/item_snap_points.h"
 #include "geometry/spline_items.h"
 #include "io/template_tracer.h"
-#include "planview/view_transform.h"
+#include "database/view_mapping.h"
 #include "platform/alerts.h"
 #include "roads/crossing_plateaus.h"
 #include "roads/element_sets.h"

@@ -14,7 +14,7 @@
 #include "planview/active_view.h"
 #include "planview/drawing_grid.h"
 #include "planview/drawing_primitives.h"
-#include "planview/view_transform.h"
+#include "database/view_mapping.h"
 #include "desktop/window.h"
 #include "plateaus/plateau_table.h"
 #include "platform/units_angle.h"

@@ -12,7 +12,7 @@
 #include "planview/drawing_primitives.h"
 #include "planview/view_bitmaps.h"
 #include "planview/view_navigation.h"
-#include "planview/view_transform.h"
+#include "database/view_mapping.h"
 #include "support/plan_view_window.h"
 #include "tools/tool_input_state.h"
 

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "app/document_units.h"
+#include "database/document_units.h"
 #include "contours/contour_math.h"
 #include "contours/contour_set.h"
 #include "database/document_record.h"

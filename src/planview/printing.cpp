@@ -10,7 +10,7 @@
 #include <string>
 
 #include "app/app_services.h"
-#include "app/document_units.h"
+#include "database/document_units.h"
 #include "contours/pond_results.h"
 #include "database/document_record.h"
 #include "database/tile_index.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "app/document_windows.h"
-#include "app/document_units.h"
+#include "database/document_units.h"
 #include "app/tool_palette.h"
 #include "database/document_record.h"
 #include "database/site_boundary.h"

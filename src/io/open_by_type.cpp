@@ -14,7 +14,7 @@
 #include "io/dwg_import.h"
 #include "io/grid_import.h"
 #include "io/import_messages.h"
-#include "io/large_coordinates.h"
+#include "database/large_coordinates.h"
 #include "io/point_import.h"
 #include "io/transfer_units.h"
 #include "planview/drawing_grid.h"

@@ -17,7 +17,7 @@
 #include "geometry/spline_items.h"
 #include "database/view_mapping.h"
 #include "terrain/region_grids.h"
-#include "tools/outline_level.h"
+#include "plateaus/outline_level.h"
 
 namespace {
 

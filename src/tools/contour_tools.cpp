@@ -36,7 +36,7 @@
 #include "tools/elevation_tools.h"
 #include "tools/input_wcontrol.h"
 #include "tools/item_picking.h"
-#include "tools/outline_level.h"
+#include "plateaus/outline_level.h"
 #include "tools/tool_input.h"
 #include "view3d/point_readout.h"
 

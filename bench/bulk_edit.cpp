@@ -24,7 +24,7 @@
 #include "drafting_items.h"
 #include "headless_window.h"
 #include "planview/drawing_primitives.h"
-#include "planview/view_transform.h"
+#include "database/view_mapping.h"
 
 using namespace desktop;
 

@@ -32,7 +32,7 @@
 #include "desktop/input.h"
 #include "platform/program_resources.h"
 #include "headless_window.h"
-#include "planview/view_transform.h"
+#include "database/view_mapping.h"
 #include "roads/lane_tool.h"
 #include "terrain/build_progress.h"
 #include "terrain/surface_build.h"

@@ -22,7 +22,7 @@
 #include "gdal_contour_layer.h"
 #include "contours/contour_set.h"
 #include "contours/quad_grid.h"
-#include "planview/view_transform.h"
+#include "database/view_mapping.h"
 
 namespace {
 

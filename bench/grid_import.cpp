@@ -19,7 +19,7 @@
 #include "database/layers.h"
 #include "database/line_styles.h"
 #include "io/grid_import.h"
-#include "io/large_coordinates.h"
+#include "database/large_coordinates.h"
 #include "io/open_by_type.h"
 #include "io/transfer_units.h"
 #include "platform/program_resources.h"

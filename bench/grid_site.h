@@ -9,7 +9,7 @@
 
 #include "database/document_record.h"
 #include "database/site_boundary.h"
-#include "planview/view_transform.h"
+#include "database/view_mapping.h"
 #include "view3d/boundary_grid.h"
 
 // ring: the outline closed by repeating its first node; edgeAngles: the

@@ -14,7 +14,7 @@
 #include "headless_window.h"
 #include "planview/drawing_primitives.h"
 #include "planview/view_bitmaps.h"
-#include "planview/view_transform.h"
+#include "database/view_mapping.h"
 #include "view3d/boundary_grid.h"
 #include "view3d/rotation_preview.h"
 #include "view3d/view_projection.h"

@@ -80,7 +80,7 @@
 #include "io/raster_template.h"
 #include "planview/view_bitmaps.h"
 #include "planview/drawing_primitives.h"
-#include "planview/view_transform.h"
+#include "database/view_mapping.h"
 #include "terrain/build_progress.h"
 #include "terrain/surface_build.h"
 #include "tools/curve_input.h"

@@ -30,7 +30,7 @@
 #include "headless_window.h"
 #include "planview/drawing_primitives.h"
 #include "planview/view_bitmaps.h"
-#include "planview/view_transform.h"
+#include "database/view_mapping.h"
 #include "support/plane_sink.h"
 #include "view3d/boundary_grid.h"
 #include "view3d/fragment_buffer.h"

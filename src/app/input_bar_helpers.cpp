@@ -8,7 +8,7 @@
 #include "app/app_services.h"
 #include "app/file_commands.h"
 #include "app/autosave.h"
-#include "app/document_units.h"
+#include "database/document_units.h"
 #include "database/feedback_items.h"
 #include "platform/alerts.h"
 #include "app/windows_helpers.h"

@@ -7,6 +7,7 @@
 #include "database/document_record.h"
 #include "database/site_boundary.h"
 #include "platform/alerts.h"
+#include "database/engine_services.h"
 #include "terrain/region_grids.h"
 
 namespace {

@@ -22,7 +22,7 @@
 #include "database/table_walk.h"
 #include "records/vertex_lists.h"
 #include "geometry/spline_items.h"
-#include "planview/view_transform.h"
+#include "database/view_mapping.h"
 #include "platform/alerts.h"
 #include "database/change_records.h"
 #include "database/engine_services.h"

@@ -11,7 +11,7 @@
 #include "database/document_record.h"
 #include "database/point_contour_ops.h"
 #include "database/site_boundary.h"
-#include "planview/view_transform.h"
+#include "database/view_mapping.h"
 #include "platform/alerts.h"
 #include "platform/fresh_pages.h"
 #include "platform/log_stream.h"

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "app/document_units.h"
+#include "database/document_units.h"
 #include "contours/contour_math.h"
 #include "contours/contour_set.h"
 #include "database/document_record.h"
@@ -11,7 +11,7 @@
 #include "database/item_insertion.h"
 #include "database/point_contour_ops.h"
 #include "database/site_boundary.h"
-#include "planview/view_transform.h"
+#include "database/view_mapping.h"
 #include "platform/units_angle.h"
 #include "platform/units_length.h"
 

@@ -13,7 +13,7 @@
 #include "platform/log_stream.h"
 #include "terrain/surface_height.h"
 #include "contours/jittered_point_test.h"
-#include "tools/outline_level.h"
+#include "plateaus/outline_level.h"
 #include "database/engine_services.h"
 
 namespace {

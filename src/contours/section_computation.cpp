@@ -15,9 +15,9 @@
 #include "database/site_boundary.h"
 #include "records/vertex_lists.h"
 #include "geometry/spline_items.h"
-#include "planview/view_transform.h"
+#include "database/view_mapping.h"
 #include "terrain/region_grids.h"
-#include "tools/outline_level.h"
+#include "plateaus/outline_level.h"
 
 namespace {
 

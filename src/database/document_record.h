@@ -31,7 +31,7 @@
 #include "planview/drawing_grid.h"
 #include "planview/drawing_primitives.h"
 #include "planview/view_bitmaps.h"
-#include "planview/view_transform.h"
+#include "database/view_mapping.h"
 #include "plateaus/plateau_table.h"
 #include "tools/tool_input_state.h"
 #include "view3d/view_buffers.h"

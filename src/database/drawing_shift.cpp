@@ -11,7 +11,7 @@
 #include "geometry/composite_transforms.h"
 #include "io/raster_template.h"
 #include "geometry/item_transforms.h"
-#include "planview/view_transform.h"
+#include "database/view_mapping.h"
 #include "roads/lane_box_index.h"
 #include "roads/lane_records.h"
 #include "terrain/terrain_model.h"

@@ -1,5 +1,7 @@
 #include "database/engine_services.h"
 
+#include "platform/alerts.h"
+
 EngineServices engineServices;
 
 namespace {
@@ -23,3 +25,7 @@ void inputBarDropPushedPrompt() { call(engineServices.dropPushedPrompt); }
 void inputBarSuspendProgress() { call(engineServices.suspendProgress); }
 void inputBarResumeProgress() { call(engineServices.resumeProgress); }
 void inputBarShowProgressText(int textId) { PromptOut(textId, 0, 0); }
+
+int checkCancel(int range, int position) {
+    return engineServices.cancelPoll ? engineServices.cancelPoll(range, position) : kPollContinue;
+}

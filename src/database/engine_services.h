@@ -1,8 +1,8 @@
 // What the engine asks of the window that shows its work: the input bar's
-// prompt lines and progress indicator. The floor that owns the window fills
-// engineServices in at start-up (tools/input_wcontrol.cpp); unset, every call
-// does nothing, so the engine runs without a window. The cancel poll of long
-// operations is the platform layer's checkCancel (platform/alerts.h).
+// prompt lines, progress indicator and the cancel poll of long operations.
+// The floor that owns the window fills engineServices in at start-up
+// (tools/input_wcontrol.cpp); unset, every call does nothing (the poll says
+// go on), so the engine runs without a window.
 #pragma once
 
 // The input bar's services, each set by the input window's owner.
@@ -16,6 +16,8 @@ struct EngineServices {
     void (*dropPushedPrompt)() = nullptr;
     void (*suspendProgress)() = nullptr;
     void (*resumeProgress)() = nullptr;
+    // The cancel poll (see checkCancel below).
+    int (*cancelPoll)(int range, int position) = nullptr;
 };
 extern EngineServices engineServices;
 
@@ -37,3 +39,9 @@ void inputBarSuspendProgress();
 void inputBarResumeProgress();
 // Puts the progress text of the id on prompt line 0.
 void inputBarShowProgressText(int textId);
+
+// The cancel poll of long operations: updates the progress indicator with the
+// range and position and answers kPollCancel (Esc or Ctrl+Break pressed),
+// kPollContinue, or kPollLeft..kPollDown for an arrow key (platform/alerts.h).
+// Without a window it answers kPollContinue.
+int checkCancel(int range, int position);

@@ -11,7 +11,7 @@
 #include "records/vertex_lists.h"
 #include "platform/alerts.h"
 #include "plateaus/roof_build.h"
-#include "tools/outline_level.h"
+#include "plateaus/outline_level.h"
 #include "terrain/terrain_elevation.h"
 
 namespace {

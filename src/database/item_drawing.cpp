@@ -25,7 +25,7 @@
 #include "planview/active_view.h"
 #include "planview/erase_repair.h"
 #include "planview/plotter_output.h"
-#include "planview/view_transform.h"
+#include "database/view_mapping.h"
 #include "database/text_item.h"
 #include "roads/crossing_records.h"
 #include "roads/lane_records.h"

@@ -16,7 +16,7 @@
 #include "database/dimension_records.h"
 #include "geometry/dimension_helpers.h"
 #include "geometry/item_extents.h"
-#include "planview/view_transform.h"
+#include "database/view_mapping.h"
 #include "ui/property_bar.h"
 #include "ui/tool_options.h"
 

@@ -14,7 +14,7 @@
 #include <cstring>
 #include <vector>
 
-#include "app/document_units.h"
+#include "database/document_units.h"
 #include "database/contour_breaks.h"
 #include "records/contour_line.h"
 #include "database/document_record.h"

@@ -7,6 +7,7 @@
 #include "docfile/stream_writers.h"
 #include "platform/file_object.h"
 #include "platform/alerts.h"
+#include "database/engine_services.h"
 
 namespace {
 

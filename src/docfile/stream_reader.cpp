@@ -13,6 +13,7 @@
 #include "docfile/template_record.h"
 #include "docfile/terrain_record.h"
 #include "platform/alerts.h"
+#include "database/engine_services.h"
 #include "platform/file_object.h"
 
 namespace {

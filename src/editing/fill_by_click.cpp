@@ -12,6 +12,7 @@
 #include "records/vertex_lists.h"
 #include "editing/boundary_graph.h"
 #include "platform/alerts.h"
+#include "database/engine_services.h"
 #include "tools/input_wcontrol.h"
 
 namespace {

@@ -21,7 +21,7 @@
 #include "editing/grip_editor.h"
 #include "geometry/element_list.h"
 #include "geometry/hatch_geometry.h"
-#include "planview/view_transform.h"
+#include "database/view_mapping.h"
 #include "roads/element_sets.h"
 #include "terrain/boundary_insertion.h"
 #include "tools/input_wcontrol.h"

@@ -16,7 +16,7 @@
 #include "geometry/dimension_helpers.h"
 #include "geometry/hatch_geometry.h"
 #include "plateaus/plateau_table.h"
-#include "planview/view_transform.h"
+#include "database/view_mapping.h"
 #include "database/text_item.h"
 
 namespace {

@@ -21,7 +21,7 @@
 #include "database/text_records.h"
 #include "records/vertex_lists.h"
 #include "geometry/item_transforms.h"
-#include "planview/view_transform.h"
+#include "database/view_mapping.h"
 #include "database/text_item.h"
 #include "roads/crossing_records.h"
 #include "roads/lane_records.h"

@@ -16,7 +16,7 @@
 #include "geometry/item_extents.h"
 #include "geometry/item_snap_points.h"
 #include "geometry/kernel/nearest_points.h"
-#include "planview/view_transform.h"
+#include "database/view_mapping.h"
 #include "roads/crossing_records.h"
 #include "roads/lane_records.h"
 

@@ -7,7 +7,7 @@
 #include "records/vertex_lists.h"
 #include "geometry/kernel/construction.h"
 #include "platform/memory.h"
-#include "planview/view_transform.h"
+#include "database/view_mapping.h"
 #include "platform/periodic.h"
 #include "terrain/terrain_model.h"
 #include "geometry/curve_helpers.h"

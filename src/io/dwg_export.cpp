@@ -24,6 +24,7 @@
 #include "io/transfer_units.h"
 #include "plateaus/plateau_table.h"
 #include "platform/alerts.h"
+#include "database/engine_services.h"
 #include "tools/input_wcontrol.h"
 
 DwgExportContext dwgExport;

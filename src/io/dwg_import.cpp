@@ -16,6 +16,7 @@
 #include "io/import_messages.h"
 #include "io/transfer_units.h"
 #include "platform/alerts.h"
+#include "database/engine_services.h"
 #include "tools/input_wcontrol.h"
 
 DwgImportContext dwgImport;

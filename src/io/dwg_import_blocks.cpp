@@ -14,6 +14,7 @@
 #include "geometry/kernel/geometry_utilities.h"
 #include "io/dwg_import_internal.h"
 #include "platform/alerts.h"
+#include "database/engine_services.h"
 #include "platform/memory.h"
 #include "platform/units_angle.h"
 #include "terrain/direction_angle.h"

@@ -13,6 +13,7 @@
 #include "io/cad_colours.h"
 #include "io/dwg_import_internal.h"
 #include "platform/alerts.h"
+#include "database/engine_services.h"
 #include "platform/memory.h"
 #include "database/text_layout.h"
 #include "platform/units_angle.h"

@@ -14,6 +14,7 @@
 #include "io/export_dispatcher.h"
 #include "io/polyface_mesh.h"
 #include "platform/alerts.h"
+#include "database/engine_services.h"
 #include "platform/log_stream.h"
 #include "terrain/region_grids.h"
 #include "view3d/earth_balance_driver.h"

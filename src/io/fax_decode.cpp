@@ -7,6 +7,7 @@
 
 #include "io/tiff_reader.h"
 #include "platform/alerts.h"
+#include "database/engine_services.h"
 
 using namespace tiff_code;
 

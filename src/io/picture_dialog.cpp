@@ -7,7 +7,7 @@
 #include <string>
 
 #include "app/frame.h"
-#include "app/document_units.h"
+#include "database/document_units.h"
 #include "app/preferences.h"
 #include "database/document_record.h"
 #include "desktop/controls.h"

@@ -3,7 +3,7 @@
 #include "database/item_defaults.h"
 #include "records/vertex_lists.h"
 #include "geometry/kernel/construction.h"
-#include "planview/view_transform.h"
+#include "database/view_mapping.h"
 
 namespace {
 

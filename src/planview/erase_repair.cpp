@@ -14,7 +14,7 @@
 #include "geometry/item_extents.h"
 #include "planview/active_view.h"
 #include "planview/drawing_primitives.h"
-#include "planview/view_transform.h"
+#include "database/view_mapping.h"
 #include "tools/tool_dispatcher.h"
 #include "tools/tool_input.h"
 

@@ -8,7 +8,7 @@
 
 #include "desktop/types.h"
 #include "planview/print_model.h"
-#include "planview/view_transform.h"
+#include "database/view_mapping.h"
 #include "view3d/render_state.h"
 
 // The page's mapping serves the plan drawing and, as the sink's origin and

@@ -9,7 +9,7 @@
 #include "desktop/gdi.h"
 #include "desktop/window.h"
 #include "planview/drawing_primitives.h"
-#include "planview/view_transform.h"
+#include "database/view_mapping.h"
 #include "platform/alerts.h"
 #include "ui/scaled_extents.h"
 

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "app/app_services.h"
-#include "app/document_units.h"
+#include "database/document_units.h"
 #include "contours/pond_results.h"
 #include "database/document_record.h"
 #include "database/tile_index.h"
@@ -30,7 +30,7 @@
 #include "planview/page_layout.h"
 #include "planview/view_bitmaps.h"
 #include "planview/view_navigation.h"
-#include "planview/view_transform.h"
+#include "database/view_mapping.h"
 #include "tools/input_wcontrol.h"
 #include "view3d/shaded_renderer.h"
 

@@ -7,7 +7,7 @@
 #include "io/raster_template.h"
 #include "io/template_code.h"
 #include "planview/drawing_primitives.h"
-#include "planview/view_transform.h"
+#include "database/view_mapping.h"
 #include "view3d/view_buffers.h"
 
 using namespace desktop;

@@ -13,7 +13,7 @@
 #include "planview/active_view.h"
 #include "planview/drawing_primitives.h"
 #include "planview/view_bitmaps.h"
-#include "planview/view_transform.h"
+#include "database/view_mapping.h"
 #include "platform/alerts.h"
 #include "tools/input_wcontrol.h"
 #include "tools/view_change.h"

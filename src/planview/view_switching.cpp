@@ -11,7 +11,7 @@
 #include "planview/drawing_grid.h"
 #include "planview/drawing_primitives.h"
 #include "planview/view_navigation.h"
-#include "planview/view_transform.h"
+#include "database/view_mapping.h"
 #include "app/input_bar_helpers.h"
 #include "app/windows_helpers.h"
 #include "tools/input_wcontrol.h"

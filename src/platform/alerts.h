@@ -68,9 +68,3 @@ struct AlertFrameServices {
     void (*documentTitle)(char* buffer, int size) = nullptr;
 };
 extern AlertFrameServices alertFrameServices;
-
-// The cancel poll of long operations, an operation of the status bar's input
-// window (InputWControl::checkCancel): updates the progress indicator with the
-// range and position and answers 0 cancel (Esc or Ctrl+Break pressed), 1 go
-// on, 28-31 an arrow key (left, right, up, down). Defined with the input window.
-int checkCancel(int range, int position);

@@ -25,7 +25,7 @@
 #include "geometry/item_snap_points.h"
 #include "geometry/spline_items.h"
 #include "io/template_tracer.h"
-#include "planview/view_transform.h"
+#include "database/view_mapping.h"
 #include "platform/alerts.h"
 #include "roads/crossing_plateaus.h"
 #include "roads/element_sets.h"
@@ -36,7 +36,7 @@
 #include "tools/elevation_tools.h"
 #include "tools/input_wcontrol.h"
 #include "tools/item_picking.h"
-#include "tools/outline_level.h"
+#include "plateaus/outline_level.h"
 #include "tools/tool_input.h"
 #include "view3d/point_readout.h"
 

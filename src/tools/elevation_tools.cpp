@@ -19,7 +19,7 @@
 #include "platform/alerts.h"
 #include "tools/input_routing.h"
 #include "tools/input_wcontrol.h"
-#include "tools/outline_level.h"
+#include "plateaus/outline_level.h"
 #include "terrain/terrain_elevation.h"
 #include "tools/tool_steps.h"
 #include "tools/tool_input.h"

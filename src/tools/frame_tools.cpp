@@ -11,7 +11,7 @@
 #include "geometry/kernel/point_transforms.h"
 #include "planview/drawing_grid.h"
 #include "planview/view_navigation.h"
-#include "planview/view_transform.h"
+#include "database/view_mapping.h"
 #include "platform/alerts.h"
 #include "app/windows_helpers.h"
 #include "tools/input_wcontrol.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "app/app_services.h"
-#include "app/document_units.h"
+#include "database/document_units.h"
 #include "database/document_record.h"
 #include "desktop/window.h"
 #include "platform/alerts.h"

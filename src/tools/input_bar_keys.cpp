@@ -9,7 +9,7 @@
 #include "app/frame.h"
 #include "app/main_loop.h"
 #include "app/tool_palette.h"
-#include "app/document_units.h"
+#include "database/document_units.h"
 #include "database/document_record.h"
 #include "database/operation_serials.h"
 #include "database/selection.h"

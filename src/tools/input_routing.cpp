@@ -14,7 +14,7 @@
 #include "planview/active_view.h"
 #include "planview/drawing_grid.h"
 #include "planview/drawing_primitives.h"
-#include "planview/view_transform.h"
+#include "database/view_mapping.h"
 #include "desktop/window.h"
 #include "plateaus/plateau_table.h"
 #include "platform/units_angle.h"
@@ -22,7 +22,7 @@
 #include "app/input_bar_helpers.h"
 #include "tools/centerline_tool.h"
 #include "tools/input_wcontrol.h"
-#include "tools/outline_level.h"
+#include "plateaus/outline_level.h"
 #include "tools/point_queries.h"
 #include "tools/snap_search.h"
 #include "terrain/terrain_elevation.h"
@@ -661,41 +661,6 @@ void routeEvent(int kind, Point2D point) {
     default:
         break;  // 4, 8 and 15 do nothing
     }
-}
-
-namespace {
-
-// The depth bound keeps a damaged chain of nested records finite.
-int innermostOutline(int record, int& outRecord, int& outOutline, Point2D point, int depth) {
-    if (depth > plateauRecordCount()) return 0;
-    const int outlines = plateauOutlineCount(record);
-    for (int j = 0; j < outlines; ++j) {
-        LevelPolyline outline;
-        if (!getPlateauOutline(record, j, outline)) continue;
-        const int where = pointInPolygon(point, outline.points, outline.count);
-        if (where == 0) continue;
-        outRecord = record;
-        outOutline = j;
-        const int nested = countPlateauRecords(record, j);
-        for (int n = 0; n < nested; ++n) {
-            const int inner = findPlateauRecord(record, j, n);
-            int innerRecord = outRecord;
-            int innerOutline = outOutline;
-            if (innermostOutline(inner, innerRecord, innerOutline, point, depth + 1)) {
-                outRecord = innerRecord;
-                outOutline = innerOutline;
-                break;
-            }
-        }
-        return where;
-    }
-    return 0;
-}
-
-}  // namespace
-
-int findInnermostOutline(int record, int& outRecord, int& outOutline, Point2D point) {
-    return innermostOutline(record, outRecord, outOutline, point, 0);
 }
 
 double getElevationAt(Point2D point, int /*flag*/) {

@@ -63,13 +63,5 @@ int currentCursorId();
 // (0 when there is none). The flag is passed on to the outline lookup.
 double getElevationAt(Point2D point, int flag);
 
-// Among the outlines of plateau-table record `record` the first that holds
-// the point (on or inside) is taken; then the records nested in that outline
-// are searched the same way, so the innermost holding outline wins. Its
-// record and outline index are written out; the result is the polygon test
-// of the first hit (1 on the boundary, 2 inside), 0 when no outline holds the
-// point.
-int findInnermostOutline(int record, int& outRecord, int& outOutline, Point2D point);
-
 // The world point of the user origin: the point the input bar shows as 0, 0.
 Point2D userOriginPoint();

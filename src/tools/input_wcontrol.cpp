@@ -241,14 +241,15 @@ int InputWControl::checkCancel(int range, int position) {
     return kPollContinue;
 }
 
-int checkCancel(int range, int position) {
-    static InputWControl standIn;  // polls the keys before the input bar exists
-    return (inputControl ? *inputControl : standIn).checkCancel(range, position);
-}
-
 // ---- The bar's services ----------------------------------------------------------
 
 namespace {
+
+// The engine's cancel poll, answered by the bar.
+int pollOnBar(int range, int position) {
+    static InputWControl standIn;  // polls the keys before the input bar exists
+    return (inputControl ? *inputControl : standIn).checkCancel(range, position);
+}
 
 // The engine's prompts and progress, shown on the program-wide bar.
 void showPromptOnBar(int id, int line, int argument, int second) {
@@ -276,7 +277,8 @@ void onBar() {
                        .popPrompt = &onBar<&InputWControl::popPrompt>,
                        .dropPushedPrompt = &onBar<&InputWControl::dropPushedPrompt>,
                        .suspendProgress = &onBar<&InputWControl::suspendProgress>,
-                       .resumeProgress = &onBar<&InputWControl::resumeProgress>},
+                       .resumeProgress = &onBar<&InputWControl::resumeProgress>,
+                       .cancelPoll = &pollOnBar},
      true);
 
 void PromptOut(int id, int line, const char* argument) {

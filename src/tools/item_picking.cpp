@@ -13,7 +13,7 @@
 #include "geometry/kernel/construction.h"
 #include "geometry/hatch_geometry.h"
 #include "geometry/item_snap_points.h"
-#include "planview/view_transform.h"
+#include "database/view_mapping.h"
 #include "ui/property_bar.h"
 #include "ui/tool_options.h"
 

@@ -11,7 +11,7 @@
 #include "records/vertex_lists.h"
 #include "geometry/kernel/construction.h"
 #include "geometry/item_picking.h"
-#include "planview/view_transform.h"
+#include "database/view_mapping.h"
 #include "platform/alerts.h"
 #include "tools/input_wcontrol.h"
 #include "tools/rectangle_steps.h"

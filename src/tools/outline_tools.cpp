@@ -11,7 +11,7 @@
 #include "database/selection.h"
 #include "records/vertex_lists.h"
 #include "io/segment_search.h"
-#include "planview/view_transform.h"
+#include "database/view_mapping.h"
 #include "platform/alerts.h"
 #include "roads/road_network.h"
 #include "terrain/boundary_insertion.h"

@@ -17,7 +17,7 @@
 #include "geometry/element_list.h"
 #include "geometry/item_extents.h"
 #include "planview/view_navigation.h"
-#include "planview/view_transform.h"
+#include "database/view_mapping.h"
 #include "platform/saturating.h"
 #include "platform/alerts.h"
 #include "app/windows_helpers.h"

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "planview/view_transform.h"
+#include "database/view_mapping.h"
 #include "platform/alerts.h"
 #include "tools/input_wcontrol.h"
 #include "tools/tool_steps.h"

@@ -14,7 +14,7 @@
 #include "database/window_selection.h"
 #include "editing/grip_editor.h"
 #include "geometry/element_list.h"
-#include "planview/view_transform.h"
+#include "database/view_mapping.h"
 #include "platform/alerts.h"
 #include "roads/crossing_rounding_step.h"
 #include "tools/drag_tool.h"

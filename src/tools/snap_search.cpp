@@ -11,7 +11,7 @@
 #include "geometry/block_contents.h"
 #include "geometry/item_intersections.h"
 #include "geometry/item_snap_points.h"
-#include "planview/view_transform.h"
+#include "database/view_mapping.h"
 #include "tools/tool_input_state.h"
 #include "app/tool_palette.h"
 

@@ -7,7 +7,7 @@
 #include "planview/drawing_grid.h"
 #include "planview/drawing_primitives.h"
 #include "planview/erase_repair.h"
-#include "planview/view_transform.h"
+#include "database/view_mapping.h"
 #include "platform/alerts.h"
 #include "app/windows_helpers.h"
 #include "tools/align_tool.h"

@@ -7,7 +7,7 @@
 #include "database/feedback_items.h"
 #include "database/item_defaults.h"
 #include "planview/view_navigation.h"
-#include "planview/view_transform.h"
+#include "database/view_mapping.h"
 #include "app/windows_helpers.h"
 #include "platform/alerts.h"
 #include "tools/input_wcontrol.h"

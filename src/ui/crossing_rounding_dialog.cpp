@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/document_units.h"
+#include "database/document_units.h"
 #include "app/frame.h"
 #include "platform/alerts.h"
 #include "ui/dialog_launchers.h"

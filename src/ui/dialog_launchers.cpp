@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/document_units.h"
+#include "database/document_units.h"
 #include "app/frame.h"
 #include "database/document_record.h"
 #include "database/selection_queries.h"

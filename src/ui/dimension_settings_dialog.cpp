@@ -1,6 +1,6 @@
 #include <string>
 
-#include "app/document_units.h"
+#include "database/document_units.h"
 
 #include "database/document_tables.h"
 #include "database/item_defaults.h"

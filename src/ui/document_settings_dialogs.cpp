@@ -6,7 +6,7 @@
 #include <iterator>
 #include <string>
 
-#include "app/document_units.h"
+#include "database/document_units.h"
 #include "app/frame.h"
 #include "contours/contour_drivers.h"
 #include "contours/contour_finder.h"

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/document_units.h"
+#include "database/document_units.h"
 #include "database/document_tables.h"
 #include "database/item_defaults.h"
 #include "database/text_records.h"

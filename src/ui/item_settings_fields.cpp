@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "app/document_units.h"
+#include "database/document_units.h"
 #include "desktop/controls.h"
 #include "desktop/messages.h"
 #include "platform/alerts.h"

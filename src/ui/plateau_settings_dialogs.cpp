@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "app/document_units.h"
+#include "database/document_units.h"
 #include "app/frame.h"
 #include "database/document_record.h"
 #include "database/document_tables.h"

@@ -13,7 +13,7 @@
 #include "database/dimension_records.h"
 #include "planview/active_view.h"
 #include "planview/view_bitmaps.h"
-#include "planview/view_transform.h"
+#include "database/view_mapping.h"
 #include "app/input_bar_helpers.h"
 #include "terrain/earth_balance.h"
 #include "tools/mouse_constraints.h"

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <iterator>
 
-#include "app/document_units.h"
+#include "database/document_units.h"
 #include "database/document_record.h"
 #include "database/document_tables.h"
 #include "database/item_defaults.h"

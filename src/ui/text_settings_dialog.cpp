@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/document_units.h"
+#include "database/document_units.h"
 #include "database/item_defaults.h"
 #include "database/table_walk.h"
 #include "desktop/controls.h"

@@ -5,8 +5,9 @@
 
 #include "desktop/gdi.h"
 #include "desktop/messages.h"
-#include "planview/view_transform.h"
+#include "database/view_mapping.h"
 #include "platform/alerts.h"
+#include "database/engine_services.h"
 #include "tools/input_wcontrol.h"
 #include "view3d/view_buffers.h"
 

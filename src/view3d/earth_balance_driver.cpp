@@ -6,6 +6,7 @@
 #include "database/road_records.h"
 #include "database/site_boundary.h"
 #include "platform/alerts.h"
+#include "database/engine_services.h"
 #include "plateaus/level_polyline.h"
 #include "plateaus/plateau_table.h"
 #include "tools/input_wcontrol.h"

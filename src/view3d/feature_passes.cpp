@@ -15,6 +15,7 @@
 #include "geometry/kernel/outline_at_elevation.h"
 #include "geometry/kernel/point_lists.h"
 #include "platform/alerts.h"
+#include "database/engine_services.h"
 #include "plateaus/plateau_table.h"
 #include "geometry/planar_triangulation.h"
 #include "view3d/point_list_helpers.h"

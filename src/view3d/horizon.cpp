@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "planview/drawing_primitives.h"
-#include "planview/view_transform.h"
+#include "database/view_mapping.h"
 #include "desktop/gdi.h"
 
 PreviewHorizon previewHorizon;

@@ -6,6 +6,7 @@
 
 #include "database/plateau_records.h"
 #include "platform/alerts.h"
+#include "database/engine_services.h"
 #include "terrain/terrain_elevation.h"
 #include "view3d/outline_front.h"
 #include "view3d/road_faces.h"

@@ -9,6 +9,7 @@
 #include "contours/contour_set.h"
 #include "database/site_boundary.h"
 #include "platform/alerts.h"
+#include "database/engine_services.h"
 #include "view3d/render_state.h"
 #include "view3d/scene_features.h"
 #include "view3d/shaded_renderer.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "app/document_windows.h"
-#include "app/document_units.h"
+#include "database/document_units.h"
 #include "app/tool_palette.h"
 #include "database/document_record.h"
 #include "database/site_boundary.h"
@@ -14,7 +14,7 @@
 #include "planview/drawing_primitives.h"
 #include "planview/view_bitmaps.h"
 #include "planview/view_navigation.h"
-#include "planview/view_transform.h"
+#include "database/view_mapping.h"
 #include "tools/tool_input.h"
 #include "tools/tool_input_state.h"
 

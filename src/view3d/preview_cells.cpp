@@ -11,7 +11,7 @@
 #include "database/site_boundary.h"
 #include "database/site_queries.h"
 #include "geometry/kernel/geometry_utilities.h"
-#include "planview/view_transform.h"
+#include "database/view_mapping.h"
 #include "view3d/boundary_grid.h"
 #include "view3d/horizon.h"
 

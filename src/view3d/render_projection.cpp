@@ -8,7 +8,7 @@
 #include "database/document_record.h"
 #include "database/site_boundary.h"
 #include "records/vertex_lists.h"
-#include "planview/view_transform.h"
+#include "database/view_mapping.h"
 #include "view3d/render_state.h"
 
 namespace {

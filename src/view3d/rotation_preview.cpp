@@ -9,7 +9,7 @@
 #include "database/site_queries.h"
 #include "desktop/window.h"
 #include "planview/drawing_primitives.h"
-#include "planview/view_transform.h"
+#include "database/view_mapping.h"
 #include "plateaus/plateau_table.h"
 #include "platform/memory.h"
 #include "terrain/grid_cells.h"

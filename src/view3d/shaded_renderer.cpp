@@ -10,6 +10,7 @@
 #include "planview/drawing_primitives.h"
 #include "plateaus/plateau_table.h"
 #include "platform/alerts.h"
+#include "database/engine_services.h"
 #include "platform/log_stream.h"
 #include "tools/input_wcontrol.h"
 #include "view3d/feature_passes.h"

@@ -8,6 +8,7 @@
 #include "database/road_records.h"
 #include "database/site_boundary.h"
 #include "platform/alerts.h"
+#include "database/engine_services.h"
 #include "plateaus/plateau_table.h"
 #include "view3d/cell_volume.h"
 

@@ -9,6 +9,7 @@
 
 #include "database/site_boundary.h"
 #include "platform/alerts.h"
+#include "database/engine_services.h"
 #include "view3d/render_state.h"
 
 int terrainSkirtFeature = -1;

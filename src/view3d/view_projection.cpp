@@ -7,7 +7,7 @@
 #include "records/handle_arrays.h"
 #include "database/site_boundary.h"
 #include "platform/memory.h"
-#include "planview/view_transform.h"
+#include "database/view_mapping.h"
 
 namespace {
 
@@ -143,11 +143,6 @@ void computeViewExtents(bool resetCentre) {
                                     : Point2D{doc->viewCentre.x - centre.x, doc->viewCentre.y - centre.y};
     if (resetCentre) doc->viewCentre = centre;
     for (int kind = kFirst3DKind; kind <= kLast3DKind; ++kind) doc->viewPan[kind - 2] = pan;
-}
-
-Point2D viewPanOfKind(const DocumentRecord& doc, int viewKind) {
-    if (viewKind < kFirst3DKind || viewKind > kLast3DKind) return {};
-    return doc.viewPan[viewKind - 2];
 }
 
 bool turnView(ViewTurn turn) {

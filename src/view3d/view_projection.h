@@ -38,9 +38,6 @@ void setupViewProjection(bool recomputeExtents);
 // lies. Without a site boundary nothing changes.
 void computeViewExtents(bool resetCentre);
 
-// The pan of a view kind: viewPan of kinds 3 to 6, zero for any other kind.
-Point2D viewPanOfKind(const DocumentRecord& doc, int viewKind);
-
 // What one arrow key does to the angles of a 3D view.
 enum class ViewTurn { Left, Right, Up, Down };
 

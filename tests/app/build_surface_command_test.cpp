@@ -14,6 +14,7 @@
 #include "desktop/png.h"
 #include "planview/active_view.h"
 #include "platform/alerts.h"
+#include "database/engine_services.h"
 #include "terrain/build_progress.h"
 #include "terrain/surface_items.h"
 #include "terrain/terrain_model.h"

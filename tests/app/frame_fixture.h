@@ -29,7 +29,7 @@
 #include "platform/alerts.h"
 #include "planview/active_view.h"
 #include "planview/drawing_grid.h"
-#include "planview/view_transform.h"
+#include "database/view_mapping.h"
 #include "platform/program_resources.h"
 #include "tools/line_tools.h"
 

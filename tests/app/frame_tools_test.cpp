@@ -20,7 +20,7 @@
 #include "database/item_insertion.h"
 #include "planview/active_view.h"
 #include "planview/drawing_grid.h"
-#include "planview/view_transform.h"
+#include "database/view_mapping.h"
 #include "tools/input_wcontrol.h"
 #include "ui/controls/draw_surface.h"
 #include "tools/template_corners.h"

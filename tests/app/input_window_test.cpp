@@ -6,7 +6,7 @@
 #include "app/frame_fixture.h"
 #include "app/input_window.h"
 #include "app/main_loop.h"
-#include "planview/view_transform.h"
+#include "database/view_mapping.h"
 #include "app/windows_helpers.h"
 #include "tools/input_wcontrol.h"
 #include "tools/view_scroll.h"

@@ -11,7 +11,7 @@
 #include "desktop/beep.h"
 #include "desktop/png.h"
 #include "planview/drawing_grid.h"
-#include "planview/view_transform.h"
+#include "database/view_mapping.h"
 #include "support/pil_images.h"
 #include "tools/input_routing.h"
 #include "tools/input_wcontrol.h"

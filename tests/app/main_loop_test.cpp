@@ -10,7 +10,7 @@
 #include "database/item_insertion.h"
 #include "desktop/gdi.h"
 #include "planview/drawing_primitives.h"
-#include "planview/view_transform.h"
+#include "database/view_mapping.h"
 
 namespace {
 

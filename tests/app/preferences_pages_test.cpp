@@ -20,7 +20,7 @@
 #include "desktop/beep.h"
 #include "desktop/png.h"
 #include "planview/drawing_primitives.h"
-#include "planview/view_transform.h"
+#include "database/view_mapping.h"
 #include "support/dialog_shot_checks.h"
 #include "support/png_folder.h"
 #include "tools/input_wcontrol.h"

@@ -6,7 +6,7 @@
 
 #include "app/autosave.h"
 #include "app/preferences.h"
-#include "planview/view_transform.h"
+#include "database/view_mapping.h"
 #include "tools/mouse_constraints.h"
 
 namespace app_test {

@@ -12,7 +12,7 @@
 #include "desktop/input.h"
 #include "desktop/mdi.h"
 #include "planview/drawing_grid.h"
-#include "planview/view_transform.h"
+#include "database/view_mapping.h"
 #include "tools/input_routing.h"
 #include "tools/line_tools.h"
 #include "ui/controls/groups.h"

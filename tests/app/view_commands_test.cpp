@@ -8,7 +8,7 @@
 #include "database/tile_index.h"
 #include "desktop/gdi.h"
 #include "planview/drawing_primitives.h"
-#include "planview/view_transform.h"
+#include "database/view_mapping.h"
 
 namespace {
 

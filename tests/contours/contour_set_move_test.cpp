@@ -13,7 +13,7 @@
 #include "contours/contour_finder.h"
 #include "docfile/document_save.h"
 #include "docfile/library_part.h"
-#include "io/large_coordinates.h"
+#include "database/large_coordinates.h"
 #include "terrain/terrain_model.h"
 
 using namespace contour_test;

@@ -6,7 +6,7 @@
 #include "contour_test_support.h"
 #include "contours/contour_set.h"
 #include "database/document_settings.h"
-#include "planview/view_transform.h"
+#include "database/view_mapping.h"
 
 using namespace contour_test;
 

@@ -10,7 +10,7 @@
 #include "desktop/gdi.h"
 #include "desktop/resources.h"
 #include "planview/drawing_primitives.h"
-#include "planview/view_transform.h"
+#include "database/view_mapping.h"
 #include "platform/program_resources.h"
 
 namespace contour_test {

@@ -9,7 +9,7 @@
 #include "contours/pond_height_grid.h"
 #include "database/road_records.h"
 #include "plateaus/plateau_fixture.h"
-#include "tools/outline_level.h"
+#include "plateaus/outline_level.h"
 
 namespace {
 

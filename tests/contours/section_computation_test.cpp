@@ -17,7 +17,7 @@
 #include "database/road_records.h"
 #include "records/vertex_lists.h"
 #include "geometry/spline_items.h"
-#include "planview/view_transform.h"
+#include "database/view_mapping.h"
 #include "terrain/surface_height.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "document_fixture.h"
 #include "geometry/item_extents.h"
 #include "item_builders.h"
-#include "planview/view_transform.h"
+#include "database/view_mapping.h"
 
 namespace {
 

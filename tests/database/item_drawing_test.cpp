@@ -34,7 +34,7 @@
 #include "item_builders.h"
 #include "planview/drawing_primitives.h"
 #include "planview/plotter_output.h"
-#include "planview/view_transform.h"
+#include "database/view_mapping.h"
 #include "platform/program_resources.h"
 #include "roads/crossing_records.h"
 #include "roads/lane_records.h"

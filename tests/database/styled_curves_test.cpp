@@ -26,7 +26,7 @@
 #include "planview/drawing_primitives.h"
 #include "planview/plotter_output.h"
 #include "planview/view_bitmaps.h"
-#include "planview/view_transform.h"
+#include "database/view_mapping.h"
 #include "platform/memory.h"
 
 using namespace desktop;

@@ -26,7 +26,7 @@
 #include "io/open_by_type.h"
 #include "palette_frame_fixture.h"
 #include "planview/drawing_grid.h"
-#include "planview/view_transform.h"
+#include "database/view_mapping.h"
 #include "support/save_time.h"
 #include "terrain/earth_balance.h"
 #include "tools/tool_input_state.h"

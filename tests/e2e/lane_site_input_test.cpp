@@ -26,7 +26,7 @@
 #include "database/document_record.h"
 #include "database/operation_serials.h"
 #include "io/dxf_export_fixture.h"
-#include "planview/view_transform.h"
+#include "database/view_mapping.h"
 #include "palette_frame_fixture.h"
 #include "planview/drawing_grid.h"
 #include "records/feature_records.h"

@@ -16,7 +16,7 @@
 #include "terrain/terrain_model.h"
 #include "tools/input_routing.h"
 #include "tools/input_wcontrol.h"
-#include "tools/outline_level.h"
+#include "plateaus/outline_level.h"
 
 namespace {
 

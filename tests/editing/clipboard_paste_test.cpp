@@ -21,7 +21,7 @@
 #include "editing/clipboard_paste.h"
 #include "desktop/wmf_bytes.h"
 #include "editing/item_passes.h"
-#include "planview/view_transform.h"
+#include "database/view_mapping.h"
 #include "geometry/hatch_geometry.h"
 #include "database/table_walk.h"
 #include "app/clipboard_blocks.h"

@@ -16,7 +16,7 @@
 #include "database/dimension_records.h"
 #include "planview/drawing_grid.h"
 #include "planview/drawing_primitives.h"
-#include "planview/view_transform.h"
+#include "database/view_mapping.h"
 #include "support/plan_view_window.h"
 
 class DimensionTest : public ::testing::Test {

@@ -33,7 +33,7 @@
 #include "editing/item_passes.h"
 #include "geometry/kernel/construction.h"
 #include "geometry/dimension_helpers.h"
-#include "planview/view_transform.h"
+#include "database/view_mapping.h"
 #include "support/beep_count.h"
 #include "support/plan_view_window.h"
 #include "support/png_folder.h"

@@ -7,7 +7,7 @@
 
 #include "app/file_paths.h"
 #include "import_fixture.h"
-#include "io/large_coordinates.h"
+#include "database/large_coordinates.h"
 #include "database/item_insertion.h"
 #include "io/open_by_type.h"
 

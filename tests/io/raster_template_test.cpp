@@ -25,7 +25,7 @@
 #include "planview/active_view.h"
 #include "planview/drawing_primitives.h"
 #include "planview/view_bitmaps.h"
-#include "planview/view_transform.h"
+#include "database/view_mapping.h"
 #include "support/pil_images.h"
 #include "tiff_builder.h"
 

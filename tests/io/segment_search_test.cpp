@@ -7,7 +7,7 @@
 
 #include "database/document_record.h"
 #include "records/vertex_lists.h"
-#include "planview/view_transform.h"
+#include "database/view_mapping.h"
 
 namespace {
 

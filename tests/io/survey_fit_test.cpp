@@ -16,7 +16,7 @@
 #include "app/file_paths.h"
 #include "desktop/window.h"
 #include "import_fixture.h"
-#include "planview/view_transform.h"
+#include "database/view_mapping.h"
 
 namespace {
 

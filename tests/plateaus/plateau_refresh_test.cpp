@@ -15,7 +15,7 @@
 #include "plateau_fixture.h"
 #include "planview/drawing_primitives.h"
 #include "geometry/segment_pair_intersection.h"
-#include "planview/view_transform.h"
+#include "database/view_mapping.h"
 #include "platform/program_resources.h"
 
 using namespace desktop;

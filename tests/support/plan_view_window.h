@@ -12,7 +12,7 @@
 #include "desktop/window.h"
 #include "geometry/segment_pair_intersection.h"
 #include "planview/drawing_primitives.h"
-#include "planview/view_transform.h"
+#include "database/view_mapping.h"
 #include "platform/program_resources.h"
 
 class PlanViewWindow {

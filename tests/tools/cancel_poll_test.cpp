@@ -8,6 +8,7 @@
 
 #include "desktop/messages.h"
 #include "platform/alerts.h"
+#include "database/engine_services.h"
 
 namespace {
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "plateaus/plateau_fixture.h"
+#include "plateaus/outline_level.h"
 #include "tools/input_routing.h"
 
 namespace {

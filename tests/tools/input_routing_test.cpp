@@ -9,7 +9,7 @@
 #include "records/item_records.h"
 #include "planview/active_view.h"
 #include "planview/drawing_grid.h"
-#include "planview/view_transform.h"
+#include "database/view_mapping.h"
 #include "routing_fixture.h"
 
 namespace {

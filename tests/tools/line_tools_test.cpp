@@ -8,7 +8,7 @@
 #include <cmath>
 #include <vector>
 
-#include "planview/view_transform.h"
+#include "database/view_mapping.h"
 #include "routing_fixture.h"
 
 namespace {

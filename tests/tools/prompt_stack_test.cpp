@@ -6,6 +6,7 @@
 #include "desktop/messages.h"
 #include "input_bar_fixture.h"
 #include "platform/alerts.h"
+#include "database/engine_services.h"
 #include "support/pil_images.h"
 #include "ui/controls/simple_controls.h"
 

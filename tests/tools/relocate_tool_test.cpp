@@ -16,7 +16,7 @@
 #include "editing/grip_editor.h"
 #include "desktop/input.h"
 #include "desktop/messages.h"
-#include "planview/view_transform.h"
+#include "database/view_mapping.h"
 #include "routing_fixture.h"
 #include "support/beep_count.h"
 #include "support/plan_view_window.h"

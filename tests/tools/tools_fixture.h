@@ -9,7 +9,7 @@
 #include "records/contour_line.h"
 #include "database/layers.h"
 #include "database/operation_serials.h"
-#include "planview/view_transform.h"
+#include "database/view_mapping.h"
 
 class ToolsDocumentTest : public InsertionDocumentTest {
 protected:

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/document_units.h"
+#include "database/document_units.h"
 #include "database/document_record.h"
 #include "desktop/controls.h"
 #include "dialog_fixture.h"

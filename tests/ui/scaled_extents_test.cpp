@@ -13,7 +13,7 @@
 #include "desktop/gdi.h"
 #include "planview/drawing_primitives.h"
 #include "planview/print_model.h"
-#include "planview/view_transform.h"
+#include "database/view_mapping.h"
 #include "database/text_item.h"
 
 namespace {

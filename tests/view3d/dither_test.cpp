@@ -12,7 +12,7 @@
 #include "desktop/input.h"
 #include "desktop/messages.h"
 #include "planview/drawing_primitives.h"
-#include "planview/view_transform.h"
+#include "database/view_mapping.h"
 #include "platform/program_resources.h"
 #include "view3d/view_buffers.h"
 

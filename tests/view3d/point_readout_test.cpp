@@ -5,14 +5,14 @@
 #include <cstring>
 
 #include "app/document_windows.h"
-#include "app/document_units.h"
+#include "database/document_units.h"
 #include "database/document_record.h"
 #include "database/site_boundary.h"
 #include "desktop/gdi.h"
 #include "planview/drawing_primitives.h"
 #include "planview/view_bitmaps.h"
 #include "planview/view_navigation.h"
-#include "planview/view_transform.h"
+#include "database/view_mapping.h"
 #include "support/plan_view_window.h"
 #include "tools/tool_input_state.h"
 

@@ -11,7 +11,7 @@
 
 #include "database/document_record.h"
 #include "database/site_boundary.h"
-#include "planview/view_transform.h"
+#include "database/view_mapping.h"
 #include "view3d/boundary_grid.h"
 #include "view3d/site_model.h"
 

@@ -26,7 +26,7 @@
 #include "planview/drawing_primitives.h"
 #include "planview/print_model.h"
 #include "planview/printing.h"
-#include "planview/view_transform.h"
+#include "database/view_mapping.h"
 #include "platform/program_resources.h"
 #include "render_fixture.h"
 #include "support/print_oracle.h"

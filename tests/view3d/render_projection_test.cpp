@@ -10,7 +10,7 @@
 #include "database/document_record.h"
 #include "database/document_tables.h"
 #include "records/vertex_lists.h"
-#include "planview/view_transform.h"
+#include "database/view_mapping.h"
 #include "support/site_grid.h"
 #include "support/plane_sink.h"
 #include "view3d/render_state.h"

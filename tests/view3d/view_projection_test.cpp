@@ -11,7 +11,7 @@
 
 #include "database/document_record.h"
 #include "database/document_tables.h"
-#include "planview/view_transform.h"
+#include "database/view_mapping.h"
 #include "support/site_grid.h"
 
 namespace {

@@ -31,6 +31,7 @@
 #include "planview/plotter_output.h"
 #include "plateaus/plateau_table.h"
 #include "platform/alerts.h"
+#include "database/engine_services.h"
 #include "database/text_item.h"
 #include "tools/input_wcontrol.h"
 #include "ui/scaled_extents.h"

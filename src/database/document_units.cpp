@@ -1,4 +1,4 @@
-#include "app/document_units.h"
+#include "database/document_units.h"
 
 #include "database/document_record.h"
 #include "platform/units_angle.h"

@@ -1,4 +1,4 @@
-#include "io/large_coordinates.h"
+#include "database/large_coordinates.h"
 
 #include <cmath>
 

@@ -16,3 +16,11 @@
 // when it lies exactly on the edge of a house plot and of one of the
 // record's section rings but not on the site boundary.
 int outlineLevelAtPoint(Point3D& point, std::int32_t* itemId = nullptr);
+
+// Among the outlines of plateau-table record `record` the first that holds
+// the point (on or inside) is taken; then the records nested in that outline
+// are searched the same way, so the innermost holding outline wins. Its
+// record and outline index are written out; the result is the polygon test
+// of the first hit (1 on the boundary, 2 inside), 0 when no outline holds the
+// point.
+int findInnermostOutline(int record, int& outRecord, int& outOutline, Point2D point);

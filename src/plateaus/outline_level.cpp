@@ -1,11 +1,45 @@
-#include "tools/outline_level.h"
+#include "plateaus/outline_level.h"
 
 #include <cstdlib>
 
 #include "database/site_boundary.h"
 #include "geometry/kernel/geometry_utilities.h"
 #include "plateaus/plateau_table.h"
-#include "tools/input_routing.h"
+
+namespace {
+
+// The depth bound keeps a damaged chain of nested records finite.
+int innermostOutline(int record, int& outRecord, int& outOutline, Point2D point, int depth) {
+    if (depth > plateauRecordCount()) return 0;
+    const int outlines = plateauOutlineCount(record);
+    for (int j = 0; j < outlines; ++j) {
+        LevelPolyline outline;
+        if (!getPlateauOutline(record, j, outline)) continue;
+        const int where = pointInPolygon(point, outline.points, outline.count);
+        if (where == 0) continue;
+        outRecord = record;
+        outOutline = j;
+        const int nested = countPlateauRecords(record, j);
+        for (int n = 0; n < nested; ++n) {
+            const int inner = findPlateauRecord(record, j, n);
+            int innerRecord = outRecord;
+            int innerOutline = outOutline;
+            if (innermostOutline(inner, innerRecord, innerOutline, point, depth + 1)) {
+                outRecord = innerRecord;
+                outOutline = innerOutline;
+                break;
+            }
+        }
+        return where;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int findInnermostOutline(int record, int& outRecord, int& outOutline, Point2D point) {
+    return innermostOutline(record, outRecord, outOutline, point, 0);
+}
 
 namespace {
 

@@ -223,10 +223,13 @@ void recordCellSide(int row) {
         }
 }
 
-// A covered outline edge of a road or path that lies outside the site: the
-// site cuts the band there, and the site boundary closes its outline.
-bool bandEdgeOutsideSite(int kind, Site3DHandle e, int flags) {
-    if ((kind != kRoadKind && kind != kPathKind) || !(flags & kEdgeCovered)) return false;
+// A covered outline edge of a road, path or plateau record that lies
+// outside the site: the site cuts the feature there, and the site boundary
+// closes its outline.  A record wholly outside the site keeps no outline
+// edges, so it gets neither walls nor a top.
+bool featureEdgeOutsideSite(int kind, Site3DHandle e, int flags) {
+    if ((kind != kRoadKind && kind != kPathKind && kind != kPlateauRecordKind) || !(flags & kEdgeCovered))
+        return false;
     const Point3D a = at(get3DEdgeStart(e)), b = at(get3DEdgeEnd(e));
     return !pointInsideBoundary((a.x + b.x) / 2.0, (a.y + b.y) / 2.0);
 }
@@ -242,7 +245,7 @@ void closeFeaturePieces(bool model) {
             if ((flags & kEdgeAlongOutline) && !(flags & (kEdgeAlongBoundary | kEdgeCovered)))
                 intListAppend(cell, e);
             if (flags & kEdgeAlongBoundary) intListAppend(boundaryOutlineEdges(), e);
-            if ((flags & kEdgeAlongOutline) && !(model && bandEdgeOutsideSite(f.kind, e, flags)))
+            if ((flags & kEdgeAlongOutline) && !(model && featureEdgeOutsideSite(f.kind, e, flags)))
                 intListAppend(ownOutlineList(f.kind, f.index), e);
         }
     }

@@ -406,6 +406,35 @@ TEST_F(SiteSolidTest, ARecordWhoseOutlineRunsOnGridLinesClosesOnItsWalls) {
     addRecord(square(70.0, 40.0, 20.0), 9.0, kLevelPolylinePlateau, 4.0);
     expectClosed(exportRun());
 }
+TEST_F(SiteSolidTest, ARecordOutsideTheSiteLeavesNothingOutsideIt) {
+    // Flat ground at 4 in cells of 10 x 10 under the L site, a record at 9
+    // beyond the L's inner corner (63.5, 31.5).  Whatever of the record lies
+    // outside the site gets no walls and no top there: the solid holds the
+    // site's area over the base at 3 and the record's 5 m over its part in
+    // the site, as the volume run does.
+    struct Case {
+        const char* name;
+        std::vector<Point2D> record;
+        double areaInSite;
+    };
+    const Case cases[] = {
+        {"wholly outside on the grid's lines", square(70.0, 40.0, 20.0), 0.0},
+        {"wholly outside off the grid's lines", square(70.5, 40.5, 19.0), 0.0},
+        {"wholly outside across a grid line", square(66.5, 36.5, 7.0), 0.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        installSite(site_, 0, 0, 100, 60, 11, 7, [](double, double) { return 4.0; });
+        setLowest(4.0);
+        doc_->plateauTable.freeAll();
+        addRecord(c.record, 9.0, kLevelPolylinePlateau, 4.0);
+        const double exact = ringArea(site_) + 5.0 * c.areaInSite;
+        EXPECT_NEAR(volumeRun() - 3.0 * ringArea(site_), exact, 1e-9);
+        const Solid s = exportRun();
+        expectClosed(s);
+        EXPECT_NEAR(s.volume, exact, 1e-9);
+    }
+}
 TEST_F(SiteSolidTest, RecordCornersOnGridLinesCloseOverBumpyGround) {
     // Cells of 8.33 x 7.5 over bumpy ground inside a seventeen-sided site:
     // a plateau with a corner on a grid line (the cell below splits its top

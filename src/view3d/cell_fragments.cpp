@@ -1049,39 +1049,74 @@ void splitEdgesAtVertex(Site3DHandle v, int row) {
 
 namespace {
 
-// A site-boundary edge under a road or path that the site cuts: it closes
-// the band's outline there, so it goes into the band's outline list as well
-// as the boundary's.  The band's wall on it stands on the boundary's wall.
-// Where the terrain passes through the band's top along the edge, the edge
-// is split at that point first, so that the band's wall (two triangles
-// meeting there) and the boundary's wall take the same two halves.
-void closeBandOnBoundary(int kind, int index, Site3DHandle e, int row) {
+// A site-boundary edge under a feature that the site cuts: it closes the
+// feature's outline there, so it goes into `outline` (the feature's outline
+// list) as well as the boundary's.  The feature's wall on it stands on the
+// boundary's wall, rising to `top` (its height at a point).  Where the
+// terrain passes through that top along the edge, the edge is split at that
+// point first, so that the feature's wall (two triangles meeting there) and
+// the boundary's wall take the same two halves.  A record's edges carry
+// `word`, the outline whose level their wall rises to.
+template <typename Top>
+void closeOnBoundary(IntList outline, Site3DHandle e, int row, const Top& top, int word) {
     const Site3DHandle s = get3DEdgeStart(e), t = get3DEdgeEnd(e);
     const Point3D p = get3DVertexPoint(s), q = get3DVertexPoint(t);
-    IntList band = kind == kRoadKind ? roadOutlineEdges(index) : pathOutlineEdges(index);
+    std::vector<Site3DHandle> parts;
     Point3D x;
-    if (topCrossing(p, wallElevation(kind, index, p), q, wallElevation(kind, index, q), x)) {
+    if (topCrossing(p, top(p), q, top(q), x)) {
         const Site3DHandle middle = vertexFor(x, row);
         const Site3DHandle first = middle ? add3DEdge(s, middle) : 0;
         const Site3DHandle second = middle ? add3DEdge(middle, t) : 0;
         if (first != 0 && second != 0) {
-            for (Site3DHandle half : {first, second}) {
-                set3DEdgeBuilderFlags(half, get3DEdgeBuilderFlags(e));
-                intListAppend(boundaryOutlineEdges(), half);
-                intListAppend(band, half);
-            }
-            return;
+            for (Site3DHandle half : {first, second}) set3DEdgeBuilderFlags(half, get3DEdgeBuilderFlags(e));
+            parts = {first, second};
         }
     }
-    intListAppend(boundaryOutlineEdges(), e);
-    intListAppend(band, e);
+    if (parts.empty()) parts = {e};
+    for (Site3DHandle part : parts) {
+        if (word >= 0) setEdgeBuilderWord(part, word);
+        intListAppend(boundaryOutlineEdges(), part);
+        intListAppend(outline, part);
+    }
+}
+
+// The outline of plateau record `index` whose area holds the point; -1 when
+// none does.
+int recordOutlineAt(int index, const Point3D& p) {
+    for (int u = 0; u < plateauOutlineCount(index); ++u) {
+        LevelPolyline o;
+        if (getPlateauOutline(index, u, o) && pointInPolygonXY(p.x, p.y, o.points, o.count) > 0) return u;
+    }
+    return -1;
+}
+
+// A site-boundary edge under a road or path that the site cuts, or under a
+// plateau record (its wall rises to the level of the record's outline over
+// the edge).
+void closeFeatureOnBoundary(int kind, int index, Site3DHandle e, int row) {
+    if (kind != kPlateauRecordKind) {
+        IntList band = kind == kRoadKind ? roadOutlineEdges(index) : pathOutlineEdges(index);
+        closeOnBoundary(
+            band, e, row, [kind, index](const Point3D& p) { return wallElevation(kind, index, p); }, -1);
+        return;
+    }
+    const Point3D a = get3DVertexPoint(get3DEdgeStart(e)), b = get3DVertexPoint(get3DEdgeEnd(e));
+    const int u = recordOutlineAt(index, Point3D{(a.x + b.x) / 2.0, (a.y + b.y) / 2.0, 0.0});
+    LevelPolyline o;
+    if (u < 0 || !getPlateauOutline(index, u, o)) {
+        intListAppend(boundaryOutlineEdges(), e);
+        return;
+    }
+    const double level = o.level;
+    closeOnBoundary(
+        plateauOutlineEdges(index), e, row, [level](const Point3D&) { return level; }, u);
 }
 
 }  // namespace
 
 void separateFeatureEdges(int kind, int index, int row, bool model) {
     IntList cell = cellEdgeList();
-    const bool band = model && (kind == kRoadKind || kind == kPathKind);
+    const bool cut = model && (kind == kRoadKind || kind == kPathKind || kind == kPlateauRecordKind);
     for (int i = intListCount(cell); i >= 1; --i) {
         const Site3DHandle e = intListItem(cell, i);
         const Point3D a = get3DVertexPoint(get3DEdgeStart(e)), b = get3DVertexPoint(get3DEdgeEnd(e));
@@ -1091,8 +1126,8 @@ void separateFeatureEdges(int kind, int index, int row, bool model) {
         intListAppend(frontList(), e);
         const int flags = get3DEdgeBuilderFlags(e);
         if (!(flags & kEdgeAlongBoundary) || (flags & kEdgeAlongOutline)) continue;
-        if (band)
-            closeBandOnBoundary(kind, index, e, row);
+        if (cut)
+            closeFeatureOnBoundary(kind, index, e, row);
         else
             intListAppend(boundaryOutlineEdges(), e);
     }

@@ -407,32 +407,56 @@ TEST_F(SiteSolidTest, ARecordWhoseOutlineRunsOnGridLinesClosesOnItsWalls) {
     expectClosed(exportRun());
 }
 TEST_F(SiteSolidTest, ARecordOutsideTheSiteLeavesNothingOutsideIt) {
-    // Flat ground at 4 in cells of 10 x 10 under the L site, a record at 9
-    // beyond the L's inner corner (63.5, 31.5).  Whatever of the record lies
-    // outside the site gets no walls and no top there: the solid holds the
-    // site's area over the base at 3 and the record's 5 m over its part in
-    // the site, as the volume run does.
+    // Cells of 10 x 10 under the L site, a record at 9 beyond the L's inner
+    // corner (63.5, 31.5).  Whatever of the record lies outside the site
+    // gets no walls and no top there; a record the site cuts closes on the
+    // site's wall.  On flat ground at 4 the solid holds the site's area over
+    // the base at 3 and the record's 5 m over its part in the site; on a
+    // plane it holds the site's area times the plane's height over the base
+    // at the site's centroid, plus the record's part in the site times the
+    // level's height over the plane at that part's centroid.  The volume run
+    // holds the same, exactly on flat ground; on the plane its prisms in the
+    // cells an outline crosses take the mean of their corners' heights
+    // (a record wholly inside the site is off by as much there).
     struct Case {
         const char* name;
+        double (*ground)(double, double);
+        double lowest;
         std::vector<Point2D> record;
-        double areaInSite;
+        std::vector<Point2D> partInSite;
     };
+    auto flat = [](double, double) { return 4.0; };
+    // Through the level at y = 45 along the site's inner side.
+    auto rising = [](double x, double y) { return 9.0 + 0.5 * (y - 45.0) + 0.02 * (x - 50.0); };
+    const std::vector<Point2D> across = square(55.5, 35.5, 19.0);
+    const std::vector<Point2D> acrossInSite = {{55.5, 35.5}, {63.5, 35.5}, {63.5, 54.5}, {55.5, 54.5}};
     const Case cases[] = {
-        {"wholly outside on the grid's lines", square(70.0, 40.0, 20.0), 0.0},
-        {"wholly outside off the grid's lines", square(70.5, 40.5, 19.0), 0.0},
-        {"wholly outside across a grid line", square(66.5, 36.5, 7.0), 0.0},
+        {"wholly outside on the grid's lines", +flat, 4.0, square(70.0, 40.0, 20.0), {}},
+        {"wholly outside off the grid's lines", +flat, 4.0, square(70.5, 40.5, 19.0), {}},
+        {"wholly outside across a grid line", +flat, 4.0, square(66.5, 36.5, 7.0), {}},
+        {"wholly outside over a plane", +rising, -14.0, square(70.5, 40.5, 19.0), {}},
+        {"partly outside off the grid's lines", +flat, 4.0, across, acrossInSite},
+        {"partly outside, the plane passing through its level on the site's side", +rising, -14.0, across,
+         acrossInSite},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        installSite(site_, 0, 0, 100, 60, 11, 7, [](double, double) { return 4.0; });
-        setLowest(4.0);
+        installSite(site_, 0, 0, 100, 60, 11, 7, c.ground);
+        setLowest(c.lowest);
         doc_->plateauTable.freeAll();
-        addRecord(c.record, 9.0, kLevelPolylinePlateau, 4.0);
-        const double exact = ringArea(site_) + 5.0 * c.areaInSite;
-        EXPECT_NEAR(volumeRun() - 3.0 * ringArea(site_), exact, 1e-9);
+        addRecord(c.record, 9.0, kLevelPolylinePlateau, c.ground(c.record[0].x, c.record[0].y));
+        const double base = c.lowest - 1.0;
+        Point2D centroid;
+        double exact = areaAndCentroid(site_, centroid) * (c.ground(centroid.x, centroid.y) - base);
+        if (!c.partInSite.empty()) {
+            Point2D middle;
+            exact += areaAndCentroid(c.partInSite, middle) * (9.0 - c.ground(middle.x, middle.y));
+        }
+        const bool plane = c.ground != +flat;
+        EXPECT_NEAR(volumeRun() - base * ringArea(site_), exact, (plane ? 5e-4 : 1e-9) * exact);
         const Solid s = exportRun();
         expectClosed(s);
-        EXPECT_NEAR(s.volume, exact, 1e-9);
+        EXPECT_NEAR(s.volume, exact, 1e-9 * exact);
     }
 }
 TEST_F(SiteSolidTest, RecordCornersOnGridLinesCloseOverBumpyGround) {

@@ -164,13 +164,22 @@ double outlineTops(int record, int u, int mode, IntList top, const std::vector<I
     std::vector<int> nested;
     for (int n = 0; n < countPlateauRecords(record, u); ++n) nested.push_back(findPlateauRecord(record, u, n));
     const std::vector<Holder> held = nestedHolders(nested);
+    // In a model run a nested record wholly outside the site stands on
+    // nothing the model holds: it makes no hole and gets no walls.
+    std::vector<bool> outside(nested.size(), false);
+    for (std::size_t v = 0; v < nested.size() && mode != kVolumeMode; ++v) {
+        LevelPolyline base;
+        outside[v] = baseOf(nested[v], base) &&
+                     site.areaInside(std::vector<Point3D>(base.pointData(), base.pointData() + base.count)) <=
+                         0.0;
+    }
     TopLists lists;
     // The base rings of the records standing freely on u: a ring that runs
     // along u's top edges cuts its outline into the top (the two edges
     // cancel, the rest of the ring joins the top); any other is a hole.
     for (std::size_t v = 0; v < nested.size(); ++v) {
         LevelPolyline base;
-        if (held[v].record >= 0 || !baseOf(nested[v], base)) continue;
+        if (held[v].record >= 0 || outside[v] || !baseOf(nested[v], base)) continue;
         IntList ring = newIntList();
         ringAtLevel(base, z, kEdgeHoleOutline, ring, nestedEdges[v]);
         std::vector<Site3DHandle> rest;
@@ -198,7 +207,7 @@ double outlineTops(int record, int u, int mode, IntList top, const std::vector<I
     // The ground of u showing through the sections of the records on it,
     // with the records standing in those sections as holes.
     for (std::size_t v = 0; v < nested.size(); ++v)
-        for (int s = 0; s < plateauSectionCount(nested[v]); ++s) {
+        for (int s = 0; !outside[v] && s < plateauSectionCount(nested[v]); ++s) {
             LevelPolyline section;
             if (!getPlateauSection(nested[v], s, section) || section.count <= 3) continue;
             lists.clear();

@@ -459,6 +459,26 @@ TEST_F(SiteSolidTest, ARecordOutsideTheSiteLeavesNothingOutsideIt) {
         EXPECT_NEAR(s.volume, exact, 1e-9 * exact);
     }
 }
+TEST_F(SiteSolidTest, AHousePlotOutsideTheSiteOnACutPlateauLeavesNothingOutsideIt) {
+    // Flat ground at 4, a plateau at 9 that the L's inner side cuts and a
+    // house plot at 10.5 on it, inside the site or wholly outside it: the
+    // one outside gets no walls, no top and no hole in the plateau's top.
+    // The solid holds the site's area over the base at 3, the plateau's 5 m
+    // over its part in the site and the plot's 1.5 m where it lies inside.
+    installSite(site_, 0, 0, 100, 60, 11, 7, [](double, double) { return 4.0; });
+    setLowest(4.0);
+    for (const auto& [x0, plotInSite] : {std::pair{56.5, true}, std::pair{66.5, false}}) {
+        SCOPED_TRACE(x0);
+        doc_->plateauTable.freeAll();
+        const int record = addRecord(square(55.5, 35.5, 19.0), 9.0, kLevelPolylinePlateau, 4.0);
+        addRecord(square(x0, 40.5, 6.0), 10.5, kLevelPolylineHousePlot, 9.0, record, 0);
+        const double exact = ringArea(site_) + 5.0 * 8.0 * 19.0 + (plotInSite ? 1.5 * 36.0 : 0.0);
+        EXPECT_NEAR(volumeRun() - 3.0 * ringArea(site_), exact, 1e-9 * exact);
+        const Solid s = exportRun();
+        expectClosed(s);
+        EXPECT_NEAR(s.volume, exact, 1e-9 * exact);
+    }
+}
 TEST_F(SiteSolidTest, RecordCornersOnGridLinesCloseOverBumpyGround) {
     // Cells of 8.33 x 7.5 over bumpy ground inside a seventeen-sided site:
     // a plateau with a corner on a grid line (the cell below splits its top

@@ -210,6 +210,18 @@ protected:
         return ring;
     }
 
+    // Each plateau at `level` alone over the bumpy ground in cells of
+    // 8.33 x 7.5 under the seventeen-sided site, judged closed.
+    void expectPlateausCloseOverBumpyGround(const std::vector<std::vector<Point2D>>& plateaus, double level) {
+        for (const std::vector<Point2D>& outline : plateaus) {
+            installSite(seventeenSides(), 0, 0, 100, 60, 13, 9, bumpy);
+            setLowest(1.0);
+            doc_->plateauTable.freeAll();
+            addRecord(outline, level, kLevelPolylinePlateau, 3.0);
+            expectClosed(exportRun());
+        }
+    }
+
     // Paths over the strips at the designed surface's 0 on the L site over
     // the ground (cells of 2 x 2, the base at -11), judged closed, without
     // walls on the joint line of the two jointed strips, and against the
@@ -479,23 +491,26 @@ TEST_F(SiteSolidTest, AHousePlotOutsideTheSiteOnACutPlateauLeavesNothingOutsideI
         EXPECT_NEAR(s.volume, exact, 1e-9 * exact);
     }
 }
+TEST_F(SiteSolidTest, PlateausTheSiteCutsCloseOverBumpyGround) {
+    // Cells of 8.33 x 7.5 over bumpy ground under a seventeen-sided site:
+    // plateaus at 3.5 whose outlines cross the site's sides at slants, the
+    // ground passing through their level on both sides of the boundary.
+    const std::vector<std::vector<Point2D>> plateaus = {
+        {{80.5, 18.5}, {101.5, 20.5}, {103.5, 37.5}, {78.5, 35.5}},
+        {{30.5, 40.5}, {60.5, 45.5}, {55.5, 65.5}, {28.5, 62.5}},
+    };
+    expectPlateausCloseOverBumpyGround(plateaus, 3.5);
+}
 TEST_F(SiteSolidTest, RecordCornersOnGridLinesCloseOverBumpyGround) {
     // Cells of 8.33 x 7.5 over bumpy ground inside a seventeen-sided site:
     // a plateau with a corner on a grid line (the cell below splits its top
     // side there, the cell above takes the parts) and one with a corner on a
     // grid node.
-    const std::vector<Point2D> ring = seventeenSides();
     const std::vector<std::vector<Point2D>> plateaus = {
         {{32.5, 18.5}, {51.5, 20.5}, {53.5, 37.5}, {30.5, 35.5}},
         {{100.0 / 3.0, 15.0}, {50.0, 22.5}, {41.0, 37.5}},
     };
-    for (const std::vector<Point2D>& outline : plateaus) {
-        installSite(ring, 0, 0, 100, 60, 13, 9, bumpy);
-        setLowest(1.0);
-        doc_->plateauTable.freeAll();
-        addRecord(outline, 7.0, kLevelPolylinePlateau, 3.0);
-        expectClosed(exportRun());
-    }
+    expectPlateausCloseOverBumpyGround(plateaus, 7.0);
 }
 TEST_F(SiteSolidTest, AFixedSiteKeepsItsFacesAndVolume) {
     // Bumpy ground in cells of 2.5 x 2.5 under a seventeen-sided site with a

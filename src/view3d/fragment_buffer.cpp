@@ -340,6 +340,37 @@ std::int32_t FragmentStore::allocate() {
 
 namespace {
 
+// Fills the run with fresh records and takes its mark away.
+void clearRun(BandBuffers& b, std::int32_t run) {
+    b.unclearedRuns[static_cast<std::size_t>(run)] = 0;
+    const std::int32_t first = run << kClearRunShift;
+    const std::int32_t count = std::min(kClearRunPixels, b.width * b.rows - first);
+    std::memset(handleData<PixelRecord>(b.pixelRecords) + first, kEmptyPixelByte,
+                static_cast<std::size_t>(count) * sizeof(PixelRecord));
+}
+
+}  // namespace
+
+void BandBuffers::markAllUncleared() {
+    const std::int32_t pixels = width * rows;
+    unclearedRuns.assign(static_cast<std::size_t>((pixels + kClearRunPixels - 1) >> kClearRunShift), 1);
+    anyUncleared = pixels > 0;
+}
+
+void BandBuffers::clearMarkedRuns() {
+    const auto runs = static_cast<std::int32_t>(unclearedRuns.size());
+    for (std::int32_t run = 0; run < runs; ++run)
+        if (unclearedRuns[static_cast<std::size_t>(run)]) clearRun(*this, run);
+    anyUncleared = false;
+}
+
+void BandBuffers::clearRunsOver(std::int32_t first, std::int32_t last) {
+    for (std::int32_t run = first >> kClearRunShift; run <= last >> kClearRunShift; ++run)
+        if (unclearedRuns[static_cast<std::size_t>(run)]) clearRun(*this, run);
+}
+
+namespace {
+
 // The handle resized to `bytes`, or a new one when there is none.
 Handle bufferOfSize(Handle h, std::int32_t bytes) {
     if (!h) return newHandle(bytes);
@@ -358,7 +389,7 @@ void allocBandBuffers(int width, int rows) {
     b.width = width;
     b.rows = rows;
     b.pixelRecords = bufferOfSize(b.pixelRecords, pixels * static_cast<std::int32_t>(sizeof(PixelRecord)));
-    std::memset(b.pixelRecords->data, kEmptyPixelByte, static_cast<std::size_t>(pixels) * sizeof(PixelRecord));
+    b.markAllUncleared();
     resetFeatureTable();
     if (!b.store.segmentTable) {
         b.store = FragmentStore{};
@@ -380,6 +411,8 @@ void freeBandBuffers() {
     b.store = FragmentStore{};
     disposeHandle(b.fragmentHeads);
     disposeHandle(b.pixelRecords);
+    b.unclearedRuns.clear();
+    b.anyUncleared = false;
     b.width = 0;
     b.rows = 0;
 }
@@ -434,7 +467,8 @@ void rasterizeSurfaceTriangle(const SurfaceVertex& a, const SurfaceVertex& b, co
                               std::int32_t featureRef, int group, SurfaceMode mode) {
     const std::optional<CentreBox> box = centreBoxOf(a.p, b.p, c.p);
     if (!box) return;
-    PixelRecord* records = band().pixels();
+    BandBuffers& buffers = band();
+    PixelRecord* records = handleData<PixelRecord>(buffers.pixelRecords);
     // The pixel records of a dense terrain's triangles are scattered over
     // the band: the first one the triangle may cover is fetched while its
     // edges are tested.
@@ -460,6 +494,7 @@ void rasterizeSurfaceTriangle(const SurfaceVertex& a, const SurfaceVertex& b, co
         double d = factor.at(first, row, p0);
         double z = height.at(first, row, p0);
         int pixel = pixelIndexOf(first, row);
+        buffers.pixelsClearedOver(pixel, pixel + (last - first));
         for (int x = first; x <= last; ++x, ++pixel, w += depth.dx, d += factor.dx, z += height.dx) {
             std::int32_t pixelDepth = clampDepth(w + 0.5);
             PixelRecord& record = records[pixel];
@@ -516,9 +551,10 @@ void insertFragment(int pixel, std::int32_t depth, int intensity, std::int32_t f
     store.at(added) = Fragment{depth, static_cast<std::int16_t>(intensity), 0, featureRef, -1};
     // The stencil feature opens the pixel for the volumes that follow; any
     // other feature's fragment stays out of a pixel it did not open.
+    std::int32_t& elevation = b.pixelsClearedOver(pixel, pixel)[pixel].elevation;
     if (featureIndexOf(featureRef) == renderState.features.firstOwnFeature) {
-        b.pixels()[pixel].elevation = kStencilElevation;
-    } else if (b.pixels()[pixel].elevation != kStencilElevation) {
+        elevation = kStencilElevation;
+    } else if (elevation != kStencilElevation) {
         return;
     }
 

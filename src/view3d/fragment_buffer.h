@@ -17,7 +17,15 @@
 //
 // Pixel index = column + (row - rasterTop) x width. Everything lives for one
 // band: allocBandBuffers .. freeBandBuffers.
+//
+// The pixel records are cleared lazily, in runs of kClearRunPixels records
+// along the buffer: clearing only marks the runs, and a marked run is filled
+// with fresh records when the surface rasteriser or a fragment first reaches
+// it, or all at once when pixels() hands the records out. A dense terrain's
+// pixels are thus written while their cache lines are in use anyway, and the
+// pixels nothing reaches are written once, at the first read.
 #include <cstdint>
+#include <vector>
 
 #include "platform/value_records.h"
 #include "platform/memory.h"
@@ -86,6 +94,10 @@ struct FragmentStore {
     std::int32_t allocate();
 };
 
+// The records of one lazily cleared run.
+inline constexpr int kClearRunShift = 6;
+inline constexpr std::int32_t kClearRunPixels = 1 << kClearRunShift;
+
 // The band's buffers.
 struct BandBuffers {
     std::int32_t width = 0;
@@ -97,7 +109,28 @@ struct BandBuffers {
     // terrain pass and after each block model.
     std::int32_t surfaceGroup = 1;
 
-    PixelRecord* pixels() { return handleData<PixelRecord>(pixelRecords); }
+    // Per run of kClearRunPixels records: 1 while the run is still to be
+    // cleared; anyUncleared while any run is.
+    std::vector<std::uint8_t> unclearedRuns;
+    bool anyUncleared = false;
+
+    // The pixel records, every one cleared.
+    PixelRecord* pixels() {
+        if (anyUncleared) clearMarkedRuns();
+        return handleData<PixelRecord>(pixelRecords);
+    }
+    // The records of pixels [first, last], cleared where marked; the
+    // records themselves, of which only those are ready.
+    PixelRecord* pixelsClearedOver(std::int32_t first, std::int32_t last) {
+        if (anyUncleared) clearRunsOver(first, last);
+        return handleData<PixelRecord>(pixelRecords);
+    }
+    // Marks every record to be cleared.
+    void markAllUncleared();
+    // Clears every marked run.
+    void clearMarkedRuns();
+    // Clears the marked runs that hold pixels [first, last].
+    void clearRunsOver(std::int32_t first, std::int32_t last);
     std::int32_t* heads() { return handleData<std::int32_t>(fragmentHeads); }
 };
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -378,6 +379,47 @@ TEST_F(FragmentBufferTest, SurfaceRasteriserKeepsTheNearestSurface) {
     EXPECT_EQ(back.depth, 80);
     EXPECT_EQ(back.featureRef, 1);
     EXPECT_EQ(renderState.band.pixels()[pixel(7, 7)].depth, kEmptyPixelWord);
+}
+
+// A new band's records are cleared run by run as the rasterisers reach
+// them: what an earlier band left there must never show through, neither to
+// the depth test, nor to the stencil test of a fragment, nor to a reader.
+TEST_F(FragmentBufferTest, ANewBandNeverShowsTheOldRecordsWhereverItIsReached) {
+    useRows(0, 4, 3 * kClearRunPixels + 5);
+    addFeatures(3);
+    renderState.features.firstOwnFeature = 1;
+    const int pixels = renderState.band.width * renderState.band.rows;
+    std::fill_n(renderState.band.pixels(), pixels, PixelRecord{5, kStencilElevation, 2});
+    useRows(0, 4, 3 * kClearRunPixels + 5);
+    addFeatures(3);
+    renderState.features.firstOwnFeature = 1;
+    // A surface over columns 0 .. 137 of row 1 (two runs and part of the
+    // third), behind the old records' depth.
+    const double right = 2.0 * kClearRunPixels + 10.0;
+    const Point3D upper[3] = {{-0.5, 0.5, 60}, {right, 0.5, 60}, {right, 1.5, 60}};
+    const Point3D lower[3] = {{-0.5, 0.5, 60}, {right, 1.5, 60}, {-0.5, 1.5, 60}};
+    rasterizeSurfaceTriangle(upper, noLight_, 1, 1, SurfaceMode::PlainZ);
+    rasterizeSurfaceTriangle(lower, noLight_, 1, 1, SurfaceMode::PlainZ);
+    // A volume face in the last run of row 2: that pixel was not opened.
+    const int lone = pixel(renderState.band.width - 1, 2);
+    insertFragment(lone, -70, 3, makeFeatureRef(2, 1));
+    EXPECT_EQ(renderState.band.heads()[lone], -1);
+    // The first reader gets every record cleared or written by the surface.
+    const PixelRecord* records = renderState.band.pixels();
+    int covered = 0;
+    for (int p = 0; p < pixels; ++p) {
+        const PixelRecord& r = records[p];
+        if (r.featureRef == 1) {
+            ++covered;
+            EXPECT_EQ(r.depth, 60) << p;
+            EXPECT_EQ(r.elevation, 6000) << p;
+            continue;
+        }
+        EXPECT_EQ(r.depth, kEmptyPixelWord) << p;
+        EXPECT_EQ(r.elevation, kEmptyPixelWord) << p;
+        EXPECT_EQ(r.featureRef, kEmptyPixelWord) << p;
+    }
+    EXPECT_EQ(covered, 2 * kClearRunPixels + 10);
 }
 
 TEST_F(FragmentBufferTest, SurfaceModesConsultTheVolumes) {

@@ -72,14 +72,23 @@ void destroySlots(T* first, int n) {
     container_detail::destroyElements(first, 0, n);
 }
 
-// While a renewal runs, makes a growable table of the new size a new one in
-// place (true): every slot that is not byte for byte a newly constructed
-// element is released (releaseSlots) and constructed again, and the table
-// keeps its storage.  False, with nothing changed, for any other table.
+// Bytes of growable-table storage a renewal keeps at most: a table grown
+// larger by one big document is freed rather than held for ever (and the
+// renewal's pass over its slots stays short).
+constexpr std::int64_t kKeptGrowableBytes = 256 * 1024;
+
+// While a renewal runs, makes a growable table with room for at least the
+// records of a new one a new one in place (true): every slot that is not
+// byte for byte a newly constructed element is released (releaseSlots) and
+// constructed again, and the table keeps its storage and its room (the
+// readers then fill it without allocating).  False, with nothing changed,
+// for any other table, and for one larger than kKeptGrowableBytes.
 template <class T>
 bool renewGrowableTable(GrowableTable<T>& table, void (*releaseSlots)(DDynArray<T>&, int, int)) {
     DDynArray<T>& a = table.storage;
-    if (!keepNewTables || a._limit != kInitialTableRecords || !a._data.data || a._data.lockCount != 0)
+    if (!keepNewTables || a._limit < kInitialTableRecords ||
+        static_cast<std::int64_t>(a._limit) * static_cast<std::int64_t>(sizeof(T)) > kKeptGrowableBytes ||
+        !a._data.data || a._data.lockCount != 0)
         return false;
     const std::vector<unsigned char>& image = newSlotImage<T>(constructSlots<T>);
     for (int i = 0; i < a._limit; ++i) {
@@ -94,7 +103,7 @@ bool renewGrowableTable(GrowableTable<T>& table, void (*releaseSlots)(DDynArray<
 }
 
 // A new document's growable table: 100 new slots, unless a renewal kept
-// them.
+// them (and perhaps more).
 template <class T>
 void newGrowableTable(GrowableTable<T>& table) {
     table.count = 0;

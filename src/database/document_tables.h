@@ -25,10 +25,12 @@ void releaseDocumentDatabase();
 // releaseDocumentDatabase followed by initDocumentDatabase, but a table
 // whose storage has the new size keeps it, made new in place (its records'
 // buffers released, its slots as a new table's), rather than freeing and
-// allocating it again: for callers that empty one document over and over
-// (the fuzz targets).  The terrain model is made new in place (see
-// TerrainModel::renew); with keepTerrain it stays as it is: for a caller
-// that knows nothing touched it since it was made.
+// allocating it again; a growable table (points, texts, contour lines) also
+// keeps more room than a new one has, up to a few hundred kilobytes: for
+// callers that empty one document over and over (the fuzz targets).  The
+// terrain model is made new in place (see TerrainModel::renew); with
+// keepTerrain it stays as it is: for a caller that knows nothing touched it
+// since it was made.
 void renewDocumentDatabase(bool keepTerrain);
 // Releases the owned buffers of one record by its kind, leaving the record
 // in place (texts: string and line list; vertex-list items: vertices;

@@ -220,5 +220,6 @@ void freeLayers() {
     LayerTable* t = currentLayerTable();
     if (!t) return;
     disposeHandle(t->table);
-    t->count = 0;
+    // As a new table: the ids a document read set start again.
+    *t = LayerTable{};
 }

@@ -78,7 +78,8 @@ bool setLayerVisible(bool visible, std::int32_t id);
 // Sets the locked byte.  Locking 112 locks 113 and 114; unlocking 113 or 114
 // unlocks 112.
 bool setLayerLocked(bool locked, std::int32_t id);
-// Frees the current document's layer table; count 0.
+// Frees the current document's layer table; count 0 and the next layer id
+// 111 again, as a new table.
 void freeLayers();
 // The current document's layer table (null without a document).
 LayerTable* currentLayerTable();

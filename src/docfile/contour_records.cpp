@@ -170,6 +170,24 @@ bool readContourLineRecord(std::int32_t file, Handle buffer, ContourLine& line) 
 
 namespace {
 
+// Makes contour lines 0..n-1 newly constructed ones again (destroyed, their
+// bytes zeroed, constructed), keeping the storage when it has room for n:
+// a document read over and over does not allocate its table anew per read.
+// The lines beyond keep what they hold (their pieces released already).
+// Without room, the table is made anew with n lines.
+bool renewFirstSlots(DDynArray<ContourLine>& storage, std::int32_t n) {
+    if (storage._data.lockCount != 0) return false;
+    if (!storage._data.data || n > storage._limit) return storage.setLimit(n);
+    ContourLine* lines = storage.lock();
+    for (std::int32_t i = 0; i < n; ++i) {
+        ElementTraits<ContourLine>::destroy(lines + i);
+        std::memset(static_cast<void*>(lines + i), 0, sizeof(ContourLine));
+        ElementTraits<ContourLine>::construct(lines + i);
+    }
+    storage.unlock();
+    return true;
+}
+
 const ContourLine* storedContour(DocumentRecord& doc, std::int32_t i) {
     return i < doc.contours.count ? doc.contours.storage.elementAt(i) : nullptr;
 }
@@ -204,7 +222,9 @@ bool readContourTableRecord(std::int32_t file, Handle buffer) {
     destroyContourRange(table.storage, 0, table.storage._limit);
     table.storage._count = 0;
     table.count = 0;
-    if (!table.storage.setLimit(count + 1)) return false;
+    // Storage with room for the records is kept (a document read over and
+    // over does not allocate it anew per read).
+    if (!renewFirstSlots(table.storage, count + 1)) return false;
     table.nextId = nextId;
     for (std::int32_t i = 0; i <= count; ++i) initContourLine(table.storage.elementAt(i));
     for (std::int32_t i = 0; i < count; ++i) {

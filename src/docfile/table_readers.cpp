@@ -23,6 +23,13 @@ namespace {
 constexpr std::int32_t kTableHeadSize = 24;
 constexpr std::int32_t kVertexListHeadSize = 104;
 
+// Grows the array to room for n elements; room it has already is kept (a
+// document read over and over does not reallocate its tables per read).
+template <class T>
+bool growToHold(DDynArray<T>& storage, std::int32_t n) {
+    return (storage._data.data && storage._limit >= n) || storage.resize(n);
+}
+
 // Reads the 24-byte head of a table record of one of the three types and
 // checks its counts: the element count must lie in 0 to kMaxTableCount and the
 // stream must have room for that many elements of at least minElementBytes.
@@ -99,7 +106,7 @@ bool readPointTable(std::int32_t file, Handle buffer) {
     // The slots the table had before are cleared; those it grows by are
     // made blank by the growth itself.
     const std::int32_t held = storage._data.data ? storage._limit : 0;
-    if (storage._data.lockCount != 0 || !storage.resize(head.count + 1)) return false;
+    if (storage._data.lockCount != 0 || !growToHold(storage, head.count + 1)) return false;
     doc->points.count = head.count;
     storage._count = head.count;
     if (head.version >= 2) doc->points.nextId = head.nextId;
@@ -155,7 +162,7 @@ bool readTextTable(std::int32_t file, Handle buffer) {
     storage.unlock();
     doc->texts.count = 0;
     storage._count = 0;
-    if (!storage.resize(head.count + 1)) return false;
+    if (!growToHold(storage, head.count + 1)) return false;
     doc->texts.count = head.count;
     storage._count = head.count;
     if (head.version >= 2) doc->texts.nextId = head.nextId;

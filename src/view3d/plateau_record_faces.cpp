@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
+#include <utility>
 #include <vector>
 
 #include "database/record_access.h"
@@ -151,6 +152,109 @@ struct TopLists {
     }
 };
 
+void removeFromList(IntList list, Site3DHandle e) {
+    for (int i = 1; i <= intListCount(list); ++i)
+        if (intListItem(list, i) == e) {
+            intListRemoveAt(list, i);
+            return;
+        }
+}
+
+// Whether the plan point p lies on the segment a-b (within the model's
+// tolerance); `along` gets its distance from a along the segment.
+bool onPlanSegment(const Point3D& a, const Point3D& b, const Point3D& p, double& along) {
+    const double dx = b.x - a.x, dy = b.y - a.y, length = std::hypot(dx, dy), tol = modelTolerance();
+    if (length < tol) return false;
+    along = ((p.x - a.x) * dx + (p.y - a.y) * dy) / length;
+    return std::fabs((p.x - a.x) * dy - (p.y - a.y) * dx) / length < tol && along > -tol &&
+           along < length + tol;
+}
+
+// The top edges of the list lying along the plan segment a-b, in order
+// from a to b.
+std::vector<Site3DHandle> topEdgesAlong(const Point3D& a, const Point3D& b, IntList top) {
+    std::vector<std::pair<double, Site3DHandle>> found;
+    for (int i = 1; i <= intListCount(top); ++i) {
+        const Site3DHandle e = intListItem(top, i);
+        double s = 0.0, t = 0.0;
+        if (onPlanSegment(a, b, get3DVertexPoint(get3DEdgeStart(e)), s) &&
+            onPlanSegment(a, b, get3DVertexPoint(get3DEdgeEnd(e)), t))
+            found.push_back({s + t, e});
+    }
+    std::sort(found.begin(), found.end());
+    std::vector<Site3DHandle> edges;
+    for (const auto& f : found) edges.push_back(f.second);
+    return edges;
+}
+
+// The end of edge e at the plan point; 0 when neither end lies there.
+Site3DHandle endAt(Site3DHandle e, const Point3D& p) {
+    for (Site3DHandle v : {get3DEdgeStart(e), get3DEdgeEnd(e)})
+        if (samePlan(get3DVertexPoint(v), p)) return v;
+    return 0;
+}
+
+// The base outline segment of a record that the plan point lies on; -1
+// when none.
+int baseSegmentAt(const LevelPolyline& base, const Point3D& p) {
+    for (int i = 0; i + 1 < base.count; ++i) {
+        Point3D a, b;
+        double along = 0.0;
+        base.getPoint(a, i);
+        base.getPoint(b, i + 1);
+        if (onPlanSegment(a, b, p, along)) return i;
+    }
+    return -1;
+}
+
+// A record standing on the top whose base the site cuts: `piece` is the
+// part of its base inside the site (closed).  Its sides along the site's
+// wall are the top edges there (the holder's wall was split where the base
+// crosses the site boundary), so they leave the top and carry the record's
+// walls; its other sides, at level z, join the top and the record's edges.
+// False, with nothing changed, when the top has no edges along such a side.
+bool cutIntoTop(int record, const LevelPolyline& base, const std::vector<Point3D>& piece, double z, IntList top,
+                IntList recordEdges) {
+    const std::size_t n = piece.size() - 1;
+    std::vector<Site3DHandle> corner(n, 0);
+    std::vector<std::vector<Site3DHandle>> along(n);
+    std::vector<int> segment(n, -1);
+    for (std::size_t k = 0; k < n; ++k) {
+        const Point3D& a = piece[k];
+        const Point3D& b = piece[k + 1];
+        segment[k] = baseSegmentAt(base, Point3D{(a.x + b.x) / 2.0, (a.y + b.y) / 2.0, 0.0});
+        if (segment[k] >= 0) continue;
+        along[k] = topEdgesAlong(a, b, top);
+        if (along[k].empty()) return false;
+        const Site3DHandle first = endAt(along[k].front(), a), last = endAt(along[k].back(), b);
+        if (first == 0 || last == 0 || (corner[k] != 0 && corner[k] != first)) return false;
+        corner[k] = first;
+        corner[(k + 1) % n] = last;
+    }
+    for (std::size_t k = 0; k < n; ++k)
+        if (corner[k] == 0) corner[k] = add3DVertex(piece[k].x, piece[k].y, z);
+    for (std::size_t k = 0; k < n; ++k) {
+        if (segment[k] < 0) {
+            const Point3D& a = piece[k];
+            const Point3D& b = piece[k + 1];
+            const int word = recordOutlineAt(record, Point3D{(a.x + b.x) / 2.0, (a.y + b.y) / 2.0, 0.0});
+            for (Site3DHandle e : along[k]) {
+                if (word >= 0) setEdgeBuilderWord(e, word);
+                removeFromList(top, e);
+                intListAppend(recordEdges, e);
+            }
+            continue;
+        }
+        const Site3DHandle e = add3DEdge(corner[k], corner[(k + 1) % n]);
+        if (e == 0) continue;
+        std::int32_t outline = 0, point = 0;
+        if (base.getEdgeLinks(outline, point, segment[k])) setEdgeBuilderWord(e, outline);
+        intListAppend(top, e);
+        intListAppend(recordEdges, e);
+    }
+    return true;
+}
+
 // The tops of outline u of the record; level x net area inside the site in
 // mode 1.  `top` holds the top edges of u's walls and link steps;
 // `nestedEdges` gets, per nested record of u, the edges of its base ring
@@ -180,6 +284,17 @@ double outlineTops(int record, int u, int mode, IntList top, const std::vector<I
     for (std::size_t v = 0; v < nested.size(); ++v) {
         LevelPolyline base;
         if (held[v].record >= 0 || outside[v] || !baseOf(nested[v], base)) continue;
+        if (mode != kVolumeMode) {
+            // A record the site cuts stands on its part inside the site.
+            std::vector<std::vector<Point3D>> pieces;
+            const std::vector<Point3D> polygon(base.pointData(), base.pointData() + base.count);
+            site.clip(polygon, [&pieces](const std::vector<Point3D>& ring, int sign) {
+                if (sign > 0) pieces.push_back(ring);
+            });
+            if (pieces.size() == 1 && pieces.front().size() > 3 &&
+                cutIntoTop(nested[v], base, pieces.front(), z, top, nestedEdges[v]))
+                continue;
+        }
         IntList ring = newIntList();
         ringAtLevel(base, z, kEdgeHoleOutline, ring, nestedEdges[v]);
         std::vector<Site3DHandle> rest;
@@ -337,14 +452,6 @@ void wallOfEdge(RecordLists& lists, Site3DHandle edge, Site3DHandle s, Site3DHan
     else
         addWallFace({atP.vertical, topEdge, atQ.vertical, edge}, body, mode);
     intListAppend(top, topEdge);
-}
-
-void removeFromList(IntList list, Site3DHandle e) {
-    for (int i = 1; i <= intListCount(list); ++i)
-        if (intListItem(list, i) == e) {
-            intListRemoveAt(list, i);
-            return;
-        }
 }
 
 bool samePoint3D(const Point3D& a, const Point3D& b) {

@@ -491,6 +491,49 @@ TEST_F(SiteSolidTest, AHousePlotOutsideTheSiteOnACutPlateauLeavesNothingOutsideI
         EXPECT_NEAR(s.volume, exact, 1e-9 * exact);
     }
 }
+TEST_F(SiteSolidTest, AHousePlotTheSiteCutsOnACutPlateauClosesOnTheSitesWall) {
+    // Cells of 10 x 10 under the L site, a plateau at 9 that the L's inner
+    // side (x = 63.5) cuts and a 6 x 6 house plot on it that the same side
+    // cuts, 3 x 6 of it inside.  The plot's walls stop at the site's wall,
+    // which takes the step between its top and the plateau's.  Against the
+    // same run without the plot, the solid and the volume run gain the
+    // plot's height over the plateau times its part in the site.
+    struct Case {
+        const char* name;
+        double (*ground)(double, double);
+        double lowest;
+        double plotLevel;
+        double plotY;
+    };
+    auto flat = [](double, double) { return 4.0; };
+    // Through the plateau's level at y = 44.46 on the site's inner side.
+    auto rising = [](double x, double y) { return 9.0 + 0.5 * (y - 45.0) + 0.02 * (x - 50.0); };
+    const Case cases[] = {
+        {"flat ground", +flat, 4.0, 10.5, 40.5},
+        {"a plane through the plateau's level under the plot", +rising, -14.0, 10.5, 40.5},
+        {"bumpy ground", +bumpy, 1.0, 10.5, 40.5},
+        {"bumpy ground, the plot across a grid line", +bumpy, 1.0, 11.0, 37.0},
+        {"flat ground, the plot below the plateau", +flat, 4.0, 7.5, 40.5},
+        {"bumpy ground, the plot below the plateau", +bumpy, 1.0, 8.0, 37.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        installSite(site_, 0, 0, 100, 60, 11, 7, c.ground);
+        setLowest(c.lowest);
+        doc_->plateauTable.freeAll();
+        const int record = addRecord(square(55.5, 35.5, 19.0), 9.0, kLevelPolylinePlateau,
+                                     c.ground(55.5, 35.5));
+        const double runWithout = volumeRun();
+        const Solid without = exportRun();
+        expectClosed(without);
+        addRecord(square(60.5, c.plotY, 6.0), c.plotLevel, kLevelPolylineHousePlot, 9.0, record, 0);
+        const double plot = (c.plotLevel - 9.0) * 3.0 * 6.0;
+        EXPECT_NEAR(volumeRun() - runWithout, plot, 1e-9 * std::fabs(runWithout));
+        const Solid s = exportRun();
+        expectClosed(s);
+        EXPECT_NEAR(s.volume - without.volume, plot, 1e-9 * without.volume);
+    }
+}
 TEST_F(SiteSolidTest, PlateausTheSiteCutsCloseOverBumpyGround) {
     // Cells of 8.33 x 7.5 over bumpy ground under a seventeen-sided site:
     // plateaus at 3.5 whose outlines cross the site's sides at slants, the

@@ -503,31 +503,37 @@ TEST_F(SiteSolidTest, AHousePlotTheSiteCutsOnACutPlateauClosesOnTheSitesWall) {
         double (*ground)(double, double);
         double lowest;
         double plotLevel;
-        double plotY;
+        // The plateau's and the plot's lower left corners and the plot's
+        // area in the site.
+        double plateauY;
+        Point2D plot;
+        double plotInSite;
     };
     auto flat = [](double, double) { return 4.0; };
     // Through the plateau's level at y = 44.46 on the site's inner side.
     auto rising = [](double x, double y) { return 9.0 + 0.5 * (y - 45.0) + 0.02 * (x - 50.0); };
     const Case cases[] = {
-        {"flat ground", +flat, 4.0, 10.5, 40.5},
-        {"a plane through the plateau's level under the plot", +rising, -14.0, 10.5, 40.5},
-        {"bumpy ground", +bumpy, 1.0, 10.5, 40.5},
-        {"bumpy ground, the plot across a grid line", +bumpy, 1.0, 11.0, 37.0},
-        {"flat ground, the plot below the plateau", +flat, 4.0, 7.5, 40.5},
-        {"bumpy ground, the plot below the plateau", +bumpy, 1.0, 8.0, 37.0},
+        {"flat ground", +flat, 4.0, 10.5, 35.5, {60.5, 40.5}, 18.0},
+        {"a plane through the plateau's level under the plot", +rising, -14.0, 10.5, 35.5, {60.5, 40.5}, 18.0},
+        {"bumpy ground", +bumpy, 1.0, 10.5, 35.5, {60.5, 40.5}, 18.0},
+        {"bumpy ground, the plot across a grid line", +bumpy, 1.0, 11.0, 35.5, {60.5, 37.0}, 18.0},
+        {"flat ground, the plot below the plateau", +flat, 4.0, 7.5, 35.5, {60.5, 40.5}, 18.0},
+        {"bumpy ground, the plot below the plateau", +bumpy, 1.0, 8.0, 35.5, {60.5, 37.0}, 18.0},
+        {"flat ground, around the site's inner corner", +flat, 4.0, 10.5, 25.5, {60.5, 28.5}, 27.0},
+        {"bumpy ground, around the site's inner corner", +bumpy, 1.0, 10.5, 25.5, {60.5, 28.5}, 27.0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         installSite(site_, 0, 0, 100, 60, 11, 7, c.ground);
         setLowest(c.lowest);
         doc_->plateauTable.freeAll();
-        const int record = addRecord(square(55.5, 35.5, 19.0), 9.0, kLevelPolylinePlateau,
-                                     c.ground(55.5, 35.5));
+        const int record = addRecord(square(55.5, c.plateauY, 19.0), 9.0, kLevelPolylinePlateau,
+                                     c.ground(55.5, c.plateauY));
         const double runWithout = volumeRun();
         const Solid without = exportRun();
         expectClosed(without);
-        addRecord(square(60.5, c.plotY, 6.0), c.plotLevel, kLevelPolylineHousePlot, 9.0, record, 0);
-        const double plot = (c.plotLevel - 9.0) * 3.0 * 6.0;
+        addRecord(square(c.plot.x, c.plot.y, 6.0), c.plotLevel, kLevelPolylineHousePlot, 9.0, record, 0);
+        const double plot = (c.plotLevel - 9.0) * c.plotInSite;
         EXPECT_NEAR(volumeRun() - runWithout, plot, 1e-9 * std::fabs(runWithout));
         const Solid s = exportRun();
         expectClosed(s);

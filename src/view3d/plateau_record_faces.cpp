@@ -31,6 +31,50 @@ double recordVolume = 0.0;
 // the recursion at the record count.
 int nestingDepth = 0;
 
+// The top of a wall at a ground vertex: the ground vertex itself where it
+// lies at the level, else a vertex at the level and the vertical edge up to
+// it; where the vertical passes a vertex of another wall's top on the way,
+// two edges, `vertical` at the ground and `second` above it.
+struct WallTop {
+    Site3DHandle top = 0;
+    Site3DHandle vertical = 0;
+    Site3DHandle second = 0;
+};
+
+// Where a record's wall on the site's wall steps down under a lower record
+// standing on it (see wallLevel), one column of vertices on the ground
+// vertex: the ground, the lower level and the record's own level, with an
+// edge between each two neighbours.  The walls on both sides take their
+// verticals from it, and the lower record's walls take the part from the
+// record's level (`high`) down to its own (`low`).  The columns live while
+// the record and the records on it are built.
+struct SharedColumn {
+    Point3D ground;
+    WallTop toLow, toHigh;
+    Site3DHandle high = 0;
+    WallTop low;
+};
+std::vector<SharedColumn> sharedColumns;
+
+// The vertex at the other end of a column's shared part from v; 0 when v
+// ends none.
+Site3DHandle acrossColumn(Site3DHandle v) {
+    for (const SharedColumn& c : sharedColumns) {
+        if (c.high == v) return c.low.top;
+        if (c.low.top == v) return c.high;
+    }
+    return 0;
+}
+
+// Vertex v, or the one across its column, whichever lies at height z; 0 when
+// neither does.
+Site3DHandle atHeight(Site3DHandle v, double z) {
+    const double tol = modelTolerance();
+    if (v == 0 || std::fabs(get3DVertexPoint(v).z - z) < tol) return v;
+    const Site3DHandle other = acrossColumn(v);
+    return other != 0 && std::fabs(get3DVertexPoint(other).z - z) < tol ? other : 0;
+}
+
 bool baseOf(int record, LevelPolyline& out) { return getPlateauBaseOutline(record, out) && out.count > 3; }
 
 // Per nested record: the (record, section) of another nested record whose
@@ -226,7 +270,10 @@ bool cutIntoTop(int record, const LevelPolyline& base, const std::vector<Point3D
         if (segment[k] >= 0) continue;
         along[k] = topEdgesAlong(a, b, top);
         if (along[k].empty()) return false;
-        const Site3DHandle first = endAt(along[k].front(), a), last = endAt(along[k].back(), b);
+        // Under a record lower than the top, the top edges along the site's
+        // wall lie at the record's level: its corners stay on the top.
+        const Site3DHandle first = atHeight(endAt(along[k].front(), a), z),
+                           last = atHeight(endAt(along[k].back(), b), z);
         if (first == 0 || last == 0 || (corner[k] != 0 && corner[k] != first)) return false;
         corner[k] = first;
         corner[(k + 1) % n] = last;
@@ -395,25 +442,71 @@ OutlineInfo outlineInfo(int record, int u) {
 
 int wallBody(const OutlineInfo& o) { return o.kind == kLevelPolylinePlateau ? kPlateauBody : kOtherWallBody; }
 
-// The top of a wall at a ground vertex: the ground vertex itself where it
-// lies at the level, else a vertex at the level and the vertical edge up to
-// it.
-struct WallTop {
-    Site3DHandle top = 0;
-    Site3DHandle vertical = 0;
-};
+bool samePoint3D(const Point3D& a, const Point3D& b) {
+    const double tol = modelTolerance();
+    return std::fabs(a.x - b.x) < tol && std::fabs(a.y - b.y) < tol && std::fabs(a.z - b.z) < tol;
+}
 
 WallTop wallTopAt(RecordLists& lists, Site3DHandle ground, double level) {
     const Point3D g = get3DVertexPoint(ground);
-    if (std::fabs(g.z - level) < modelTolerance()) return {ground, 0};
+    const double tol = modelTolerance();
+    for (const SharedColumn& c : sharedColumns) {
+        if (samePoint3D(c.ground, g)) {
+            if (std::fabs(get3DVertexPoint(c.toLow.top).z - level) < tol) return c.toLow;
+            if (std::fabs(get3DVertexPoint(c.toHigh.top).z - level) < tol) return c.toHigh;
+        }
+        if (c.high == ground && std::fabs(get3DVertexPoint(c.low.top).z - level) < tol) return c.low;
+    }
+    if (std::fabs(g.z - level) < tol) return {ground, 0};
     const Site3DHandle t = lists.vertexAt(Point3D{g.x, g.y, level});
     return {t, t != 0 ? add3DEdge(ground, t) : 0};
 }
 
-void addWallFace(std::initializer_list<Site3DHandle> edges, int body, int mode) {
+// The column on ground vertex g through the levels lo < hi (see
+// SharedColumn).
+void addSharedColumn(RecordLists& lists, Site3DHandle g, double lo, double hi) {
+    const Point3D p = get3DVertexPoint(g);
+    const double tol = modelTolerance();
+    for (const SharedColumn& c : sharedColumns)
+        if (samePoint3D(c.ground, p)) return;
+    const auto at = [&](double z) { return std::fabs(p.z - z) < tol ? g : lists.vertexAt({p.x, p.y, z}); };
+    const Site3DHandle atLo = at(lo), atHi = at(hi);
+    std::vector<std::pair<double, Site3DHandle>> column = {{p.z, g}, {lo, atLo}, {hi, atHi}};
+    std::sort(column.begin(), column.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    column.erase(std::unique(column.begin(), column.end(),
+                             [](const auto& a, const auto& b) { return a.second == b.second; }),
+                 column.end());
+    std::vector<Site3DHandle> edges;
+    for (std::size_t i = 0; i + 1 < column.size(); ++i)
+        edges.push_back(add3DEdge(column[i].second, column[i + 1].second));
+    const auto index = [&column](Site3DHandle v) {
+        std::size_t i = 0;
+        while (i < column.size() && column[i].second != v) ++i;
+        return i;
+    };
+    // The column's edges from vertex `from` to vertex `to`.
+    const auto chain = [&](Site3DHandle from, Site3DHandle to) {
+        WallTop w{to, 0, 0};
+        const std::size_t i = index(from), j = index(to);
+        if (i < j) {
+            w.vertical = edges[i];
+            if (j - i > 1) w.second = edges[i + 1];
+        } else if (j < i) {
+            w.vertical = edges[i - 1];
+            if (i - j > 1) w.second = edges[i - 2];
+        }
+        return w;
+    };
+    sharedColumns.push_back({p, chain(g, atLo), chain(g, atHi), atHi, chain(atHi, atLo)});
+}
+
+void addWallFace(std::initializer_list<Site3DHandle> edges, int body, int mode,
+                 std::initializer_list<Site3DHandle> seconds = {}) {
     if (mode == kVolumeMode) return;
     IntList loop = newIntList();
     for (Site3DHandle e : edges) intListAppend(loop, e);
+    for (Site3DHandle e : seconds)
+        if (e != 0) intListAppend(loop, e);
     add3DFace(loop, body, kOrientByNeighbours, static_cast<int>(FaceKind::FirstWall), 0);
     disposeIntList(loop);
 }
@@ -438,25 +531,66 @@ void wallOfEdge(RecordLists& lists, Site3DHandle edge, Site3DHandle s, Site3DHan
         const Site3DHandle vx = lists.vertexAt(x);
         const Site3DHandle topToX = add3DEdge(atP.top, vx), sToX = add3DEdge(s, vx);
         const Site3DHandle tToX = add3DEdge(vx, t), xToTop = add3DEdge(vx, atQ.top);
-        addWallFace({atP.vertical, topToX, sToX}, body, mode);
-        addWallFace({tToX, atQ.vertical, xToTop}, body, mode);
+        addWallFace({atP.vertical, topToX, sToX}, body, mode, {atP.second});
+        addWallFace({tToX, atQ.vertical, xToTop}, body, mode, {atQ.second});
         intListAppend(top, topToX);
         intListAppend(top, xToTop);
         return;
     }
     const Site3DHandle topEdge = add3DEdge(atP.top, atQ.top);
     if (atP.vertical == 0)
-        addWallFace({topEdge, atQ.vertical, edge}, body, mode);
+        addWallFace({topEdge, atQ.vertical, edge}, body, mode, {atQ.second});
     else if (atQ.vertical == 0)
-        addWallFace({atP.vertical, topEdge, edge}, body, mode);
+        addWallFace({atP.vertical, topEdge, edge}, body, mode, {atP.second});
     else
-        addWallFace({atP.vertical, topEdge, atQ.vertical, edge}, body, mode);
+        addWallFace({atP.vertical, topEdge, atQ.vertical, edge}, body, mode, {atP.second, atQ.second});
     intListAppend(top, topEdge);
 }
 
-bool samePoint3D(const Point3D& a, const Point3D& b) {
-    const double tol = modelTolerance();
-    return std::fabs(a.x - b.x) < tol && std::fabs(a.y - b.y) < tol && std::fabs(a.z - b.z) < tol;
+// The level the wall of outline edge e (of outline u) rises to: its
+// outline's, or in a model run, where e runs on the site's wall under a
+// record standing on u lower than u, that record's level there, so that the
+// record steps down on the site's wall instead of standing over this wall.
+double wallLevel(int record, int u, Site3DHandle e, int mode) {
+    const double level = outlineInfo(record, u).level;
+    if (mode == kVolumeMode) return level;
+    const Point3D p = get3DVertexPoint(get3DEdgeStart(e)), q = get3DVertexPoint(get3DEdgeEnd(e));
+    const Point3D middle{(p.x + q.x) / 2.0, (p.y + q.y) / 2.0, 0.0};
+    for (int n = 0; n < countPlateauRecords(record, u); ++n) {
+        const int nested = findPlateauRecord(record, u, n);
+        LevelPolyline base;
+        if (!baseOf(nested, base) || pointInPolygonXY(middle.x, middle.y, base.points, base.count) <= 0)
+            continue;
+        const int w = recordOutlineAt(nested, middle);
+        if (w < 0) continue;
+        const double lower = outlineInfo(nested, w).level;
+        if (lower < level - modelTolerance()) return lower;
+    }
+    return level;
+}
+
+// The columns where an outline edge whose wall steps down (wallLevel) meets
+// one of the same outline that does not.
+void stepColumns(int record, IntList outlineEdges, int mode, RecordLists& lists) {
+    if (mode == kVolumeMode) return;
+    const int count = intListCount(outlineEdges);
+    for (int i = 1; i <= count; ++i) {
+        const Site3DHandle e = intListItem(outlineEdges, i);
+        const int u = edgeBuilderWord(e);
+        const double level = outlineInfo(record, u).level, lower = wallLevel(record, u, e, mode);
+        if (std::fabs(lower - level) < modelTolerance()) continue;
+        for (Site3DHandle end : {get3DEdgeStart(e), get3DEdgeEnd(e)})
+            for (int j = 1; j <= count; ++j) {
+                const Site3DHandle f = intListItem(outlineEdges, j);
+                if (f == e || edgeBuilderWord(f) != u ||
+                    std::fabs(wallLevel(record, u, f, mode) - level) >= modelTolerance())
+                    continue;
+                const Point3D at = get3DVertexPoint(end);
+                if (samePoint3D(get3DVertexPoint(get3DEdgeStart(f)), at) ||
+                    samePoint3D(get3DVertexPoint(get3DEdgeEnd(f)), at))
+                    addSharedColumn(lists, end, lower, level);
+            }
+    }
 }
 
 // The walls along the record's outline edges, ring by ring: each edge rises
@@ -477,7 +611,8 @@ int recordWalls(int record, IntList outlineEdges, int mode, RecordLists& lists) 
         const Site3DHandle first = s;
         int u = edgeBuilderWord(e);
         const int firstOutline = u;
-        const WallTop firstTop = wallTopAt(lists, first, outlineInfo(record, u).level);
+        const double firstLevel = wallLevel(record, u, e, mode);
+        const WallTop firstTop = wallTopAt(lists, first, firstLevel);
         const double firstAngle = directionAngle(get3DVertexPoint(s), get3DVertexPoint(t));
         WallTop atP = firstTop;
         // Every step takes an edge out of the walk, so the ring ends within
@@ -485,19 +620,36 @@ int recordWalls(int record, IntList outlineEdges, int mode, RecordLists& lists) 
         for (int guard = 0; guard < edgeCount && e != 0; ++guard) {
             removeFromList(walk, e);
             const OutlineInfo here = outlineInfo(record, u);
-            const bool closing = samePoint3D(get3DVertexPoint(t), get3DVertexPoint(first));
-            Site3DHandle joint = t, next = 0;
+            const double hereLevel = wallLevel(record, u, e, mode);
+            // A ring that steps down on a column goes on from the column's
+            // other end.
+            const Site3DHandle across = acrossColumn(t);
+            const bool atFirst = samePoint3D(get3DVertexPoint(t), get3DVertexPoint(first));
+            const bool closing = atFirst || (across != 0 &&
+                                             samePoint3D(get3DVertexPoint(across), get3DVertexPoint(first)));
+            Site3DHandle joint = t, next = 0, nextStart = t;
             int position = 0;
             std::uint8_t reversed = 0;
             if (!closing) {
                 findNextLoopEdge(walk, joint, next, position, reversed);
+                if (next == 0 && across != 0) {
+                    joint = nextStart = across;
+                    findNextLoopEdge(walk, joint, next, position, reversed);
+                }
                 if (next == 0 && intListCount(walk) > 0) return kDone;
             }
             const int nextOutline = closing ? firstOutline : next != 0 ? edgeBuilderWord(next) : u;
-            WallTop atQ = closing && firstOutline == u ? firstTop : wallTopAt(lists, t, here.level);
-            WallTop onward = atQ;
-            const double nextLevel = outlineInfo(record, nextOutline).level;
-            if (std::fabs(nextLevel - here.level) >= modelTolerance()) {
+            WallTop atQ = atFirst && firstOutline == u && std::fabs(firstLevel - hereLevel) < modelTolerance()
+                              ? firstTop
+                              : wallTopAt(lists, t, hereLevel);
+            WallTop onward = nextStart != t ? wallTopAt(lists, nextStart, hereLevel) : atQ;
+            const double nextLevel = closing     ? firstLevel
+                                     : next != 0 ? wallLevel(record, nextOutline, next, mode)
+                                                 : hereLevel;
+            if (nextOutline == u && std::fabs(nextLevel - hereLevel) >= modelTolerance()) {
+                // A column stands here (stepColumns).
+                onward = closing ? firstTop : wallTopAt(lists, t, nextLevel);
+            } else if (std::fabs(nextLevel - hereLevel) >= modelTolerance()) {
                 onward = closing ? firstTop : wallTopAt(lists, t, nextLevel);
                 if (atQ.top != onward.top && atQ.top != 0 && onward.top != 0)
                     intListAppend(lists.steps(), add3DEdge(atQ.top, onward.top));
@@ -512,7 +664,7 @@ int recordWalls(int record, IntList outlineEdges, int mode, RecordLists& lists) 
             if (mode != kVolumeMode && !modelProgressTick()) return kCancelled;
             if (closing || next == 0) break;
             atP = onward;
-            s = t;
+            s = nextStart;
             t = joint;
             e = next;
             u = nextOutline;
@@ -602,6 +754,13 @@ int buildPlateauRecordFaces(int record, IntList outlineEdges, int mode) {
     }
     const int outlines = plateauOutlineCount(record);
     RecordLists lists(outlines);
+    // The columns of this record's walls serve the records standing on it
+    // and go with this call.
+    struct ColumnScope {
+        std::size_t size = sharedColumns.size();
+        ~ColumnScope() { sharedColumns.resize(size); }
+    } columnScope;
+    stepColumns(record, outlineEdges, mode, lists);
     if (recordWalls(record, outlineEdges, mode, lists) == kCancelled) return kCancelled;
     linkSteps(record, mode, lists);
     const SiteBoundaryArea site;

@@ -1101,6 +1101,8 @@ void closeOnBoundary(IntList outline, Site3DHandle e, int row, const Top& top, i
     }
     if (parts.empty()) parts = {e};
     for (Site3DHandle part : parts) {
+        noteBoundaryUnderFeature(part, top(get3DVertexPoint(get3DEdgeStart(part))),
+                                 top(get3DVertexPoint(get3DEdgeEnd(part))));
         if (word >= 0) setEdgeBuilderWord(part, word);
         intListAppend(boundaryOutlineEdges(), part);
         intListAppend(outline, part);

@@ -12,6 +12,7 @@
 #include "view3d/cell_fragments.h"
 #include "view3d/cell_volume.h"
 #include "view3d/outline_faces.h"
+#include "view3d/outline_walls.h"
 #include "view3d/site_model_open.h"
 
 namespace {
@@ -450,6 +451,9 @@ bool samePoint3D(const Point3D& a, const Point3D& b) {
 WallTop wallTopAt(RecordLists& lists, Site3DHandle ground, double level) {
     const Point3D g = get3DVertexPoint(ground);
     const double tol = modelTolerance();
+    Site3DHandle onBoundary = 0, down = 0;
+    if (boundaryTopAt(ground, onBoundary, down) && std::fabs(get3DVertexPoint(onBoundary).z - level) < tol)
+        return {onBoundary, down, 0};
     for (const SharedColumn& c : sharedColumns) {
         if (samePoint3D(c.ground, g)) {
             if (std::fabs(get3DVertexPoint(c.toLow.top).z - level) < tol) return c.toLow;
@@ -516,6 +520,12 @@ void addWallFace(std::initializer_list<Site3DHandle> edges, int body, int mode,
 void wallOfEdge(RecordLists& lists, Site3DHandle edge, Site3DHandle s, Site3DHandle t, const WallTop& atP,
                 const WallTop& atQ, int u, int body, int mode) {
     IntList top = lists.top(u);
+    // On the site's wall in cut, that wall rises to the level: its top edge
+    // is this wall's.
+    if (const Site3DHandle onBoundary = boundaryTopEdge(edge, atP.top, atQ.top)) {
+        intListAppend(top, onBoundary);
+        return;
+    }
     if (atP.vertical == 0 && atQ.vertical == 0) {
         intListAppend(top, edge);
         return;

@@ -534,9 +534,9 @@ TEST_F(SiteSolidTest, AHousePlotTheSiteCutsOnACutPlateauClosesOnTheSitesWall) {
     // plot's height over the plateau times its part in the site.  No two
     // faces cut or overlap each other: a plot lower than the plateau steps
     // down on the site's wall, which does not run up over it to the
-    // plateau's level.  (Over the plane the terrain's own faces, plot or
-    // not, meet the plateau's walls in pairs that cut each other, so the
-    // check is left out there.)
+    // plateau's level, and where the plateau lies below the ground on the
+    // site's wall (over the plane), the site's wall rises only to the
+    // plateau's level instead of running up over the plateau's wall.
     struct Case {
         const char* name;
         double (*ground)(double, double);
@@ -572,19 +572,14 @@ TEST_F(SiteSolidTest, AHousePlotTheSiteCutsOnACutPlateauClosesOnTheSitesWall) {
         const double runWithout = volumeRun();
         const Solid without = exportRun();
         expectClosed(without);
-        const bool overPlane = c.ground == +rising;
-        if (!overPlane) {
-            EXPECT_EQ(without.intersectingPairs, 0);
-        }
+        EXPECT_EQ(without.intersectingPairs, 0);
         addRecord(square(c.plot.x, c.plot.y, 6.0), c.plotLevel, kLevelPolylineHousePlot, 9.0, record, 0);
         const double plot = (c.plotLevel - 9.0) * c.plotInSite;
         EXPECT_NEAR(volumeRun() - runWithout, plot, 1e-9 * std::fabs(runWithout));
         const Solid s = exportRun();
         expectClosed(s);
         EXPECT_NEAR(s.volume - without.volume, plot, 1e-9 * without.volume);
-        if (!overPlane) {
-            EXPECT_EQ(s.intersectingPairs, 0);
-        }
+        EXPECT_EQ(s.intersectingPairs, 0);
     }
     countSelfIntersections = false;
 }

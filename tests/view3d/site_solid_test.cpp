@@ -223,6 +223,9 @@ protected:
         }
         EXPECT_LT(s.roadOffset, 1e-9);
         EXPECT_EQ(s.wallsOnJoint, 0);
+        if (s.intersectingPairs >= 0) {
+            EXPECT_EQ(s.intersectingPairs, 0);
+        }
         doc_->plateauTable.freeAll();
         for (int i = 0; i < doc_->roads.count; ++i) freeRoadRecord(tableRecord<RoadItem>(doc_->roads, i));
         doc_->roads.count = 0;
@@ -928,9 +931,18 @@ TEST_F(SiteSolidTest, RoadsCutByTheSiteBoundaryCloseOnTheBoundaryWall) {
         {"ending past the inner corner on a 2 m embankment", +flat, 22.0, false, notchedEnd, false},
         {"over an outer corner along a plane", +tilted, 0.0, false, outerCorner, false},
         {"over an outer corner on a 2 m embankment", +flat, 22.0, false, outerCorner, false},
+        {"from outside in a 2 m cut", +flat, 18.0, false, fromOutside, false},
+        {"across the site in a 2 m cut", +flat, 18.0, false, across, false},
+        {"over the inner corner in a 2 m cut", +flat, 18.0, false, innerCorner, false},
+        {"past the inner corner in a 2 m cut", +flat, 18.0, false, notched, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        // No two faces cut each other; a road in cut closes on the site's
+        // wall, which rises only to the road there.  (Where the road meets
+        // the pad, the pad's wall and the road's faces still cut each
+        // other, so the check is left out there.)
+        countSelfIntersections = !c.pad;
         installSite(site_, -20, 0, 120, 60, 71, 31, c.ground);
         setLowest(15.0);
         if (c.pad) addRecord(pad, c.level, kLevelPolylinePlateau, c.level);
@@ -958,6 +970,7 @@ TEST_F(SiteSolidTest, RoadsCutByTheSiteBoundaryCloseOnTheBoundaryWall) {
                                                double y) { return level != 0.0 ? level : ground(x, y); },
                                level == 0.0 ? &exact : nullptr);
     }
+    countSelfIntersections = false;
 }
 
 TEST_F(SiteSolidTest, VolumeRunIntegratesARoadOverTheSitesInnerCorner) {

@@ -1001,6 +1001,26 @@ TEST_F(SiteSolidTest, PathsMeetingAtAJointShareTheirEdgesThere) {
     expectPathsHoldTheRun(jointedPaths_, [](double, double) { return 2.0; });
 }
 
+TEST_F(SiteSolidTest, APathBelowTheGroundThatTheSiteCutsClosesOnTheSitesWall) {
+    // Cells of 2 x 2 under the L site, flat ground 0.5 m above a path at 0
+    // that runs out through the site's inner side (x = 63.5): the site's
+    // wall there rises only to the path, so no two faces cut each other,
+    // and the solid holds the volume run less the path's cut in the site.
+    const auto ground = [](double, double) { return 0.5; };
+    installSite(site_, 0, 0, 100, 60, 51, 31, +ground);
+    setLowest(-10.0);
+    addPath({{40.1, 40.1}, {80.7, 40.1}, {80.7, 46.3}, {40.1, 46.3}}, 0.0, 1);
+    const double run = volumeRun();
+    countSelfIntersections = true;
+    const Solid s = exportRun();
+    countSelfIntersections = false;
+    expectClosed(s);
+    EXPECT_EQ(s.intersectingPairs, 0);
+    const double above = run + 11.0 * ringArea(site_) - 0.5 * (63.5 - 40.1) * (46.3 - 40.1);
+    EXPECT_NEAR(s.volume, above, 1e-4 * above);
+    freePathRecord(tableRecord<PathItem>(doc_->paths, 0));
+    doc_->paths.count = 0;
+}
 TEST_F(SiteSolidTest, PathsOffTheGroundCloseOnTheirWalls) {
     // Cells of 2 x 2.  A path lies on the designed surface, which this
     // document leaves at 0; the ground around it lies above or below that

@@ -426,6 +426,21 @@ int buildOutlineWalls(int kind, int index, IntList chain) {
     if (kind == kBoundaryKind) {
         levelAtGround.clear();
         plainEnd.clear();
+        // Where two such edges under features of different tops meet, both
+        // keep the site's wall up to the ground.
+        std::map<Site3DHandle, double> seen;
+        std::vector<Site3DHandle> mixed;
+        for (const auto& [e, tops] : cutParts)
+            for (const auto& [v, z] :
+                 {std::pair{get3DEdgeStart(e), tops.first}, std::pair{get3DEdgeEnd(e), tops.second}}) {
+                const auto [it, fresh] = seen.emplace(v, z);
+                if (!fresh && std::fabs(it->second - z) >= modelTolerance()) mixed.push_back(v);
+            }
+        for (auto it = cutParts.begin(); it != cutParts.end();) {
+            const bool drop = std::find(mixed.begin(), mixed.end(), get3DEdgeStart(it->first)) != mixed.end() ||
+                              std::find(mixed.begin(), mixed.end(), get3DEdgeEnd(it->first)) != mixed.end();
+            it = drop ? cutParts.erase(it) : std::next(it);
+        }
         for (int i = 1; i <= intListCount(chain); ++i) {
             const Site3DHandle e = intListItem(chain, i);
             const auto cut = cutParts.find(e);

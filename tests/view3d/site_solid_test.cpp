@@ -595,8 +595,8 @@ TEST_F(SiteSolidTest, TwoCutPlateausOfDifferentLevelsTouchingOnTheSitesWallClose
     installSite(site_, 0, 0, 100, 60, 11, 7, +ground);
     setLowest(4.0);
     addRecord({{55.5, 35.5}, {74.5, 35.5}, {74.5, 45.5}, {55.5, 45.5}}, 9.0, kLevelPolylinePlateau, 12.0);
-    addRecord({{63.5, 45.5}, {74.5, 47.5}, {74.5, 55.5}, {55.5, 55.5}, {55.5, 47.5}}, 8.0, kLevelPolylinePlateau,
-              12.0);
+    addRecord({{63.5, 45.5}, {74.5, 47.5}, {74.5, 55.5}, {55.5, 55.5}, {55.5, 47.5}}, 8.0,
+              kLevelPolylinePlateau, 12.0);
     const double run = volumeRun();
     const Solid s = exportRun();
     expectClosed(s);

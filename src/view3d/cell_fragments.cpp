@@ -1047,6 +1047,14 @@ void splitEdgesAtVertex(Site3DHandle v, int row) {
     }
 }
 
+int recordOutlineAt(int index, const Point3D& p) {
+    for (int u = 0; u < plateauOutlineCount(index); ++u) {
+        LevelPolyline o;
+        if (getPlateauOutline(index, u, o) && pointInPolygonXY(p.x, p.y, o.points, o.count) > 0) return u;
+    }
+    return -1;
+}
+
 namespace {
 
 // A site-boundary edge under a feature that the site cuts: it closes the
@@ -1055,39 +1063,67 @@ namespace {
 // boundary's wall, rising to `top` (its height at a point).  Where the
 // terrain passes through that top along the edge, the edge is split at that
 // point first, so that the feature's wall (two triangles meeting there) and
-// the boundary's wall take the same two halves.  A record's edges carry
-// `word`, the outline whose level their wall rises to.
+// the boundary's wall take the same two halves; it is split as well at the
+// plan points `cuts` on it (where a record standing on the feature crosses
+// the boundary).  A record's edges carry `word`, the outline whose level
+// their wall rises to.
 template <typename Top>
-void closeOnBoundary(IntList outline, Site3DHandle e, int row, const Top& top, int word) {
+void closeOnBoundary(IntList outline, Site3DHandle e, int row, const Top& top, int word,
+                     const std::vector<Point3D>& cuts = {}) {
     const Site3DHandle s = get3DEdgeStart(e), t = get3DEdgeEnd(e);
     const Point3D p = get3DVertexPoint(s), q = get3DVertexPoint(t);
-    std::vector<Site3DHandle> parts;
+    std::vector<Point3D> points = cuts;
     Point3D x;
-    if (topCrossing(p, top(p), q, top(q), x)) {
-        const Site3DHandle middle = vertexFor(x, row);
-        const Site3DHandle first = middle ? add3DEdge(s, middle) : 0;
-        const Site3DHandle second = middle ? add3DEdge(middle, t) : 0;
-        if (first != 0 && second != 0) {
-            for (Site3DHandle half : {first, second}) set3DEdgeBuilderFlags(half, get3DEdgeBuilderFlags(e));
-            parts = {first, second};
+    if (topCrossing(p, top(p), q, top(q), x)) points.push_back(x);
+    const auto along = [&p, &q](const Point3D& a) {
+        return (a.x - p.x) * (q.x - p.x) + (a.y - p.y) * (q.y - p.y);
+    };
+    std::sort(points.begin(), points.end(),
+              [&along](const Point3D& a, const Point3D& b) { return along(a) < along(b); });
+    std::vector<Site3DHandle> parts;
+    Site3DHandle from = s;
+    for (const Point3D& c : points) {
+        if (samePlan(c, p) || samePlan(c, q) || samePlan(c, get3DVertexPoint(from))) continue;
+        const Site3DHandle middle = vertexFor(c, row);
+        const Site3DHandle part = middle ? add3DEdge(from, middle) : 0;
+        if (part == 0) break;
+        parts.push_back(part);
+        from = middle;
+    }
+    if (!parts.empty()) {
+        const Site3DHandle last = add3DEdge(from, t);
+        if (last != 0) {
+            parts.push_back(last);
+            for (Site3DHandle part : parts) set3DEdgeBuilderFlags(part, get3DEdgeBuilderFlags(e));
+        } else {
+            parts.clear();
         }
     }
     if (parts.empty()) parts = {e};
     for (Site3DHandle part : parts) {
+        noteBoundaryUnderFeature(part, top(get3DVertexPoint(get3DEdgeStart(part))),
+                                 top(get3DVertexPoint(get3DEdgeEnd(part))));
         if (word >= 0) setEdgeBuilderWord(part, word);
         intListAppend(boundaryOutlineEdges(), part);
         intListAppend(outline, part);
     }
 }
 
-// The outline of plateau record `index` whose area holds the point; -1 when
-// none does.
-int recordOutlineAt(int index, const Point3D& p) {
-    for (int u = 0; u < plateauOutlineCount(index); ++u) {
-        LevelPolyline o;
-        if (getPlateauOutline(index, u, o) && pointInPolygonXY(p.x, p.y, o.points, o.count) > 0) return u;
+// Where the base outlines of the records standing on outline u of plateau
+// record `index` cross the terrain edge p-q: the points on the edge.
+std::vector<Point3D> nestedCrossings(int index, int u, const Point3D& p, const Point3D& q) {
+    std::vector<Point3D> cuts;
+    for (int n = 0; n < countPlateauRecords(index, u); ++n) {
+        LevelPolyline base;
+        if (!getPlateauBaseOutline(findPlateauRecord(index, u, n), base)) continue;
+        for (int i = 0; i + 1 < base.count; ++i) {
+            Point3D c, d, x;
+            base.getPoint(c, i);
+            base.getPoint(d, i + 1);
+            if (segmentIntersectionZ(p, q, Point2D{c.x, c.y}, Point2D{d.x, d.y}, x)) cuts.push_back(x);
+        }
     }
-    return -1;
+    return cuts;
 }
 
 // A site-boundary edge under a road or path that the site cuts, or under a
@@ -1109,7 +1145,8 @@ void closeFeatureOnBoundary(int kind, int index, Site3DHandle e, int row) {
     }
     const double level = o.level;
     closeOnBoundary(
-        plateauOutlineEdges(index), e, row, [level](const Point3D&) { return level; }, u);
+        plateauOutlineEdges(index), e, row, [level](const Point3D&) { return level; }, u,
+        nestedCrossings(index, u, a, b));
 }
 
 }  // namespace

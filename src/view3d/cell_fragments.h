@@ -54,6 +54,10 @@ void splitEdgesAtVertex(Site3DHandle v, int row);
 // outline list), split where the terrain passes through its top.
 void separateFeatureEdges(int kind, int index, int row, bool model);
 
+// The outline of plateau record `index` whose area holds the plan point;
+// -1 when none does.
+int recordOutlineAt(int index, const Point3D& p);
+
 // The piece or pieces of one feature in the current cell: kind 3 the site
 // boundary (edges into cellEdgeList), 8 a plateau-table record, 22 a road,
 // 23 a path (edges into `featureList`).  In the model runs (mode 0 or 2) a

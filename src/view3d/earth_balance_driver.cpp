@@ -193,6 +193,7 @@ int computeEarthBalance(int mode, double* volume) {
         inputBarBeginProgress();
     }
     resetPlateauRecordVolume();
+    forgetBoundaryTops();
     double cells = 0.0;
     beginCellWalk();
     int result = walkCells(mode, nx, ny, cells);

@@ -71,11 +71,30 @@ bool onSharedBandLine(int kind, int index, const Point3D& p, const Point3D& q) {
 
 // The top of the wall at a ground vertex: the ground vertex itself where the
 // terrain lies at the top, else a new vertex at the top and the vertical
-// edge up to it.
+// edge up to it.  On the site's wall at the end of an edge under a feature
+// in cut (see cutParts), `level` is the vertex at the feature's top there
+// and `vertical` runs from it down to the base; `upper` runs from the ground
+// down to `level` where a site wall face outside the feature needs it.
 struct WallFoot {
     Site3DHandle top = 0;
     Site3DHandle vertical = 0;
+    Site3DHandle level = 0;
+    Site3DHandle upper = 0;
 };
+
+// Site-boundary edges under a feature the site cuts whose top lies below
+// the ground along them (a plateau or road in cut): the feature's top at the
+// edge's start and end.  The site's wall there rises from the base only to
+// that top, and the feature's top edge over the edge is the site wall's
+// (levelTopEdges), so no feature wall stands over the site's wall.
+std::map<Site3DHandle, std::pair<double, double>> cutParts;
+std::map<Site3DHandle, Site3DHandle> levelTopEdges;
+// Per ground vertex at the end of such an edge: the feature's top there, and
+// whether a site-boundary edge that is not under the feature ends there.
+std::map<Site3DHandle, double> levelAtGround;
+std::map<Site3DHandle, bool> plainEnd;
+// The level vertices and the ground-to-level edges made by the site's wall.
+std::map<Site3DHandle, WallFoot> levelFeet;
 
 // How one ring of the walk ended.
 enum class RingEnd { Closed, Broken, Cancelled };
@@ -92,7 +111,8 @@ public:
     // out, which makes a triangle).
     void add(std::initializer_list<Site3DHandle> edges, int body) {
         intListClear(list_);
-        for (Site3DHandle e : edges) intListAppend(list_, e);
+        for (Site3DHandle e : edges)
+            if (e != 0) intListAppend(list_, e);
         add3DFace(list_, body, kOrientByNeighbours, static_cast<int>(FaceKind::FirstWall), 0);
     }
 
@@ -128,6 +148,27 @@ WallFoot WallWalk::footAt(Site3DHandle ground) const {
     const Point3D top{g.x, g.y, wallElevation(kind_, index_, g)};
     if (samePoint(g, top)) return {ground, 0};
     if (isBand(kind_)) {
+        const auto it = levelFeet.find(ground);
+        if (it != levelFeet.end() && samePoint(get3DVertexPoint(it->second.level), top))
+            return {it->second.level, it->second.upper};
+    }
+    if (kind_ == kBoundaryKind) {
+        const auto level = levelAtGround.find(ground);
+        if (level != levelAtGround.end()) {
+            // The column ground - feature top - base: the site wall faces
+            // under the feature take the part below the top.
+            const Site3DHandle base = add3DVertex(top.x, top.y, top.z);
+            WallFoot foot{base, 0, ground, 0};
+            if (std::fabs(g.z - level->second) >= modelTolerance()) {
+                foot.level = add3DVertex(g.x, g.y, level->second);
+                if (plainEnd.count(ground) != 0) foot.upper = add3DEdge(ground, foot.level);
+            }
+            foot.vertical = add3DEdge(foot.level, base);
+            levelFeet[ground] = foot;
+            return foot;
+        }
+    }
+    if (isBand(kind_)) {
         const auto it = bandWallFeet.find(ground);
         if (it != bandWallFeet.end() && samePoint(get3DVertexPoint(it->second.first), top))
             return {it->second.first, it->second.second};
@@ -151,6 +192,11 @@ bool WallWalk::topOfSharedLine(Site3DHandle s, Site3DHandle t, const WallFoot& a
     return true;
 }
 
+bool topEdgeJoins(Site3DHandle e, Site3DHandle a, Site3DHandle b) {
+    const Site3DHandle s = get3DEdgeStart(e), t = get3DEdgeEnd(e);
+    return (s == a && t == b) || (s == b && t == a);
+}
+
 // A top edge over a site-boundary edge (where the site cuts a road or path)
 // is marked as the edge under it is, so the band's faces know where the
 // site closes it.
@@ -163,6 +209,22 @@ void markTop(Site3DHandle edge, Site3DHandle top) {
 // or edges go into the chain.
 void WallWalk::wallOfEdge(Site3DHandle edge, bool reversed, Site3DHandle s, Site3DHandle t, const WallFoot& atP,
                           const WallFoot& atQ) {
+    if (kind_ == kBoundaryKind && cutParts.count(edge) != 0 && atP.level != 0 && atQ.level != 0) {
+        // Under a feature in cut: from the base up to the feature's top.
+        const Site3DHandle level = add3DEdge(atP.level, atQ.level), base = add3DEdge(atP.top, atQ.top);
+        levelTopEdges[edge] = level;
+        face_.add({atP.vertical, base, atQ.vertical, level}, body_);
+        intListAppend(chain_, base);
+        return;
+    }
+    if (isBand(kind_)) {
+        const auto it = levelTopEdges.find(edge);
+        if (it != levelTopEdges.end() && topEdgeJoins(it->second, atP.top, atQ.top)) {
+            markTop(edge, it->second);
+            intListAppend(chain_, it->second);
+            return;
+        }
+    }
     if (atP.vertical == 0 && atQ.vertical == 0) {
         intListAppend(chain_, edge);
         return;
@@ -197,7 +259,7 @@ void WallWalk::wallOfEdge(Site3DHandle edge, bool reversed, Site3DHandle s, Site
     else if (atQ.vertical == 0)
         face_.add({atP.vertical, top, edge}, body_);
     else
-        face_.add({atP.vertical, top, atQ.vertical, edge}, body_);
+        face_.add({atP.upper, atP.vertical, top, atQ.vertical, atQ.upper, edge}, body_);
     intListAppend(chain_, top);
 }
 
@@ -333,7 +395,64 @@ void startBandWalls(const std::vector<int>& roads, const std::vector<int>& paths
         }
 }
 
+void forgetBoundaryTops() {
+    cutParts.clear();
+    levelTopEdges.clear();
+    levelAtGround.clear();
+    plainEnd.clear();
+    levelFeet.clear();
+}
+
+void noteBoundaryUnderFeature(Site3DHandle edge, double topAtStart, double topAtEnd) {
+    const double a = get3DVertexPoint(get3DEdgeStart(edge)).z - topAtStart,
+                 b = get3DVertexPoint(get3DEdgeEnd(edge)).z - topAtEnd, tol = modelTolerance();
+    if (a > -tol && b > -tol && (a > tol || b > tol)) cutParts[edge] = {topAtStart, topAtEnd};
+}
+
+bool boundaryTopAt(Site3DHandle ground, Site3DHandle& top, Site3DHandle& vertical) {
+    const auto it = levelFeet.find(ground);
+    if (it == levelFeet.end()) return false;
+    top = it->second.level;
+    vertical = it->second.upper;
+    return true;
+}
+
+Site3DHandle boundaryTopEdge(Site3DHandle edge, Site3DHandle a, Site3DHandle b) {
+    const auto it = levelTopEdges.find(edge);
+    return it != levelTopEdges.end() && topEdgeJoins(it->second, a, b) ? it->second : 0;
+}
+
 int buildOutlineWalls(int kind, int index, IntList chain) {
+    if (kind == kBoundaryKind) {
+        levelAtGround.clear();
+        plainEnd.clear();
+        // Where two such edges under features of different tops meet, both
+        // keep the site's wall up to the ground.
+        std::map<Site3DHandle, double> seen;
+        std::vector<Site3DHandle> mixed;
+        for (const auto& [e, tops] : cutParts)
+            for (const auto& [v, z] :
+                 {std::pair{get3DEdgeStart(e), tops.first}, std::pair{get3DEdgeEnd(e), tops.second}}) {
+                const auto [it, fresh] = seen.emplace(v, z);
+                if (!fresh && std::fabs(it->second - z) >= modelTolerance()) mixed.push_back(v);
+            }
+        for (auto it = cutParts.begin(); it != cutParts.end();) {
+            const bool drop = std::find(mixed.begin(), mixed.end(), get3DEdgeStart(it->first)) != mixed.end() ||
+                              std::find(mixed.begin(), mixed.end(), get3DEdgeEnd(it->first)) != mixed.end();
+            it = drop ? cutParts.erase(it) : std::next(it);
+        }
+        for (int i = 1; i <= intListCount(chain); ++i) {
+            const Site3DHandle e = intListItem(chain, i);
+            const auto cut = cutParts.find(e);
+            if (cut == cutParts.end()) {
+                plainEnd[get3DEdgeStart(e)] = true;
+                plainEnd[get3DEdgeEnd(e)] = true;
+                continue;
+            }
+            levelAtGround[get3DEdgeStart(e)] = cut->second.first;
+            levelAtGround[get3DEdgeEnd(e)] = cut->second.second;
+        }
+    }
     IntList walk = walkList();
     intListClear(walk);
     for (int i = 1; i <= intListCount(chain); ++i) intListAppend(walk, intListItem(chain, i));

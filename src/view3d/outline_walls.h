@@ -35,3 +35,21 @@ int buildOutlineWalls(int kind, int index, IntList chain);
 // such a line no wall stands and the two tops share their edges and
 // vertical edges.
 void startBandWalls(const std::vector<int>& roads, const std::vector<int>& paths);
+
+// The site's wall under features in cut.  Before a model run's cells:
+// forgets the edges noted in the last run.
+void forgetBoundaryTops();
+
+// A site-boundary edge under a feature the site cuts, whose top lies at the
+// given heights over its start and end: where the ground lies above that top
+// along the edge, the site's wall under it rises only to the top, and the
+// feature takes that wall's top edge instead of a wall of its own.
+void noteBoundaryUnderFeature(Site3DHandle edge, double topAtStart, double topAtEnd);
+
+// After the site's walls: at a ground vertex at the end of such an edge, the
+// vertex at the feature's top and the edge from the ground down to it (0
+// where no site wall face needs one).  False where there is no such vertex.
+bool boundaryTopAt(Site3DHandle ground, Site3DHandle& top, Site3DHandle& vertical);
+
+// The site wall's top edge over such an edge when it joins a and b; else 0.
+Site3DHandle boundaryTopEdge(Site3DHandle edge, Site3DHandle a, Site3DHandle b);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
+#include <utility>
 #include <vector>
 
 #include "database/record_access.h"
@@ -11,6 +12,7 @@
 #include "view3d/cell_fragments.h"
 #include "view3d/cell_volume.h"
 #include "view3d/outline_faces.h"
+#include "view3d/outline_walls.h"
 #include "view3d/site_model_open.h"
 
 namespace {
@@ -29,6 +31,50 @@ double recordVolume = 0.0;
 // Nesting depth of the running call: parent words that form a cycle end
 // the recursion at the record count.
 int nestingDepth = 0;
+
+// The top of a wall at a ground vertex: the ground vertex itself where it
+// lies at the level, else a vertex at the level and the vertical edge up to
+// it; where the vertical passes a vertex of another wall's top on the way,
+// two edges, `vertical` at the ground and `second` above it.
+struct WallTop {
+    Site3DHandle top = 0;
+    Site3DHandle vertical = 0;
+    Site3DHandle second = 0;
+};
+
+// Where a record's wall on the site's wall steps down under a lower record
+// standing on it (see wallLevel), one column of vertices on the ground
+// vertex: the ground, the lower level and the record's own level, with an
+// edge between each two neighbours.  The walls on both sides take their
+// verticals from it, and the lower record's walls take the part from the
+// record's level (`high`) down to its own (`low`).  The columns live while
+// the record and the records on it are built.
+struct SharedColumn {
+    Point3D ground;
+    WallTop toLow, toHigh;
+    Site3DHandle high = 0;
+    WallTop low;
+};
+std::vector<SharedColumn> sharedColumns;
+
+// The vertex at the other end of a column's shared part from v; 0 when v
+// ends none.
+Site3DHandle acrossColumn(Site3DHandle v) {
+    for (const SharedColumn& c : sharedColumns) {
+        if (c.high == v) return c.low.top;
+        if (c.low.top == v) return c.high;
+    }
+    return 0;
+}
+
+// Vertex v, or the one across its column, whichever lies at height z; 0 when
+// neither does.
+Site3DHandle atHeight(Site3DHandle v, double z) {
+    const double tol = modelTolerance();
+    if (v == 0 || std::fabs(get3DVertexPoint(v).z - z) < tol) return v;
+    const Site3DHandle other = acrossColumn(v);
+    return other != 0 && std::fabs(get3DVertexPoint(other).z - z) < tol ? other : 0;
+}
 
 bool baseOf(int record, LevelPolyline& out) { return getPlateauBaseOutline(record, out) && out.count > 3; }
 
@@ -151,6 +197,112 @@ struct TopLists {
     }
 };
 
+void removeFromList(IntList list, Site3DHandle e) {
+    for (int i = 1; i <= intListCount(list); ++i)
+        if (intListItem(list, i) == e) {
+            intListRemoveAt(list, i);
+            return;
+        }
+}
+
+// Whether the plan point p lies on the segment a-b (within the model's
+// tolerance); `along` gets its distance from a along the segment.
+bool onPlanSegment(const Point3D& a, const Point3D& b, const Point3D& p, double& along) {
+    const double dx = b.x - a.x, dy = b.y - a.y, length = std::hypot(dx, dy), tol = modelTolerance();
+    if (length < tol) return false;
+    along = ((p.x - a.x) * dx + (p.y - a.y) * dy) / length;
+    return std::fabs((p.x - a.x) * dy - (p.y - a.y) * dx) / length < tol && along > -tol &&
+           along < length + tol;
+}
+
+// The top edges of the list lying along the plan segment a-b, in order
+// from a to b.
+std::vector<Site3DHandle> topEdgesAlong(const Point3D& a, const Point3D& b, IntList top) {
+    std::vector<std::pair<double, Site3DHandle>> found;
+    for (int i = 1; i <= intListCount(top); ++i) {
+        const Site3DHandle e = intListItem(top, i);
+        double s = 0.0, t = 0.0;
+        if (onPlanSegment(a, b, get3DVertexPoint(get3DEdgeStart(e)), s) &&
+            onPlanSegment(a, b, get3DVertexPoint(get3DEdgeEnd(e)), t))
+            found.push_back({s + t, e});
+    }
+    std::sort(found.begin(), found.end());
+    std::vector<Site3DHandle> edges;
+    for (const auto& f : found) edges.push_back(f.second);
+    return edges;
+}
+
+// The end of edge e at the plan point; 0 when neither end lies there.
+Site3DHandle endAt(Site3DHandle e, const Point3D& p) {
+    for (Site3DHandle v : {get3DEdgeStart(e), get3DEdgeEnd(e)})
+        if (samePlan(get3DVertexPoint(v), p)) return v;
+    return 0;
+}
+
+// The base outline segment of a record that the plan point lies on; -1
+// when none.
+int baseSegmentAt(const LevelPolyline& base, const Point3D& p) {
+    for (int i = 0; i + 1 < base.count; ++i) {
+        Point3D a, b;
+        double along = 0.0;
+        base.getPoint(a, i);
+        base.getPoint(b, i + 1);
+        if (onPlanSegment(a, b, p, along)) return i;
+    }
+    return -1;
+}
+
+// A record standing on the top whose base the site cuts: `piece` is the
+// part of its base inside the site (closed).  Its sides along the site's
+// wall are the top edges there (the holder's wall was split where the base
+// crosses the site boundary), so they leave the top and carry the record's
+// walls; its other sides, at level z, join the top and the record's edges.
+// False, with nothing changed, when the top has no edges along such a side.
+bool cutIntoTop(int record, const LevelPolyline& base, const std::vector<Point3D>& piece, double z, IntList top,
+                IntList recordEdges) {
+    const std::size_t n = piece.size() - 1;
+    std::vector<Site3DHandle> corner(n, 0);
+    std::vector<std::vector<Site3DHandle>> along(n);
+    std::vector<int> segment(n, -1);
+    for (std::size_t k = 0; k < n; ++k) {
+        const Point3D& a = piece[k];
+        const Point3D& b = piece[k + 1];
+        segment[k] = baseSegmentAt(base, Point3D{(a.x + b.x) / 2.0, (a.y + b.y) / 2.0, 0.0});
+        if (segment[k] >= 0) continue;
+        along[k] = topEdgesAlong(a, b, top);
+        if (along[k].empty()) return false;
+        // Under a record lower than the top, the top edges along the site's
+        // wall lie at the record's level: its corners stay on the top.
+        const Site3DHandle first = atHeight(endAt(along[k].front(), a), z),
+                           last = atHeight(endAt(along[k].back(), b), z);
+        if (first == 0 || last == 0 || (corner[k] != 0 && corner[k] != first)) return false;
+        corner[k] = first;
+        corner[(k + 1) % n] = last;
+    }
+    for (std::size_t k = 0; k < n; ++k)
+        if (corner[k] == 0) corner[k] = add3DVertex(piece[k].x, piece[k].y, z);
+    for (std::size_t k = 0; k < n; ++k) {
+        if (segment[k] < 0) {
+            const Point3D& a = piece[k];
+            const Point3D& b = piece[k + 1];
+            const int word = recordOutlineAt(record, Point3D{(a.x + b.x) / 2.0, (a.y + b.y) / 2.0, 0.0});
+            for (Site3DHandle e : along[k]) {
+                if (word >= 0) setEdgeBuilderWord(e, word);
+                removeFromList(top, e);
+                intListAppend(recordEdges, e);
+            }
+            continue;
+        }
+        const Site3DHandle e = add3DEdge(corner[k], corner[(k + 1) % n]);
+        if (e == 0) continue;
+        std::int32_t outline = 0, point = 0;
+        if (base.getEdgeLinks(outline, point, segment[k])) setEdgeBuilderWord(e, outline);
+        intListAppend(top, e);
+        intListAppend(recordEdges, e);
+    }
+    return true;
+}
+
 // The tops of outline u of the record; level x net area inside the site in
 // mode 1.  `top` holds the top edges of u's walls and link steps;
 // `nestedEdges` gets, per nested record of u, the edges of its base ring
@@ -180,6 +332,17 @@ double outlineTops(int record, int u, int mode, IntList top, const std::vector<I
     for (std::size_t v = 0; v < nested.size(); ++v) {
         LevelPolyline base;
         if (held[v].record >= 0 || outside[v] || !baseOf(nested[v], base)) continue;
+        if (mode != kVolumeMode) {
+            // A record the site cuts stands on its part inside the site.
+            std::vector<std::vector<Point3D>> pieces;
+            const std::vector<Point3D> polygon(base.pointData(), base.pointData() + base.count);
+            site.clip(polygon, [&pieces](const std::vector<Point3D>& ring, int sign) {
+                if (sign > 0) pieces.push_back(ring);
+            });
+            if (pieces.size() == 1 && pieces.front().size() > 3 &&
+                cutIntoTop(nested[v], base, pieces.front(), z, top, nestedEdges[v]))
+                continue;
+        }
         IntList ring = newIntList();
         ringAtLevel(base, z, kEdgeHoleOutline, ring, nestedEdges[v]);
         std::vector<Site3DHandle> rest;
@@ -280,25 +443,74 @@ OutlineInfo outlineInfo(int record, int u) {
 
 int wallBody(const OutlineInfo& o) { return o.kind == kLevelPolylinePlateau ? kPlateauBody : kOtherWallBody; }
 
-// The top of a wall at a ground vertex: the ground vertex itself where it
-// lies at the level, else a vertex at the level and the vertical edge up to
-// it.
-struct WallTop {
-    Site3DHandle top = 0;
-    Site3DHandle vertical = 0;
-};
+bool samePoint3D(const Point3D& a, const Point3D& b) {
+    const double tol = modelTolerance();
+    return std::fabs(a.x - b.x) < tol && std::fabs(a.y - b.y) < tol && std::fabs(a.z - b.z) < tol;
+}
 
 WallTop wallTopAt(RecordLists& lists, Site3DHandle ground, double level) {
     const Point3D g = get3DVertexPoint(ground);
-    if (std::fabs(g.z - level) < modelTolerance()) return {ground, 0};
+    const double tol = modelTolerance();
+    Site3DHandle onBoundary = 0, down = 0;
+    if (boundaryTopAt(ground, onBoundary, down) && std::fabs(get3DVertexPoint(onBoundary).z - level) < tol)
+        return {onBoundary, down, 0};
+    for (const SharedColumn& c : sharedColumns) {
+        if (samePoint3D(c.ground, g)) {
+            if (std::fabs(get3DVertexPoint(c.toLow.top).z - level) < tol) return c.toLow;
+            if (std::fabs(get3DVertexPoint(c.toHigh.top).z - level) < tol) return c.toHigh;
+        }
+        if (c.high == ground && std::fabs(get3DVertexPoint(c.low.top).z - level) < tol) return c.low;
+    }
+    if (std::fabs(g.z - level) < tol) return {ground, 0};
     const Site3DHandle t = lists.vertexAt(Point3D{g.x, g.y, level});
     return {t, t != 0 ? add3DEdge(ground, t) : 0};
 }
 
-void addWallFace(std::initializer_list<Site3DHandle> edges, int body, int mode) {
+// The column on ground vertex g through the levels lo < hi (see
+// SharedColumn).
+void addSharedColumn(RecordLists& lists, Site3DHandle g, double lo, double hi) {
+    const Point3D p = get3DVertexPoint(g);
+    const double tol = modelTolerance();
+    for (const SharedColumn& c : sharedColumns)
+        if (samePoint3D(c.ground, p)) return;
+    const auto at = [&](double z) { return std::fabs(p.z - z) < tol ? g : lists.vertexAt({p.x, p.y, z}); };
+    const Site3DHandle atLo = at(lo), atHi = at(hi);
+    std::vector<std::pair<double, Site3DHandle>> column = {{p.z, g}, {lo, atLo}, {hi, atHi}};
+    std::sort(column.begin(), column.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    column.erase(std::unique(column.begin(), column.end(),
+                             [](const auto& a, const auto& b) { return a.second == b.second; }),
+                 column.end());
+    std::vector<Site3DHandle> edges;
+    for (std::size_t i = 0; i + 1 < column.size(); ++i)
+        edges.push_back(add3DEdge(column[i].second, column[i + 1].second));
+    const auto index = [&column](Site3DHandle v) {
+        std::size_t i = 0;
+        while (i < column.size() && column[i].second != v) ++i;
+        return i;
+    };
+    // The column's edges from vertex `from` to vertex `to`.
+    const auto chain = [&](Site3DHandle from, Site3DHandle to) {
+        WallTop w{to, 0, 0};
+        const std::size_t i = index(from), j = index(to);
+        if (i < j) {
+            w.vertical = edges[i];
+            if (j - i > 1) w.second = edges[i + 1];
+        } else if (j < i) {
+            w.vertical = edges[i - 1];
+            if (i - j > 1) w.second = edges[i - 2];
+        }
+        return w;
+    };
+    sharedColumns.push_back({p, chain(g, atLo), chain(g, atHi), atHi, chain(atHi, atLo)});
+}
+
+void addWallFace(std::initializer_list<Site3DHandle> edges, int body, int mode,
+                 std::initializer_list<Site3DHandle> seconds = {}) {
     if (mode == kVolumeMode) return;
     IntList loop = newIntList();
     for (Site3DHandle e : edges) intListAppend(loop, e);
+    for (Site3DHandle e : seconds)
+        if (e != 0) intListAppend(loop, e);
     add3DFace(loop, body, kOrientByNeighbours, static_cast<int>(FaceKind::FirstWall), 0);
     disposeIntList(loop);
 }
@@ -308,6 +520,12 @@ void addWallFace(std::initializer_list<Site3DHandle> edges, int body, int mode) 
 void wallOfEdge(RecordLists& lists, Site3DHandle edge, Site3DHandle s, Site3DHandle t, const WallTop& atP,
                 const WallTop& atQ, int u, int body, int mode) {
     IntList top = lists.top(u);
+    // On the site's wall in cut, that wall rises to the level: its top edge
+    // is this wall's.
+    if (const Site3DHandle onBoundary = boundaryTopEdge(edge, atP.top, atQ.top)) {
+        intListAppend(top, onBoundary);
+        return;
+    }
     if (atP.vertical == 0 && atQ.vertical == 0) {
         intListAppend(top, edge);
         return;
@@ -323,33 +541,66 @@ void wallOfEdge(RecordLists& lists, Site3DHandle edge, Site3DHandle s, Site3DHan
         const Site3DHandle vx = lists.vertexAt(x);
         const Site3DHandle topToX = add3DEdge(atP.top, vx), sToX = add3DEdge(s, vx);
         const Site3DHandle tToX = add3DEdge(vx, t), xToTop = add3DEdge(vx, atQ.top);
-        addWallFace({atP.vertical, topToX, sToX}, body, mode);
-        addWallFace({tToX, atQ.vertical, xToTop}, body, mode);
+        addWallFace({atP.vertical, topToX, sToX}, body, mode, {atP.second});
+        addWallFace({tToX, atQ.vertical, xToTop}, body, mode, {atQ.second});
         intListAppend(top, topToX);
         intListAppend(top, xToTop);
         return;
     }
     const Site3DHandle topEdge = add3DEdge(atP.top, atQ.top);
     if (atP.vertical == 0)
-        addWallFace({topEdge, atQ.vertical, edge}, body, mode);
+        addWallFace({topEdge, atQ.vertical, edge}, body, mode, {atQ.second});
     else if (atQ.vertical == 0)
-        addWallFace({atP.vertical, topEdge, edge}, body, mode);
+        addWallFace({atP.vertical, topEdge, edge}, body, mode, {atP.second});
     else
-        addWallFace({atP.vertical, topEdge, atQ.vertical, edge}, body, mode);
+        addWallFace({atP.vertical, topEdge, atQ.vertical, edge}, body, mode, {atP.second, atQ.second});
     intListAppend(top, topEdge);
 }
 
-void removeFromList(IntList list, Site3DHandle e) {
-    for (int i = 1; i <= intListCount(list); ++i)
-        if (intListItem(list, i) == e) {
-            intListRemoveAt(list, i);
-            return;
-        }
+// The level the wall of outline edge e (of outline u) rises to: its
+// outline's, or in a model run, where e runs on the site's wall under a
+// record standing on u lower than u, that record's level there, so that the
+// record steps down on the site's wall instead of standing over this wall.
+double wallLevel(int record, int u, Site3DHandle e, int mode) {
+    const double level = outlineInfo(record, u).level;
+    if (mode == kVolumeMode) return level;
+    const Point3D p = get3DVertexPoint(get3DEdgeStart(e)), q = get3DVertexPoint(get3DEdgeEnd(e));
+    const Point3D middle{(p.x + q.x) / 2.0, (p.y + q.y) / 2.0, 0.0};
+    for (int n = 0; n < countPlateauRecords(record, u); ++n) {
+        const int nested = findPlateauRecord(record, u, n);
+        LevelPolyline base;
+        if (!baseOf(nested, base) || pointInPolygonXY(middle.x, middle.y, base.points, base.count) <= 0)
+            continue;
+        const int w = recordOutlineAt(nested, middle);
+        if (w < 0) continue;
+        const double lower = outlineInfo(nested, w).level;
+        if (lower < level - modelTolerance()) return lower;
+    }
+    return level;
 }
 
-bool samePoint3D(const Point3D& a, const Point3D& b) {
-    const double tol = modelTolerance();
-    return std::fabs(a.x - b.x) < tol && std::fabs(a.y - b.y) < tol && std::fabs(a.z - b.z) < tol;
+// The columns where an outline edge whose wall steps down (wallLevel) meets
+// one of the same outline that does not.
+void stepColumns(int record, IntList outlineEdges, int mode, RecordLists& lists) {
+    if (mode == kVolumeMode) return;
+    const int count = intListCount(outlineEdges);
+    for (int i = 1; i <= count; ++i) {
+        const Site3DHandle e = intListItem(outlineEdges, i);
+        const int u = edgeBuilderWord(e);
+        const double level = outlineInfo(record, u).level, lower = wallLevel(record, u, e, mode);
+        if (std::fabs(lower - level) < modelTolerance()) continue;
+        for (Site3DHandle end : {get3DEdgeStart(e), get3DEdgeEnd(e)})
+            for (int j = 1; j <= count; ++j) {
+                const Site3DHandle f = intListItem(outlineEdges, j);
+                if (f == e || edgeBuilderWord(f) != u ||
+                    std::fabs(wallLevel(record, u, f, mode) - level) >= modelTolerance())
+                    continue;
+                const Point3D at = get3DVertexPoint(end);
+                if (samePoint3D(get3DVertexPoint(get3DEdgeStart(f)), at) ||
+                    samePoint3D(get3DVertexPoint(get3DEdgeEnd(f)), at))
+                    addSharedColumn(lists, end, lower, level);
+            }
+    }
 }
 
 // The walls along the record's outline edges, ring by ring: each edge rises
@@ -370,7 +621,8 @@ int recordWalls(int record, IntList outlineEdges, int mode, RecordLists& lists) 
         const Site3DHandle first = s;
         int u = edgeBuilderWord(e);
         const int firstOutline = u;
-        const WallTop firstTop = wallTopAt(lists, first, outlineInfo(record, u).level);
+        const double firstLevel = wallLevel(record, u, e, mode);
+        const WallTop firstTop = wallTopAt(lists, first, firstLevel);
         const double firstAngle = directionAngle(get3DVertexPoint(s), get3DVertexPoint(t));
         WallTop atP = firstTop;
         // Every step takes an edge out of the walk, so the ring ends within
@@ -378,19 +630,36 @@ int recordWalls(int record, IntList outlineEdges, int mode, RecordLists& lists) 
         for (int guard = 0; guard < edgeCount && e != 0; ++guard) {
             removeFromList(walk, e);
             const OutlineInfo here = outlineInfo(record, u);
-            const bool closing = samePoint3D(get3DVertexPoint(t), get3DVertexPoint(first));
-            Site3DHandle joint = t, next = 0;
+            const double hereLevel = wallLevel(record, u, e, mode);
+            // A ring that steps down on a column goes on from the column's
+            // other end.
+            const Site3DHandle across = acrossColumn(t);
+            const bool atFirst = samePoint3D(get3DVertexPoint(t), get3DVertexPoint(first));
+            const bool closing = atFirst || (across != 0 &&
+                                             samePoint3D(get3DVertexPoint(across), get3DVertexPoint(first)));
+            Site3DHandle joint = t, next = 0, nextStart = t;
             int position = 0;
             std::uint8_t reversed = 0;
             if (!closing) {
                 findNextLoopEdge(walk, joint, next, position, reversed);
+                if (next == 0 && across != 0) {
+                    joint = nextStart = across;
+                    findNextLoopEdge(walk, joint, next, position, reversed);
+                }
                 if (next == 0 && intListCount(walk) > 0) return kDone;
             }
             const int nextOutline = closing ? firstOutline : next != 0 ? edgeBuilderWord(next) : u;
-            WallTop atQ = closing && firstOutline == u ? firstTop : wallTopAt(lists, t, here.level);
-            WallTop onward = atQ;
-            const double nextLevel = outlineInfo(record, nextOutline).level;
-            if (std::fabs(nextLevel - here.level) >= modelTolerance()) {
+            WallTop atQ = atFirst && firstOutline == u && std::fabs(firstLevel - hereLevel) < modelTolerance()
+                              ? firstTop
+                              : wallTopAt(lists, t, hereLevel);
+            WallTop onward = nextStart != t ? wallTopAt(lists, nextStart, hereLevel) : atQ;
+            const double nextLevel = closing     ? firstLevel
+                                     : next != 0 ? wallLevel(record, nextOutline, next, mode)
+                                                 : hereLevel;
+            if (nextOutline == u && std::fabs(nextLevel - hereLevel) >= modelTolerance()) {
+                // A column stands here (stepColumns).
+                onward = closing ? firstTop : wallTopAt(lists, t, nextLevel);
+            } else if (std::fabs(nextLevel - hereLevel) >= modelTolerance()) {
                 onward = closing ? firstTop : wallTopAt(lists, t, nextLevel);
                 if (atQ.top != onward.top && atQ.top != 0 && onward.top != 0)
                     intListAppend(lists.steps(), add3DEdge(atQ.top, onward.top));
@@ -405,7 +674,7 @@ int recordWalls(int record, IntList outlineEdges, int mode, RecordLists& lists) 
             if (mode != kVolumeMode && !modelProgressTick()) return kCancelled;
             if (closing || next == 0) break;
             atP = onward;
-            s = t;
+            s = nextStart;
             t = joint;
             e = next;
             u = nextOutline;
@@ -495,6 +764,13 @@ int buildPlateauRecordFaces(int record, IntList outlineEdges, int mode) {
     }
     const int outlines = plateauOutlineCount(record);
     RecordLists lists(outlines);
+    // The columns of this record's walls serve the records standing on it
+    // and go with this call.
+    struct ColumnScope {
+        std::size_t size = sharedColumns.size();
+        ~ColumnScope() { sharedColumns.resize(size); }
+    } columnScope;
+    stepColumns(record, outlineEdges, mode, lists);
     if (recordWalls(record, outlineEdges, mode, lists) == kCancelled) return kCancelled;
     linkSteps(record, mode, lists);
     const SiteBoundaryArea site;

@@ -4,7 +4,9 @@
 // site's volume run (mode 1) less the slab under the model's base.
 #include <CGAL/Polygon_mesh_processing/connected_components.h>
 #include <CGAL/Polygon_mesh_processing/measure.h>
+#include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
 #include <CGAL/Polygon_mesh_processing/orientation.h>
+#include <CGAL/Polygon_mesh_processing/self_intersections.h>
 #include <CGAL/Polygon_mesh_processing/triangulate_faces.h>
 #include <CGAL/Simple_cartesian.h>
 #include <CGAL/Surface_mesh.h>
@@ -16,6 +18,8 @@
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "earth_balance_site.h"
 #include "face_corners.h"
@@ -49,7 +53,36 @@ struct Solid {
     double roadOffset = 0.0;
     // Wall faces standing on the line that `onJoint` tells.
     int wallsOnJoint = 0;
+    // Pairs of triangles that cut or overlap each other (counted only when
+    // `countSelfIntersections` is set); -1 when not counted.
+    int intersectingPairs = -1;
 };
+
+// Whether readSolid counts the triangles that intersect each other.
+bool countSelfIntersections = false;
+
+// The pairs of triangles of the triangulated mesh that intersect, decided
+// with exact predicates so that faces sharing an edge or a corner in one
+// plane are not reported.
+int intersectingPairsOf(const Mesh& triangles) {
+    using Exact = CGAL::Exact_predicates_inexact_constructions_kernel;
+    using ExactMesh = CGAL::Surface_mesh<Exact::Point_3>;
+    ExactMesh mesh;
+    std::map<Mesh::Vertex_index, ExactMesh::Vertex_index> vertices;
+    for (Mesh::Vertex_index v : triangles.vertices()) {
+        const Kernel::Point_3& p = triangles.point(v);
+        vertices[v] = mesh.add_vertex(Exact::Point_3(p.x(), p.y(), p.z()));
+    }
+    for (Mesh::Face_index f : triangles.faces()) {
+        std::vector<ExactMesh::Vertex_index> corners;
+        for (Mesh::Vertex_index v : CGAL::vertices_around_face(triangles.halfedge(f), triangles))
+            corners.push_back(vertices[v]);
+        mesh.add_face(corners);
+    }
+    std::vector<std::pair<ExactMesh::Face_index, ExactMesh::Face_index>> pairs;
+    PMP::self_intersections(mesh, std::back_inserter(pairs));
+    return static_cast<int>(pairs.size());
+}
 
 // The height of the road where the run checks its faces; none when empty.
 std::function<double(double, double)> roadHeight;
@@ -100,6 +133,7 @@ Solid readSolid() {
         PMP::triangulate_faces(mesh);
         s.outward = PMP::is_outward_oriented(mesh);
         s.volume = PMP::volume(mesh);
+        if (countSelfIntersections) s.intersectingPairs = intersectingPairsOf(mesh);
     }
     return s;
 }
@@ -189,6 +223,9 @@ protected:
         }
         EXPECT_LT(s.roadOffset, 1e-9);
         EXPECT_EQ(s.wallsOnJoint, 0);
+        if (s.intersectingPairs >= 0) {
+            EXPECT_EQ(s.intersectingPairs, 0);
+        }
         doc_->plateauTable.freeAll();
         for (int i = 0; i < doc_->roads.count; ++i) freeRoadRecord(tableRecord<RoadItem>(doc_->roads, i));
         doc_->roads.count = 0;
@@ -490,6 +527,81 @@ TEST_F(SiteSolidTest, AHousePlotOutsideTheSiteOnACutPlateauLeavesNothingOutsideI
         expectClosed(s);
         EXPECT_NEAR(s.volume, exact, 1e-9 * exact);
     }
+}
+TEST_F(SiteSolidTest, AHousePlotTheSiteCutsOnACutPlateauClosesOnTheSitesWall) {
+    // Cells of 10 x 10 under the L site, a plateau at 9 that the L's inner
+    // side (x = 63.5) cuts and a 6 x 6 house plot on it that the same side
+    // cuts, 3 x 6 of it inside.  The plot's walls stop at the site's wall,
+    // which takes the step between its top and the plateau's.  Against the
+    // same run without the plot, the solid and the volume run gain the
+    // plot's height over the plateau times its part in the site.  No two
+    // faces cut or overlap each other: a plot lower than the plateau steps
+    // down on the site's wall, which does not run up over it to the
+    // plateau's level, and where the plateau lies below the ground on the
+    // site's wall (over the plane), the site's wall rises only to the
+    // plateau's level instead of running up over the plateau's wall.
+    struct Case {
+        const char* name;
+        double (*ground)(double, double);
+        double lowest;
+        double plotLevel;
+        // The plateau's and the plot's lower left corners and the plot's
+        // area in the site.
+        double plateauY;
+        Point2D plot;
+        double plotInSite;
+    };
+    auto flat = [](double, double) { return 4.0; };
+    // Through the plateau's level at y = 44.46 on the site's inner side.
+    auto rising = [](double x, double y) { return 9.0 + 0.5 * (y - 45.0) + 0.02 * (x - 50.0); };
+    const Case cases[] = {
+        {"flat ground", +flat, 4.0, 10.5, 35.5, {60.5, 40.5}, 18.0},
+        {"a plane through the plateau's level under the plot", +rising, -14.0, 10.5, 35.5, {60.5, 40.5}, 18.0},
+        {"bumpy ground", +bumpy, 1.0, 10.5, 35.5, {60.5, 40.5}, 18.0},
+        {"bumpy ground, the plot across a grid line", +bumpy, 1.0, 11.0, 35.5, {60.5, 37.0}, 18.0},
+        {"flat ground, the plot below the plateau", +flat, 4.0, 7.5, 35.5, {60.5, 40.5}, 18.0},
+        {"bumpy ground, the plot below the plateau", +bumpy, 1.0, 8.0, 35.5, {60.5, 37.0}, 18.0},
+        {"flat ground, around the site's inner corner", +flat, 4.0, 10.5, 25.5, {60.5, 28.5}, 27.0},
+        {"bumpy ground, around the site's inner corner", +bumpy, 1.0, 10.5, 25.5, {60.5, 28.5}, 27.0},
+    };
+    countSelfIntersections = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        installSite(site_, 0, 0, 100, 60, 11, 7, c.ground);
+        setLowest(c.lowest);
+        doc_->plateauTable.freeAll();
+        const int record = addRecord(square(55.5, c.plateauY, 19.0), 9.0, kLevelPolylinePlateau,
+                                     c.ground(55.5, c.plateauY));
+        const double runWithout = volumeRun();
+        const Solid without = exportRun();
+        expectClosed(without);
+        EXPECT_EQ(without.intersectingPairs, 0);
+        addRecord(square(c.plot.x, c.plot.y, 6.0), c.plotLevel, kLevelPolylineHousePlot, 9.0, record, 0);
+        const double plot = (c.plotLevel - 9.0) * c.plotInSite;
+        EXPECT_NEAR(volumeRun() - runWithout, plot, 1e-9 * std::fabs(runWithout));
+        const Solid s = exportRun();
+        expectClosed(s);
+        EXPECT_NEAR(s.volume - without.volume, plot, 1e-9 * without.volume);
+        EXPECT_EQ(s.intersectingPairs, 0);
+    }
+    countSelfIntersections = false;
+}
+TEST_F(SiteSolidTest, TwoCutPlateausOfDifferentLevelsTouchingOnTheSitesWallClose) {
+    // Cells of 10 x 10 under the L site, flat ground at 12 over two
+    // plateaus, at 9 and at 8, that touch at one point on the site's inner
+    // side (x = 63.5, y = 45.5).  The solid closes and holds the volume
+    // run.
+    const auto ground = [](double, double) { return 12.0; };
+    installSite(site_, 0, 0, 100, 60, 11, 7, +ground);
+    setLowest(4.0);
+    addRecord({{55.5, 35.5}, {74.5, 35.5}, {74.5, 45.5}, {55.5, 45.5}}, 9.0, kLevelPolylinePlateau, 12.0);
+    addRecord({{63.5, 45.5}, {74.5, 47.5}, {74.5, 55.5}, {55.5, 55.5}, {55.5, 47.5}}, 8.0,
+              kLevelPolylinePlateau, 12.0);
+    const double run = volumeRun();
+    const Solid s = exportRun();
+    expectClosed(s);
+    const double above = run - 3.0 * ringArea(site_);
+    EXPECT_NEAR(s.volume, above, 1e-9 * above);
 }
 TEST_F(SiteSolidTest, PlateausTheSiteCutsCloseOverBumpyGround) {
     // Cells of 8.33 x 7.5 over bumpy ground under a seventeen-sided site:
@@ -836,9 +948,18 @@ TEST_F(SiteSolidTest, RoadsCutByTheSiteBoundaryCloseOnTheBoundaryWall) {
         {"ending past the inner corner on a 2 m embankment", +flat, 22.0, false, notchedEnd, false},
         {"over an outer corner along a plane", +tilted, 0.0, false, outerCorner, false},
         {"over an outer corner on a 2 m embankment", +flat, 22.0, false, outerCorner, false},
+        {"from outside in a 2 m cut", +flat, 18.0, false, fromOutside, false},
+        {"across the site in a 2 m cut", +flat, 18.0, false, across, false},
+        {"over the inner corner in a 2 m cut", +flat, 18.0, false, innerCorner, false},
+        {"past the inner corner in a 2 m cut", +flat, 18.0, false, notched, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        // No two faces cut each other; a road in cut closes on the site's
+        // wall, which rises only to the road there.  (Where the road meets
+        // the pad, the pad's wall and the road's faces still cut each
+        // other, so the check is left out there.)
+        countSelfIntersections = !c.pad;
         installSite(site_, -20, 0, 120, 60, 71, 31, c.ground);
         setLowest(15.0);
         if (c.pad) addRecord(pad, c.level, kLevelPolylinePlateau, c.level);
@@ -866,6 +987,7 @@ TEST_F(SiteSolidTest, RoadsCutByTheSiteBoundaryCloseOnTheBoundaryWall) {
                                                double y) { return level != 0.0 ? level : ground(x, y); },
                                level == 0.0 ? &exact : nullptr);
     }
+    countSelfIntersections = false;
 }
 
 TEST_F(SiteSolidTest, VolumeRunIntegratesARoadOverTheSitesInnerCorner) {
@@ -896,6 +1018,26 @@ TEST_F(SiteSolidTest, PathsMeetingAtAJointShareTheirEdgesThere) {
     expectPathsHoldTheRun(jointedPaths_, [](double, double) { return 2.0; });
 }
 
+TEST_F(SiteSolidTest, APathBelowTheGroundThatTheSiteCutsClosesOnTheSitesWall) {
+    // Cells of 2 x 2 under the L site, flat ground 0.5 m above a path at 0
+    // that runs out through the site's inner side (x = 63.5): the site's
+    // wall there rises only to the path, so no two faces cut each other,
+    // and the solid holds the volume run less the path's cut in the site.
+    const auto ground = [](double, double) { return 0.5; };
+    installSite(site_, 0, 0, 100, 60, 51, 31, +ground);
+    setLowest(-10.0);
+    addPath({{40.1, 40.1}, {80.7, 40.1}, {80.7, 46.3}, {40.1, 46.3}}, 0.0, 1);
+    const double run = volumeRun();
+    countSelfIntersections = true;
+    const Solid s = exportRun();
+    countSelfIntersections = false;
+    expectClosed(s);
+    EXPECT_EQ(s.intersectingPairs, 0);
+    const double above = run + 11.0 * ringArea(site_) - 0.5 * (63.5 - 40.1) * (46.3 - 40.1);
+    EXPECT_NEAR(s.volume, above, 1e-4 * above);
+    freePathRecord(tableRecord<PathItem>(doc_->paths, 0));
+    doc_->paths.count = 0;
+}
 TEST_F(SiteSolidTest, PathsOffTheGroundCloseOnTheirWalls) {
     // Cells of 2 x 2.  A path lies on the designed surface, which this
     // document leaves at 0; the ground around it lies above or below that

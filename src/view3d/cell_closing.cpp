@@ -71,6 +71,13 @@ bool splitOne(IntList aList, int i, Site3DHandle f, int bKind, int bIndex) {
         return false;
     }
     if ((same(p1, q1) && same(p2, q2)) || (same(p1, q2) && same(p2, q1))) {
+        // Both features' faces take one edge there.
+        if (e != f && std::minmax(get3DEdgeStart(e), get3DEdgeEnd(e)) == std::minmax(q1v, q2v)) {
+            intListRemoveAt(aList, i);
+            intListAppend(aList, f);
+            cover(f);
+            return false;
+        }
         cover(e);
         cover(f);
         return true;

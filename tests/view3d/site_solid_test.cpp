@@ -603,6 +603,22 @@ TEST_F(SiteSolidTest, TwoCutPlateausOfDifferentLevelsTouchingOnTheSitesWallClose
     const double above = run - 3.0 * ringArea(site_);
     EXPECT_NEAR(s.volume, above, 1e-9 * above);
 }
+TEST_F(SiteSolidTest, TwoCutPlateausSharingASideTheSitesWallCrossesClose) {
+    // Cells of 10 x 10 under the L site, flat ground at 12 over two
+    // plateaus, at 9 and at 8, that share their whole side y = 45.5, which
+    // the site's inner side (x = 63.5) crosses.  The solid closes and
+    // holds the volume run.
+    const auto ground = [](double, double) { return 12.0; };
+    installSite(site_, 0, 0, 100, 60, 11, 7, +ground);
+    setLowest(4.0);
+    addRecord({{55.5, 35.5}, {74.5, 35.5}, {74.5, 45.5}, {55.5, 45.5}}, 9.0, kLevelPolylinePlateau, 12.0);
+    addRecord({{55.5, 45.5}, {74.5, 45.5}, {74.5, 55.5}, {55.5, 55.5}}, 8.0, kLevelPolylinePlateau, 12.0);
+    const double run = volumeRun();
+    const Solid s = exportRun();
+    expectClosed(s);
+    const double above = run - 3.0 * ringArea(site_);
+    EXPECT_NEAR(s.volume, above, 1e-9 * above);
+}
 TEST_F(SiteSolidTest, PlateausTheSiteCutsCloseOverBumpyGround) {
     // Cells of 8.33 x 7.5 over bumpy ground under a seventeen-sided site:
     // plateaus at 3.5 whose outlines cross the site's sides at slants, the

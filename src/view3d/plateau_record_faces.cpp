@@ -205,16 +205,6 @@ void removeFromList(IntList list, Site3DHandle e) {
         }
 }
 
-// Whether the plan point p lies on the segment a-b (within the model's
-// tolerance); `along` gets its distance from a along the segment.
-bool onPlanSegment(const Point3D& a, const Point3D& b, const Point3D& p, double& along) {
-    const double dx = b.x - a.x, dy = b.y - a.y, length = std::hypot(dx, dy), tol = modelTolerance();
-    if (length < tol) return false;
-    along = ((p.x - a.x) * dx + (p.y - a.y) * dy) / length;
-    return std::fabs((p.x - a.x) * dy - (p.y - a.y) * dx) / length < tol && along > -tol &&
-           along < length + tol;
-}
-
 // The top edges of the list lying along the plan segment a-b, in order
 // from a to b.
 std::vector<Site3DHandle> topEdgesAlong(const Point3D& a, const Point3D& b, IntList top) {
@@ -222,8 +212,8 @@ std::vector<Site3DHandle> topEdgesAlong(const Point3D& a, const Point3D& b, IntL
     for (int i = 1; i <= intListCount(top); ++i) {
         const Site3DHandle e = intListItem(top, i);
         double s = 0.0, t = 0.0;
-        if (onPlanSegment(a, b, get3DVertexPoint(get3DEdgeStart(e)), s) &&
-            onPlanSegment(a, b, get3DVertexPoint(get3DEdgeEnd(e)), t))
+        if (onPlanSegment(get3DVertexPoint(get3DEdgeStart(e)), a, b, &s) &&
+            onPlanSegment(get3DVertexPoint(get3DEdgeEnd(e)), a, b, &t))
             found.push_back({s + t, e});
     }
     std::sort(found.begin(), found.end());
@@ -244,10 +234,9 @@ Site3DHandle endAt(Site3DHandle e, const Point3D& p) {
 int baseSegmentAt(const LevelPolyline& base, const Point3D& p) {
     for (int i = 0; i + 1 < base.count; ++i) {
         Point3D a, b;
-        double along = 0.0;
         base.getPoint(a, i);
         base.getPoint(b, i + 1);
-        if (onPlanSegment(a, b, p, along)) return i;
+        if (onPlanSegment(p, a, b)) return i;
     }
     return -1;
 }

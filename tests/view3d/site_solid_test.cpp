@@ -619,6 +619,46 @@ TEST_F(SiteSolidTest, TwoCutPlateausSharingASideTheSitesWallCrossesClose) {
     const double above = run - 3.0 * ringArea(site_);
     EXPECT_NEAR(s.volume, above, 1e-9 * above);
 }
+TEST_F(SiteSolidTest, TwoPlateausOfDifferentLevelsSharingASideStepOnIt) {
+    // Cells of 2 x 2 under the L site: a plateau and a lower one that share
+    // a side off the grid's lines (the whole side, or a part of the higher
+    // one's side between the lower one's corners).  No wall of either
+    // stands on the shared side: the higher one steps down there to the
+    // lower one's top, so no two faces cut or overlap each other, and the
+    // solid holds the volume run.
+    struct Case {
+        const char* name;
+        double (*ground)(double, double);
+        double high, low;
+        std::vector<Point2D> lower;
+    };
+    auto flat = [](double, double) { return 20.0; };
+    // From 24.1 to 25.4 under the plateaus.
+    auto tilted = [](double x, double y) { return 20.0 + 0.1 * x + 0.05 * y; };
+    const std::vector<Point2D> higher = {{20.3, 12.7}, {41.1, 12.7}, {41.1, 24.9}, {20.3, 24.9}};
+    const std::vector<Point2D> whole = {{20.3, 24.9}, {41.1, 24.9}, {41.1, 35.3}, {20.3, 35.3}};
+    const std::vector<Point2D> part = {{25.7, 24.9}, {36.1, 24.9}, {36.1, 35.3}, {25.7, 35.3}};
+    const Case cases[] = {
+        {"in fill on flat ground", +flat, 23.0, 21.5, whole},
+        {"in cut in flat ground", +flat, 17.0, 15.5, whole},
+        {"the lower one level with flat ground", +flat, 21.5, 20.0, whole},
+        {"in fill on a plane", +tilted, 27.5, 26.0, whole},
+        {"in cut in a plane", +tilted, 22.5, 21.0, whole},
+        {"on a plane between the levels", +tilted, 26.0, 23.5, whole},
+        {"along part of the higher one's side, in fill on flat ground", +flat, 23.0, 21.5, part},
+        {"along part of the higher one's side, in cut in a plane", +tilted, 22.5, 21.0, part},
+    };
+    countSelfIntersections = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        installSite(site_, 0, 0, 100, 60, 51, 31, c.ground);
+        setLowest(15.0);
+        addRecord(higher, c.high, kLevelPolylinePlateau, c.ground(30.0, 20.0));
+        addRecord(c.lower, c.low, kLevelPolylinePlateau, c.ground(30.0, 30.0));
+        expectSolidHoldsTheRun(nullptr);
+    }
+    countSelfIntersections = false;
+}
 TEST_F(SiteSolidTest, PlateausTheSiteCutsCloseOverBumpyGround) {
     // Cells of 8.33 x 7.5 over bumpy ground under a seventeen-sided site:
     // plateaus at 3.5 whose outlines cross the site's sides at slants, the

@@ -505,6 +505,9 @@ WallTop wallTopAt(RecordLists& lists, Site3DHandle ground, double level) {
     Site3DHandle onBoundary = 0, down = 0;
     if (boundaryTopAt(ground, onBoundary, down) && std::fabs(get3DVertexPoint(onBoundary).z - level) < tol)
         return {onBoundary, down, 0};
+    if (roadFootOnRecordSide(ground, onBoundary, down) &&
+        std::fabs(get3DVertexPoint(onBoundary).z - level) < tol)
+        return {onBoundary, down, 0};
     const auto column = levelColumns.find(ground);
     if (column != levelColumns.end()) {
         const int i = column->second.indexAt(level);
@@ -624,6 +627,10 @@ void wallOfEdge(RecordLists& lists, Site3DHandle edge, Site3DHandle s, Site3DHan
     // is this wall's.
     if (const Site3DHandle onBoundary = boundaryTopEdge(edge, atP.top, atQ.top)) {
         intListAppend(top, onBoundary);
+        return;
+    }
+    if (const Site3DHandle joined = roadTopOnRecordSide(edge, atP.top, atQ.top)) {
+        intListAppend(top, joined);
         return;
     }
     if (sharedSideTop(edge, s, t, atP, top, body, mode)) return;
@@ -769,8 +776,11 @@ int recordWalls(int record, IntList outlineEdges, int mode, RecordLists& lists) 
             const double ahead = closing     ? firstAngle
                                  : next != 0 ? directionAngle(q, get3DVertexPoint(joint))
                                              : directionAngle(p, q) + 1.0;
-            // A column's edges are corners of the other record's walls.
+            // A column's edges and a road's feet are corners of the other
+            // feature's walls.
+            Site3DHandle roadTop = 0, roadFoot = 0;
             if (atQ.vertical != 0 && levelColumns.count(t) == 0 &&
+                !roadFootOnRecordSide(t, roadTop, roadFoot) &&
                 std::fabs(directionAngle(p, q) - ahead) < kStraightDegrees)
                 hide3DEdge(atQ.vertical);
             wallOfEdge(lists, e, s, t, atP, atQ, u, wallBody(here), mode);

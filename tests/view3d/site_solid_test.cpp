@@ -853,8 +853,8 @@ TEST_F(SiteSolidTest, FeaturesOffTheGroundWithoutSlopesCloseOnWalls) {
 TEST_F(SiteSolidTest, ARoadStartingOnAPadsSideSharesItsEdge) {
     // Cells of 2 x 2.  The road's start line lies on the pad's right side
     // at the pad's level: the pad's top and the road's face meet on that
-    // line without a wall; walls stand on the other sides where the ground
-    // lies below.
+    // line without a wall, on one top edge, so no two faces cut each other;
+    // walls stand on the other sides where the ground lies below.
     struct Case {
         const char* name;
         double (*ground)(double, double);
@@ -876,6 +876,7 @@ TEST_F(SiteSolidTest, ARoadStartingOnAPadsSideSharesItsEdge) {
         {"on a pad without nodes at the road's corners", +flat, 21.0, plain},
         {"on a plane, on a pad without nodes at the road's corners", +tilted, 26.5, plain},
     };
+    countSelfIntersections = true;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         installSite(site_, 0, 0, 100, 60, 51, 31, c.ground);
@@ -886,6 +887,7 @@ TEST_F(SiteSolidTest, ARoadStartingOnAPadsSideSharesItsEdge) {
         const double level = c.level;
         expectSolidHoldsTheRun([level](double, double) { return level; });
     }
+    countSelfIntersections = false;
 }
 
 TEST_F(SiteSolidTest, RoadsMeetingAtAJointShareTheirEdgesThere) {
@@ -1009,13 +1011,12 @@ TEST_F(SiteSolidTest, RoadsCutByTheSiteBoundaryCloseOnTheBoundaryWall) {
         {"over the inner corner in a 2 m cut", +flat, 18.0, false, innerCorner, false},
         {"past the inner corner in a 2 m cut", +flat, 18.0, false, notched, false},
     };
+    // No two faces cut each other; a road in cut closes on the site's wall,
+    // which rises only to the road there, and a road ending on the pad's
+    // side meets the pad's top there on one edge.
+    countSelfIntersections = true;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        // No two faces cut each other; a road in cut closes on the site's
-        // wall, which rises only to the road there.  (Where the road meets
-        // the pad, the pad's wall and the road's faces still cut each
-        // other, so the check is left out there.)
-        countSelfIntersections = !c.pad;
         installSite(site_, -20, 0, 120, 60, 71, 31, c.ground);
         setLowest(15.0);
         if (c.pad) addRecord(pad, c.level, kLevelPolylinePlateau, c.level);

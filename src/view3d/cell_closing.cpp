@@ -12,7 +12,6 @@
 #include "view3d/boundary_grid.h"
 #include "view3d/cell_fragments.h"
 #include "terrain/grid_cells.h"
-#include "view3d/road_faces.h"
 #include "view3d/site_model_open.h"
 
 namespace {
@@ -27,11 +26,6 @@ Point3D at(Site3DHandle v) { return get3DVertexPoint(v); }
 bool same(const Point3D& a, const Point3D& b) {
     const double tol = modelTolerance();
     return std::fabs(a.x - b.x) < tol && std::fabs(a.y - b.y) < tol;
-}
-
-// Whether p lies on the segment a-b, its ends included.
-bool onSegment(const Point3D& p, const Point3D& a, const Point3D& b) {
-    return same(p, a) || same(p, b) || pointOnSegmentBox(p, a, b);
 }
 
 void cover(Site3DHandle e) { set3DEdgeBuilderFlags(e, get3DEdgeBuilderFlags(e) | kEdgeCovered); }
@@ -82,7 +76,7 @@ bool splitOne(IntList aList, int i, Site3DHandle f, int bKind, int bIndex) {
         cover(f);
         return true;
     }
-    const bool q1On = onSegment(q1, p1, p2), q2On = onSegment(q2, p1, p2);
+    const bool q1On = onPlanSegment(q1, p1, p2), q2On = onPlanSegment(q2, p1, p2);
     const bool q1End = same(q1, p1) || same(q1, p2), q2End = same(q2, p1) || same(q2, p2);
     if (same(q1, q2)) {
         if (q1End) {
@@ -125,9 +119,9 @@ bool splitOne(IntList aList, int i, Site3DHandle f, int bKind, int bIndex) {
     if ((q1On && !q1End) != (q2On && !q2End)) {
         const auto parts = splitEdge(aList, i, {q1On ? q1v : q2v});
         if (parts.size() == 2) {
-            if (onSegment(p1, q1, q2))
+            if (onPlanSegment(p1, q1, q2))
                 cover(parts[0]);
-            else if (onSegment(p2, q1, q2))
+            else if (onPlanSegment(p2, q1, q2))
                 cover(parts[1]);
         }
         return false;
@@ -144,7 +138,7 @@ bool splitOne(IntList aList, int i, Site3DHandle f, int bKind, int bIndex) {
         }
         return parts.empty();
     }
-    const bool p1On = onSegment(p1, q1, q2), p2On = onSegment(p2, q1, q2);
+    const bool p1On = onPlanSegment(p1, q1, q2), p2On = onPlanSegment(p2, q1, q2);
     if (p1On && !p2On && inside(p2, bKind, bIndex)) cover(e);
     if (p2On && !p1On && inside(p1, bKind, bIndex)) cover(e);
     return true;

@@ -533,8 +533,6 @@ Site3DHandle cellOutlineEdgeBetween(Site3DHandle a, Site3DHandle b) {
     return 0;
 }
 
-bool pointOnSegment(const Point3D& p, const Point3D& a, const Point3D& b);
-
 // Replaces edge e in the list by the two halves, where the list holds it.
 void replaceInList(IntList list, Site3DHandle e, Site3DHandle first, Site3DHandle second) {
     for (int i = 1; list && i <= intListCount(list); ++i) {
@@ -557,7 +555,7 @@ void splitOutlineEdgesAtVertex(Site3DHandle v) {
         const PlacedOutlineEdge placed = cellOutlineEdges[k];
         const Site3DHandle s = get3DEdgeStart(placed.edge), t = get3DEdgeEnd(placed.edge);
         const Point3D a = get3DVertexPoint(s), b = get3DVertexPoint(t);
-        if (s == v || t == v || samePlan(a, p) || samePlan(b, p) || !pointOnSegment(p, a, b)) continue;
+        if (s == v || t == v || samePlan(a, p) || samePlan(b, p) || !onPlanSegment(p, a, b)) continue;
         const Site3DHandle first = add3DEdge(s, v), second = add3DEdge(v, t);
         if (first == 0 || second == 0) return;
         for (Site3DHandle half : {first, second}) {
@@ -601,8 +599,6 @@ struct PieceContext {
     bool model;
 };
 
-bool pointOnSegment(const Point3D& p, const Point3D& a, const Point3D& b);
-
 // The site boundary's segments that run along x or y: only they can lie
 // along a cell side.  Taken once per walk over the cells.
 const std::vector<std::pair<Point3D, Point3D>>& axisBoundarySegments() {
@@ -628,7 +624,7 @@ bool borderStepOnBoundary(const Point3D& p, const Point3D& q) {
     if (!onCommonSide(p, q)) return false;
     const Point3D mid{(p.x + q.x) / 2.0, (p.y + q.y) / 2.0, 0.0};
     for (const auto& [a, b] : axisBoundarySegments())
-        if (pointOnSegment(p, a, b) && pointOnSegment(q, a, b) && pointOnSegment(mid, a, b)) return true;
+        if (onPlanSegment(p, a, b) && onPlanSegment(q, a, b) && onPlanSegment(mid, a, b)) return true;
     return false;
 }
 
@@ -654,7 +650,7 @@ std::vector<Site3DHandle> splitSideChain(Site3DHandle a, Site3DHandle b, int row
                                                                    : 0;
                 if (other == 0) continue;
                 const Point3D q = get3DVertexPoint(other);
-                if (other != b && !pointOnSegment(q, pa, pb)) continue;
+                if (other != b && !onPlanSegment(q, pa, pb)) continue;
                 if (std::hypot(pb.x - q.x, pb.y - q.y) >= left) continue;
                 next = e;
                 nextEnd = other;
@@ -678,7 +674,7 @@ bool outlineSegmentUnder(const FeatureEvents& f, const Point3D& p, const Point3D
         for (std::size_t k = 0; k < nodes.size(); ++k) {
             const Point3D& a = nodes[k];
             const Point3D& b = nodes[(k + 1) % nodes.size()];
-            if (pointOnSegment(p, a, b) && pointOnSegment(q, a, b) && pointOnSegment(mid, a, b)) {
+            if (onPlanSegment(p, a, b) && onPlanSegment(q, a, b) && onPlanSegment(mid, a, b)) {
                 ring = static_cast<int>(r);
                 segment = static_cast<int>(k);
                 return true;
@@ -870,16 +866,6 @@ bool emitPiece(const PieceContext& c, const std::vector<PiecePoint>& piece) {
     return made;
 }
 
-bool pointOnSegment(const Point3D& p, const Point3D& a, const Point3D& b) {
-    const double tol = modelTolerance();
-    if (p.x < std::min(a.x, b.x) - tol || p.x > std::max(a.x, b.x) + tol || p.y < std::min(a.y, b.y) - tol ||
-        p.y > std::max(a.y, b.y) + tol)
-        return false;
-    const double len = std::hypot(b.x - a.x, b.y - a.y);
-    if (len == 0.0) return samePlan(p, a);
-    return std::fabs((b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x)) / len < tol;
-}
-
 // Where the current cell lies against the site, read off its terrain piece:
 // no piece, a piece without a stretch of the site boundary, or one with.
 enum class CellInSite { Outside, Inside, Crossed };
@@ -1028,7 +1014,7 @@ void splitEdgesAtVertex(Site3DHandle v, int row) {
         const Site3DHandle s = get3DEdgeStart(e), t = get3DEdgeEnd(e);
         const Point3D a = get3DVertexPoint(s), b = get3DVertexPoint(t);
         if (s == v || t == v || samePlan(a, p) || samePlan(b, p)) return;
-        if (!pointOnSegment(p, a, b)) continue;
+        if (!onPlanSegment(p, a, b)) continue;
         // The halves may exist already: the neighbour cell split its copy of
         // a shared side at the same vertex.
         Site3DHandle first = sharedEdge(s, v, row, nullptr), second = sharedEdge(v, t, row, nullptr);

@@ -123,6 +123,7 @@ int featureFaces(int mode) {
 // cannot be cancelled; in modes 0 and 2 a cancel inside a record's walls
 // ends the run as one at the progress step after it does.
 int plateauRecordTops(int mode) {
+    findSharedRecordSides(mode);
     for (int r = 0; r < plateauRecordCount(); ++r) {
         std::int32_t parent = -1, outline = -1;
         if (!getPlateauRecordItem(r, parent, outline))

@@ -9,6 +9,7 @@
 
 #include "database/road_records.h"
 #include "database/site_queries.h"
+#include "plateaus/plateau_table.h"
 #include "view3d/plateau_record_faces.h"
 #include "view3d/road_faces.h"
 #include "view3d/site_model_open.h"
@@ -96,6 +97,14 @@ std::map<Site3DHandle, bool> plainEnd;
 // The level vertices and the ground-to-level edges made by the site's wall.
 std::map<Site3DHandle, WallFoot> levelFeet;
 
+// The outline edges of the table's records (of no item, with one outline)
+// and their levels.  Where a road ends on such a side at the record's level
+// no wall stands: the road's top edge there is the record's too, and the
+// record's walls beside it take the road's wall feet at the edge's ends.
+std::map<Site3DHandle, double> recordEdgeLevels;
+std::map<Site3DHandle, Site3DHandle> joinedTops;
+std::map<Site3DHandle, WallFoot> joinedFeet;
+
 // How one ring of the walk ended.
 enum class RingEnd { Closed, Broken, Cancelled };
 
@@ -133,6 +142,8 @@ public:
 private:
     WallFoot footAt(Site3DHandle ground) const;
     bool topOfSharedLine(Site3DHandle s, Site3DHandle t, const WallFoot& atP, const WallFoot& atQ);
+    bool topOnRecordSide(Site3DHandle edge, Site3DHandle s, Site3DHandle t, const WallFoot& atP,
+                         const WallFoot& atQ);
     void wallOfEdge(Site3DHandle edge, bool reversed, Site3DHandle s, Site3DHandle t, const WallFoot& atP,
                     const WallFoot& atQ);
 
@@ -205,6 +216,27 @@ void markTop(Site3DHandle edge, Site3DHandle top) {
         set3DEdgeBuilderFlags(top, get3DEdgeBuilderFlags(top) | kEdgeAlongBoundary);
 }
 
+// A road's outline edge on a record's side (recordEdgeLevels) where the
+// road's top lies at the record's level at both ends: no wall, and the top
+// edge between the feet is the record's as well.  False for any other edge.
+bool WallWalk::topOnRecordSide(Site3DHandle edge, Site3DHandle s, Site3DHandle t, const WallFoot& atP,
+                               const WallFoot& atQ) {
+    if (kind_ != kRoadKind || atP.upper != 0 || atQ.upper != 0) return false;
+    const auto it = recordEdgeLevels.find(edge);
+    if (it == recordEdgeLevels.end()) return false;
+    const double tol = modelTolerance();
+    if (std::fabs(get3DVertexPoint(atP.top).z - it->second) >= tol ||
+        std::fabs(get3DVertexPoint(atQ.top).z - it->second) >= tol)
+        return false;
+    const Site3DHandle top = add3DEdge(atP.top, atQ.top);
+    markTop(edge, top);
+    joinedTops[edge] = top;
+    joinedFeet[s] = atP;
+    joinedFeet[t] = atQ;
+    intListAppend(chain_, top);
+    return true;
+}
+
 // The wall under (or over) one outline edge walked from s to t; its top edge
 // or edges go into the chain.
 void WallWalk::wallOfEdge(Site3DHandle edge, bool reversed, Site3DHandle s, Site3DHandle t, const WallFoot& atP,
@@ -229,7 +261,7 @@ void WallWalk::wallOfEdge(Site3DHandle edge, bool reversed, Site3DHandle s, Site
         intListAppend(chain_, edge);
         return;
     }
-    if (topOfSharedLine(s, t, atP, atQ)) return;
+    if (topOfSharedLine(s, t, atP, atQ) || topOnRecordSide(edge, s, t, atP, atQ)) return;
     const Point3D p = get3DVertexPoint(s), q = get3DVertexPoint(t);
     const Point3D tp = get3DVertexPoint(atP.top), tq = get3DVertexPoint(atQ.top);
     Point3D x;
@@ -370,6 +402,18 @@ void startBandWalls(const std::vector<int>& roads, const std::vector<int>& paths
     sharedBandLines.clear();
     bandWallFeet.clear();
     sharedTopEdges.clear();
+    recordEdgeLevels.clear();
+    joinedTops.clear();
+    joinedFeet.clear();
+    for (int r = 0; r < plateauRecordCount(); ++r) {
+        std::int32_t parent = -1, outline = -1;
+        LevelPolyline line;
+        if (getPlateauRecordItem(r, parent, outline) || plateauOutlineCount(r) != 1 ||
+            !getPlateauOutline(r, 0, line))
+            continue;
+        const IntList edges = plateauOutlineEdges(r);
+        for (int i = 1; i <= intListCount(edges); ++i) recordEdgeLevels[intListItem(edges, i)] = line.level;
+    }
     // Each outline segment of every band, keyed by its two ends in plan
     // (the lower first): a key met twice is a shared line.  The strips of
     // one lane take the very same joint nodes, so the ends match exactly.
@@ -396,6 +440,9 @@ void startBandWalls(const std::vector<int>& roads, const std::vector<int>& paths
 }
 
 void forgetBoundaryTops() {
+    recordEdgeLevels.clear();
+    joinedTops.clear();
+    joinedFeet.clear();
     cutParts.clear();
     levelTopEdges.clear();
     levelAtGround.clear();
@@ -415,6 +462,19 @@ bool boundaryTopAt(Site3DHandle ground, Site3DHandle& top, Site3DHandle& vertica
     top = it->second.level;
     vertical = it->second.upper;
     return true;
+}
+
+bool roadFootOnRecordSide(Site3DHandle ground, Site3DHandle& top, Site3DHandle& vertical) {
+    const auto it = joinedFeet.find(ground);
+    if (it == joinedFeet.end()) return false;
+    top = it->second.top;
+    vertical = it->second.vertical;
+    return true;
+}
+
+Site3DHandle roadTopOnRecordSide(Site3DHandle edge, Site3DHandle a, Site3DHandle b) {
+    const auto it = joinedTops.find(edge);
+    return it != joinedTops.end() && topEdgeJoins(it->second, a, b) ? it->second : 0;
 }
 
 Site3DHandle boundaryTopEdge(Site3DHandle edge, Site3DHandle a, Site3DHandle b) {

@@ -33,8 +33,22 @@ int buildOutlineWalls(int kind, int index, IntList chain);
 // where two of the given (live) roads' or paths' outlines run along each
 // other from node to node, and forgets the wall feet of an earlier run.  On
 // such a line no wall stands and the two tops share their edges and
-// vertical edges.
+// vertical edges.  It also notes the outline edges of the plateau table's
+// records (of no item, with one outline): where a road ends on such a side
+// at the record's level, no wall stands there either, and the road's top
+// edge is the record's (roadTopOnRecordSide).
 void startBandWalls(const std::vector<int>& roads, const std::vector<int>& paths);
+
+// After the roads' walls: at a ground vertex at an end of a record's outline
+// edge that a road joins at the record's level, the road's wall foot there
+// (its top vertex, and the vertical edge from the ground to it, 0 where the
+// ground lies at the top).  False where there is none.  The record's walls
+// take it, so that they and the road's walls share their corner.
+bool roadFootOnRecordSide(Site3DHandle ground, Site3DHandle& top, Site3DHandle& vertical);
+
+// The road's top edge over such a record outline edge when it joins a and b;
+// else 0.  The record's top takes it instead of a wall.
+Site3DHandle roadTopOnRecordSide(Site3DHandle edge, Site3DHandle a, Site3DHandle b);
 
 // The site's wall under features in cut.  Before a model run's cells:
 // forgets the edges noted in the last run.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
+#include <map>
 #include <utility>
 #include <vector>
 
@@ -74,6 +75,67 @@ Site3DHandle atHeight(Site3DHandle v, double z) {
     if (v == 0 || std::fabs(get3DVertexPoint(v).z - z) < tol) return v;
     const Site3DHandle other = acrossColumn(v);
     return other != 0 && std::fabs(get3DVertexPoint(other).z - z) < tol ? other : 0;
+}
+
+// Sides that two records of the table (of no item, one outline each) share:
+// the cell walk gave both the same ground edges there.  Neither record
+// stands a wall of its own on such a side.  The lower record's top and the
+// higher record's step down to it meet on one edge at the lower level, and
+// the step between the two levels, the higher record's, is the only face on
+// the side: the solid lies on both sides of it from the lower level down,
+// whatever the ground does there.  Of equal levels the two tops share the
+// edge at their level and nothing stands on the side.
+struct SharedSide {
+    double low = 0.0;
+    double high = 0.0;
+    // The top edges at the two levels, made at the first record's visit.
+    Site3DHandle lowTop = 0;
+    Site3DHandle highTop = 0;
+    // The step goes in at the second visit, when the first record's top
+    // stands beside it to orient it; with the higher record's body.
+    int visits = 0;
+    int body = 0;
+};
+std::map<Site3DHandle, SharedSide> sharedSides;
+
+// At each end of such a side one column of vertices on the ground vertex
+// serves the walls of both records: the ground and the two levels from the
+// bottom, with an edge between each two neighbours.
+struct LevelColumn {
+    std::vector<std::pair<double, Site3DHandle>> vertices;
+    std::vector<Site3DHandle> edges;
+
+    int indexAt(double z) const {
+        for (std::size_t i = 0; i < vertices.size(); ++i)
+            if (std::fabs(vertices[i].first - z) < modelTolerance()) return static_cast<int>(i);
+        return -1;
+    }
+    // The column's edges from level `from` to level `to`, in that order.
+    std::vector<Site3DHandle> between(double from, double to) const {
+        const int i = indexAt(from), j = indexAt(to);
+        std::vector<Site3DHandle> chain;
+        if (i < 0 || j < 0) return chain;
+        for (int k = i; k < j; ++k) chain.push_back(edges[static_cast<std::size_t>(k)]);
+        for (int k = i; k > j; --k) chain.push_back(edges[static_cast<std::size_t>(k - 1)]);
+        return chain;
+    }
+};
+std::map<Site3DHandle, LevelColumn> levelColumns;
+
+LevelColumn makeLevelColumn(Site3DHandle ground, double low, double high) {
+    const Point3D g = get3DVertexPoint(ground);
+    LevelColumn c;
+    c.vertices.push_back({g.z, ground});
+    for (double z : {low, high}) {
+        bool known = false;
+        for (const auto& v : c.vertices) known = known || std::fabs(v.first - z) < modelTolerance();
+        if (!known) c.vertices.push_back({z, add3DVertex(g.x, g.y, z)});
+    }
+    std::sort(c.vertices.begin(), c.vertices.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (std::size_t i = 0; i + 1 < c.vertices.size(); ++i)
+        c.edges.push_back(add3DEdge(c.vertices[i].second, c.vertices[i + 1].second));
+    return c;
 }
 
 bool baseOf(int record, LevelPolyline& out) { return getPlateauBaseOutline(record, out) && out.count > 3; }
@@ -205,16 +267,6 @@ void removeFromList(IntList list, Site3DHandle e) {
         }
 }
 
-// Whether the plan point p lies on the segment a-b (within the model's
-// tolerance); `along` gets its distance from a along the segment.
-bool onPlanSegment(const Point3D& a, const Point3D& b, const Point3D& p, double& along) {
-    const double dx = b.x - a.x, dy = b.y - a.y, length = std::hypot(dx, dy), tol = modelTolerance();
-    if (length < tol) return false;
-    along = ((p.x - a.x) * dx + (p.y - a.y) * dy) / length;
-    return std::fabs((p.x - a.x) * dy - (p.y - a.y) * dx) / length < tol && along > -tol &&
-           along < length + tol;
-}
-
 // The top edges of the list lying along the plan segment a-b, in order
 // from a to b.
 std::vector<Site3DHandle> topEdgesAlong(const Point3D& a, const Point3D& b, IntList top) {
@@ -222,8 +274,8 @@ std::vector<Site3DHandle> topEdgesAlong(const Point3D& a, const Point3D& b, IntL
     for (int i = 1; i <= intListCount(top); ++i) {
         const Site3DHandle e = intListItem(top, i);
         double s = 0.0, t = 0.0;
-        if (onPlanSegment(a, b, get3DVertexPoint(get3DEdgeStart(e)), s) &&
-            onPlanSegment(a, b, get3DVertexPoint(get3DEdgeEnd(e)), t))
+        if (onPlanSegment(get3DVertexPoint(get3DEdgeStart(e)), a, b, &s) &&
+            onPlanSegment(get3DVertexPoint(get3DEdgeEnd(e)), a, b, &t))
             found.push_back({s + t, e});
     }
     std::sort(found.begin(), found.end());
@@ -244,10 +296,9 @@ Site3DHandle endAt(Site3DHandle e, const Point3D& p) {
 int baseSegmentAt(const LevelPolyline& base, const Point3D& p) {
     for (int i = 0; i + 1 < base.count; ++i) {
         Point3D a, b;
-        double along = 0.0;
         base.getPoint(a, i);
         base.getPoint(b, i + 1);
-        if (onPlanSegment(a, b, p, along)) return i;
+        if (onPlanSegment(p, a, b)) return i;
     }
     return -1;
 }
@@ -454,6 +505,18 @@ WallTop wallTopAt(RecordLists& lists, Site3DHandle ground, double level) {
     Site3DHandle onBoundary = 0, down = 0;
     if (boundaryTopAt(ground, onBoundary, down) && std::fabs(get3DVertexPoint(onBoundary).z - level) < tol)
         return {onBoundary, down, 0};
+    if (roadFootOnRecordSide(ground, onBoundary, down) &&
+        std::fabs(get3DVertexPoint(onBoundary).z - level) < tol)
+        return {onBoundary, down, 0};
+    const auto column = levelColumns.find(ground);
+    if (column != levelColumns.end()) {
+        const int i = column->second.indexAt(level);
+        if (i >= 0) {
+            const std::vector<Site3DHandle> up = column->second.between(g.z, level);
+            return {column->second.vertices[static_cast<std::size_t>(i)].second, up.empty() ? 0 : up[0],
+                    up.size() > 1 ? up[1] : 0};
+        }
+    }
     for (const SharedColumn& c : sharedColumns) {
         if (samePoint3D(c.ground, g)) {
             if (std::fabs(get3DVertexPoint(c.toLow.top).z - level) < tol) return c.toLow;
@@ -515,6 +578,46 @@ void addWallFace(std::initializer_list<Site3DHandle> edges, int body, int mode,
     disposeIntList(loop);
 }
 
+// On a side two records share (sharedSides): the lower record takes the
+// edge at its level, the higher the edge at its own; at the second of the
+// two visits the step between them goes in, the higher record's face.
+// False for any other edge.
+bool sharedSideTop(Site3DHandle edge, Site3DHandle s, Site3DHandle t, const WallTop& atP, IntList top, int body,
+                   int mode) {
+    const auto side = sharedSides.find(edge);
+    if (side == sharedSides.end()) return false;
+    const auto columnS = levelColumns.find(s), columnT = levelColumns.find(t);
+    if (columnS == levelColumns.end() || columnT == levelColumns.end()) return false;
+    const LevelColumn &atS = columnS->second, &atT = columnT->second;
+    const double tol = modelTolerance(), level = get3DVertexPoint(atP.top).z;
+    SharedSide& shared = side->second;
+    const bool isLow = std::fabs(level - shared.low) < tol, isHigh = std::fabs(level - shared.high) < tol;
+    if (!isLow && !isHigh) return false;
+    // The edge at a level between the two columns; where the ground lies at
+    // that level at both ends, the ground edge itself.
+    const auto topEdge = [&](double z) {
+        const int i = atS.indexAt(z), j = atT.indexAt(z);
+        const Site3DHandle a = atS.vertices[static_cast<std::size_t>(i)].second,
+                           b = atT.vertices[static_cast<std::size_t>(j)].second;
+        return a == s && b == t ? edge : add3DEdge(a, b);
+    };
+    if (shared.lowTop == 0) {
+        shared.lowTop = topEdge(shared.low);
+        shared.highTop = shared.high - shared.low < tol ? shared.lowTop : topEdge(shared.high);
+    }
+    intListAppend(top, isLow ? shared.lowTop : shared.highTop);
+    if (isHigh) shared.body = body;
+    if (++shared.visits != 2 || shared.highTop == shared.lowTop || mode == kVolumeMode) return true;
+    IntList loop = newIntList();
+    for (Site3DHandle e : atS.between(shared.low, shared.high)) intListAppend(loop, e);
+    intListAppend(loop, shared.highTop);
+    for (Site3DHandle e : atT.between(shared.high, shared.low)) intListAppend(loop, e);
+    intListAppend(loop, shared.lowTop);
+    add3DFace(loop, shared.body, kOrientByNeighbours, static_cast<int>(FaceKind::FirstWall), 0);
+    disposeIntList(loop);
+    return true;
+}
+
 // The wall of one ground edge from s to t between the tops at its ends;
 // its top edge (or edges) go into the outline's top list.
 void wallOfEdge(RecordLists& lists, Site3DHandle edge, Site3DHandle s, Site3DHandle t, const WallTop& atP,
@@ -526,6 +629,11 @@ void wallOfEdge(RecordLists& lists, Site3DHandle edge, Site3DHandle s, Site3DHan
         intListAppend(top, onBoundary);
         return;
     }
+    if (const Site3DHandle joined = roadTopOnRecordSide(edge, atP.top, atQ.top)) {
+        intListAppend(top, joined);
+        return;
+    }
+    if (sharedSideTop(edge, s, t, atP, top, body, mode)) return;
     if (atP.vertical == 0 && atQ.vertical == 0) {
         intListAppend(top, edge);
         return;
@@ -668,7 +776,12 @@ int recordWalls(int record, IntList outlineEdges, int mode, RecordLists& lists) 
             const double ahead = closing     ? firstAngle
                                  : next != 0 ? directionAngle(q, get3DVertexPoint(joint))
                                              : directionAngle(p, q) + 1.0;
-            if (atQ.vertical != 0 && std::fabs(directionAngle(p, q) - ahead) < kStraightDegrees)
+            // A column's edges and a road's feet are corners of the other
+            // feature's walls.
+            Site3DHandle roadTop = 0, roadFoot = 0;
+            if (atQ.vertical != 0 && levelColumns.count(t) == 0 &&
+                !roadFootOnRecordSide(t, roadTop, roadFoot) &&
+                std::fabs(directionAngle(p, q) - ahead) < kStraightDegrees)
                 hide3DEdge(atQ.vertical);
             wallOfEdge(lists, e, s, t, atP, atQ, u, wallBody(here), mode);
             if (mode != kVolumeMode && !modelProgressTick()) return kCancelled;
@@ -738,6 +851,46 @@ bool verticalSegmentIntersection(const Point3D& p1, const Point3D& p2, const Poi
         return false;
     out = {hit.z, hit.x, hit.y};
     return true;
+}
+
+void findSharedRecordSides(int mode) {
+    sharedSides.clear();
+    levelColumns.clear();
+    if (mode == kVolumeMode) return;
+    // Per ground edge, the first record that holds it and that record's level.
+    std::map<Site3DHandle, std::pair<int, double>> first;
+    for (int r = 0; r < plateauRecordCount(); ++r) {
+        std::int32_t parent = -1, outline = -1;
+        if (getPlateauRecordItem(r, parent, outline) || plateauOutlineCount(r) != 1) continue;
+        const double level = outlineInfo(r, 0).level;
+        const IntList edges = plateauOutlineEdges(r);
+        for (int i = 1; i <= intListCount(edges); ++i) {
+            const Site3DHandle e = intListItem(edges, i);
+            if (get3DEdgeBuilderFlags(e) & kEdgeAlongBoundary) continue;
+            const auto [it, fresh] = first.emplace(e, std::pair{r, level});
+            if (fresh || it->second.first == r) continue;
+            sharedSides[e] = {std::min(level, it->second.second), std::max(level, it->second.second), 0};
+        }
+    }
+    // A column holds two levels: where the sides at a ground vertex ask for
+    // others, those sides keep their walls.
+    std::map<Site3DHandle, std::pair<double, double>> levels;
+    std::vector<Site3DHandle> mixed;
+    for (const auto& [e, side] : sharedSides)
+        for (Site3DHandle v : {get3DEdgeStart(e), get3DEdgeEnd(e)}) {
+            const auto [it, fresh] = levels.emplace(v, std::pair{side.low, side.high});
+            if (!fresh && (std::fabs(it->second.first - side.low) >= modelTolerance() ||
+                           std::fabs(it->second.second - side.high) >= modelTolerance()))
+                mixed.push_back(v);
+        }
+    for (auto it = sharedSides.begin(); it != sharedSides.end();) {
+        const bool drop = std::find(mixed.begin(), mixed.end(), get3DEdgeStart(it->first)) != mixed.end() ||
+                          std::find(mixed.begin(), mixed.end(), get3DEdgeEnd(it->first)) != mixed.end();
+        it = drop ? sharedSides.erase(it) : std::next(it);
+    }
+    for (const auto& [e, side] : sharedSides)
+        for (Site3DHandle v : {get3DEdgeStart(e), get3DEdgeEnd(e)})
+            if (levelColumns.count(v) == 0) levelColumns[v] = makeLevelColumn(v, side.low, side.high);
 }
 
 double plateauRecordVolume() { return recordVolume; }

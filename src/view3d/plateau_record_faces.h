@@ -14,6 +14,14 @@
 double plateauRecordVolume();
 void resetPlateauRecordVolume();
 
+// Before the records' walls of a model run (modes 0 and 2): finds the sides
+// that two records of the table share (of no item, with one outline each;
+// the cell walk gave both the same ground edges there).  No wall stands on
+// such a side: the lower record's top and the higher record's step down to
+// it meet on one edge, and the step between the two levels is the only face
+// there.  A volume run forgets them.
+void findSharedRecordSides(int mode);
+
 // The walls, steps and tops of record `record` and, recursively, of the
 // records nested on it.  `outlineEdges` are the record's outline edges the
 // cell walk collected; with an empty list (a record outside the site, or

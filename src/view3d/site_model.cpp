@@ -1,8 +1,10 @@
 #include "view3d/site_model.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <cstdlib>
+#include <initializer_list>
 #include <new>
 #include <vector>
 
@@ -719,6 +721,17 @@ IntList lineList() { return model.lineList; }
 // ------------------------------------------------------------------ tolerance
 
 void setModelToleranceValue(double tolerance) { modelRecordView.tolerance = tolerance; }
+
+bool onPlanSegment(const Point3D& p, const Point3D& a, const Point3D& b, double* along) {
+    const double tol = modelTolerance();
+    const double dx = b.x - a.x, dy = b.y - a.y, length = std::hypot(dx, dy);
+    const double s = length < tol ? 0.0 : ((p.x - a.x) * dx + (p.y - a.y) * dy) / length;
+    if (along) *along = s;
+    for (const Point3D* end : {&a, &b})
+        if (std::fabs(p.x - end->x) < tol && std::fabs(p.y - end->y) < tol) return true;
+    if (length < tol) return false;
+    return std::fabs((p.x - a.x) * dy - (p.y - a.y) * dx) / length < tol && s > -tol && s < length + tol;
+}
 
 // ------------------------------------------------------------------ store life cycle
 

@@ -285,6 +285,13 @@ double directionAngle(const Point3D& from, const Point3D& to);
 inline double modelTolerance();
 void setModelToleranceValue(double tolerance);
 
+// Whether the plan point p lies on the segment a-b within modelTolerance: at
+// one of its ends, or off its line by less than the tolerance and between
+// its ends widened by the tolerance.  `along`, when given, gets the distance
+// of p's projection from a along the segment (0 for a segment shorter than
+// the tolerance).
+bool onPlanSegment(const Point3D& p, const Point3D& a, const Point3D& b, double* along = nullptr);
+
 // ------------------------------------------------------------------ store life cycle (site_model_open.h)
 
 // Empties the store: vertices and edges sized for edgeEstimate edges, a face

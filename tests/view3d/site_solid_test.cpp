@@ -619,6 +619,46 @@ TEST_F(SiteSolidTest, TwoCutPlateausSharingASideTheSitesWallCrossesClose) {
     const double above = run - 3.0 * ringArea(site_);
     EXPECT_NEAR(s.volume, above, 1e-9 * above);
 }
+TEST_F(SiteSolidTest, TwoPlateausOfDifferentLevelsSharingASideStepOnIt) {
+    // Cells of 2 x 2 under the L site: a plateau and a lower one that share
+    // a side off the grid's lines (the whole side, or a part of the higher
+    // one's side between the lower one's corners).  No wall of either
+    // stands on the shared side: the higher one steps down there to the
+    // lower one's top, so no two faces cut or overlap each other, and the
+    // solid holds the volume run.
+    struct Case {
+        const char* name;
+        double (*ground)(double, double);
+        double high, low;
+        std::vector<Point2D> lower;
+    };
+    auto flat = [](double, double) { return 20.0; };
+    // From 24.1 to 25.4 under the plateaus.
+    auto tilted = [](double x, double y) { return 20.0 + 0.1 * x + 0.05 * y; };
+    const std::vector<Point2D> higher = {{20.3, 12.7}, {41.1, 12.7}, {41.1, 24.9}, {20.3, 24.9}};
+    const std::vector<Point2D> whole = {{20.3, 24.9}, {41.1, 24.9}, {41.1, 35.3}, {20.3, 35.3}};
+    const std::vector<Point2D> part = {{25.7, 24.9}, {36.1, 24.9}, {36.1, 35.3}, {25.7, 35.3}};
+    const Case cases[] = {
+        {"in fill on flat ground", +flat, 23.0, 21.5, whole},
+        {"in cut in flat ground", +flat, 17.0, 15.5, whole},
+        {"the lower one level with flat ground", +flat, 21.5, 20.0, whole},
+        {"in fill on a plane", +tilted, 27.5, 26.0, whole},
+        {"in cut in a plane", +tilted, 22.5, 21.0, whole},
+        {"on a plane between the levels", +tilted, 26.0, 23.5, whole},
+        {"along part of the higher one's side, in fill on flat ground", +flat, 23.0, 21.5, part},
+        {"along part of the higher one's side, in cut in a plane", +tilted, 22.5, 21.0, part},
+    };
+    countSelfIntersections = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        installSite(site_, 0, 0, 100, 60, 51, 31, c.ground);
+        setLowest(15.0);
+        addRecord(higher, c.high, kLevelPolylinePlateau, c.ground(30.0, 20.0));
+        addRecord(c.lower, c.low, kLevelPolylinePlateau, c.ground(30.0, 30.0));
+        expectSolidHoldsTheRun(nullptr);
+    }
+    countSelfIntersections = false;
+}
 TEST_F(SiteSolidTest, PlateausTheSiteCutsCloseOverBumpyGround) {
     // Cells of 8.33 x 7.5 over bumpy ground under a seventeen-sided site:
     // plateaus at 3.5 whose outlines cross the site's sides at slants, the
@@ -813,8 +853,8 @@ TEST_F(SiteSolidTest, FeaturesOffTheGroundWithoutSlopesCloseOnWalls) {
 TEST_F(SiteSolidTest, ARoadStartingOnAPadsSideSharesItsEdge) {
     // Cells of 2 x 2.  The road's start line lies on the pad's right side
     // at the pad's level: the pad's top and the road's face meet on that
-    // line without a wall; walls stand on the other sides where the ground
-    // lies below.
+    // line without a wall, on one top edge, so no two faces cut each other;
+    // walls stand on the other sides where the ground lies below.
     struct Case {
         const char* name;
         double (*ground)(double, double);
@@ -836,6 +876,7 @@ TEST_F(SiteSolidTest, ARoadStartingOnAPadsSideSharesItsEdge) {
         {"on a pad without nodes at the road's corners", +flat, 21.0, plain},
         {"on a plane, on a pad without nodes at the road's corners", +tilted, 26.5, plain},
     };
+    countSelfIntersections = true;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         installSite(site_, 0, 0, 100, 60, 51, 31, c.ground);
@@ -846,6 +887,7 @@ TEST_F(SiteSolidTest, ARoadStartingOnAPadsSideSharesItsEdge) {
         const double level = c.level;
         expectSolidHoldsTheRun([level](double, double) { return level; });
     }
+    countSelfIntersections = false;
 }
 
 TEST_F(SiteSolidTest, RoadsMeetingAtAJointShareTheirEdgesThere) {
@@ -969,13 +1011,12 @@ TEST_F(SiteSolidTest, RoadsCutByTheSiteBoundaryCloseOnTheBoundaryWall) {
         {"over the inner corner in a 2 m cut", +flat, 18.0, false, innerCorner, false},
         {"past the inner corner in a 2 m cut", +flat, 18.0, false, notched, false},
     };
+    // No two faces cut each other; a road in cut closes on the site's wall,
+    // which rises only to the road there, and a road ending on the pad's
+    // side meets the pad's top there on one edge.
+    countSelfIntersections = true;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        // No two faces cut each other; a road in cut closes on the site's
-        // wall, which rises only to the road there.  (Where the road meets
-        // the pad, the pad's wall and the road's faces still cut each
-        // other, so the check is left out there.)
-        countSelfIntersections = !c.pad;
         installSite(site_, -20, 0, 120, 60, 71, 31, c.ground);
         setLowest(15.0);
         if (c.pad) addRecord(pad, c.level, kLevelPolylinePlateau, c.level);

@@ -39,7 +39,7 @@
 #include "tools/centerline_tool.h"
 #include "tools/line_tools.h"
 #include "terrain/earth_balance_driver.h"
-#include "view3d/face_corners.h"
+#include "terrain/face_corners.h"
 #include "terrain/site_model.h"
 #include "terrain/site_model_open.h"
 

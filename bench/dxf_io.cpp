@@ -41,9 +41,9 @@
 #include "io/dwg_import.h"
 #include "io/transfer_units.h"
 #include "platform/program_resources.h"
-#include "view3d/earth_balance_driver.h"
-#include "view3d/site_model.h"
-#include "view3d/site_model_open.h"
+#include "terrain/earth_balance_driver.h"
+#include "terrain/site_model.h"
+#include "terrain/site_model_open.h"
 
 namespace {
 

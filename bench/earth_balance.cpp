@@ -24,8 +24,8 @@
 #include <vector>
 
 #include "earth_balance_site.h"
-#include "view3d/earth_balance_driver.h"
-#include "view3d/site_model_open.h"
+#include "terrain/earth_balance_driver.h"
+#include "terrain/site_model_open.h"
 
 namespace {
 

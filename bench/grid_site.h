@@ -10,7 +10,7 @@
 #include "database/document_record.h"
 #include "database/site_boundary.h"
 #include "database/view_mapping.h"
-#include "view3d/boundary_grid.h"
+#include "terrain/boundary_grid.h"
 
 // ring: the outline closed by repeating its first node; edgeAngles: the
 // stored direction angle of each of its segments; framed: the grid's heights

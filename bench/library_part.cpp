@@ -22,9 +22,9 @@
 #include "docfile/library_part.h"
 #include "earth_balance_site.h"
 #include "platform/file_object.h"
-#include "view3d/earth_balance_driver.h"
-#include "view3d/site_model.h"
-#include "view3d/site_model_open.h"
+#include "terrain/earth_balance_driver.h"
+#include "terrain/site_model.h"
+#include "terrain/site_model_open.h"
 
 namespace {
 

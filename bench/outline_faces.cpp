@@ -11,8 +11,8 @@
 #include <cmath>
 #include <vector>
 
-#include "view3d/outline_faces.h"
-#include "view3d/site_model.h"
+#include "terrain/outline_faces.h"
+#include "terrain/site_model.h"
 
 namespace {
 

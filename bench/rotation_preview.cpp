@@ -15,7 +15,7 @@
 #include "planview/drawing_primitives.h"
 #include "planview/view_bitmaps.h"
 #include "database/view_mapping.h"
-#include "view3d/boundary_grid.h"
+#include "terrain/boundary_grid.h"
 #include "view3d/rotation_preview.h"
 #include "view3d/view_projection.h"
 

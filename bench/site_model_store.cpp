@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "terrain/point_thinning.h"
-#include "view3d/site_model.h"
+#include "terrain/site_model.h"
 
 namespace {
 

@@ -32,7 +32,7 @@
 #include "planview/view_bitmaps.h"
 #include "database/view_mapping.h"
 #include "support/plane_sink.h"
-#include "view3d/boundary_grid.h"
+#include "terrain/boundary_grid.h"
 #include "view3d/fragment_buffer.h"
 #include "view3d/horizon.h"
 #include "view3d/render_state.h"

@@ -37,9 +37,9 @@
 #include "platform/alerts.h"
 #include "ui/property_bar.h"
 #include "view3d/view_buffers.h"
-#include "view3d/boundary_grid.h"
+#include "terrain/boundary_grid.h"
 #include "view3d/point_readout.h"
-#include "view3d/site_model.h"
+#include "terrain/site_model.h"
 
 namespace dt = desktop;
 

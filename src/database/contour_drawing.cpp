@@ -7,7 +7,7 @@
 #include "database/layers.h"
 #include "database/styled_lines.h"
 #include "planview/drawing_primitives.h"
-#include "view3d/site_model.h"
+#include "terrain/site_model.h"
 
 namespace {
 

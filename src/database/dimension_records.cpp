@@ -11,7 +11,7 @@
 #include "database/dimension_text.h"
 #include "geometry/dimension_helpers.h"
 #include "geometry/segment_pair_intersection.h"
-#include "tools/input_routing.h"
+#include "terrain/terrain_elevation.h"
 
 namespace {
 

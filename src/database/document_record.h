@@ -35,7 +35,7 @@
 #include "plateaus/plateau_table.h"
 #include "tools/tool_input_state.h"
 #include "view3d/view_buffers.h"
-#include "view3d/boundary_grid.h"
+#include "terrain/boundary_grid.h"
 
 class TerrainModel;
 class FeatureGeometrySet;

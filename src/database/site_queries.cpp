@@ -17,7 +17,7 @@
 #include "platform/periodic.h"
 #include "terrain/region_grids.h"
 #include "terrain/terrain_elevation.h"
-#include "view3d/boundary_grid.h"
+#include "terrain/boundary_grid.h"
 
 static_assert(offsetof(RoadItem, ext) == 40 && offsetof(PathItem, ext) == 40 &&
               offsetof(BlockModelItem, ext) == 40 && offsetof(PlateauItem, ext) == 40 &&

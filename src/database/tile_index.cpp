@@ -267,6 +267,11 @@ TileBit tileBitOfPoint(double x, double y) {
     return result;
 }
 
+bool touchesTile(const ItemHeader& item, const TileBit& tile) {
+    const std::uint32_t word = tile.word == 0 ? item.tileMaskLow : item.tileMaskHigh;
+    return (word & tile.bit) != 0;
+}
+
 void computeTileMask(ItemHeader* item, const DrawingTile* tiles) {
     if (!item) return;
     std::uint64_t mask = 0;

@@ -50,6 +50,10 @@ int tileOfPoint(double x, double y, const DrawingTile* tiles);
 // outside every tile gets word 0 with no bit set, so it matches no mask.
 TileBit tileBitOfPoint(double x, double y);
 
+// The tile test of the searches: the item's tile mask has the bit of the
+// cursor's tile.
+bool touchesTile(const ItemHeader& item, const TileBit& tile);
+
 // Recomputes the item's mask from the tiles and stores it in its header.
 // Whoever changes an item's geometry calls it: the tile lists take the new
 // mask and box from it.

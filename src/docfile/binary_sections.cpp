@@ -20,8 +20,8 @@
 #include "records/record_codec.h"
 #include "docfile/library_part.h"
 #include "platform/fresh_pages.h"
-#include "view3d/site_model.h"
-#include "view3d/site_model_open.h"
+#include "terrain/site_model.h"
+#include "terrain/site_model_open.h"
 
 namespace {
 

@@ -33,7 +33,7 @@
 #include "roads/lane_queries.h"
 #include "geometry/curve_helpers.h"
 #include "terrain/terrain_elevation.h"
-#include "view3d/site_model_open.h"
+#include "terrain/site_model_open.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include "platform/alerts.h"
 #include "platform/file_object.h"
 #include "database/engine_services.h"
-#include "view3d/earth_balance_driver.h"
-#include "view3d/site_model_open.h"
+#include "terrain/earth_balance_driver.h"
+#include "terrain/site_model_open.h"
 
 namespace {
 

@@ -14,6 +14,7 @@
 #include "database/table_walk.h"
 #include "geometry/kernel/nearest_points.h"
 #include "platform/memory.h"
+#include "geometry/item_picking.h"
 #include "tools/item_picking.h"
 #include "tools/outline_tests.h"
 

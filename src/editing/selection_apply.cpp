@@ -28,7 +28,7 @@
 #include "database/table_walk.h"
 #include "database/text_records.h"
 #include "database/dimension_records.h"
-#include "editing/item_replacement.h"
+#include "database/item_replacement.h"
 #include "geometry/dimension_helpers.h"
 #include "geometry/element_ref.h"
 #include "geometry/hatch_geometry.h"

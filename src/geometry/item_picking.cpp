@@ -1,5 +1,6 @@
 #include "geometry/item_picking.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -458,6 +459,8 @@ int runSearch(PickSearch& s, const BlockItem* block) {
 }
 
 }  // namespace
+
+double pickToleranceWorld() { return deviceToWorldLength(std::max(pickTolerance, 1)); }
 
 int findItemAtPoint(ItemHeader* templateRecord, double x, double y, int* outIndex, int* outKind) {
     if (!templateRecord || !currentDocument) return 0;

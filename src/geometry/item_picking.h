@@ -21,6 +21,11 @@ struct BlockItem;
 struct ContourLine;
 struct ItemHeader;
 
+// The pick tolerance in world units at the current zoom.  A gravity range of
+// 0 pixels would make every strict distance test fail, so picking never
+// measures with less than one pixel: the cursor's own pixel.
+double pickToleranceWorld();
+
 // Searches the live items on visible layers; the last candidate in search
 // order is reported.  outIndex receives its table index (-1 when a polyline
 // segment was reported and outKind is null); outKind (may be null) the kind

@@ -18,7 +18,7 @@
 #include "platform/units_angle.h"
 #include "terrain/terrain_elevation.h"
 #include "geometry/planar_triangulation.h"
-#include "view3d/site_model.h"
+#include "terrain/site_model.h"
 
 namespace {
 

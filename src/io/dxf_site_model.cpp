@@ -17,9 +17,9 @@
 #include "database/engine_services.h"
 #include "platform/log_stream.h"
 #include "terrain/region_grids.h"
-#include "view3d/earth_balance_driver.h"
-#include "view3d/site_model.h"
-#include "view3d/site_model_open.h"
+#include "terrain/earth_balance_driver.h"
+#include "terrain/site_model.h"
+#include "terrain/site_model_open.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include "database/site_queries.h"
 #include "view3d/rotation_preview.h"
 #include "view3d/view_buffers.h"
-#include "view3d/boundary_grid.h"
+#include "terrain/boundary_grid.h"
 #include "view3d/point_readout.h"
 #include "view3d/shaded_renderer.h"
 

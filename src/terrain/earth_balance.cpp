@@ -10,9 +10,9 @@
 #include "terrain/region_grids.h"
 #include "tools/earth_balance_readout.h"
 #include "database/engine_services.h"
-#include "view3d/boundary_grid.h"
+#include "terrain/boundary_grid.h"
 #include "terrain/grid_cells.h"
-#include "view3d/earth_balance_driver.h"
+#include "terrain/earth_balance_driver.h"
 
 namespace {
 constexpr int kEarthBalanceText = 6005;

@@ -1,7 +1,7 @@
 // Grid cells and their entry lists: which site-feature outlines touch one
 // cell of a height grid, where they cross the cell's sides and which of
 // their nodes lie inside it, kept per item kind, with a summary state of the
-// cell.  The boundary grid of the document (view3d/boundary_grid.h) holds such
+// cell.  The boundary grid of the document (terrain/boundary_grid.h) holds such
 // cells for the site boundary, and the earth balance collects one cell at a
 // time.
 //

@@ -1,6 +1,6 @@
 #include "terrain/region_settings.h"
 
-#include "editing/item_replacement.h"
+#include "database/item_replacement.h"
 #include "view3d/view_buffers.h"
 
 namespace {

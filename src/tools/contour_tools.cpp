@@ -35,6 +35,7 @@
 #include "tools/curve_input.h"
 #include "tools/elevation_tools.h"
 #include "tools/input_wcontrol.h"
+#include "geometry/item_picking.h"
 #include "tools/item_picking.h"
 #include "plateaus/outline_level.h"
 #include "tools/tool_input.h"

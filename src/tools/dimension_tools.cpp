@@ -18,6 +18,7 @@
 #include "geometry/kernel/construction.h"
 #include "platform/alerts.h"
 #include "platform/units_angle.h"
+#include "terrain/terrain_elevation.h"
 #include "tools/input_routing.h"
 #include "tools/input_wcontrol.h"
 #include "tools/tool_input.h"

@@ -9,7 +9,6 @@
 #include "database/item_drawing.h"
 #include "database/record_access.h"
 #include "database/selection_queries.h"
-#include "database/site_queries.h"
 #include "geometry/kernel/geometry_utilities.h"
 #include "planview/active_view.h"
 #include "planview/drawing_grid.h"
@@ -22,8 +21,6 @@
 #include "app/input_bar_helpers.h"
 #include "tools/centerline_tool.h"
 #include "tools/input_wcontrol.h"
-#include "plateaus/outline_level.h"
-#include "tools/point_queries.h"
 #include "tools/snap_search.h"
 #include "terrain/terrain_elevation.h"
 #include "tools/tool_dispatcher.h"
@@ -51,8 +48,6 @@ constexpr int kContourTraceTool = 8042;
 constexpr int kReadoutGroup = 1100;
 constexpr int kScanLabelTool1 = 1301;
 constexpr int kScanLabelTool2 = 1302;
-
-constexpr int kPathKind = 23;
 
 constexpr double kPointEpsilon = 1e-8;
 
@@ -661,22 +656,4 @@ void routeEvent(int kind, Point2D point) {
     default:
         break;  // 4, 8 and 15 do nothing
     }
-}
-
-double getElevationAt(Point2D point, int /*flag*/) {
-    double elevation = 0.0;
-    if (elevationSourceAtPoint(point, elevation, false) != ElevationSource::Nothing) return elevation;
-    Point3D p{point.x, point.y, 0.0};
-    if (outlineLevelAtPoint(p) > 0) return p.z;
-    if (currentDocument) {
-        const int paths = currentDocument->paths.count;
-        for (int i = 0; i < paths; ++i) {
-            const ItemHeader* path = tableRecord<ItemHeader>(currentDocument->paths, i);
-            if (!path || path->state <= 0) continue;
-            if (pointInSiteFeature(p, kPathKind, i)) return featureElevationAt(kPathKind, i, point.x, point.y);
-        }
-    }
-    Point3D surface{point.x, point.y, 0.0};
-    surfaceElevationAt(surface, 1, 0, nullptr);
-    return surface.z;
 }

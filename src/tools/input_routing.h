@@ -56,12 +56,5 @@ Point2D getCursorPoint();
 // The cursor id trackCursor set last; -1 when none is set.
 int currentCursorId();
 
-// The elevation at the point for the elevation tools and for value z: the
-// elevation of a 3D point or contour line there, else the level of the
-// innermost plateau or house plot holding it, else the design height of the
-// first path holding it, else the height of the designed terrain surface
-// (0 when there is none). The flag is passed on to the outline lookup.
-double getElevationAt(Point2D point, int flag);
-
 // The world point of the user origin: the point the input bar shows as 0, 0.
 Point2D userOriginPoint();

@@ -12,6 +12,7 @@
 #include "database/text_records.h"
 #include "geometry/kernel/construction.h"
 #include "geometry/hatch_geometry.h"
+#include "geometry/item_picking.h"
 #include "geometry/item_snap_points.h"
 #include "database/view_mapping.h"
 #include "ui/property_bar.h"
@@ -306,8 +307,6 @@ CyclicHit findNextHit(const Point2D& p, std::int32_t startCode, std::int32_t sta
 }
 
 }  // namespace
-
-double pickToleranceWorld() { return deviceToWorldLength(std::max(pickTolerance, 1)); }
 
 bool itemHitAtPoint(const ItemHeader& h, const Point2D& p, double tolerance) {
     switch (h.kind) {

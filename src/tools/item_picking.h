@@ -41,11 +41,6 @@ enum class PickedState : int {
     Normal = -1,   // an item in state 1
 };
 
-// The pick tolerance in world units at the current zoom.  A gravity range of
-// 0 pixels would make every strict distance test fail, so picking never
-// measures with less than one pixel: the cursor's own pixel.
-double pickToleranceWorld();
-
 // The plain hit test of one item: the point strictly within the tolerance of
 // its drawn shape (a text or a dimension's text: inside or on its box; a fill:
 // inside or on its outline).  Curve handles are not tested; kinds 7 and 8, and

@@ -240,11 +240,6 @@ SnapResult snapToNearestPoint(const DocumentRecord& doc, const SnapContext& c, P
 
 double snapTolerance() { return deviceToWorldLength(pickTolerance); }
 
-bool touchesTile(const ItemHeader& item, const TileBit& tile) {
-    const std::uint32_t word = tile.word == 0 ? item.tileMaskLow : item.tileMaskHigh;
-    return (word & tile.bit) != 0;
-}
-
 SnapResult snapToPoint(Point2D& point) {
     const DocumentRecord* doc = currentDocument;
     if (!doc) return SnapResult::Nothing;

@@ -35,7 +35,3 @@ SnapResult snapToPoint(Point2D& point);
 // The pick tolerance in world units at the current zoom, as the snap search
 // uses it: a distance counts only when strictly below it.
 double snapTolerance();
-
-// The tile test of the searches: the item's tile mask has the bit of the
-// cursor's tile.
-bool touchesTile(const ItemHeader& item, const TileBit& tile);

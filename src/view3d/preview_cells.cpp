@@ -12,7 +12,7 @@
 #include "database/site_queries.h"
 #include "geometry/kernel/geometry_utilities.h"
 #include "database/view_mapping.h"
-#include "view3d/boundary_grid.h"
+#include "terrain/boundary_grid.h"
 #include "view3d/horizon.h"
 
 namespace {

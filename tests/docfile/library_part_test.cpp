@@ -28,8 +28,8 @@
 #include "docfile/record_stream.h"
 #include "platform/file_object.h"
 #include "platform/value_records.h"
-#include "view3d/site_model.h"
-#include "view3d/site_model_open.h"
+#include "terrain/site_model.h"
+#include "terrain/site_model_open.h"
 #include "reader_fixture.h"
 #include "stream_twin.h"
 

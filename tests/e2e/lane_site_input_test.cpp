@@ -38,10 +38,10 @@
 #include "terrain/terrain_model.h"
 #include "tools/centerline_tool.h"
 #include "tools/line_tools.h"
-#include "view3d/earth_balance_driver.h"
-#include "view3d/face_corners.h"
-#include "view3d/site_model.h"
-#include "view3d/site_model_open.h"
+#include "terrain/earth_balance_driver.h"
+#include "terrain/face_corners.h"
+#include "terrain/site_model.h"
+#include "terrain/site_model_open.h"
 
 namespace {
 

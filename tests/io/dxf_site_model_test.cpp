@@ -30,8 +30,8 @@
 #include "support/straight_lanes.h"
 #include "tools/object_insertion.h"
 #include "terrain/terrain_elevation.h"
-#include "view3d/earth_balance_driver.h"
-#include "view3d/site_model_open.h"
+#include "terrain/earth_balance_driver.h"
+#include "terrain/site_model_open.h"
 
 namespace io_test {
 namespace {

@@ -13,7 +13,7 @@
 #include "docfile/record_stream.h"
 #include "io/export_fixture.h"
 #include "support/save_time.h"
-#include "view3d/site_model_open.h"
+#include "terrain/site_model_open.h"
 
 namespace {
 

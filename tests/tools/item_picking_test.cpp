@@ -9,6 +9,7 @@
 #include "database/plateau_records.h"
 #include "database/text_records.h"
 #include "database/table_walk.h"
+#include "geometry/item_picking.h"
 #include "tools/item_picking.h"
 #include "tools_fixture.h"
 

@@ -3,6 +3,3 @@ find_library(LUMBRIX_GEOS_C_LIB NAMES geos_c REQUIRED)
 find_path(LUMBRIX_GEOS_INCLUDE NAMES geos_c.h REQUIRED)
 target_include_directories(test_view3d PRIVATE ${LUMBRIX_GEOS_INCLUDE})
 target_link_libraries(test_view3d PRIVATE ${LUMBRIX_GEOS_C_LIB})
-# CGAL's Surface_mesh judges that the faces of the site model close into a
-# consistently oriented surface (header-only; GMP when CGAL asks for it).
-lumbrix_use_cgal(test_view3d)

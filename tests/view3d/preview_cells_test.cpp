@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "database/site_queries.h"
-#include "preview_site.h"
+#include "terrain/preview_site.h"
 #include "segment_recorder.h"
 #include "view3d/horizon.h"
 

@@ -16,7 +16,7 @@
 #include "planview/drawing_primitives.h"
 #include "planview/view_bitmaps.h"
 #include "platform/program_resources.h"
-#include "preview_site.h"
+#include "terrain/preview_site.h"
 #include "view3d/horizon.h"
 #include "view3d/view_projection.h"
 #include "zbuffer_oracle.h"

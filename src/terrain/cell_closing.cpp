@@ -23,11 +23,6 @@ constexpr int kCarriedFlags = kEdgeAlongBoundary | kEdgeAlongOutline | kEdgeHole
 
 Point3D at(Site3DHandle v) { return get3DVertexPoint(v); }
 
-bool same(const Point3D& a, const Point3D& b) {
-    const double tol = modelTolerance();
-    return std::fabs(a.x - b.x) < tol && std::fabs(a.y - b.y) < tol;
-}
-
 void cover(Site3DHandle e) { set3DEdgeBuilderFlags(e, get3DEdgeBuilderFlags(e) | kEdgeCovered); }
 
 // Replaces edge `index` of the list by its parts through the vertices, in
@@ -60,11 +55,11 @@ bool splitOne(IntList aList, int i, Site3DHandle f, int bKind, int bIndex) {
     const Site3DHandle e = intListItem(aList, i);
     const Site3DHandle q1v = get3DEdgeStart(f), q2v = get3DEdgeEnd(f);
     const Point3D p1 = at(get3DEdgeStart(e)), p2 = at(get3DEdgeEnd(e)), q1 = at(q1v), q2 = at(q2v);
-    if (same(p1, p2)) {
+    if (samePlanPoint(p1, p2)) {
         intListRemoveAt(aList, i);
         return false;
     }
-    if ((same(p1, q1) && same(p2, q2)) || (same(p1, q2) && same(p2, q1))) {
+    if ((samePlanPoint(p1, q1) && samePlanPoint(p2, q2)) || (samePlanPoint(p1, q2) && samePlanPoint(p2, q1))) {
         // Both features' faces take one edge there.
         if (e != f && std::minmax(get3DEdgeStart(e), get3DEdgeEnd(e)) == std::minmax(q1v, q2v)) {
             intListRemoveAt(aList, i);
@@ -77,8 +72,9 @@ bool splitOne(IntList aList, int i, Site3DHandle f, int bKind, int bIndex) {
         return true;
     }
     const bool q1On = onPlanSegment(q1, p1, p2), q2On = onPlanSegment(q2, p1, p2);
-    const bool q1End = same(q1, p1) || same(q1, p2), q2End = same(q2, p1) || same(q2, p2);
-    if (same(q1, q2)) {
+    const bool q1End = samePlanPoint(q1, p1) || samePlanPoint(q1, p2),
+               q2End = samePlanPoint(q2, p1) || samePlanPoint(q2, p2);
+    if (samePlanPoint(q1, q2)) {
         if (q1End) {
             cover(f);
             return true;
@@ -89,23 +85,23 @@ bool splitOne(IntList aList, int i, Site3DHandle f, int bKind, int bIndex) {
             return false;
         }
     }
-    if ((q1On && !q2On && same(p1, q1)) || (q2On && !q1On && same(p1, q2))) {
+    if ((q1On && !q2On && samePlanPoint(p1, q1)) || (q2On && !q1On && samePlanPoint(p1, q2))) {
         if (inside(p2, bKind, bIndex)) cover(e);
         return true;
     }
-    if ((q1On && !q2On && same(p2, q1)) || (q2On && !q1On && same(p2, q2))) {
+    if ((q1On && !q2On && samePlanPoint(p2, q1)) || (q2On && !q1On && samePlanPoint(p2, q2))) {
         if (inside(p1, bKind, bIndex)) cover(e);
         return true;
     }
     if (q1On && q2End && !q1End) {
         const auto parts = splitEdge(aList, i, {q1v});
-        if (parts.size() == 2) cover(same(p1, q2) ? parts[0] : parts[1]);
+        if (parts.size() == 2) cover(samePlanPoint(p1, q2) ? parts[0] : parts[1]);
         cover(f);
         return false;
     }
     if (q2On && q1End && !q2End) {
         const auto parts = splitEdge(aList, i, {q2v});
-        if (parts.size() == 2) cover(same(p1, q1) ? parts[0] : parts[1]);
+        if (parts.size() == 2) cover(samePlanPoint(p1, q1) ? parts[0] : parts[1]);
         cover(f);
         return false;
     }

@@ -29,11 +29,6 @@ constexpr int kInsideCell = 4;
 HandleList cellVertices = nullptr;
 HandleList previousCellVertices = nullptr;
 
-bool samePlan(const Point3D& a, const Point3D& b) {
-    const double tol = modelTolerance();
-    return std::fabs(a.x - b.x) < tol && std::fabs(a.y - b.y) < tol;
-}
-
 // The cell rectangle from cellCorners(): C0 lower left, C1 upper left, C2
 // upper right, C3 lower right.
 struct CellBox {
@@ -90,7 +85,7 @@ double signedArea(const std::vector<Point3D>& p) {
 
 void addRing(std::vector<FeatureRing>& rings, FeatureRing ring, bool hole) {
     // The closing node repeats the first.
-    if (ring.nodes.size() > 1 && samePlan(ring.nodes.front(), ring.nodes.back())) ring.nodes.pop_back();
+    if (ring.nodes.size() > 1 && samePlanPoint(ring.nodes.front(), ring.nodes.back())) ring.nodes.pop_back();
     if (ring.nodes.size() < 2) return;
     const bool counterClockwise = signedArea(ring.nodes) > 0.0;
     // Outer outlines are walked clockwise, holes counter-clockwise.
@@ -231,10 +226,10 @@ bool entersCell(const FeatureRing& ring, const Crossing& c, const Crossing& next
     bool enters = false;
     forNodesBetween(ring, c.along, c.along + ring.direction * (ring.nodes.size() - 0.5), [&](int k) {
         const Point3D& q = ring.nodes[static_cast<std::size_t>(k)];
-        if (samePlan(q, p)) return true;
+        if (samePlanPoint(q, p)) return true;
         const double len = std::hypot(q.x - p.x, q.y - p.y);
         double reach = len;
-        if (!samePlan(next.entry.point, p) &&
+        if (!samePlanPoint(next.entry.point, p) &&
             aheadOnRing(ring, c.along, next.along) < aheadOnRing(ring, c.along, k))
             reach = std::hypot(next.entry.point.x - p.x, next.entry.point.y - p.y);
         const double f = reach / 2.0 / len;
@@ -254,7 +249,7 @@ void ringCrossings(int kind, int index, const FeatureRing& ring, const CellBox& 
         gridCellGetEntry(kind, CellPart::Crossing, i, cell, c.entry);
         if (!itemMatches(kind, index, ring, c.entry)) continue;
         bool known = false;
-        for (const Crossing& o : out) known = known || samePlan(o.entry.point, c.entry.point);
+        for (const Crossing& o : out) known = known || samePlanPoint(o.entry.point, c.entry.point);
         if (known) continue;
         c.along = alongRing(ring, c.entry);
         c.border = box.borderPosition(c.entry.point, c.entry.side);
@@ -323,7 +318,7 @@ Point3D nodePoint(const FeatureEvents& f, const FeatureRing& ring, int k, double
     for (int i = 0; i < gridCellNodeCount(f.kind, cell); ++i) {
         CellEntry e;
         gridCellGetEntry(f.kind, CellPart::Node, i, cell, e);
-        if (samePlan(e.point, p)) return Point3D{p.x, p.y, e.point.z};
+        if (samePlanPoint(e.point, p)) return Point3D{p.x, p.y, e.point.z};
     }
     if (f.kind != kRoadKind && f.kind != kPathKind) p.z = surface(p.x, p.y);
     return p;
@@ -383,7 +378,7 @@ double walkOutline(FeatureEvents& f, CrossingRef& cur, std::vector<PiecePoint>& 
         double along = from.along;
         for (int k : nodesBetween(ring, from.along, to.along)) {
             const Point3D node = nodePoint(f, ring, k, cellSurfaceAt);
-            if (samePlan(node, from.entry.point) || samePlan(node, to.entry.point)) continue;
+            if (samePlanPoint(node, from.entry.point) || samePlanPoint(node, to.entry.point)) continue;
             if (!insideClosedCell(node, box)) {
                 // The outline leaves at a node on the border.
                 const auto [side, second] = classifyCellPoint(piece.back().point);
@@ -460,7 +455,7 @@ bool cellInFeature(int index, int kind, const CellBox& box) {
                            gridCellNodeCount(kind, cell) == 0;
     BoundaryAnswer& last = lastBoundaryAnswer;
     if (untouched && last.walk == cellWalkSerial() &&
-        samePlan({last.x0, last.y1, 0.0}, {box.x0, box.y0, 0.0})) {
+        samePlanPoint({last.x0, last.y1, 0.0}, {box.x0, box.y0, 0.0})) {
         last.y1 = box.y1;
         return last.inside;
     }
@@ -555,7 +550,7 @@ void splitOutlineEdgesAtVertex(Site3DHandle v) {
         const PlacedOutlineEdge placed = cellOutlineEdges[k];
         const Site3DHandle s = get3DEdgeStart(placed.edge), t = get3DEdgeEnd(placed.edge);
         const Point3D a = get3DVertexPoint(s), b = get3DVertexPoint(t);
-        if (s == v || t == v || samePlan(a, p) || samePlan(b, p) || !onPlanSegment(p, a, b)) continue;
+        if (s == v || t == v || samePlanPoint(a, p) || samePlanPoint(b, p) || !onPlanSegment(p, a, b)) continue;
         const Site3DHandle first = add3DEdge(s, v), second = add3DEdge(v, t);
         if (first == 0 || second == 0) return;
         for (Site3DHandle half : {first, second}) {
@@ -583,7 +578,8 @@ bool listHasEdgeAt(IntList list, const Point3D& a, const Point3D& b) {
     for (int i = 1; i <= intListCount(list); ++i) {
         const Site3DHandle e = intListItem(list, i);
         const Point3D p = get3DVertexPoint(get3DEdgeStart(e)), q = get3DVertexPoint(get3DEdgeEnd(e));
-        if ((samePlan(p, a) && samePlan(q, b)) || (samePlan(p, b) && samePlan(q, a))) return true;
+        if ((samePlanPoint(p, a) && samePlanPoint(q, b)) || (samePlanPoint(p, b) && samePlanPoint(q, a)))
+            return true;
     }
     return false;
 }
@@ -770,7 +766,7 @@ double terrainAt(double x, double y) { return terrainAroundFeaturesAt(x, y, cell
 
 double cornerGround(const Point3D& corner) {
     for (int k = 0; k < 4; ++k)
-        if (samePlan(corner, cellCorners()[k])) return collectedCornerGround()[k];
+        if (samePlanPoint(corner, cellCorners()[k])) return collectedCornerGround()[k];
     return corner.z;
 }
 
@@ -800,7 +796,7 @@ bool topCrossing(const Point3D& p, double topP, const Point3D& q, double topQ, P
     if (!((a > tol && b < -tol) || (a < -tol && b > tol))) return false;
     const double t = a / (a - b);
     x = Point3D{p.x + (q.x - p.x) * t, p.y + (q.y - p.y) * t, p.z + (q.z - p.z) * t};
-    return !samePlan(x, p) && !samePlan(x, q);
+    return !samePlanPoint(x, p) && !samePlanPoint(x, q);
 }
 
 // Where the terrain passes through the top of a plateau record's, road's or
@@ -842,7 +838,7 @@ bool emitPiece(const PieceContext& c, const std::vector<PiecePoint>& piece) {
             splitEdgesAtVertex(v, c.row);
             splitOutlineEdgesAtVertex(v);
         }
-        if (previous != 0 && !samePlan(get3DVertexPoint(previous), at)) {
+        if (previous != 0 && !samePlanPoint(get3DVertexPoint(previous), at)) {
             const PiecePoint s = featureStep(c, get3DVertexPoint(previous), step);
             Point3D x;
             if (wallCrossing(c, s, get3DVertexPoint(previous), get3DVertexPoint(v), x)) {
@@ -906,7 +902,8 @@ bool splitAtCrossing(IntList featureList, int i, int j, int row) {
     Point3D hit;
     if (segmentIntersection(p1, p2, Point2D{q1.x, q1.y}, Point2D{q2.x, q2.y}, hit) != kSegmentsCross)
         return false;
-    if (samePlan(hit, p1) || samePlan(hit, p2) || samePlan(hit, q1) || samePlan(hit, q2)) return false;
+    if (samePlanPoint(hit, p1) || samePlanPoint(hit, p2) || samePlanPoint(hit, q1) || samePlanPoint(hit, q2))
+        return false;
     const Site3DHandle v = vertexFor(Point3D{hit.x, hit.y, terrainAt(hit.x, hit.y)}, row);
     return v != 0 && splitListEdge(featureList, i, v) && splitListEdge(cell, j, v);
 }
@@ -953,7 +950,7 @@ std::pair<int, int> classifyCellPoint(const Point3D& p) {
     const double tol = modelTolerance();
     static constexpr std::pair<int, int> kCornerCodes[4] = {{3, 0}, {0, 1}, {1, 2}, {2, 3}};
     for (int k = 0; k < 4; ++k)
-        if (samePlan(p, c[k])) return kCornerCodes[k];
+        if (samePlanPoint(p, c[k])) return kCornerCodes[k];
     if (std::fabs(p.x - c[0].x) < tol) return {0, 0};
     if (std::fabs(p.y - c[1].y) < tol) return {1, 1};
     if (std::fabs(p.x - c[2].x) < tol) return {2, 2};
@@ -1013,7 +1010,7 @@ void splitEdgesAtVertex(Site3DHandle v, int row) {
         const Site3DHandle e = intListItem(cell, i);
         const Site3DHandle s = get3DEdgeStart(e), t = get3DEdgeEnd(e);
         const Point3D a = get3DVertexPoint(s), b = get3DVertexPoint(t);
-        if (s == v || t == v || samePlan(a, p) || samePlan(b, p)) return;
+        if (s == v || t == v || samePlanPoint(a, p) || samePlanPoint(b, p)) return;
         if (!onPlanSegment(p, a, b)) continue;
         // The halves may exist already: the neighbour cell split its copy of
         // a shared side at the same vertex.
@@ -1069,7 +1066,7 @@ void closeOnBoundary(IntList outline, Site3DHandle e, int row, const Top& top, i
     std::vector<Site3DHandle> parts;
     Site3DHandle from = s;
     for (const Point3D& c : points) {
-        if (samePlan(c, p) || samePlan(c, q) || samePlan(c, get3DVertexPoint(from))) continue;
+        if (samePlanPoint(c, p) || samePlanPoint(c, q) || samePlanPoint(c, get3DVertexPoint(from))) continue;
         const Site3DHandle middle = vertexFor(c, row);
         const Site3DHandle part = middle ? add3DEdge(from, middle) : 0;
         if (part == 0) break;
@@ -1169,7 +1166,7 @@ void splitSidesAtOutlineRuns(const PieceContext& c, const CellBox& box) {
     auto vertexAt = [&c](double x, double y) {
         Point3D p{x, y, terrainAt(x, y)};
         for (int k = 0; k < 4; ++k)
-            if (samePlan(p, cellCorners()[k])) p.z = cornerGround(p);
+            if (samePlanPoint(p, cellCorners()[k])) p.z = cornerGround(p);
         return vertexFor(p, c.row);
     };
     auto splitAt = [&c](Site3DHandle v) {

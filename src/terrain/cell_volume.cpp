@@ -33,13 +33,9 @@ struct CellLoop {
 std::vector<CellLoop> loops;
 int keptLoops = 0;
 
-bool samePlace(const Point3D& a, const Point3D& b) {
-    const double tol = modelTolerance();
-    return std::fabs(a.x - b.x) < tol && std::fabs(a.y - b.y) < tol;
-}
 bool sameVertexPlace(Site3DHandle a, Site3DHandle b) {
     const Point3D p = get3DVertexPoint(a), q = get3DVertexPoint(b);
-    return samePlace(p, q) && std::fabs(p.z - q.z) < modelTolerance();
+    return samePlanPoint(p, q) && std::fabs(p.z - q.z) < modelTolerance();
 }
 
 // One walk from the first edge of the cell's list: edge to edge through
@@ -187,13 +183,13 @@ int loopToPolygon(int kind, int feature, IntList edges, double z, std::vector<Po
     Site3DHandle current = get3DEdgeEnd(intListItem(edges, 1));
     out.push_back(start);
     // Each step uses up one edge, so the walk ends within the edge count.
-    while (!samePlace(get3DVertexPoint(current), start)) {
+    while (!samePlanPoint(get3DVertexPoint(current), start)) {
         const Point3D p = get3DVertexPoint(current);
         out.push_back(p);
         auto next = rest.end();
         for (auto it = rest.begin(); it != rest.end(); ++it)
-            if (samePlace(get3DVertexPoint(get3DEdgeStart(*it)), p) ||
-                samePlace(get3DVertexPoint(get3DEdgeEnd(*it)), p)) {
+            if (samePlanPoint(get3DVertexPoint(get3DEdgeStart(*it)), p) ||
+                samePlanPoint(get3DVertexPoint(get3DEdgeEnd(*it)), p)) {
                 next = it;
                 break;
             }
@@ -201,8 +197,8 @@ int loopToPolygon(int kind, int feature, IntList edges, double z, std::vector<Po
             out.clear();
             return 0;
         }
-        current = samePlace(get3DVertexPoint(get3DEdgeStart(*next)), p) ? get3DEdgeEnd(*next)
-                                                                        : get3DEdgeStart(*next);
+        current = samePlanPoint(get3DVertexPoint(get3DEdgeStart(*next)), p) ? get3DEdgeEnd(*next)
+                                                                            : get3DEdgeStart(*next);
         rest.erase(next);
     }
     out.push_back(start);

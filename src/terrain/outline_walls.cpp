@@ -27,16 +27,6 @@ constexpr double kBaseBelowLowest = 1.0;
 // Directions closer than this (degrees) make a straight run.
 constexpr double kStraightDegrees = 1e-8;
 
-bool samePoint(const Point3D& a, const Point3D& b) {
-    const double tol = modelTolerance();
-    return std::fabs(a.x - b.x) < tol && std::fabs(a.y - b.y) < tol && std::fabs(a.z - b.z) < tol;
-}
-
-bool samePlanPoint(const Point3D& a, const Point3D& b) {
-    const double tol = modelTolerance();
-    return std::fabs(a.x - b.x) < tol && std::fabs(a.y - b.y) < tol;
-}
-
 bool isBand(int kind) { return kind == kRoadKind || kind == kPathKind; }
 
 // A road or path: its kind and index.
@@ -53,20 +43,11 @@ std::map<Band, std::vector<std::pair<Point3D, Point3D>>> sharedBandLines;
 std::map<Site3DHandle, std::pair<Site3DHandle, Site3DHandle>> bandWallFeet;
 std::map<std::pair<Site3DHandle, Site3DHandle>, Site3DHandle> sharedTopEdges;
 
-bool onLine(const Point3D& p, const Point3D& a, const Point3D& b) {
-    const double len = std::hypot(b.x - a.x, b.y - a.y);
-    if (len == 0.0) return samePlanPoint(p, a);
-    const double t = ((p.x - a.x) * (b.x - a.x) + (p.y - a.y) * (b.y - a.y)) / (len * len);
-    const double tol = modelTolerance();
-    return t > -tol / len && t < 1.0 + tol / len &&
-           std::fabs((b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x)) / len < tol;
-}
-
 bool onSharedBandLine(int kind, int index, const Point3D& p, const Point3D& q) {
     const auto it = sharedBandLines.find({kind, index});
     if (it == sharedBandLines.end()) return false;
     for (const auto& [a, b] : it->second)
-        if (onLine(p, a, b) && onLine(q, a, b)) return true;
+        if (onPlanSegment(p, a, b) && onPlanSegment(q, a, b)) return true;
     return false;
 }
 
@@ -157,10 +138,10 @@ private:
 WallFoot WallWalk::footAt(Site3DHandle ground) const {
     const Point3D g = get3DVertexPoint(ground);
     const Point3D top{g.x, g.y, wallElevation(kind_, index_, g)};
-    if (samePoint(g, top)) return {ground, 0};
+    if (sameModelPoint(g, top)) return {ground, 0};
     if (isBand(kind_)) {
         const auto it = levelFeet.find(ground);
-        if (it != levelFeet.end() && samePoint(get3DVertexPoint(it->second.level), top))
+        if (it != levelFeet.end() && sameModelPoint(get3DVertexPoint(it->second.level), top))
             return {it->second.level, it->second.upper};
     }
     if (kind_ == kBoundaryKind) {
@@ -181,7 +162,7 @@ WallFoot WallWalk::footAt(Site3DHandle ground) const {
     }
     if (isBand(kind_)) {
         const auto it = bandWallFeet.find(ground);
-        if (it != bandWallFeet.end() && samePoint(get3DVertexPoint(it->second.first), top))
+        if (it != bandWallFeet.end() && sameModelPoint(get3DVertexPoint(it->second.first), top))
             return {it->second.first, it->second.second};
     }
     const Site3DHandle t = add3DVertex(top.x, top.y, top.z);
@@ -311,7 +292,7 @@ RingEnd WallWalk::ring() {
     for (int steps = intListCount(walk); steps > 0; --steps) {
         intListRemoveAt(walk, position);
         const Point3D p = get3DVertexPoint(s), q = get3DVertexPoint(t);
-        const bool closing = samePoint(q, first);
+        const bool closing = sameModelPoint(q, first);
         const WallFoot atQ = closing ? firstFoot : footAt(t);
         Site3DHandle joint = t, next = edge;
         std::uint8_t nextReversed = 0;

@@ -175,18 +175,14 @@ std::vector<Holder> nestedHolders(const std::vector<int>& nested) {
     return held;
 }
 
-bool samePlan(const Point3D& p, const Point3D& q) {
-    const double tol = modelTolerance();
-    return std::fabs(p.x - q.x) < tol && std::fabs(p.y - q.y) < tol;
-}
-
 // The 1-based position of an edge of the list with its ends at the two plan
 // points (either direction); 0 when none.
 int edgeWithEnds(const Point3D& a, const Point3D& b, IntList list) {
     for (int i = 1; i <= intListCount(list); ++i) {
         const Site3DHandle e = intListItem(list, i);
         const Point3D p = get3DVertexPoint(get3DEdgeStart(e)), q = get3DVertexPoint(get3DEdgeEnd(e));
-        if ((samePlan(p, a) && samePlan(q, b)) || (samePlan(p, b) && samePlan(q, a))) return i;
+        if ((samePlanPoint(p, a) && samePlanPoint(q, b)) || (samePlanPoint(p, b) && samePlanPoint(q, a)))
+            return i;
     }
     return 0;
 }
@@ -287,7 +283,7 @@ std::vector<Site3DHandle> topEdgesAlong(const Point3D& a, const Point3D& b, IntL
 // The end of edge e at the plan point; 0 when neither end lies there.
 Site3DHandle endAt(Site3DHandle e, const Point3D& p) {
     for (Site3DHandle v : {get3DEdgeStart(e), get3DEdgeEnd(e)})
-        if (samePlan(get3DVertexPoint(v), p)) return v;
+        if (samePlanPoint(get3DVertexPoint(v), p)) return v;
     return 0;
 }
 
@@ -494,11 +490,6 @@ OutlineInfo outlineInfo(int record, int u) {
 
 int wallBody(const OutlineInfo& o) { return o.kind == kLevelPolylinePlateau ? kPlateauBody : kOtherWallBody; }
 
-bool samePoint3D(const Point3D& a, const Point3D& b) {
-    const double tol = modelTolerance();
-    return std::fabs(a.x - b.x) < tol && std::fabs(a.y - b.y) < tol && std::fabs(a.z - b.z) < tol;
-}
-
 WallTop wallTopAt(RecordLists& lists, Site3DHandle ground, double level) {
     const Point3D g = get3DVertexPoint(ground);
     const double tol = modelTolerance();
@@ -518,7 +509,7 @@ WallTop wallTopAt(RecordLists& lists, Site3DHandle ground, double level) {
         }
     }
     for (const SharedColumn& c : sharedColumns) {
-        if (samePoint3D(c.ground, g)) {
+        if (sameModelPoint(c.ground, g)) {
             if (std::fabs(get3DVertexPoint(c.toLow.top).z - level) < tol) return c.toLow;
             if (std::fabs(get3DVertexPoint(c.toHigh.top).z - level) < tol) return c.toHigh;
         }
@@ -535,7 +526,7 @@ void addSharedColumn(RecordLists& lists, Site3DHandle g, double lo, double hi) {
     const Point3D p = get3DVertexPoint(g);
     const double tol = modelTolerance();
     for (const SharedColumn& c : sharedColumns)
-        if (samePoint3D(c.ground, p)) return;
+        if (sameModelPoint(c.ground, p)) return;
     const auto at = [&](double z) { return std::fabs(p.z - z) < tol ? g : lists.vertexAt({p.x, p.y, z}); };
     const Site3DHandle atLo = at(lo), atHi = at(hi);
     std::vector<std::pair<double, Site3DHandle>> column = {{p.z, g}, {lo, atLo}, {hi, atHi}};
@@ -704,8 +695,8 @@ void stepColumns(int record, IntList outlineEdges, int mode, RecordLists& lists)
                     std::fabs(wallLevel(record, u, f, mode) - level) >= modelTolerance())
                     continue;
                 const Point3D at = get3DVertexPoint(end);
-                if (samePoint3D(get3DVertexPoint(get3DEdgeStart(f)), at) ||
-                    samePoint3D(get3DVertexPoint(get3DEdgeEnd(f)), at))
+                if (sameModelPoint(get3DVertexPoint(get3DEdgeStart(f)), at) ||
+                    sameModelPoint(get3DVertexPoint(get3DEdgeEnd(f)), at))
                     addSharedColumn(lists, end, lower, level);
             }
     }
@@ -742,9 +733,9 @@ int recordWalls(int record, IntList outlineEdges, int mode, RecordLists& lists) 
             // A ring that steps down on a column goes on from the column's
             // other end.
             const Site3DHandle across = acrossColumn(t);
-            const bool atFirst = samePoint3D(get3DVertexPoint(t), get3DVertexPoint(first));
+            const bool atFirst = sameModelPoint(get3DVertexPoint(t), get3DVertexPoint(first));
             const bool closing = atFirst || (across != 0 &&
-                                             samePoint3D(get3DVertexPoint(across), get3DVertexPoint(first)));
+                                             sameModelPoint(get3DVertexPoint(across), get3DVertexPoint(first)));
             Site3DHandle joint = t, next = 0, nextStart = t;
             int position = 0;
             std::uint8_t reversed = 0;

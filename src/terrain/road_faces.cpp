@@ -15,11 +15,6 @@ constexpr int kPathKind = 23;
 constexpr int kRoadBody = 3;
 constexpr int kPathBody = 4;
 
-bool samePlan(const Point3D& a, const Point3D& b) {
-    const double tol = modelTolerance();
-    return std::fabs(a.x - b.x) < tol && std::fabs(a.y - b.y) < tol;
-}
-
 double planDistance(const Point3D& a, const Point3D& b) { return std::hypot(a.x - b.x, a.y - b.y); }
 
 // The corners of the item's outline the strip needs.  The record keeps four
@@ -107,9 +102,9 @@ bool startEdges(IntList outline, const Point3D& s1, const Point3D& s2, Site3DHan
         const Site3DHandle e = intListItem(outline, i);
         const Point3D a = get3DVertexPoint(get3DEdgeStart(e)), b = get3DVertexPoint(get3DEdgeEnd(e));
         Point3D far;
-        if (samePlan(a, s1))
+        if (samePlanPoint(a, s1))
             far = b;
-        else if (samePlan(b, s1))
+        else if (samePlanPoint(b, s1))
             far = a;
         else
             continue;
@@ -131,7 +126,7 @@ bool startEdges(IntList outline, const Point3D& s1, const Point3D& s2, Site3DHan
 // at most as many steps as the outline has edges.
 int zipStrip(IntList outline, const Strip& strip, Chain& c1, Chain& c2, Site3DHandle cross, const Point3D& e2) {
     const int limit = intListCount(outline);
-    bool done1 = samePlan(c1.next(), e2), done2 = samePlan(c2.next(), e2);
+    bool done1 = samePlanPoint(c1.next(), e2), done2 = samePlanPoint(c2.next(), e2);
     for (int steps = 0; !(done1 && done2); ++steps) {
         if (steps > limit) {
             noteUnclosedLoop("buildRoadFaces");
@@ -149,8 +144,8 @@ int zipStrip(IntList outline, const Strip& strip, Chain& c1, Chain& c2, Site3DHa
         const Site3DHandle next = crossEdge(c2, c1);
         strip.face(cross, moving.edge, next);
         cross = next;
-        done1 = samePlan(c1.next(), e2);
-        done2 = samePlan(c2.next(), e2);
+        done1 = samePlanPoint(c1.next(), e2);
+        done2 = samePlanPoint(c2.next(), e2);
         if (!modelProgressTick()) return kFacesCancelled;
     }
     if (c1.nextEdge == c2.nextEdge) {
@@ -181,11 +176,11 @@ int zipFrom(IntList outline, const Strip& strip, Site3DHandle side, Site3DHandle
             const Point3D& end) {
     Chain c1, c2;
     c1.edge = side;
-    c1.vertex = samePlan(get3DVertexPoint(get3DEdgeStart(side)), at) ? get3DEdgeEnd(side)
-                                                                     : get3DEdgeStart(side);
+    c1.vertex = samePlanPoint(get3DVertexPoint(get3DEdgeStart(side)), at) ? get3DEdgeEnd(side)
+                                                                          : get3DEdgeStart(side);
     c2.edge = startLine;
-    c2.vertex = samePlan(get3DVertexPoint(get3DEdgeStart(startLine)), at) ? get3DEdgeEnd(startLine)
-                                                                          : get3DEdgeStart(startLine);
+    c2.vertex = samePlanPoint(get3DVertexPoint(get3DEdgeStart(startLine)), at) ? get3DEdgeEnd(startLine)
+                                                                               : get3DEdgeStart(startLine);
     const Site3DHandle cross = crossEdge(c2, c1);
     strip.face(side, startLine, cross);
     if (!lookAhead(outline, c1) || !lookAhead(outline, c2)) {
@@ -205,7 +200,8 @@ bool cutBySite(IntList outline) {
 bool hasCorner(IntList outline, const Point3D& p) {
     for (int i = 1; i <= intListCount(outline); ++i) {
         const Site3DHandle e = intListItem(outline, i);
-        if (samePlan(get3DVertexPoint(get3DEdgeStart(e)), p) || samePlan(get3DVertexPoint(get3DEdgeEnd(e)), p))
+        if (samePlanPoint(get3DVertexPoint(get3DEdgeStart(e)), p) ||
+            samePlanPoint(get3DVertexPoint(get3DEdgeEnd(e)), p))
             return true;
     }
     return false;
@@ -243,7 +239,7 @@ bool takeRing(IntList pool, std::vector<Site3DHandle>& edges, std::vector<Point3
     Site3DHandle joint = get3DEdgeEnd(edge);
     edges.push_back(edge);
     at.push_back(first);
-    while (!samePlan(get3DVertexPoint(joint), first)) {
+    while (!samePlanPoint(get3DVertexPoint(joint), first)) {
         at.push_back(get3DVertexPoint(joint));
         int position = 0;
         std::uint8_t reversed = 0;

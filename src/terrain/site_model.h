@@ -18,6 +18,7 @@
 //   the model is marked full (site3DModelFull) and one message says so.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 #include "platform/value_records.h"
@@ -291,6 +292,16 @@ void setModelToleranceValue(double tolerance);
 // of p's projection from a along the segment (0 for a segment shorter than
 // the tolerance).
 bool onPlanSegment(const Point3D& p, const Point3D& a, const Point3D& b, double* along = nullptr);
+
+// Whether two points coincide within modelTolerance: in plan (x and y), or in
+// all three coordinates.
+inline bool samePlanPoint(const Point3D& a, const Point3D& b) {
+    const double tol = modelTolerance();
+    return std::fabs(a.x - b.x) < tol && std::fabs(a.y - b.y) < tol;
+}
+inline bool sameModelPoint(const Point3D& a, const Point3D& b) {
+    return samePlanPoint(a, b) && std::fabs(a.z - b.z) < modelTolerance();
+}
 
 // ------------------------------------------------------------------ store life cycle (site_model_open.h)
 

@@ -1,6 +1,7 @@
 #include "contours/contour_items.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include "contours/contour_breaking.h"
 #include "contours/contour_labels.h"
@@ -14,7 +15,6 @@
 #include "database/plateau_records.h"
 #include "database/record_access.h"
 #include "database/road_records.h"
-#include "desktop/messages.h"
 
 namespace {
 
@@ -104,7 +104,12 @@ bool runSteps(ContourRun& run, ContourSet& table) {
     // The face passes now know the slots: the total counts them.
     run.total = progressTotal(run, table);
     if (!collectAllCandidates(run)) return false;
-    seedOutlineJitter(jitterSeedFixed ? jitterSeed : desktop::GetTickCount());
+    // Unless a test fixed the seed, the clock's milliseconds seed the jitter.
+    const auto now = std::chrono::steady_clock::now().time_since_epoch();
+    seedOutlineJitter(
+        jitterSeedFixed
+            ? jitterSeed
+            : static_cast<std::uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count()));
     if (!clipTerrainContours(run) || !clipFaceContours(run)) return false;
     return buildTerrainContourItems(run) && buildFaceContourItems(run);
 }

@@ -4,7 +4,6 @@
 #include <string>
 
 #include "database/document_record.h"
-#include "desktop/replacement_file.h"
 #include "docfile/record_stream.h"
 #include "platform/file_object.h"
 
@@ -26,13 +25,14 @@ bool writeDocumentStream(bool quiet) {
 
 DocumentSaveResult saveDocumentFile(const char* path, bool quiet) {
     if (!path || !*path || !currentDocument) return DocumentSaveResult::CannotCreate;
-    desktop::ReplacementFile file;
-    if (!file.create(path)) return DocumentSaveResult::CannotCreate;
-    if (openFile(file.temporaryPath().c_str(), -1, nullptr, false) != 0)
+    auto write = [](void* quiet) { return writeDocumentStream(*static_cast<bool*>(quiet)); };
+    switch (writeFileInPlace(path, write, &quiet)) {
+    case FileInPlaceResult::Written:
+        return DocumentSaveResult::Saved;
+    case FileInPlaceResult::CannotCreate:
         return DocumentSaveResult::CannotCreate;
-    const bool written = writeDocumentStream(quiet);
-    closeFile();
-    if (!written || file.putInPlace(std::string()) != desktop::ReplaceResult::Replaced)
-        return DocumentSaveResult::WriteFailed;
-    return DocumentSaveResult::Saved;
+    case FileInPlaceResult::WriteFailed:
+        break;
+    }
+    return DocumentSaveResult::WriteFailed;
 }

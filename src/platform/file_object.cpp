@@ -7,6 +7,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <string>
+
+#include "desktop/replacement_file.h"
+
 namespace {
 
 // Positions are 32-bit: a position beyond that range is reported as failed.
@@ -199,4 +203,16 @@ int32_t createFileWithType(const char* name, int32_t, int32_t, int32_t) {
 int32_t deleteFileByName(const char* name, int32_t) {
     if (!name) return 1;
     return std::remove(name) == 0 ? 0 : 1;
+}
+
+FileInPlaceResult writeFileInPlace(const char* name, bool (*write)(void* context), void* context) {
+    if (!name || !*name || !write) return FileInPlaceResult::CannotCreate;
+    desktop::ReplacementFile file;
+    if (!file.create(name)) return FileInPlaceResult::CannotCreate;
+    if (openFile(file.temporaryPath().c_str(), -1, nullptr, false) != 0) return FileInPlaceResult::CannotCreate;
+    const bool written = write(context);
+    closeFile();
+    if (!written || file.putInPlace(std::string()) != desktop::ReplaceResult::Replaced)
+        return FileInPlaceResult::WriteFailed;
+    return FileInPlaceResult::Written;
 }

@@ -95,3 +95,10 @@ void closeFile(int32_t fileRef = -1);
 int32_t createFileWithType(const char* name, int32_t fileType = 0, int32_t creator = 0, int32_t unused = 0);
 // Deletes the file; 0 on success.
 int32_t deleteFileByName(const char* name, int32_t unused = -1);
+
+// Writes a file in place of `name` without ever leaving it half written: the
+// global file object is opened on a new temporary beside it, `write` fills
+// it, and only a write that answered true (and was closed) takes the name;
+// otherwise the file under the name stays as it was.
+enum class FileInPlaceResult { Written, CannotCreate, WriteFailed };
+FileInPlaceResult writeFileInPlace(const char* name, bool (*write)(void* context), void* context);

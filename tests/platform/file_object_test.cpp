@@ -215,3 +215,49 @@ TEST_F(FileObject, ReadOnlyPositionFollowsTheStream) {
         EXPECT_EQ(kept.position(), 3);
     }
 }
+
+namespace {
+
+// Reads a whole file, or "<missing>".
+std::string fileText(const std::string& path) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return "<missing>";
+    std::string text;
+    for (int c; (c = std::fgetc(f)) != EOF;) text.push_back(static_cast<char>(c));
+    std::fclose(f);
+    return text;
+}
+
+struct InPlaceWrite {
+    const char* text;
+    bool answer;
+};
+
+bool writeInPlace(void* context) {
+    const auto* w = static_cast<const InPlaceWrite*>(context);
+    int32_t count = static_cast<int32_t>(std::string(w->text).size());
+    return writeFile(0, count, w->text) == count && w->answer;
+}
+
+}  // namespace
+
+TEST_F(FileObject, WriteInPlaceReplacesOnlyAfterAWholeWrite) {
+    makeFile(path, 4);
+    const std::string before = fileText(path);
+    InPlaceWrite failing{"half", false};
+    EXPECT_EQ(writeFileInPlace(path.c_str(), writeInPlace, &failing), FileInPlaceResult::WriteFailed);
+    EXPECT_EQ(fileText(path), before);
+    EXPECT_FALSE(globalFile().isOpen());
+    InPlaceWrite whole{"the new content", true};
+    EXPECT_EQ(writeFileInPlace(path.c_str(), writeInPlace, &whole), FileInPlaceResult::Written);
+    EXPECT_EQ(fileText(path), "the new content");
+    EXPECT_FALSE(globalFile().isOpen());
+}
+
+TEST_F(FileObject, WriteInPlaceInAMissingFolderCannotCreate) {
+    const std::string inMissing = tempPath("no_such_folder/file.bin");
+    InPlaceWrite whole{"x", true};
+    EXPECT_EQ(writeFileInPlace(inMissing.c_str(), writeInPlace, &whole), FileInPlaceResult::CannotCreate);
+    EXPECT_EQ(writeFileInPlace("", writeInPlace, &whole), FileInPlaceResult::CannotCreate);
+    EXPECT_EQ(fileText(inMissing), "<missing>");
+}

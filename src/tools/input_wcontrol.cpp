@@ -278,6 +278,7 @@ void onBar() {
                        .dropPushedPrompt = &onBar<&InputWControl::dropPushedPrompt>,
                        .suspendProgress = &onBar<&InputWControl::suspendProgress>,
                        .resumeProgress = &onBar<&InputWControl::resumeProgress>,
+                       .resetButtons = &onBar<&InputWControl::resetButtons>,
                        .cancelPoll = &pollOnBar},
      true);
 

@@ -30,6 +30,8 @@
 #include "planview/memory_check.h"
 #include "planview/view_bitmaps.h"
 #include "platform/program_resources.h"
+#include "roads/road_services.h"
+#include "ui/crossing_rounding_dialog.h"
 
 namespace dt = desktop;
 
@@ -52,6 +54,10 @@ constexpr int kWindowMenuPosition = 4;
 constexpr int kMenu800Position = 6;
 
 }  // namespace
+
+// The road code runs its dialogs through its services, set before main runs.
+[[maybe_unused]] static const bool roadServicesSet =
+    (roadServices = {.crossingRoundingDialog = &runCrossingRoundingDialog}, true);
 
 void readSystemMetrics() {
     frameMetrics.fullScreenWidth = dt::GetSystemMetrics(dt::SM_CXFULLSCREEN);

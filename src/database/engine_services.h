@@ -18,6 +18,8 @@ struct EngineServices {
     void (*suspendProgress)() = nullptr;
     void (*resumeProgress)() = nullptr;
     void (*resetButtons)() = nullptr;
+    void (*disableOk)() = nullptr;
+    void (*disableCancel)() = nullptr;
     // The cancel poll (see checkCancel below).
     int (*cancelPoll)(int range, int position) = nullptr;
 };
@@ -41,6 +43,9 @@ void inputBarSuspendProgress();
 void inputBarResumeProgress();
 // Brings the bar's buttons in line with a reset tool state.
 void inputBarResetButtons();
+// Greys the bar's OK and Cancel buttons.
+void inputBarDisableOk();
+void inputBarDisableCancel();
 // Puts the progress text of the id on prompt line 0.
 void inputBarShowProgressText(int textId);
 

@@ -16,7 +16,7 @@
 #include "geometry/hatch_geometry.h"
 #include "platform/alerts.h"
 #include "tools/input_wcontrol.h"
-#include "tools/outline_tests.h"
+#include "plateaus/outline_tests.h"
 #include "tools/rectangle_steps.h"
 #include "tools/tool_input.h"
 #include "tools/tool_steps.h"

@@ -279,6 +279,8 @@ void onBar() {
                        .suspendProgress = &onBar<&InputWControl::suspendProgress>,
                        .resumeProgress = &onBar<&InputWControl::resumeProgress>,
                        .resetButtons = &onBar<&InputWControl::resetButtons>,
+                       .disableOk = &onBar<&InputWControl::disableOk>,
+                       .disableCancel = &onBar<&InputWControl::disableCancel>,
                        .cancelPoll = &pollOnBar},
      true);
 

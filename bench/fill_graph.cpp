@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "records/vertex_lists.h"
-#include "editing/boundary_graph.h"
+#include "geometry/boundary_graph.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "database/document_tables.h"
 #include "desktop/backend.h"
 #include "io/raster_template.h"
-#include "io/template_code.h"
+#include "docfile/template_code.h"
 #include "io/tiff_reader.h"
 #include "platform/file_object.h"
 #include "platform/program_resources.h"

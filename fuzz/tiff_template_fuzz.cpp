@@ -9,7 +9,7 @@
 #include "desktop/backend.h"
 #include "fuzz_document.h"
 #include "io/raster_template.h"
-#include "io/template_code.h"
+#include "docfile/template_code.h"
 #include "platform/program_resources.h"
 
 namespace {

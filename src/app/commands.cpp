@@ -22,7 +22,7 @@
 #include "editing/cut_selection.h"
 #include "editing/clipboard_paste.h"
 #include "io/raster_template.h"
-#include "io/template_code.h"
+#include "docfile/template_code.h"
 #include "platform/alerts.h"
 #include "app/clipboard_blocks.h"
 #include "app/input_bar_helpers.h"

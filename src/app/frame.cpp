@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/about_windows.h"
+#include "app/input_bar_helpers.h"
 #include "app/autosave.h"
 #include "app/commands.h"
 #include "app/document_bars.h"
@@ -16,6 +17,7 @@
 #include "app/input_window.h"
 #include "app/preferences.h"
 #include "app/tool_palette.h"
+#include "app/windows_helpers.h"
 #include "planview/printing.h"
 #include "desktop/accelerators.h"
 #include "desktop/backend.h"
@@ -26,10 +28,14 @@
 #include "desktop/messages.h"
 #include "desktop/resources.h"
 #include "desktop/window.h"
+#include "docfile/document_file_services.h"
+#include "io/raster_template.h"
 #include "planview/drawing_primitives.h"
 #include "planview/memory_check.h"
 #include "planview/view_bitmaps.h"
 #include "platform/program_resources.h"
+#include "roads/road_services.h"
+#include "ui/crossing_rounding_dialog.h"
 
 namespace dt = desktop;
 
@@ -52,6 +58,19 @@ constexpr int kWindowMenuPosition = 4;
 constexpr int kMenu800Position = 6;
 
 }  // namespace
+
+// The engine reaches the windows, dialogs and menus through its services, set
+// before main runs.
+[[maybe_unused]] static const bool roadServicesSet =
+    (roadServices = {.crossingRoundingDialog = &runCrossingRoundingDialog}, true);
+[[maybe_unused]] static const bool documentFileServicesSet =
+    (documentFileServices = {.viewRectInFrame = &getViewRectInFrame,
+                             .placeViewWindow = &placeViewWindow,
+                             .readRegisteredOwner = &readRegisteredOwner,
+                             .rebuildTemplateBitmap = [] { rotateTemplate(kRotateRebuild); },
+                             .releaseTemplateBitmap = &releaseTemplateBitmap,
+                             .updateViewMenuState = &updateViewMenuState},
+     true);
 
 void readSystemMetrics() {
     frameMetrics.fullScreenWidth = dt::GetSystemMetrics(dt::SM_CXFULLSCREEN);

@@ -22,6 +22,7 @@
 #include "desktop/text.h"
 #include "desktop/window.h"
 #include "database/document_record.h"
+#include "docfile/record_stream.h"
 #include "planview/view_services.h"
 #include "platform/alerts.h"
 #include "platform/log_stream.h"
@@ -498,8 +499,6 @@ bool CascadeGrid::origin(int* x, int* y) const {
 }
 
 // ---- Dates and small helpers ----------------------------------------------------------
-
-int dayNumberOf(const std::tm& date) { return date.tm_year * 366 + date.tm_mon * 31 + date.tm_mday + 695431; }
 
 namespace {
 

@@ -187,8 +187,6 @@ std::time_t wallClockNow();
 // + day of the month + 695431. Also reseeds the C library's random numbers
 // with seconds x month (0 to 11).
 int todayDayNumber();
-// The day number of a broken-down local date.
-int dayNumberOf(const std::tm& date);
 // "mm/dd/yy hh:mm:ss" of the local time now (at least 18 bytes).
 void formatDateTime(char* buffer);
 // The same for a given time.

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "records/item_records.h"
-#include "editing/boundary_graph.h"
+#include "geometry/boundary_graph.h"
 #include "geometry/hatch_geometry.h"
 #include "platform/value_records.h"
 

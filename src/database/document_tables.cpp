@@ -23,7 +23,7 @@
 #include "roads/lane_records.h"
 #include "terrain/feature_geometry_set.h"
 #include "terrain/terrain_model.h"
-#include "tools/tool_input.h"
+#include "database/tool_state.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "database/table_walk.h"
 #include "records/vertex_lists.h"
 #include "geometry/composite_transforms.h"
-#include "io/raster_template.h"
+#include "database/template_image.h"
 #include "geometry/item_transforms.h"
 #include "database/view_mapping.h"
 #include "roads/lane_box_index.h"

@@ -24,6 +24,9 @@ void inputBarPopPrompt() { call(engineServices.popPrompt); }
 void inputBarDropPushedPrompt() { call(engineServices.dropPushedPrompt); }
 void inputBarSuspendProgress() { call(engineServices.suspendProgress); }
 void inputBarResumeProgress() { call(engineServices.resumeProgress); }
+void inputBarResetButtons() { call(engineServices.resetButtons); }
+void inputBarDisableOk() { call(engineServices.disableOk); }
+void inputBarDisableCancel() { call(engineServices.disableCancel); }
 void inputBarShowProgressText(int textId) { PromptOut(textId, 0, 0); }
 
 int checkCancel(int range, int position) {

@@ -1,5 +1,6 @@
 // What the engine asks of the window that shows its work: the input bar's
-// prompt lines, progress indicator and the cancel poll of long operations.
+// prompt lines, progress indicator, its buttons and the cancel poll of long
+// operations.
 // The floor that owns the window fills engineServices in at start-up
 // (tools/input_wcontrol.cpp); unset, every call does nothing (the poll says
 // go on), so the engine runs without a window.
@@ -16,6 +17,9 @@ struct EngineServices {
     void (*dropPushedPrompt)() = nullptr;
     void (*suspendProgress)() = nullptr;
     void (*resumeProgress)() = nullptr;
+    void (*resetButtons)() = nullptr;
+    void (*disableOk)() = nullptr;
+    void (*disableCancel)() = nullptr;
     // The cancel poll (see checkCancel below).
     int (*cancelPoll)(int range, int position) = nullptr;
 };
@@ -37,6 +41,11 @@ void inputBarPopPrompt();
 void inputBarDropPushedPrompt();
 void inputBarSuspendProgress();
 void inputBarResumeProgress();
+// Brings the bar's buttons in line with a reset tool state.
+void inputBarResetButtons();
+// Greys the bar's OK and Cancel buttons.
+void inputBarDisableOk();
+void inputBarDisableCancel();
 // Puts the progress text of the id on prompt line 0.
 void inputBarShowProgressText(int textId);
 

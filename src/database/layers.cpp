@@ -3,10 +3,17 @@
 #include <cstring>
 
 #include "database/document_record.h"
-#include "editing/item_passes.h"
+#include "database/item_drawing.h"
+#include "database/table_walk.h"
 #include "platform/alerts.h"
+#include "plateaus/plateau_table.h"
 
 namespace {
+
+// The step of a redrawn item's curves, and the plateau refresh that draws
+// the plateaus again.
+constexpr double kRedrawStep = 0.05;
+constexpr int kPlateauDraw = 1;
 
 LayerRecord* records(LayerTable* t) { return t ? handleData<LayerRecord>(t->table) : nullptr; }
 
@@ -183,6 +190,8 @@ bool isLayerShownForItem(const ItemHeader* record) {
     return currentDocument && currentDocument->showHiddenItems != 0;
 }
 
+bool isItemPickableByOption(const ItemHeader* record) { return isLayerShownForItem(record); }
+
 bool setLayerVisible(bool visible, std::int32_t id) {
     LayerRecord* r = findLayer(id);
     if (!r) return false;
@@ -222,4 +231,27 @@ void freeLayers() {
     disposeHandle(t->table);
     // As a new table: the ids a document read set start again.
     *t = LayerTable{};
+}
+
+void redrawItemsOnLayer(int layerId) {
+    const auto redrawLive = [](ItemHeader& h) {
+        redrawItem(&h, kDrawNormal, kRedrawStep);
+        if (h.state == StateSelected) drawItemHighlight(&h);
+    };
+    for (ItemTable table :
+         {ItemTable::Dimensions, ItemTable::Texts, ItemTable::Points, ItemTable::Lines, ItemTable::Circles,
+          ItemTable::VertexLists, ItemTable::SectionDrawings, ItemTable::Hatches, ItemTable::Contours}) {
+        forEachRecord(table, [&](ItemHeader& h, int) {
+            const PropertyBlock* p = getItemPropPtr(&h);
+            if (h.state > 0 && p && p->layerId == layerId) redrawLive(h);
+        });
+    }
+    if (layerId != kTerrainModelLayer) return;
+    for (ItemTable table :
+         {ItemTable::Roads, ItemTable::Paths, ItemTable::BlockModels, ItemTable::Boundaries}) {
+        forEachRecord(table, [&](ItemHeader& h, int) {
+            if (h.state > 0) redrawLive(h);
+        });
+    }
+    refreshPlateauRecords(kPlateauDraw);
 }

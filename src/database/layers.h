@@ -72,12 +72,18 @@ bool isItemVisible(const PropertyBlock* props);
 // word lacks the hidden-item bit 0x20000; false for a record without a
 // property block.
 bool isLayerShownForItem(const ItemHeader* record);
+// Whether picking takes the record: false only when its property block has
+// the hidden-item bit 0x20000 and the document does not show hidden items.
+bool isItemPickableByOption(const ItemHeader* record);
 // Sets the visible byte.  Hiding 112 hides 113 and 114 too; showing 113 or
 // 114 shows a hidden 112 again (and redraws its items).
 bool setLayerVisible(bool visible, std::int32_t id);
 // Sets the locked byte.  Locking 112 locks 113 and 114; unlocking 113 or 114
 // unlocks 112.
 bool setLayerLocked(bool locked, std::int32_t id);
+// Redraws, and highlights when selected, the live items of the layer; layer
+// 112 also redraws every road, path, block model and region and the plateaus.
+void redrawItemsOnLayer(int layerId);
 // Frees the current document's layer table; count 0 and the next layer id
 // 111 again, as a new table.
 void freeLayers();

@@ -15,7 +15,7 @@
 #include "database/text_item.h"
 #include "roads/crossing_records.h"
 #include "roads/lane_records.h"
-#include "tools/item_picking.h"
+#include "database/layers.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "database/selection_state.h"
 #include "database/table_walk.h"
 #include "database/tile_index.h"
-#include "editing/item_passes.h"
+#include "database/selection_queries.h"
 #include "geometry/element_list.h"
 #include "planview/erase_repair.h"
 #include "plateaus/plateau_rebuild.h"

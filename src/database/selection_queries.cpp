@@ -1,5 +1,7 @@
 #include "database/selection_queries.h"
 
+#include <optional>
+
 #include "database/item_index.h"
 #include "database/document_record.h"
 #include "database/table_walk.h"
@@ -286,4 +288,48 @@ bool dimensionSubKindTest(std::uint32_t flags) {
     if (flags & (0x80000 | 0x100000)) return false;
     if (flags & 0x200000) return true;
     return (flags & 0x800000) != 0;
+}
+
+namespace {
+
+std::optional<ItemTable> ownerTable(int ownerKind) {
+    switch (ownerKind) {
+    case Kind::Line:
+        return ItemTable::Lines;
+    case Kind::Circle:
+    case Kind::Arc:
+        return ItemTable::Circles;
+    case Kind::Polyline:
+    case Kind::ArcPolyline:
+        return ItemTable::VertexLists;
+    case Kind::Hatch:
+        return ItemTable::Hatches;
+    case Kind::BlockModel:
+        return ItemTable::BlockModels;
+    case Kind::Plateau:
+        return ItemTable::Plateaus;
+    case Kind::HousePlot:
+        return ItemTable::HousePlots;
+    case Kind::SiteBoundary:
+        return ItemTable::Boundaries;
+    case Kind::Lane:
+        return ItemTable::Lanes;
+    case Kind::Crossing:
+        return ItemTable::Crossings;
+    default:
+        return std::nullopt;
+    }
+}
+
+}  // namespace
+
+bool isOwnerSelected(const ItemHeader* item) {
+    if (!item) return false;
+    const std::optional<ItemTable> table = ownerTable(item->ownerKind);
+    if (!table) return false;
+    bool found = false;
+    forEachRecord(*table, [&](ItemHeader& h, int) {
+        if (h.state == StateSelected && h.linkId == item->linkId) found = true;
+    });
+    return found;
 }

@@ -51,3 +51,7 @@ int findLiveItemByLinkId(ItemKind kind, std::int32_t linkId);
 
 // The dimension sub-kind test of the dimension settings.
 bool dimensionSubKindTest(std::uint32_t flags);
+
+// For an attached item (a label or a linked dimension): true when the owner
+// table of its owner kind holds a selected record with its link id.
+bool isOwnerSelected(const ItemHeader* item);

@@ -7,10 +7,10 @@
 #include "database/document_record.h"
 #include "database/layers.h"
 #include "database/line_styles.h"
+#include "docfile/document_file_services.h"
 #include "docfile/reader_support.h"
 #include "docfile/stream_reader.h"
 #include "docfile/view_record.h"
-#include "app/windows_helpers.h"
 
 namespace {
 
@@ -129,7 +129,7 @@ bool readViewSettingsRecord(std::int32_t file, Handle buffer) {
     if (!r.ok()) return false;
     restoreViewSlots(r);
     // The window goes back to where it stood.
-    placeViewWindow(r.getI32(328), r.getI32(332), r.getI32(336), r.getI32(340));
+    placeViewWindowFromFile(r.getI32(328), r.getI32(332), r.getI32(336), r.getI32(340));
     return r.ok();
 }
 

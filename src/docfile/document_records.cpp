@@ -6,9 +6,9 @@
 #include "contours/pond_results.h"
 #include "database/document_record.h"
 #include "records/layout_io.h"
+#include "docfile/document_file_services.h"
 #include "docfile/record_stream.h"
 #include "docfile/stream_writers.h"
-#include "app/windows_helpers.h"
 
 namespace {
 
@@ -52,11 +52,13 @@ void setStreamClock(StreamClock clock) { streamClock = clock; }
 
 bool streamLocalTime(std::tm& local) { return streamClock ? streamClock(local) : systemClock(local); }
 
+int dayNumberOf(const std::tm& date) { return date.tm_year * 366 + date.tm_mon * 31 + date.tm_mday + 695431; }
+
 void prepareOwnerStrings() {
     releaseOwnerStrings();
     ownerText = newHandle(kOwnerBlockSize);
     organisationText = newHandle(kOwnerBlockSize);
-    readRegisteredOwner(ownerText, organisationText);
+    readOwnerForFile(ownerText, organisationText);
 }
 
 void releaseOwnerStrings() {

@@ -53,6 +53,9 @@ using StreamClock = bool (*)(std::tm& local);
 void setStreamClock(StreamClock clock);
 // The local date and time of that clock; false when it gave none.
 bool streamLocalTime(std::tm& local);
+// The day number of a broken-down local date: years since 1900 x 366 + month
+// from 0 x 31 + day of the month + 695431.
+int dayNumberOf(const std::tm& date);
 
 // One progress step: mode 1 counts the progress counter and refreshes the
 // status bar every 8 x divisor steps; mode 0 advances the position and

@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "database/document_record.h"
+#include "docfile/document_file_services.h"
 #include "docfile/element_blocks.h"
 #include "docfile/reader_support.h"
-#include "io/raster_template.h"
-#include "io/template_code.h"
+#include "database/template_image.h"
+#include "docfile/template_code.h"
 #include "planview/view_bitmaps.h"
-#include "app/input_bar_helpers.h"
 
 namespace {
 
@@ -120,6 +120,6 @@ bool readTemplateRecord(std::int32_t file, Handle buffer) {
     image.sourceBits.clear();
     ++t.loadCount;
     if (t.shown) expandTemplate();
-    updateViewMenuState();
+    updateTemplateMenuState();
     return true;
 }

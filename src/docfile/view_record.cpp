@@ -10,10 +10,10 @@
 #include "database/document_record.h"
 #include "desktop/types.h"
 #include "docfile/closing_records.h"
+#include "docfile/document_file_services.h"
 #include "docfile/element_blocks.h"
 #include "docfile/reader_support.h"
 #include "planview/drawing_grid.h"
-#include "app/windows_helpers.h"
 
 namespace {
 
@@ -87,7 +87,7 @@ bool serializeViewRecord(DocumentRecord& doc, StreamPass1& p, std::int32_t& tota
     w.putF64(312, doc.tilt);
     w.putF64(320, doc.azimuth);
     desktop::Rect place{};
-    getViewRectInFrame(&place);
+    viewRectInFrameForFile(&place);
     w.putI32(328, place.left);
     w.putI32(332, place.top);
     w.putI32(336, place.right);

@@ -1,6 +1,8 @@
 // The boundary segments of the drawing for the fill by click: every live,
 // visible item that can bound an area, turned into straight segments and
 // merged into the boundary graph, with progress and the cancel poll.
+#include "editing/fill_by_click.h"
+
 #include <cmath>
 #include <numbers>
 
@@ -10,7 +12,6 @@
 #include "database/plateau_records.h"
 #include "database/road_records.h"
 #include "records/vertex_lists.h"
-#include "editing/boundary_graph.h"
 #include "platform/alerts.h"
 #include "database/engine_services.h"
 #include "tools/input_wcontrol.h"

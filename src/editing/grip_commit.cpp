@@ -24,7 +24,7 @@
 #include "geometry/spline_items.h"
 #include "platform/alerts.h"
 #include "tools/contour_tools.h"
-#include "tools/outline_tests.h"
+#include "plateaus/outline_tests.h"
 #include "database/change_records.h"
 #include "ui/tool_options.h"
 

@@ -16,7 +16,7 @@
 #include "platform/units_angle.h"
 #include "geometry/curve_helpers.h"
 #include "tools/input_wcontrol.h"
-#include "tools/outline_tests.h"
+#include "plateaus/outline_tests.h"
 #include "tools/tool_input.h"
 
 namespace {

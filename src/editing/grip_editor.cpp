@@ -14,7 +14,7 @@
 #include "database/text_records.h"
 #include "records/vertex_lists.h"
 #include "editing/grip_curve_drags.h"
-#include "tools/outline_tests.h"
+#include "plateaus/outline_tests.h"
 #include "tools/tool_input.h"
 #include "tools/tool_input_state.h"
 

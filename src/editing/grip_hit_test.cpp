@@ -16,7 +16,7 @@
 #include "platform/memory.h"
 #include "geometry/item_picking.h"
 #include "tools/item_picking.h"
-#include "tools/outline_tests.h"
+#include "plateaus/outline_tests.h"
 
 namespace {
 

@@ -25,8 +25,8 @@
 #include "roads/element_sets.h"
 #include "terrain/boundary_insertion.h"
 #include "tools/input_wcontrol.h"
-#include "tools/object_insertion.h"
-#include "tools/outline_tests.h"
+#include "terrain/object_insertion.h"
+#include "plateaus/outline_tests.h"
 
 namespace {
 

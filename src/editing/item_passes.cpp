@@ -1,7 +1,5 @@
 #include "editing/item_passes.h"
 
-#include <optional>
-
 #include "database/blocks.h"
 #include "database/contour_breaks.h"
 #include "records/contour_line.h"
@@ -10,6 +8,7 @@
 #include "database/item_drawing.h"
 #include "database/layers.h"
 #include "database/record_copies.h"
+#include "database/selection_queries.h"
 #include "database/table_walk.h"
 #include "editing/clipboard_entries.h"
 #include "database/dimension_records.h"
@@ -22,9 +21,6 @@
 namespace {
 
 constexpr double kItemStep = 0.05;
-// The parent of the terrain-model layers, whose redraw takes in the site
-// features whatever their layer.
-constexpr int kSiteFeatureLayer = 112;
 // Plateau drawing modes: draw, and XOR the pieces of selected sources.
 constexpr int kPlateauDraw = 1;
 constexpr int kPlateauSelected = 2;
@@ -250,75 +246,4 @@ void drawItemsForPrint(int type) {
         else
             drawLabelledContour(h, s, t);
     });
-}
-
-// ------------------------------------------------------------------ one layer
-
-void redrawItemsOnLayer(int layerId) {
-    const auto redrawLive = [](ItemHeader& h) {
-        redrawItem(&h, kDrawNormal, kItemStep);
-        if (h.state == StateSelected) drawItemHighlight(&h);
-    };
-    for (ItemTable table :
-         {ItemTable::Dimensions, ItemTable::Texts, ItemTable::Points, ItemTable::Lines, ItemTable::Circles,
-          ItemTable::VertexLists, ItemTable::SectionDrawings, ItemTable::Hatches, ItemTable::Contours}) {
-        forEachRecord(table, [&](ItemHeader& h, int) {
-            const PropertyBlock* p = getItemPropPtr(&h);
-            if (h.state > 0 && p && p->layerId == layerId) redrawLive(h);
-        });
-    }
-    if (layerId != kSiteFeatureLayer) return;
-    for (ItemTable table :
-         {ItemTable::Roads, ItemTable::Paths, ItemTable::BlockModels, ItemTable::Boundaries}) {
-        forEachRecord(table, [&](ItemHeader& h, int) {
-            if (h.state > 0) redrawLive(h);
-        });
-    }
-    refreshPlateauRecords(kPlateauDraw);
-}
-
-// ------------------------------------------------------------------ owners
-
-namespace {
-
-std::optional<ItemTable> ownerTable(int ownerKind) {
-    switch (ownerKind) {
-    case Kind::Line:
-        return ItemTable::Lines;
-    case Kind::Circle:
-    case Kind::Arc:
-        return ItemTable::Circles;
-    case Kind::Polyline:
-    case Kind::ArcPolyline:
-        return ItemTable::VertexLists;
-    case Kind::Hatch:
-        return ItemTable::Hatches;
-    case Kind::BlockModel:
-        return ItemTable::BlockModels;
-    case Kind::Plateau:
-        return ItemTable::Plateaus;
-    case Kind::HousePlot:
-        return ItemTable::HousePlots;
-    case Kind::SiteBoundary:
-        return ItemTable::Boundaries;
-    case Kind::Lane:
-        return ItemTable::Lanes;
-    case Kind::Crossing:
-        return ItemTable::Crossings;
-    default:
-        return std::nullopt;
-    }
-}
-
-}  // namespace
-
-bool isOwnerSelected(const ItemHeader* item) {
-    if (!item) return false;
-    const std::optional<ItemTable> table = ownerTable(item->ownerKind);
-    if (!table) return false;
-    bool found = false;
-    forEachRecord(*table, [&](ItemHeader& h, int) {
-        if (h.state == StateSelected && h.linkId == item->linkId) found = true;
-    });
-    return found;
 }

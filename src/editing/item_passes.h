@@ -21,11 +21,3 @@ void drawOrCopyItems(int mode, bool copyFlag);
 // fills, dimensions, texts and labelled contours are drawn from scaled
 // copies; the stored items never change.
 void drawItemsForPrint(int type);
-
-// Redraws, and highlights when selected, the live items of the layer; layer
-// 112 also redraws every road, path, block model and region and the plateaus.
-void redrawItemsOnLayer(int layerId);
-
-// For an attached item (a label or a linked dimension): true when the owner
-// table of its owner kind holds a selected record with its link id.
-bool isOwnerSelected(const ItemHeader* item);

@@ -8,7 +8,7 @@
 // hold them already.
 #include <cstdint>
 
-#include "editing/selection_attributes.h"
+#include "database/selection_attributes.h"
 
 struct ItemHeader;
 struct PropertyBlock;

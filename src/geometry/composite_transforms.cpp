@@ -13,7 +13,7 @@
 #include "database/text_item.h"
 #include "roads/crossing_records.h"
 #include "roads/lane_records.h"
-#include "tools/contour_tools.h"
+#include "geometry/contour_conversion.h"
 
 namespace {
 

@@ -26,8 +26,8 @@
 #include "roads/crossing_records.h"
 #include "roads/lane_records.h"
 #include "terrain/changed_lists.h"
-#include "tools/object_insertion.h"
-#include "tools/outline_tests.h"
+#include "terrain/object_insertion.h"
+#include "plateaus/outline_tests.h"
 
 namespace {
 

@@ -37,10 +37,6 @@ constexpr int kPlacementWorld = 1;
 RasterTemplateState& state() { return currentDocument->rasterTemplate; }
 RasterTemplate& source() { return documentTemplate(currentDocument); }
 
-std::unordered_map<const DocumentRecord*, std::unique_ptr<RasterTemplate>>& templates() {
-    static std::unordered_map<const DocumentRecord*, std::unique_ptr<RasterTemplate>> all;
-    return all;
-}
 TemplateBitmap& display() { return currentDocument->viewBitmaps.raster; }
 
 // The bits-wide field number `index` of a row, packed from the most
@@ -326,22 +322,4 @@ int rotateTemplate(int mode, double pivotX, double pivotY, double angle) {
     inputBarEndProgress();
     inputBarClearPrompt();
     return 1;
-}
-
-RasterTemplate& documentTemplate(const DocumentRecord* doc) {
-    std::unique_ptr<RasterTemplate>& t = templates()[doc];
-    if (!t) t = std::make_unique<RasterTemplate>();
-    return *t;
-}
-
-void disposeTemplateCode(const DocumentRecord* doc) { templates().erase(doc); }
-
-void shiftRasterTemplate(double dx, double dy) {
-    if (!currentDocument) return;
-    TemplateBitmap& b = display();
-    b.worldCorners[0] += dx;
-    b.worldCorners[2] += dx;
-    b.worldCorners[1] += dy;
-    b.worldCorners[3] += dy;
-    for (Point2D& p : source().corners) p = {p.x + dx, p.y + dy};
 }

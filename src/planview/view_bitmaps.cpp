@@ -5,7 +5,7 @@
 #include "database/document_record.h"
 #include "desktop/gdi.h"
 #include "io/raster_template.h"
-#include "io/template_code.h"
+#include "docfile/template_code.h"
 #include "planview/drawing_primitives.h"
 #include "database/view_mapping.h"
 #include "view3d/view_buffers.h"

@@ -13,8 +13,10 @@
 #include "platform/alerts.h"
 #include "roads/crossing_records.h"
 #include "roads/crossing_rounding.h"
-#include "tools/tool_input.h"
-#include "ui/crossing_rounding_dialog.h"
+#include "roads/road_services.h"
+#include "database/tool_state.h"
+
+CrossingRounding crossingRounding;
 
 namespace {
 
@@ -79,7 +81,7 @@ bool roundSharpCorner(int index, const DBCrossing& crossing, std::int32_t c, std
         setFlag(rf::DistanceOffered, false);
         setFlag(rf::ByDistance, false);
     }
-    if (!runCrossingRoundingDialog()) return true;
+    if (!askCrossingRounding()) return true;
 
     DBCrossing copy;
     copy.assign(crossing);
@@ -176,7 +178,7 @@ bool roundAgain(int index, const DBCrossing& crossing, std::int32_t c, std::int3
         setFlag(rf::ByDistance, false);
         setFlag(rf::ByRadius, true);
     }
-    if (!runCrossingRoundingDialog()) return true;
+    if (!askCrossingRounding()) return true;
 
     DBCrossing copy;
     copy.assign(crossing);

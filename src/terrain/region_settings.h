@@ -1,7 +1,7 @@
 #pragma once
 // The colour of the selected region records (areas and the site boundary)
 // written from a settings record.
-#include "editing/selection_attributes.h"
+#include "database/selection_attributes.h"
 
 class TerrainModel;
 

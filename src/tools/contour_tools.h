@@ -14,6 +14,7 @@
 // the tools show them in a holding block of their own.
 #pragma once
 
+#include "geometry/contour_conversion.h"
 #include "records/contour_line.h"
 #include "records/item_records.h"
 #include "tools/tool_input_state.h"
@@ -43,21 +44,6 @@ int scanLabelTool(ToolEvent event, int mode);
 // nothing inserted, for another kind, a curve that gives no piece or an
 // elevation that is not a finite number.
 bool makeContourFromCurve(const ItemHeader* curve, double elevation, int toolCode);
-
-// The converters rebuild the contour's pieces from a source item (the old
-// pieces go; each new piece carries its two end break vertices, so it is
-// drawn whole), set its smooth byte and recompute its box.
-// One straight piece from the line's first to its second point.
-void convertSegmentToDinamic(const LineItem* line, ContourLine* contour);
-// One straight piece per pair of consecutive points of a polyline.
-void convertPointsToDinamic(const VertexListItem* polyline, ContourLine* contour);
-// One smooth piece per node of a spline or freehand item.
-void convertCurveToDinamic(const VertexListItem* curve, ContourLine* contour);
-// One smooth piece per pair of consecutive vertices of an arc polyline; an
-// arc between them becomes the cubic that follows it.
-void convertArcPolylineToDinamic(const VertexListItem* arcPolyline, ContourLine* contour);
-// A circle or arc made into spline nodes, one smooth piece per node.
-void convertArcToDinamic(const CircleItem* arc, ContourLine* contour);
 
 // The holding block of the ridge-line and scan-label tools: the ridge lines
 // and scan points not yet built into the surface, shown in XOR; null while

@@ -555,9 +555,6 @@ void inputBarFocusView() {
 void inputBarShiftPointHistory() {
     if (inputControl) inputControl->shiftPointHistory();
 }
-void inputBarResetButtons() {
-    if (inputControl) inputControl->resetButtons();
-}
 void inputBarShowField(int field) {
     if (inputControl) inputControl->showField(field, true);
 }

@@ -278,6 +278,9 @@ void onBar() {
                        .dropPushedPrompt = &onBar<&InputWControl::dropPushedPrompt>,
                        .suspendProgress = &onBar<&InputWControl::suspendProgress>,
                        .resumeProgress = &onBar<&InputWControl::resumeProgress>,
+                       .resetButtons = &onBar<&InputWControl::resetButtons>,
+                       .disableOk = &onBar<&InputWControl::disableOk>,
+                       .disableCancel = &onBar<&InputWControl::disableCancel>,
                        .cancelPoll = &pollOnBar},
      true);
 

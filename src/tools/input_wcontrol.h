@@ -236,7 +236,6 @@ void inputBarCommitActiveField();
 void inputBarClearLockFrames();
 void inputBarFocusView();
 void inputBarShiftPointHistory();
-void inputBarResetButtons();
 void inputBarShowField(int field);
 // The keyboard of the views and the hot keys of the fields, as the main loop
 // hands them over.

@@ -410,5 +410,3 @@ void toggleItemAtPoint(Point2D point) {
     toggleItemAtPointFrom(point, currentDocument->singleSelectionKind,
                           currentDocument->singleSelectionIndex + 1);
 }
-
-bool isItemPickableByOption(const ItemHeader* record) { return isLayerShownForItem(record); }

@@ -70,7 +70,3 @@ void toggleItemAtPointFrom(Point2D point, std::int32_t startKind, std::int32_t s
 
 // toggleItemAtPointFrom after the document's last selected item.
 void toggleItemAtPoint(Point2D point);
-
-// False only when the record (its property block following the header) has
-// the hidden-item bit 0x20000 and the document does not show hidden items.
-bool isItemPickableByOption(const ItemHeader* record);

@@ -17,8 +17,8 @@
 #include "terrain/boundary_insertion.h"
 #include "terrain/region_grids.h"
 #include "tools/input_wcontrol.h"
-#include "tools/object_insertion.h"
-#include "tools/outline_tests.h"
+#include "terrain/object_insertion.h"
+#include "plateaus/outline_tests.h"
 #include "tools/tool_input.h"
 #include "ui/plateau_settings_dialogs.h"
 

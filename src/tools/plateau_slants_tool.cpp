@@ -13,7 +13,7 @@
 #include "editing/selection_settings.h"
 #include "records/vertex_lists.h"
 #include "tools/input_wcontrol.h"
-#include "tools/outline_tests.h"
+#include "plateaus/outline_tests.h"
 #include "tools/outline_tools.h"
 #include "tools/tool_input.h"
 #include "tools/tool_steps.h"

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "app/app_services.h"
 #include "records/contour_line.h"
 #include "database/document_record.h"
 #include "database/feedback_items.h"
@@ -20,7 +21,7 @@
 #include "tools/drag_tool.h"
 #include "tools/input_wcontrol.h"
 #include "tools/item_picking.h"
-#include "tools/outline_tests.h"
+#include "plateaus/outline_tests.h"
 #include "tools/rubber_rectangle.h"
 #include "tools/tool_input.h"
 
@@ -461,3 +462,5 @@ int relocateTool(ToolEvent event) {
     handleStepEvent(*s, event);
     return 1;
 }
+
+bool selectionHasGrips() { return currentDocumentWindow() && selectedItemsHaveGrips(); }

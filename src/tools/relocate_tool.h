@@ -14,3 +14,7 @@
 
 // The tool function of 900. Gives 1.
 int relocateTool(ToolEvent event);
+
+// True when a document window is active and the selection holds an item
+// with grips (selectedItemsHaveGrips).
+bool selectionHasGrips();

@@ -11,7 +11,7 @@
 #include "database/text_item.h"
 #include "roads/element_sets.h"
 #include "database/change_records.h"
-#include "tools/outline_tests.h"
+#include "plateaus/outline_tests.h"
 #include "tools/tool_steps.h"
 
 namespace {

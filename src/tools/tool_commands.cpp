@@ -8,7 +8,7 @@
 #include "database/layers.h"
 #include "database/table_walk.h"
 #include "app/windows_helpers.h"
-#include "tools/outline_tests.h"
+#include "plateaus/outline_tests.h"
 #include "tools/frame_tools.h"
 #include "tools/item_settings_tools.h"
 #include "tools/plateau_slants_tool.h"

@@ -4,8 +4,6 @@
 
 #include "database/document_record.h"
 #include "database/item_drawing.h"
-#include "database/layers.h"
-#include "editing/item_passes.h"
 #include "platform/alerts.h"
 #include "platform/units_angle.h"
 #include "geometry/kernel/geometry_utilities.h"
@@ -19,25 +17,12 @@ constexpr double kConstraintZero = 0.0001;
 // Coordinates this close count as equal.
 constexpr double kPointEpsilon = 1e-8;
 
-// The Yes/No button set of the layer questions.
-constexpr int kYesNoButtons = 1;
-
 constexpr int kCancelEvent = static_cast<int>(ToolEvent::Cancel);
 
 double dot(Point2D a, Point2D b) { return a.x * b.x + a.y * b.y; }
 Point2D minus(Point2D a, Point2D b) { return {a.x - b.x, a.y - b.y}; }
 Point2D plus(Point2D a, Point2D b) { return {a.x + b.x, a.y + b.y}; }
 Point2D scaled(Point2D a, double f) { return {a.x * f, a.y * f}; }
-
-// The questions of the layer check, by layer state: locked and hidden,
-// locked, hidden; the actual layer's text, then the preferred layer's.
-struct LayerQuestion {
-    int actualText;
-    int preferredText;
-};
-constexpr LayerQuestion kLockedHidden{2130, 2136};
-constexpr LayerQuestion kLocked{2128, 2135};
-constexpr LayerQuestion kHidden{2126, 2134};
 
 // Projects p onto the line through the origin (or through r in polar
 // relative mode) along the locked angle. A cursor square to the line falls
@@ -79,34 +64,6 @@ Point2D constrainToRadius(ToolInputState& s, Point2D p) {
 
 }  // namespace
 
-int currentToolCode() {
-    const ToolInputState* s = currentToolInputState();
-    return s ? s->currentTool : 0;
-}
-
-void resetToolInput() {
-    ToolInputState* s = currentToolInputState();
-    if (!s) return;
-    s->toolGroup = 0;
-    s->currentTool = 0;
-    s->rememberedTool = 0;
-    s->rememberedGroup = 0;
-    s->ctrlDown = 0;
-    s->shiftDown = 0;
-    s->step = kToolNotStarted;
-    s->lockX = s->lockY = s->lockZ = s->lockR = s->lockA = 0;
-    s->relativeMode = 0;
-    s->polarRelativeMode = 0;
-    s->rememberedPolarRelativeMode = s->polarRelativeMode;
-    s->typingField = kNoTypingField;
-    s->idle = 1;
-    currentDocument->feedbackDrawFirst = 0;
-    currentDocument->feedbackDrawLast = -1;
-    s->angleContinuation = 0;
-    s->valueX = s->valueY = s->valueZ = s->valueR = s->valueA = 0.0;
-    inputBarResetButtons();
-}
-
 void cancelTool(int post) {
     if (!currentToolInputState()) return;
     if (post) inputBarPostEvent(kCancelEvent);
@@ -122,20 +79,6 @@ void cancelTool(int post) {
     inputBarClearLockFrames();
     s->rememberedTool = s->currentTool;
     s->rememberedGroup = s->toolGroup;
-}
-
-int checkLayerBeforePlacing(std::int32_t layerId, int preferred) {
-    const bool locked = isLayerLocked(layerId);
-    const bool hidden = !isLayerVisible(layerId);
-    if (!locked && !hidden) return 1;
-    const LayerQuestion& q = locked ? (hidden ? kLockedHidden : kLocked) : kHidden;
-    if (alertQuestion(kYesNoButtons, preferred ? q.preferredText : q.actualText) != kAnswerYes) return 0;
-    if (locked) setLayerLocked(false, layerId);
-    if (hidden) {
-        setLayerVisible(true, layerId);
-        redrawItemsOnLayer(layerId);
-    }
-    return 1;
 }
 
 int applyInputConstraints() {

@@ -1,6 +1,8 @@
-// What the tools share around the tool input state: its reset and the end of
-// a tool, the layer question before placing, and the coordinate constraints
-// that turn the snapped cursor point into the point a tool receives.
+// What the tools share around the tool input state: the end of a tool and
+// the coordinate constraints that turn the snapped cursor point into the
+// point a tool receives. The active tool code, the reset of the state and the
+// layer question before placing come with the engine's part of it
+// (database/tool_state.h).
 //
 // Every function works on the active document's ToolInputState and does
 // nothing (or gives the neutral result) while no document is open.
@@ -8,31 +10,18 @@
 
 #include <cstdint>
 
+#include "database/tool_state.h"
 #include "platform/value_records.h"
 #include "tools/tool_input_state.h"
 
 // Degrees to radians, with the program's own value of pi / 2.
 inline constexpr double kToolDegreesToRadians = 1.570796326795 / 90.0;
 
-// The current tool code of the active document; 0 without a document.
-int currentToolCode();
-
-// Returns the document's tool input state to its start: no tool, step -1,
-// idle, no locks, no relative modes, no typing field, empty feedback state;
-// then brings the input bar's buttons in line.
-void resetToolInput();
-
 // Ends the current tool. With post nonzero the tool first gets a cancel event
 // at the cursor point so it can clean up. The edited field is taken over, z
 // and its lock are remembered, the keyboard returns to the view, the locks go,
 // and the tool and group codes become the remembered ones.
 void cancelTool(int post);
-
-// Asks before an item is placed on a hidden or locked layer (preferred
-// selects the texts that speak of the preferred layer). Yes makes the layer
-// usable and gives 1, any other answer changes nothing and gives 0; a usable
-// layer gives 1 without a question.
-int checkLayerBeforePlacing(std::int32_t layerId, int preferred);
 
 // Applies the locks of x, y, a or r (in that precedence) to the raw point and
 // stores the result as the constrained and the cursor point, updating the

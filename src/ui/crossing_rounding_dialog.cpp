@@ -10,8 +10,6 @@
 #include "ui/dialog_launchers.h"
 #include "ui/item_settings_fields.h"
 
-CrossingRounding crossingRounding;
-
 namespace {
 
 constexpr int kDialogId = 1019;

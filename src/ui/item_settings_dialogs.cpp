@@ -10,7 +10,7 @@
 #include "database/item_defaults.h"
 #include "database/text_records.h"
 #include "editing/selection_apply.h"
-#include "editing/selection_attributes.h"
+#include "database/selection_attributes.h"
 #include "editing/selection_settings.h"
 #include "tools/tool_input.h"
 #include "ui/dialog_launchers.h"

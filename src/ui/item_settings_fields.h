@@ -4,7 +4,7 @@
 // change of the common attributes applied to the selection.
 #include <string>
 
-#include "editing/selection_attributes.h"
+#include "database/selection_attributes.h"
 #include "database/text_item.h"
 #include "ui/dialog_launchers.h"
 #include "ui/dialog_manager.h"

@@ -6,7 +6,7 @@
 #include "database/item_defaults.h"
 #include "database/layers.h"
 #include "database/table_walk.h"
-#include "editing/selection_attributes.h"
+#include "database/selection_attributes.h"
 #include "geometry/element_ref.h"
 #include "planview/drawing_primitives.h"
 #include "ui/controls/palette_controls.h"

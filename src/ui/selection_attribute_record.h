@@ -13,7 +13,7 @@
 #include <string>
 #include <type_traits>
 
-#include "editing/selection_attributes.h"
+#include "database/selection_attributes.h"
 
 // One attribute behind the common part: its flag and its value.
 template <class T>

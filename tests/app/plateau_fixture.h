@@ -11,8 +11,8 @@
 #include "database/item_index.h"
 #include "database/plateau_records.h"
 #include "records/vertex_lists.h"
-#include "tools/object_insertion.h"
-#include "tools/outline_tests.h"
+#include "terrain/object_insertion.h"
+#include "plateaus/outline_tests.h"
 #include "tools/outline_tools.h"
 
 namespace plateau_test {

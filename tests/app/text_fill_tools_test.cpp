@@ -15,7 +15,7 @@
 #include "database/item_defaults.h"
 #include "database/item_insertion.h"
 #include "desktop/beep.h"
-#include "editing/boundary_graph.h"
+#include "geometry/boundary_graph.h"
 #include "database/text_item.h"
 #include "tools/fill_tools.h"
 #include "ui/dialog_manager.h"

@@ -24,6 +24,7 @@
 #include "desktop/menu.h"
 #include "desktop/resources.h"
 #include "desktop/window.h"
+#include "docfile/record_stream.h"
 #include "platform/program_resources.h"
 #include "resources/embedded_files.h"
 #include "scoped_config_home.h"

@@ -16,6 +16,7 @@
 #include "database/block_model_records.h"
 #include "records/contour_line.h"
 #include "database/item_drawing.h"
+#include "database/selection_queries.h"
 #include "records/record_codec.h"
 #include "editing/clipboard_entries.h"
 #include "editing/clipboard_paste.h"

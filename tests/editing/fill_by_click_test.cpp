@@ -18,7 +18,7 @@
 #include "database/layers.h"
 #include "records/vertex_lists.h"
 #include "desktop/messages.h"
-#include "editing/boundary_graph.h"
+#include "editing/fill_by_click.h"
 #include "geometry/hatch_geometry.h"
 
 namespace {

@@ -19,7 +19,7 @@
 #include "database/record_access.h"
 #include "database/site_boundary.h"
 #include "geometry/hatch_geometry.h"
-#include "tools/object_insertion.h"
+#include "terrain/object_insertion.h"
 #include "database/item_deletion.h"
 #include "database/item_drawing.h"
 #include "database/item_insertion.h"

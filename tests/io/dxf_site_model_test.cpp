@@ -28,7 +28,7 @@
 #include "io/polyface_mesh.h"
 #include "records/vertex_lists.h"
 #include "support/straight_lanes.h"
-#include "tools/object_insertion.h"
+#include "terrain/object_insertion.h"
 #include "terrain/terrain_elevation.h"
 #include "terrain/earth_balance_driver.h"
 #include "terrain/site_model_open.h"

@@ -19,7 +19,7 @@
 #include "desktop/file_dialog.h"
 #include "import_fixture.h"
 #include "io/raster_template.h"
-#include "io/template_code.h"
+#include "docfile/template_code.h"
 #include "io/tiff_reader.h"
 #include "tools/input_wcontrol.h"
 #include "planview/active_view.h"

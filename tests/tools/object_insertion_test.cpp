@@ -20,8 +20,8 @@
 #include "records/vertex_lists.h"
 #include "terrain/boundary_insertion.h"
 #include "terrain/region_grids.h"
-#include "tools/object_insertion.h"
-#include "tools/outline_tests.h"
+#include "terrain/object_insertion.h"
+#include "plateaus/outline_tests.h"
 #include "tools_fixture.h"
 
 namespace {

@@ -1,4 +1,5 @@
-#include "tools/outline_tests.h"
+#include "plateaus/outline_tests.h"
+#include "tools/relocate_tool.h"
 
 #include <geos_c.h>
 #include <gtest/gtest.h>

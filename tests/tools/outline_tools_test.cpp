@@ -21,8 +21,8 @@
 #include "database/site_boundary.h"
 #include "plateaus/plateau_table.h"
 #include "routing_fixture.h"
-#include "tools/object_insertion.h"
-#include "tools/outline_tests.h"
+#include "terrain/object_insertion.h"
+#include "plateaus/outline_tests.h"
 #include "tools/outline_tools.h"
 
 namespace {

@@ -1,11 +1,11 @@
-#include "editing/selection_attributes.h"
+#include "database/selection_attributes.h"
 
 #include <cmath>
 
 #include "database/document_record.h"
 #include "database/layers.h"
 #include "database/table_walk.h"
-#include "tools/tool_input.h"
+#include "database/tool_state.h"
 
 namespace {
 

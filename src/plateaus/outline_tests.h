@@ -34,12 +34,13 @@ bool anySelectedVisible(ItemTable table, const std::function<bool(const ItemHead
 // whose pieces were smoothed into curves.
 bool isGripEditableContour(const ContourLine& line);
 
-// True when a document window is active and at least one selected, visible
-// item has grips: a line, circle or arc, polyline, arc polyline, spline or
-// freehand line, dimension, fill not owned by a section drawing, plateau,
-// house plot, block model, editable contour line, text not belonging to a
-// contour line, or site boundary.
-bool selectionHasGrips();
+// True when a document is open and at least one selected, visible item has
+// grips: a line, circle or arc, polyline, arc polyline, spline or freehand
+// line, dimension, fill not owned by a section drawing, plateau, house plot,
+// block model, editable contour line, text not belonging to a contour line,
+// or site boundary. selectionHasGrips (tools/relocate_tool.h) asks it while
+// a document window is active.
+bool selectedItemsHaveGrips();
 
 // True when an item of the kind (at the index, for the kinds whose rule reads
 // the record) may be moved by dragging. A text or dimension qualifies only

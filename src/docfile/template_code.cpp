@@ -1,13 +1,13 @@
-#include "io/template_code.h"
+#include "docfile/template_code.h"
 
 #include <array>
 #include <limits>
 
 #include "database/document_record.h"
-#include "io/raster_template.h"
-#include "planview/view_bitmaps.h"
+#include "database/engine_services.h"
+#include "database/template_image.h"
+#include "docfile/document_file_services.h"
 #include "platform/alerts.h"
-#include "tools/input_wcontrol.h"
 
 namespace {
 
@@ -161,7 +161,7 @@ void dropTemplate(RasterTemplate& image, RasterTemplateState& t) {
     t.shown = 0;
     t.loadCount = 0;
     t.lockState = 0;
-    releaseTemplateBitmap();
+    releaseTemplateDisplay();
     alertById(kTemplateDamaged);
 }
 
@@ -245,7 +245,7 @@ void expandTemplate() {
     clearTemplateCode();
     inputBarPushPrompt();
     inputBarShowProgressText(kPreparingTemplate);
-    rotateTemplate(kRotateRebuild, 0.0, 0.0, 0.0);
+    rebuildTemplateDisplay();
     inputBarPopPrompt();
 }
 

@@ -1,4 +1,4 @@
-#include "editing/boundary_graph.h"
+#include "geometry/boundary_graph.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,7 +10,6 @@
 #include "database/document_record.h"
 #include "database/layers.h"
 #include "records/vertex_lists.h"
-#include "tools/item_picking.h"
 
 namespace {
 

@@ -1,10 +1,9 @@
-#include "tools/outline_tests.h"
+#include "plateaus/outline_tests.h"
 #include "database/item_index.h"
 
 #include <cmath>
 #include <unordered_set>
 
-#include "app/app_services.h"
 #include "records/contour_line.h"
 #include "database/document_record.h"
 #include "database/item_drawing.h"
@@ -17,7 +16,6 @@
 #include "geometry/kernel/geometry_utilities.h"
 #include "geometry/polyline_chains.h"
 #include "plateaus/level_polyline.h"
-#include "tools/tool_input_state.h"
 
 namespace {
 
@@ -167,8 +165,8 @@ bool isGripEditableContour(const ContourLine& line) {
     return (subKind & (kContourTraced | kContourEdited)) && line.smooth;
 }
 
-bool selectionHasGrips() {
-    if (!currentDocumentWindow() || !currentDocument) return false;
+bool selectedItemsHaveGrips() {
+    if (!currentDocument) return false;
     const auto curve = [](const ItemHeader& h) { return isCurveKind(h.kind); };
     const auto ownFill = [](const ItemHeader& h) { return h.ownerKind != Kind::SectionDrawing; };
     const auto contour = [](const ItemHeader& h) { return isGripEditableContour(recordAs<ContourLine>(h)); };
@@ -244,10 +242,7 @@ void deselectItemsNotInList(const ElementList& list) {
                   deselect);
 }
 
-bool isCtrlDown() {
-    const ToolInputState* s = currentToolInputState();
-    return s && s->ctrlDown != 0;
-}
+bool isCtrlDown() { return currentDocument && currentDocument->toolState.ctrlDown != 0; }
 
 // ------------------------------------------------------------------ closed tests
 

@@ -13,7 +13,7 @@
 #include "database/document_fixture.h"
 #include "database/hatch_helpers.h"
 #include "records/vertex_lists.h"
-#include "editing/boundary_graph.h"
+#include "geometry/boundary_graph.h"
 #include "geometry/hatch_geometry.h"
 
 namespace {

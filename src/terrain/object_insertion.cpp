@@ -1,4 +1,4 @@
-#include "tools/object_insertion.h"
+#include "terrain/object_insertion.h"
 
 #include <cmath>
 #include <utility>
@@ -6,6 +6,7 @@
 
 #include "database/block_model_records.h"
 #include "database/document_record.h"
+#include "database/engine_services.h"
 #include "records/feature_records.h"
 #include "database/feedback_items.h"
 #include "database/item_defaults.h"
@@ -18,8 +19,7 @@
 #include "platform/log_stream.h"
 #include "roads/element_sets.h"
 #include "terrain/region_grids.h"
-#include "tools/input_wcontrol.h"
-#include "tools/outline_tests.h"
+#include "plateaus/outline_tests.h"
 
 namespace {
 
@@ -267,10 +267,8 @@ const T* templateOfKind(const ItemHeader* templ, ItemKind code) {
 
 void clearToolSurroundings() {
     setFeedbackItemArray(0, nullptr);
-    if (inputControl) {
-        inputControl->disableOk();
-        inputControl->disableCancel();
-    }
+    inputBarDisableOk();
+    inputBarDisableCancel();
 }
 
 }  // namespace

@@ -55,20 +55,6 @@ private:
 // lists: many segments go in through one BoundaryGraphBuilder.
 bool addBoundarySegment(VertexListItem& nodes, VertexListItem& edges, Point2D a, Point2D b);
 
-// Adds the segments of every live, visible item of the current document
-// that bounds a fill: lines; circles (36 chords of 10 degrees from angle 0)
-// and arcs (10-degree chords from the start angle, an arc shorter than half
-// a degree taken as a circle); polylines; arc polylines (10-degree chords
-// of their arc spans); splines and freehand lines (20 chords per node);
-// section drawings (their lines, one chord per spline node); the outlines of
-// roads, paths, block models, plateaus and house plots.  Shows progress and
-// polls for Esc before each item, vertex or node.  True when the graph is
-// complete; false when the user cancelled (the graph stays as far as it
-// got) or when the drawing needs more than kMaxBoundaryGraphSize nodes or
-// edges (both lists are then emptied: no outline may be traced in a graph
-// that lacks segments).
-bool fillAreaByClick(VertexListItem& nodes, VertexListItem& edges);
-
 // p lies on the segment a-b: within 1e-8 of the line, measured along the
 // axis that varies less, and within both coordinate ranges widened by 1e-8.
 bool isPointOnSegment(Point2D a, Point2D b, Point2D p);

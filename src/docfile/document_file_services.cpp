@@ -1,0 +1,31 @@
+#include "docfile/document_file_services.h"
+
+DocumentFileServices documentFileServices;
+
+namespace {
+
+void call(void (*service)()) {
+    if (service) service();
+}
+
+}  // namespace
+
+void viewRectInFrameForFile(desktop::Rect* out) {
+    if (!out) return;
+    if (documentFileServices.viewRectInFrame)
+        documentFileServices.viewRectInFrame(out);
+    else
+        *out = desktop::Rect{};
+}
+
+void placeViewWindowFromFile(int left, int top, int right, int bottom) {
+    if (documentFileServices.placeViewWindow) documentFileServices.placeViewWindow(left, top, right, bottom);
+}
+
+void readOwnerForFile(Handle owner, Handle organisation) {
+    if (documentFileServices.readRegisteredOwner) documentFileServices.readRegisteredOwner(owner, organisation);
+}
+
+void rebuildTemplateDisplay() { call(documentFileServices.rebuildTemplateBitmap); }
+void releaseTemplateDisplay() { call(documentFileServices.releaseTemplateBitmap); }
+void updateTemplateMenuState() { call(documentFileServices.updateViewMenuState); }

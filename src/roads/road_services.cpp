@@ -1,0 +1,7 @@
+#include "roads/road_services.h"
+
+RoadServices roadServices;
+
+bool askCrossingRounding() {
+    return roadServices.crossingRoundingDialog && roadServices.crossingRoundingDialog();
+}

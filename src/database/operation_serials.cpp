@@ -3,10 +3,9 @@
 
 #include <algorithm>
 
-#include "app/app_services.h"
-#include "app/autosave.h"
 #include "database/contour_line_ops.h"
 #include "database/document_record.h"
+#include "database/document_services.h"
 #include "database/feature_refresh.h"
 #include "database/item_insertion.h"
 #include "database/contour_breaks.h"
@@ -18,8 +17,6 @@
 #include "plateaus/plateau_rebuild.h"
 #include "plateaus/plateau_table.h"
 #include "terrain/terrain_model.h"
-#include "ui/property_bar.h"
-#include "ui/tool_options.h"
 
 namespace {
 
@@ -180,8 +177,8 @@ void rollBackChangedContours(std::int32_t serial) {
 }
 
 void refreshToolControls() {
-    updateToolOptionItems();
-    refreshPropertyBar();
+    refreshToolOptionItems();
+    refreshDocumentPropertyBar();
 }
 
 }  // namespace
@@ -193,8 +190,8 @@ int newOperationSerial() {
     openOperationRecords(doc->currentSerial);
     doc->rolledBackSerial = -1;
     dropRestyledPoints();
-    setDocumentChangeState(1);
-    autosaveCountOperation();
+    noteDocumentChangeState(1);
+    countOperationForAutosave();
     return doc->currentSerial;
 }
 

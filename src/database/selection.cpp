@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "database/document_record.h"
+#include "database/document_services.h"
 #include "database/feature_refresh.h"
 #include "database/item_deletion.h"
 #include "database/item_insertion.h"
@@ -22,8 +23,6 @@
 #include "plateaus/plateau_table.h"
 #include "roads/element_sets.h"
 #include "roads/lane_records.h"
-#include "ui/property_bar.h"
-#include "ui/tool_options.h"
 
 namespace {
 
@@ -51,8 +50,8 @@ std::uint32_t flagsOf(const ItemHeader& h) {
 }
 
 void refreshToolControls() {
-    updateToolOptionItems();
-    refreshPropertyBar();
+    refreshToolOptionItems();
+    refreshDocumentPropertyBar();
 }
 
 // The first lane segment's road or path flag (0 without segments).

@@ -6,6 +6,7 @@
 #include "database/contour_line_ops.h"
 #include "database/document_record.h"
 #include "database/document_services.h"
+#include "database/document_view_services.h"
 #include "database/feature_refresh.h"
 #include "database/item_insertion.h"
 #include "database/contour_breaks.h"
@@ -13,7 +14,6 @@
 #include "database/point_contour_ops.h"
 #include "database/point_restyles.h"
 #include "database/table_walk.h"
-#include "planview/erase_repair.h"
 #include "plateaus/plateau_rebuild.h"
 #include "plateaus/plateau_table.h"
 #include "terrain/terrain_model.h"
@@ -217,7 +217,7 @@ void undoRedoLastOperation() {
     // An operation taken back has nothing left to undo: the records it
     // restored still carry its serial, and flipping them would delete them.
     if (doc->rolledBackSerial == s) return;
-    const EraseRepairScope repair;
+    const ViewRepairScope repair;
     noteItemStatesChanged();
     if (doc->terrain) doc->terrain->removeOperation(false);
     erasePass(s, 1);

@@ -7,6 +7,7 @@
 
 #include "database/document_record.h"
 #include "database/document_services.h"
+#include "database/document_view_services.h"
 #include "database/feature_refresh.h"
 #include "database/item_deletion.h"
 #include "database/item_insertion.h"
@@ -18,7 +19,6 @@
 #include "database/tile_index.h"
 #include "editing/item_passes.h"
 #include "geometry/element_list.h"
-#include "planview/erase_repair.h"
 #include "plateaus/plateau_rebuild.h"
 #include "plateaus/plateau_table.h"
 #include "roads/element_sets.h"
@@ -275,7 +275,7 @@ void selectSectionParts() {
 int deleteSelectedItems(int) {
     DocumentRecord* doc = currentDocument;
     if (!doc) return 2;
-    const EraseRepairScope repair;
+    const ViewRepairScope repair;
     ElementList set(5, 5);
     set.collectSelection();
     set.addSectionPartners();

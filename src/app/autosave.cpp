@@ -8,6 +8,7 @@
 #include "app/document_windows.h"
 #include "app/file_paths.h"
 #include "app/preferences.h"
+#include "database/document_services.h"
 #include "desktop/product.h"
 #include "desktop/resources.h"
 #include "io/export_dispatcher.h"
@@ -226,6 +227,9 @@ void applyAutosavePreferences(const PreferencesBlock& block, AutosaveController&
 void suspendAutosave() { autosaveController.suspend(); }
 void resumeAutosave() { autosaveController.resume(); }
 void autosaveCountOperation() { autosaveController.countOperation(); }
+// Every new operation of the document model counts toward the next autosave.
+[[maybe_unused]] static const bool autosaveServiceSet =
+    (documentServices.autosaveCountOperation = &autosaveCountOperation, true);
 
 // ---- the copies ------------------------------------------------------------------------------
 

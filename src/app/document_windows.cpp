@@ -10,6 +10,7 @@
 #include "app/input_window.h"
 #include "app/tool_palette.h"
 #include "app/windows_helpers.h"
+#include "database/document_services.h"
 #include "tools/input_wcontrol.h"
 #include "app/frame.h"
 #include "app/main_loop.h"
@@ -409,6 +410,10 @@ dt::HWND frameWindowHandle() { return frameWindow; }
 // names from here.
 [[maybe_unused]] static const bool alertFrameServicesSet =
     (alertFrameServices = {&frameWindowHandle, &currentDocumentFileName, &currentDocumentTitle}, true);
+// The document model marks the document changed and reads its title here.
+[[maybe_unused]] static const bool documentFrameServicesSet =
+    (documentServices.setDocumentChangeState = &setDocumentChangeState,
+     documentServices.documentTitle = &currentDocumentTitle, true);
 
 void currentDocumentFileName(char* buffer, int size) {
     OpenDocument* doc = activeDocument();

@@ -18,6 +18,7 @@
 #include "app/preferences.h"
 #include "app/tool_palette.h"
 #include "app/windows_helpers.h"
+#include "database/document_services.h"
 #include "planview/printing.h"
 #include "desktop/accelerators.h"
 #include "desktop/backend.h"
@@ -45,7 +46,7 @@ dt::HMENU mainMenu = nullptr;
 dt::HMENU windowMenu = nullptr;
 dt::HACCEL acceleratorTable = nullptr;
 std::uint32_t startTick = 0;
-int speedClass = 4;
+int speedClass = kSlowestSpeedClass;
 char uiFontFace[256] = "";
 int uiFontSize = 12;
 char fieldHotKeys[6] = "XYZRA";
@@ -205,6 +206,9 @@ void MeasureMachineSpeed(const std::function<std::uint32_t()>& clock) {
 }
 
 int machineSpeedClass() { return speedClass; }
+// The document model reads the speed class for its default grid density.
+[[maybe_unused]] static const bool speedClassServiceSet =
+    (documentServices.machineSpeedClass = &machineSpeedClass, true);
 
 // The items that need an open document; New, Open, Open Template, Quit,
 // Drawing Units, Restore Factory Settings and Help keep their state.

@@ -7,6 +7,7 @@
 #include "contours/contour_finder.h"
 #include "contours/pond_results.h"
 #include "contours/section_recalculation.h"
+#include "database/document_view_services.h"
 #include "records/contour_line.h"
 #include "database/document_record.h"
 #include "database/document_tables.h"
@@ -20,7 +21,6 @@
 #include "database/road_records.h"
 #include "database/table_walk.h"
 #include "database/dimension_records.h"
-#include "planview/view_switching.h"
 #include "terrain/earth_balance.h"
 #include "terrain/surface_build.h"
 #include "view3d/view_projection.h"
@@ -72,7 +72,7 @@ bool refreshRoadOrPlateau(DocumentRecord* doc, int mode) {
             recalculateAllSections();
             deleteAllContours(false, false);
         }
-        switchView(PlanView);
+        showDocumentView(PlanView);
         if (mode != UndoMode) drawContours();
         setCancelFlags(doc, 1);
     } else if (mode != UndoMode) {
@@ -88,7 +88,7 @@ bool refreshPathOrHousePlot(int kind, int mode) {
     if (!refreshPonds(mode)) return false;
     if (pondsShown()) {
         if (mode != UndoMode) recalculateAllSections();
-        switchView(PlanView);
+        showDocumentView(PlanView);
     } else if (mode != UndoMode) {
         recalculateSectionsByState(1, 1);
     }
@@ -116,7 +116,7 @@ bool refreshBoundary(DocumentRecord* doc, int mode) {
             recalculateAllSections();
             deleteAllContours(false, false);
         }
-        switchView(PlanView);
+        showDocumentView(PlanView);
     } else {
         if (mode != UndoMode) recalculateSectionsByState(1, 1);
         if (mode == DeletionMode) deleteAllContours(true, false);

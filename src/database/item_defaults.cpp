@@ -4,11 +4,11 @@
 #include <cstring>
 #include <new>
 
-#include "app/app_services.h"
 #include "database/blocks.h"
 #include "database/block_model_records.h"
 #include "database/contour_line_ops.h"
 #include "database/document_record.h"
+#include "database/document_services.h"
 #include "records/feature_records.h"
 #include "database/hatch_helpers.h"
 #include "database/plateau_records.h"
@@ -277,8 +277,8 @@ void setFactoryDefaults(ItemHeader* record, ItemKind kind, bool imp) {
         b->gridBRows = 75;
         b->gridAColumns = 75;
         b->gridARows = 75;
-        b->gridCColumns = machineSpeedClass();
-        b->gridCRows = machineSpeedClass();
+        b->gridCColumns = measuredSpeedClass();
+        b->gridCRows = measuredSpeedClass();
         b->extentMax.x = 100.0;
         b->extentMax.y = 100.0;
         break;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "database/document_record.h"
+#include "database/document_view_services.h"
 #include "database/feature_refresh.h"
 #include "database/hatch_helpers.h"
 #include "database/item_insertion.h"
@@ -16,7 +17,6 @@
 #include "database/dimension_records.h"
 #include "geometry/dimension_helpers.h"
 #include "geometry/kernel/nearest_points.h"
-#include "planview/active_view.h"
 #include "database/text_item.h"
 
 namespace {
@@ -368,7 +368,7 @@ void showAllLayers() {
         rec.visible = 1;
         setLayerRecord(&rec, rec.id);
     }
-    redrawActiveView(1);
+    redrawDocumentView(1);
 }
 
 void clearTextPaperSizeFlags() {

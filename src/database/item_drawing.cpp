@@ -9,6 +9,7 @@
 
 #include "database/blocks.h"
 #include "database/contour_drawing.h"
+#include "database/document_view_services.h"
 #include "records/contour_line.h"
 #include "database/document_record.h"
 #include "database/feature_item_drawing.h"
@@ -22,14 +23,11 @@
 #include "geometry/curve_segments.h"
 #include "geometry/segment_pair_intersection.h"
 #include "planview/drawing_primitives.h"
-#include "planview/active_view.h"
-#include "planview/erase_repair.h"
 #include "planview/plotter_output.h"
 #include "database/view_mapping.h"
 #include "database/text_item.h"
 #include "roads/crossing_records.h"
 #include "roads/lane_records.h"
-#include "view3d/point_readout.h"
 
 namespace {
 
@@ -43,7 +41,7 @@ bool plotting() { return currentOutputTarget() == kTargetPlotter; }
 
 // The plan view is shown, or a navigation tool is running, whose feedback
 // (the zoom rectangle, the pan vector) is drawn over any view.
-bool planViewShown() { return currentDocument && (currentDocument->viewKind == 2 || isNavigationMode()); }
+bool planViewShown() { return currentDocument && (currentDocument->viewKind == 2 || navigationToolCurrent()); }
 
 // The item pen of a property block in a mode.
 void selectItemPen(const PropertyBlock& p, int mode, bool keepStyleInXor = false) {
@@ -632,12 +630,12 @@ void redrawItem(const ItemHeader* record, int mode, double step) {
     if (!record || !planViewShown()) return;
     const bool maskZero = record->tileMaskLow == 0 && record->tileMaskHigh == 0;
     if (maskZero && !plotting()) return;
-    hidePointReadout3D();
+    hideScanReadout();
     if (mode == kDrawXor) setRasterOp(1);
     drawByKind(record, mode, step);
     if (mode == kDrawXor) setRasterOp(8);
     // What lay under an erased item is drawn again once the operation is done.
-    if (mode == kDrawErase && !plotting()) noteErasedItem(record);
+    if (mode == kDrawErase && !plotting()) noteItemErased(record);
 }
 
 void redrawItem(ItemKind kind, int index, int mode, double step) {

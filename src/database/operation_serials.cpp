@@ -3,10 +3,10 @@
 
 #include <algorithm>
 
-#include "app/app_services.h"
-#include "app/autosave.h"
 #include "database/contour_line_ops.h"
 #include "database/document_record.h"
+#include "database/document_services.h"
+#include "database/document_view_services.h"
 #include "database/feature_refresh.h"
 #include "database/item_insertion.h"
 #include "database/contour_breaks.h"
@@ -14,12 +14,9 @@
 #include "database/point_contour_ops.h"
 #include "database/point_restyles.h"
 #include "database/table_walk.h"
-#include "planview/erase_repair.h"
 #include "plateaus/plateau_rebuild.h"
 #include "plateaus/plateau_table.h"
 #include "terrain/terrain_model.h"
-#include "ui/property_bar.h"
-#include "ui/tool_options.h"
 
 namespace {
 
@@ -180,8 +177,8 @@ void rollBackChangedContours(std::int32_t serial) {
 }
 
 void refreshToolControls() {
-    updateToolOptionItems();
-    refreshPropertyBar();
+    refreshToolOptionItems();
+    refreshDocumentPropertyBar();
 }
 
 }  // namespace
@@ -193,8 +190,8 @@ int newOperationSerial() {
     openOperationRecords(doc->currentSerial);
     doc->rolledBackSerial = -1;
     dropRestyledPoints();
-    setDocumentChangeState(1);
-    autosaveCountOperation();
+    noteDocumentChangeState(1);
+    countOperationForAutosave();
     return doc->currentSerial;
 }
 
@@ -220,7 +217,7 @@ void undoRedoLastOperation() {
     // An operation taken back has nothing left to undo: the records it
     // restored still carry its serial, and flipping them would delete them.
     if (doc->rolledBackSerial == s) return;
-    const EraseRepairScope repair;
+    const ViewRepairScope repair;
     noteItemStatesChanged();
     if (doc->terrain) doc->terrain->removeOperation(false);
     erasePass(s, 1);

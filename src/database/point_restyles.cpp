@@ -1,9 +1,9 @@
 #include "database/point_restyles.h"
 
 #include "database/document_record.h"
+#include "database/document_view_services.h"
 #include "database/item_drawing.h"
 #include "database/item_insertion.h"
-#include "planview/erase_repair.h"
 #include "platform/fresh_pages.h"
 
 namespace {
@@ -69,7 +69,7 @@ bool restylePoint(int index, std::uint32_t flags, std::int32_t pen) {
     // Inside an operation's repair scope the point's box is drawn again once
     // at the end: a build that restyles thousands of points then draws them
     // once instead of erasing and drawing each.
-    const bool deferred = deferItemRedraw(&p->header);
+    const bool deferred = deferItemRepaint(&p->header);
     if (!deferred) redrawItem(Kind::Point, index, 0, DrawMargin);
     p->props.flags = flags;
     p->props.colour = pen;

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "database/document_record.h"
+#include "database/document_services.h"
+#include "database/document_view_services.h"
 #include "database/feature_refresh.h"
 #include "database/item_deletion.h"
 #include "database/item_insertion.h"
@@ -17,13 +19,10 @@
 #include "database/tile_index.h"
 #include "database/selection_queries.h"
 #include "geometry/element_list.h"
-#include "planview/erase_repair.h"
 #include "plateaus/plateau_rebuild.h"
 #include "plateaus/plateau_table.h"
 #include "roads/element_sets.h"
 #include "roads/lane_records.h"
-#include "ui/property_bar.h"
-#include "ui/tool_options.h"
 
 namespace {
 
@@ -51,8 +50,8 @@ std::uint32_t flagsOf(const ItemHeader& h) {
 }
 
 void refreshToolControls() {
-    updateToolOptionItems();
-    refreshPropertyBar();
+    refreshToolOptionItems();
+    refreshDocumentPropertyBar();
 }
 
 // The first lane segment's road or path flag (0 without segments).
@@ -276,7 +275,7 @@ void selectSectionParts() {
 int deleteSelectedItems(int) {
     DocumentRecord* doc = currentDocument;
     if (!doc) return 2;
-    const EraseRepairScope repair;
+    const ViewRepairScope repair;
     ElementList set(5, 5);
     set.collectSelection();
     set.addSectionPartners();

@@ -4,13 +4,13 @@
 #include <cmath>
 #include <cstring>
 
+#include "database/document_view_services.h"
 #include "records/item_records.h"
 #include "desktop/gdi.h"
 #include "desktop/resources.h"
 #include "desktop/text.h"
 #include "geometry/kernel/geometry_utilities.h"
 #include "geometry/kernel/point_transforms.h"
-#include "planview/view_services.h"
 #include "platform/alerts.h"
 #include "platform/log_stream.h"
 #include "platform/periodic.h"
@@ -38,25 +38,10 @@ Point2D mid(const Point2D& a, const Point2D& b) { return Point2D{(a.x + b.x) * 0
 
 }  // namespace
 
+// The view that shows the document describes its output; without one the
+// device is empty (no context, no mapping).
 TextDevice currentTextDevice() {
-    TextDevice d;
-    d.dc = currentDrawingDC;
-    PrintLayoutScale print;
-    if (activePrintLayoutScale(&print)) {
-        d.printing = true;
-        d.scaleX = print.scaleX;
-        d.scaleY = print.scaleY;
-        d.printerDpi = print.printerDpi;
-    } else {
-        PlanViewScale view = planViewScale();
-        d.scaleX = view.scaleX;
-        d.scaleY = view.scaleY;
-        d.screenFactor = view.screenFactor;
-    }
-    d.worldToDevice = [](double x, double y) { return worldToDeviceTrunc(x, y); };
-    d.paletteColour = [](int index) { return paletteColor(index); };
-    d.paperColourIndex = planPaperColourIndex();
-    return d;
+    return documentViewServices.textDevice ? documentViewServices.textDevice() : TextDevice{};
 }
 
 // ---------------------------------------------------------------------------
@@ -71,7 +56,7 @@ int measureTextWidth(desktop::HDC dc, const char* text, int start, int n) {
 }
 
 int measureTextWidth(const char* text, int start, int n) {
-    return measureTextWidth(currentDrawingDC, text, start, n);
+    return measureTextWidth(textDrawingDC(), text, start, n);
 }
 
 int measureCharWidth(desktop::HDC dc, int c) {
@@ -82,7 +67,7 @@ int measureCharWidth(desktop::HDC dc, int c) {
     return -1;
 }
 
-int measureCharWidth(int c) { return measureCharWidth(currentDrawingDC, c); }
+int measureCharWidth(int c) { return measureCharWidth(textDrawingDC(), c); }
 
 bool getTextMetricsRecord(desktop::HDC dc, TextMetricsRecord* record) {
     desktop::TEXTMETRIC tm;
@@ -94,7 +79,7 @@ bool getTextMetricsRecord(desktop::HDC dc, TextMetricsRecord* record) {
     return true;
 }
 
-bool getTextMetricsRecord(TextMetricsRecord* record) { return getTextMetricsRecord(currentDrawingDC, record); }
+bool getTextMetricsRecord(TextMetricsRecord* record) { return getTextMetricsRecord(textDrawingDC(), record); }
 
 void computeLineMetrics(LineMetrics* out, const TextMetricsRecord& metrics, double boxHeight, int n) {
     if (!out) return;
@@ -500,7 +485,7 @@ int DLineBreaker::maxLineWidth() const {
 void DLineBreaker::append(const TextLine& l) { setLine(l, count); }
 
 bool DLineBreaker::breakString(const char* text, int maxWidth) {
-    return breakString(currentDrawingDC, text, maxWidth);
+    return breakString(textDrawingDC(), text, maxWidth);
 }
 
 bool DLineBreaker::breakString(desktop::HDC dc, const char* text, int maxWidth) {

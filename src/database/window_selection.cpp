@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "database/document_record.h"
+#include "database/document_services.h"
 #include "database/layers.h"
 #include "database/item_drawing.h"
 #include "database/rect_tests.h"
@@ -17,8 +18,6 @@
 #include "geometry/dimension_helpers.h"
 #include "geometry/item_extents.h"
 #include "database/view_mapping.h"
-#include "ui/property_bar.h"
-#include "ui/tool_options.h"
 
 namespace {
 
@@ -237,9 +236,9 @@ void toggleSelectionInRect(double x1, double y1, double x2, double y2) {
             setItemSelected(h, i, h.state != StateSelected);
         });
     }
-    updateToolOptionItems();
+    refreshToolOptionItems();
     recordSingleSelection();
-    refreshPropertyBar();
+    refreshDocumentPropertyBar();
 }
 
 int listSelectedItems(SelectedItem* out, int capacity) {

@@ -1,8 +1,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app/app_services.h"
 #include "records/record_codec.h"
+#include "database/document_services.h"
 #include "database/site_boundary.h"
 #include "docfile/drawing_section.h"
 #include "docfile/library_part.h"
@@ -160,7 +160,7 @@ bool writeLibraryPartHeader(std::int32_t file) {
     w.putI16(0, kPartMarkLittle);
     w.putI16(2, kPartFormatVersion);
     char title[kPartTitleSize + 1] = {};
-    currentDocumentTitle(title, sizeof title);
+    copyDocumentTitle(title, sizeof title);
     // The first 32 bytes of the title; a title that fills them has no zero.
     w.putBytes(4, title, std::strlen(title));
     w.putI32(36, kDirectoryEntries);

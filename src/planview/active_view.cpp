@@ -4,6 +4,7 @@
 
 #include "contours/pond_results.h"
 #include "database/document_record.h"
+#include "database/document_view_services.h"
 #include "database/feedback_items.h"
 #include "database/item_drawing.h"
 #include "database/table_walk.h"
@@ -54,6 +55,12 @@ constexpr int kPlotsAndPlateaus = 8;
 constexpr int kPondColourIndex = 36;
 
 }  // namespace
+
+// The document model redraws the view and asks for the navigation tools
+// through these.
+[[maybe_unused]] static const bool activeViewServicesSet =
+    (documentViewServices.redrawActiveView = &redrawActiveView,
+     documentViewServices.isNavigationMode = &isNavigationMode, true);
 
 bool isNavigationMode() {
     const int tool = currentToolCode();

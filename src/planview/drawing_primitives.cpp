@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "database/document_record.h"
+#include "database/document_view_services.h"
+#include "database/text_layout.h"
 #include "desktop/gdi.h"
 #include "desktop/gdi_metafile.h"
 #include "desktop/messages.h"
@@ -652,3 +654,36 @@ bool activePrintLayoutScale(PrintLayoutScale* out) {
     out->printerDpi = currentPageLayout->printerResolution;
     return true;
 }
+
+namespace {
+
+// The current output as text layout sees it: the plan view's drawing device
+// and scale, or the active print layout while printing.
+TextDevice planTextDevice() {
+    TextDevice d;
+    d.dc = currentDrawingDC;
+    PrintLayoutScale print;
+    if (activePrintLayoutScale(&print)) {
+        d.printing = true;
+        d.scaleX = print.scaleX;
+        d.scaleY = print.scaleY;
+        d.printerDpi = print.printerDpi;
+    } else {
+        PlanViewScale view = planViewScale();
+        d.scaleX = view.scaleX;
+        d.scaleY = view.scaleY;
+        d.screenFactor = view.screenFactor;
+    }
+    d.worldToDevice = [](double x, double y) { return worldToDeviceTrunc(x, y); };
+    d.paletteColour = [](int index) { return paletteColor(index); };
+    d.paperColourIndex = planPaperColourIndex();
+    return d;
+}
+
+desktop::HDC drawingDC() { return currentDrawingDC; }
+
+}  // namespace
+
+// Text layout in the document model measures and draws through these.
+[[maybe_unused]] static const bool textDeviceServicesSet =
+    (documentViewServices.drawingDC = &drawingDC, documentViewServices.textDevice = &planTextDevice, true);

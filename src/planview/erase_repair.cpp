@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "database/document_record.h"
+#include "database/document_view_services.h"
 #include "database/item_drawing.h"
 #include "database/item_index.h"
 #include "database/table_walk.h"
@@ -159,13 +160,17 @@ void repairPendingBox() {
     redrawViewBox(pendingBox);
 }
 
-}  // namespace
+void openEraseRepair() { ++scopeDepth; }
 
-EraseRepairScope::EraseRepairScope() { ++scopeDepth; }
-
-EraseRepairScope::~EraseRepairScope() {
+void closeEraseRepair() {
     if (--scopeDepth == 0) repairPendingBox();
 }
+
+}  // namespace
+
+EraseRepairScope::EraseRepairScope() { openEraseRepair(); }
+
+EraseRepairScope::~EraseRepairScope() { closeEraseRepair(); }
 
 desktop::Rect viewPaperRect(desktop::HWND window) {
     desktop::Rect client;
@@ -215,6 +220,14 @@ bool deferItemRedraw(const ItemHeader* record) {
     notePendingBox(window, box);
     return true;
 }
+
+// The document model opens its repair scopes and notes its erased and
+// changed items through these.
+[[maybe_unused]] static const bool eraseRepairServicesSet =
+    (documentViewServices.openEraseRepair = &openEraseRepair,
+     documentViewServices.closeEraseRepair = &closeEraseRepair,
+     documentViewServices.noteErasedItem = &noteErasedItem,
+     documentViewServices.deferItemRedraw = &deferItemRedraw, true);
 
 bool pendingErasedBox(desktop::Rect* out) {
     if (boxPending && out) *out = pendingBox;

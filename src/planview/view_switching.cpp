@@ -6,6 +6,7 @@
 #include "app/document_bars.h"
 #include "app/tool_palette.h"
 #include "database/document_record.h"
+#include "database/document_view_services.h"
 #include "desktop/window.h"
 #include "planview/active_view.h"
 #include "planview/drawing_grid.h"
@@ -213,6 +214,9 @@ void syncView3DFromLast() {
         copyFraming(views->forMode(doc->viewKind), views->forMode(views->last3DMode));
     views->last3DMode = doc->viewKind;
 }
+
+// The document model shows the plan view again through this.
+[[maybe_unused]] static const bool switchViewServiceSet = (documentViewServices.switchView = &switchView, true);
 
 void switchView(int mode) {
     DocumentRecord* doc = currentDocument;

@@ -6,9 +6,9 @@
 #include <cstdio>
 
 #include "database/document_record.h"
+#include "database/document_services.h"
 #include "platform/alerts.h"
 #include "terrain/region_grids.h"
-#include "tools/earth_balance_readout.h"
 #include "database/engine_services.h"
 #include "terrain/boundary_grid.h"
 #include "terrain/grid_cells.h"
@@ -49,7 +49,7 @@ void showEarthBalance() {
     if (!doc) return;
     const double v = doc->settings.earthVolumes[0] - doc->settings.earthVolumes[1];
     formatEarthBalance(v, doc->settings.metricFlag == 1, doc->earthBalanceText, sizeof doc->earthBalanceText);
-    updateEarthBalancePanel();
+    refreshEarthBalancePanel();
 }
 
 void updateEarthBalance(bool keepReference) {
@@ -63,7 +63,7 @@ void updateEarthBalance(bool keepReference) {
 
 void invalidateEarthBalance() {
     if (DocumentRecord* doc = currentDocument) doc->earthBalanceValid = 0;
-    updateEarthBalancePanel();
+    refreshEarthBalancePanel();
 }
 
 void shiftModelElevation(double dz) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "database/document_record.h"
+#include "database/document_view_services.h"
 #include "database/elevation_shift.h"
 #include "database/item_defaults.h"
 #include "database/item_insertion.h"
@@ -30,7 +31,6 @@
 #include "terrain/terrain_model.h"
 #include "database/engine_services.h"
 #include "view3d/view_projection.h"
-#include "view3d/point_readout.h"
 #include "terrain/point_thinning.h"
 
 namespace {
@@ -580,7 +580,7 @@ void clearSpots(SurfaceEditLists& edits) {
 }  // namespace
 
 int buildSurfaceByAction(int action) {
-    hidePointReadout3D();
+    hideScanReadout();
     DocumentRecord* doc = currentDocument;
     if (!doc || !doc->featureGeometry) return 1;
     SurfaceEditLists& edits = doc->surfaceEdits;

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "database/document_record.h"
+#include "database/document_services.h"
 #include "ui/controls/simple_controls.h"
 #include "ui/property_bar.h"
 
@@ -24,6 +25,10 @@ bool earthBalanceTextIsNonZero(const char* text) {
     const long long value = std::strtoll(text, &end, 10);
     return end != text && value != 0;
 }
+
+// The document model asks for this through its services.
+[[maybe_unused]] static const bool earthBalancePanelServiceSet =
+    (documentServices.updateEarthBalancePanel = &updateEarthBalancePanel, true);
 
 void updateEarthBalancePanel() {
     PropertyBar* bar = currentPropertyBar();

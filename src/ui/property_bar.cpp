@@ -2,6 +2,7 @@
 
 #include "app/tool_palette.h"
 #include "database/document_record.h"
+#include "database/document_services.h"
 #include "database/document_tables.h"
 #include "database/item_defaults.h"
 #include "database/layers.h"
@@ -202,6 +203,10 @@ void PropertyBar::refresh(int toolFamily) {
 }
 
 PropertyBar* currentPropertyBar() { return currentDocument ? currentDocument->propertyBar : nullptr; }
+
+// The document model asks for this through its services.
+[[maybe_unused]] static const bool propertyBarServiceSet =
+    (documentServices.refreshPropertyBar = &refreshPropertyBar, true);
 
 void refreshPropertyBar() {
     if (PropertyBar* bar = currentPropertyBar()) bar->refresh(currentToolFamily());

@@ -5,6 +5,7 @@
 
 #include "app/tool_palette.h"
 #include "database/document_record.h"
+#include "database/document_services.h"
 #include "database/selection_queries.h"
 #include "platform/alerts.h"
 #include "app/windows_helpers.h"
@@ -166,6 +167,10 @@ void dispatchToolOptions() {
     const FamilyRow& row = familyRow(currentToolFamily(), &known);
     if (known && row.action) row.action();
 }
+
+// The document model asks for this through its services.
+[[maybe_unused]] static const bool toolOptionItemsServiceSet =
+    (documentServices.updateToolOptionItems = &updateToolOptionItems, true);
 
 void updateToolOptionItems() {
     const DocumentRecord* doc = currentDocument;

@@ -8,6 +8,7 @@
 #include "database/document_units.h"
 #include "app/tool_palette.h"
 #include "database/document_record.h"
+#include "database/document_view_services.h"
 #include "database/site_boundary.h"
 #include "desktop/gdi.h"
 #include "desktop/window.h"
@@ -332,6 +333,10 @@ bool PointReadout3D(dt::Point device, const Point3D& model, int code) {
     doc->readoutShowXYDrawn = doc->readoutShowXY;
     return true;
 }
+
+// The document model hides the box through this before it draws.
+[[maybe_unused]] static const bool pointReadoutServiceSet =
+    (documentViewServices.hidePointReadout3D = &hidePointReadout3D, true);
 
 void hidePointReadout3D() {
     if (openDocumentCount <= 0 || !isScanTool(currentToolCode())) return;

@@ -33,7 +33,7 @@
 #include "planview/view_bitmaps.h"
 #include "database/view_mapping.h"
 #include "plateaus/plateau_table.h"
-#include "tools/tool_input_state.h"
+#include "database/tool_input_state.h"
 #include "view3d/view_buffers.h"
 #include "terrain/boundary_grid.h"
 

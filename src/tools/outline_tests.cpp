@@ -17,7 +17,7 @@
 #include "geometry/kernel/geometry_utilities.h"
 #include "geometry/polyline_chains.h"
 #include "plateaus/level_polyline.h"
-#include "tools/tool_input_state.h"
+#include "database/tool_input_state.h"
 
 namespace {
 

@@ -34,7 +34,7 @@
 #include "database/view_mapping.h"
 #include "plateaus/plateau_table.h"
 #include "database/tool_input_state.h"
-#include "view3d/view_buffers.h"
+#include "database/view_buffers.h"
 #include "terrain/boundary_grid.h"
 
 class TerrainModel;

@@ -28,7 +28,7 @@
 #include "platform/containers.h"
 #include "platform/dstring.h"
 #include "platform/memory.h"
-#include "planview/drawing_grid.h"
+#include "database/drawing_grid.h"
 #include "planview/drawing_primitives.h"
 #include "planview/view_bitmaps.h"
 #include "database/view_mapping.h"

@@ -12,7 +12,7 @@
 #include "docfile/closing_records.h"
 #include "docfile/element_blocks.h"
 #include "docfile/reader_support.h"
-#include "planview/drawing_grid.h"
+#include "database/drawing_grid.h"
 #include "app/windows_helpers.h"
 
 namespace {

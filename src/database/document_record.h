@@ -30,7 +30,7 @@
 #include "platform/memory.h"
 #include "database/drawing_grid.h"
 #include "planview/drawing_primitives.h"
-#include "planview/view_bitmaps.h"
+#include "database/view_bitmaps.h"
 #include "database/view_mapping.h"
 #include "plateaus/plateau_table.h"
 #include "database/tool_input_state.h"

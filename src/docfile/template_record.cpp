@@ -11,7 +11,7 @@
 #include "docfile/reader_support.h"
 #include "io/raster_template.h"
 #include "io/template_code.h"
-#include "planview/view_bitmaps.h"
+#include "database/view_bitmaps.h"
 #include "app/input_bar_helpers.h"
 
 namespace {

@@ -51,7 +51,7 @@
 #include "tools/view_change.h"
 #include "tools/tool_commands.h"
 #include "tools/tool_input.h"
-#include "tools/tool_input_state.h"
+#include "database/tool_input_state.h"
 #include "ui/layer_dialogs.h"
 #include "ui/plot_dialog.h"
 #include "ui/plot_setup_pages.h"

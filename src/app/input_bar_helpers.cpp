@@ -13,7 +13,7 @@
 #include "platform/alerts.h"
 #include "app/windows_helpers.h"
 #include "tools/input_wcontrol.h"
-#include "tools/tool_input_state.h"
+#include "database/tool_input_state.h"
 #include "app/tool_palette.h"
 
 char inputFieldLabels[5][5] = {"X", "Y", "Z", "R", "A"};

@@ -7,7 +7,7 @@
 #include "desktop/messages.h"
 #include "desktop/types.h"
 #include "app/input_bar_helpers.h"
-#include "tools/tool_input_state.h"
+#include "database/tool_input_state.h"
 
 enum PendingKind : std::int32_t {
     kPendingNone = 0,

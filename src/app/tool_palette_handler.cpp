@@ -15,7 +15,7 @@
 #include "tools/input_routing.h"
 #include "tools/input_wcontrol.h"
 #include "tools/palette_tool_selection.h"
-#include "tools/tool_input_state.h"
+#include "database/tool_input_state.h"
 #include "ui/property_bar.h"
 #include "ui/tool_options.h"
 #include "ui/item_settings_dialogs.h"

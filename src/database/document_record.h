@@ -28,13 +28,13 @@
 #include "platform/containers.h"
 #include "platform/dstring.h"
 #include "platform/memory.h"
-#include "planview/drawing_grid.h"
+#include "database/drawing_grid.h"
 #include "planview/drawing_primitives.h"
-#include "planview/view_bitmaps.h"
+#include "database/view_bitmaps.h"
 #include "database/view_mapping.h"
 #include "plateaus/plateau_table.h"
-#include "tools/tool_input_state.h"
-#include "view3d/view_buffers.h"
+#include "database/tool_input_state.h"
+#include "database/view_buffers.h"
 #include "terrain/boundary_grid.h"
 
 class TerrainModel;

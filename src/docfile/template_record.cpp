@@ -11,8 +11,8 @@
 #include "docfile/element_blocks.h"
 #include "docfile/reader_support.h"
 #include "database/template_image.h"
+#include "database/view_bitmaps.h"
 #include "docfile/template_code.h"
-#include "planview/view_bitmaps.h"
 
 namespace {
 

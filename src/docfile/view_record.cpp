@@ -13,7 +13,7 @@
 #include "docfile/document_file_services.h"
 #include "docfile/element_blocks.h"
 #include "docfile/reader_support.h"
-#include "planview/drawing_grid.h"
+#include "database/drawing_grid.h"
 
 namespace {
 

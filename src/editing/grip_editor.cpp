@@ -16,7 +16,7 @@
 #include "editing/grip_curve_drags.h"
 #include "plateaus/outline_tests.h"
 #include "tools/tool_input.h"
-#include "tools/tool_input_state.h"
+#include "database/tool_input_state.h"
 
 namespace {
 

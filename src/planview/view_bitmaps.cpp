@@ -43,17 +43,18 @@ void releaseTemplate(TemplateBitmap& t) {
     t.bits = nullptr;
 }
 
-}  // namespace
-
-DocumentViewBitmaps* documentViewBitmaps(DocumentRecord* doc) { return doc ? &doc->viewBitmaps : nullptr; }
-
-void releaseDocumentViewBitmaps(DocumentRecord* doc) {
+void releaseViewPictures(DocumentRecord* doc) {
     if (!doc) return;
     releaseTemplate(doc->viewBitmaps.raster);
     disposeTemplateCode(doc);
     if (doc->viewBitmaps.meshMetafile) DeleteMetaFile(doc->viewBitmaps.meshMetafile);
     doc->viewBitmaps = DocumentViewBitmaps{};
 }
+
+}  // namespace
+
+[[maybe_unused]] static const bool viewBitmapServicesSet =
+    (viewBitmapServices = {.releasePictures = &releaseViewPictures}, true);
 
 int templateRowPixels(int a) { return a - (a % 32) + 32; }
 

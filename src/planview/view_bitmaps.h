@@ -4,33 +4,10 @@
 // view (view mode 4) and the off-screen buffers of the 3D point read-out.
 #include <cstdint>
 
+#include "database/view_bitmaps.h"
 #include "desktop/gdi_metafile.h"
 #include "desktop/types.h"
 #include "platform/value_records.h"
-
-struct DocumentRecord;
-
-// The raster template's bitmap of a document.
-struct TemplateBitmap {
-    desktop::HDC memoryDC = nullptr;
-    desktop::HBITMAP dib = nullptr;
-    desktop::HBITMAP replaced = nullptr;
-    std::uint8_t* bits = nullptr;
-    int width = 0;  // of the template, pixels
-    int height = 0;
-    int displayState = 0;                           // 1 world position known, 2 device rectangle known
-    int deviceRect[4] = {0, 0, 0, 0};               // x1, y1, x2, y2
-    double worldCorners[4] = {0.0, 0.0, 0.0, 0.0};  // xmin, ymin, xmax, ymax
-};
-
-// The view pictures of a document (made on first use) and their release at
-// document close (template bitmap and mesh metafile freed).
-struct DocumentViewBitmaps {
-    TemplateBitmap raster;
-    desktop::HMETAFILE meshMetafile = nullptr;
-};
-DocumentViewBitmaps* documentViewBitmaps(DocumentRecord* doc);
-void releaseDocumentViewBitmaps(DocumentRecord* doc);
 
 // Row length in pixels of the square template bitmap of side a: a whole
 // number of 32-bit words, a full extra word when a is already a multiple of 32.

@@ -1,7 +1,7 @@
 #include "terrain/region_settings.h"
 
 #include "database/item_replacement.h"
-#include "view3d/view_buffers.h"
+#include "database/view_buffers.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "platform/value_records.h"
-#include "tools/tool_input_state.h"
+#include "database/tool_input_state.h"
 
 // The point on the tangent of the circle about the centre through the
 // point: (point.x - (centre.y - point.y), point.y + (centre.x - point.x)).

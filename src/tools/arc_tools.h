@@ -11,7 +11,7 @@
 // geometry kernel's (construction.h, tangent_circles.h). Every tool gives 1.
 #pragma once
 
-#include "tools/tool_input_state.h"
+#include "database/tool_input_state.h"
 
 // Arc or circle by centre, first end point and sweep (200): a second click on
 // the first end point makes a full circle.

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "records/feature_records.h"
-#include "tools/tool_input_state.h"
+#include "database/tool_input_state.h"
 
 // Mode 1 places copies as they are, mode 2 may turn them. Gives 1.
 int placeBlockTool(ToolEvent event, int mode);

@@ -17,7 +17,7 @@
 
 #include "records/item_records.h"
 #include "platform/value_records.h"
-#include "tools/tool_input_state.h"
+#include "database/tool_input_state.h"
 
 // The tool of the six codes; the item code is 22 (road) or 23 (path). 1
 // when the event was taken, 0 when it was refused.

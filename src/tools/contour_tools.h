@@ -17,7 +17,7 @@
 #include "geometry/contour_conversion.h"
 #include "records/contour_line.h"
 #include "records/item_records.h"
-#include "tools/tool_input_state.h"
+#include "database/tool_input_state.h"
 
 // Contour line tools: 8040 spline nodes, 8041 polyline nodes, 8042 a
 // freehand stroke, 8043 and 8044 a clicked line, arc, circle, polyline, arc

@@ -20,7 +20,7 @@
 #include <cstdint>
 
 #include "records/item_records.h"
-#include "tools/tool_input_state.h"
+#include "database/tool_input_state.h"
 
 // A polyline (kind 9) through clicked nodes; each node takes the input bar's
 // z at the moment it is placed, and a z that is not a finite number refuses

@@ -13,7 +13,7 @@
 
 #include "records/item_records.h"
 #include "platform/value_records.h"
-#include "tools/tool_input_state.h"
+#include "database/tool_input_state.h"
 
 int itemDimensionTool(ToolEvent event);
 int pointsDimensionTool(ToolEvent event);

@@ -4,7 +4,7 @@
 // as a preview from the reference point and lands at the next point.
 #pragma once
 
-#include "tools/tool_input_state.h"
+#include "database/tool_input_state.h"
 
 // The tool function. externalStep null: tools 905 and 906, on the document's
 // step, and tool 900 becomes current when the tool ends. Otherwise the step

@@ -10,7 +10,7 @@
 #pragma once
 
 #include "tools/outline_tools.h"  // showDefaultLevel, which offers the typed level
-#include "tools/tool_input_state.h"
+#include "database/tool_input_state.h"
 
 // 3D point (1100): a point at the cursor's x and y with the typed z (value
 // z), sub-kind 0x40000. The tool stays ready for the next point. A typed z

@@ -9,7 +9,7 @@
 // its defaults ask for one, its area label.
 #pragma once
 
-#include "tools/tool_input_state.h"
+#include "database/tool_input_state.h"
 
 // Fill by nodes (600): a click on the first node closes the outline after at
 // least two more nodes; a finish (a second click on the last node, or OK)

@@ -4,7 +4,7 @@
 // when they end or are cancelled.
 #pragma once
 
-#include "tools/tool_input_state.h"
+#include "database/tool_input_state.h"
 
 // An origin, a point on the first axis and a point on the second axis: the
 // drawing grid takes the origin, the first axis's angle as its angle and

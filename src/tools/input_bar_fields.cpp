@@ -15,7 +15,7 @@
 #include "tools/input_wcontrol.h"
 #include "tools/centerline_tool.h"
 #include "tools/tool_input.h"
-#include "tools/tool_input_state.h"
+#include "database/tool_input_state.h"
 #include "ui/controls/edit_field.h"
 
 namespace {

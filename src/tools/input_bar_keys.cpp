@@ -19,7 +19,7 @@
 #include "app/input_bar_helpers.h"
 #include "tools/input_wcontrol.h"
 #include "tools/tool_input.h"
-#include "tools/tool_input_state.h"
+#include "database/tool_input_state.h"
 #include "ui/controls/edit_field.h"
 #include "ui/controls/picture_controls.h"
 #include "ui/controls/simple_controls.h"

@@ -9,7 +9,7 @@
 #include "desktop/messages.h"
 #include "platform/alerts.h"
 #include "app/windows_helpers.h"
-#include "tools/tool_input_state.h"
+#include "database/tool_input_state.h"
 #include "ui/controls/edit_field.h"
 #include "ui/controls/simple_controls.h"
 
@@ -300,4 +300,14 @@ void showSelectionPrompt() {
     }
     if (inputControl) inputControl->returnFocusToView();
     PromptOut(kSelectionShiftPrompt, 0, 0);
+}
+
+void setOkEnabled(ToolInputState& s, bool on) {
+    s.okEnabled = on ? 1 : 0;
+    if (inputControl) on ? inputControl->enableOk() : inputControl->disableOk();
+}
+
+void setCancelEnabled(ToolInputState& s, bool on) {
+    s.cancelEnabled = on ? 1 : 0;
+    if (inputControl) on ? inputControl->enableCancel() : inputControl->disableCancel();
 }

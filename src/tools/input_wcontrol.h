@@ -17,6 +17,7 @@
 #include "ui/controls/draw_surface.h"
 
 class EditWControl;
+struct ToolInputState;
 class ProgressBarWControl;
 class TextWControl;
 
@@ -214,6 +215,11 @@ private:
 
 // The program-wide input bar, made with the input window; null before that.
 extern InputWControl* inputControl;
+
+// Enables or disables the input bar's OK (Cancel) button and keeps the
+// state's mirror of it in step.
+void setOkEnabled(ToolInputState& s, bool on);
+void setCancelEnabled(ToolInputState& s, bool on);
 
 // ---- The bar's services as the rest of the program calls them -----------------
 // Each forwards to the program-wide bar and does nothing without it. The

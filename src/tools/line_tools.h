@@ -12,7 +12,7 @@
 // them into the drawing database under a new operation serial.
 #pragma once
 
-#include "tools/tool_input_state.h"
+#include "database/tool_input_state.h"
 
 // Line by two points (mode 1, tool 90) or chained lines (mode 2, tool 91).
 // Gives 1.

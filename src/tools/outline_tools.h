@@ -15,7 +15,7 @@
 
 #include "records/item_records.h"
 #include "platform/value_records.h"
-#include "tools/tool_input_state.h"
+#include "database/tool_input_state.h"
 
 // The outline tools: 1 when the event was taken, 0 when it was refused.
 int rectangleOutlineTool(ToolEvent event, ItemKind kind);

@@ -8,7 +8,7 @@
 #include "database/plateau_records.h"
 #include "tools/plateau_slants_tool.h"
 #include "tools/tool_input.h"
-#include "tools/tool_input_state.h"
+#include "database/tool_input_state.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "tools/tool_input_state.h"
+#include "database/tool_input_state.h"
 
 // The tool function of 1140. Gives 1.
 int pasteDragTool(ToolEvent event);

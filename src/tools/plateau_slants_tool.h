@@ -14,7 +14,7 @@
 // before.
 #pragma once
 
-#include "tools/tool_input_state.h"
+#include "database/tool_input_state.h"
 
 // Always 1: the tool takes every event.
 int plateauSlantsTool(ToolEvent event);

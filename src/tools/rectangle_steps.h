@@ -7,7 +7,7 @@
 #pragma once
 
 #include "platform/value_records.h"
-#include "tools/tool_input_state.h"
+#include "database/tool_input_state.h"
 
 // What each tool does with its own working records at the steps.
 struct RectangleSteps {

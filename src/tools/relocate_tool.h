@@ -10,7 +10,7 @@
 // on the document's step whatever tool is current.
 #pragma once
 
-#include "tools/tool_input_state.h"
+#include "database/tool_input_state.h"
 
 // The tool function of 900. Gives 1.
 int relocateTool(ToolEvent event);

@@ -6,7 +6,7 @@
 // tool.
 #pragma once
 
-#include "tools/tool_input_state.h"
+#include "database/tool_input_state.h"
 
 // The centre, a point giving the start direction, and the point giving the
 // turned direction: the selection turns by the angle between the two

@@ -3,7 +3,7 @@
 // together as one operation, linked by the line's link id.
 #pragma once
 
-#include "tools/tool_input_state.h"
+#include "database/tool_input_state.h"
 
 // Gives 1.
 int sectionTool(ToolEvent event);

@@ -12,7 +12,7 @@
 #include "geometry/item_intersections.h"
 #include "geometry/item_snap_points.h"
 #include "database/view_mapping.h"
-#include "tools/tool_input_state.h"
+#include "database/tool_input_state.h"
 #include "app/tool_palette.h"
 
 namespace {

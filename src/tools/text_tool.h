@@ -4,7 +4,7 @@
 // edited here: a click on one of them (and on no other text) beeps.
 #pragma once
 
-#include "tools/tool_input_state.h"
+#include "database/tool_input_state.h"
 
 // Gives 1.
 int textTool(ToolEvent event);

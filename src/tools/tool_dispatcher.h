@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "platform/value_records.h"
-#include "tools/tool_input_state.h"
+#include "database/tool_input_state.h"
 
 // How the pre-check treats a tool code.
 enum class PreCheckClass {

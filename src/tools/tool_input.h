@@ -12,7 +12,7 @@
 
 #include "database/tool_state.h"
 #include "platform/value_records.h"
-#include "tools/tool_input_state.h"
+#include "database/tool_input_state.h"
 
 // Degrees to radians, with the program's own value of pi / 2.
 inline constexpr double kToolDegreesToRadians = 1.570796326795 / 90.0;

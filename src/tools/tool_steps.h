@@ -11,7 +11,7 @@
 #include <cstdint>
 
 #include "records/item_records.h"
-#include "tools/tool_input_state.h"
+#include "database/tool_input_state.h"
 
 // Flags of a working record while it is shown as feedback: not pickable and
 // drawn bold, never dashed; the two go before the record is inserted.

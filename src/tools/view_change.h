@@ -9,7 +9,7 @@
 // navigation tools (700, 704, 805) run inside such a bracket themselves.
 #pragma once
 
-#include "tools/tool_input_state.h"
+#include "database/tool_input_state.h"
 
 // The mode that puts the saved scroll bars back (Previous View) instead of
 // centring them.

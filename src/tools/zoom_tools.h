@@ -5,7 +5,7 @@
 // interrupted tool carries on with its construction.
 #pragma once
 
-#include "tools/tool_input_state.h"
+#include "database/tool_input_state.h"
 
 // Two corners zoom the view into the rectangle, or out of the view by it,
 // as the zoom command chose. Gives 1.

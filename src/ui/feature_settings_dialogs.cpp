@@ -13,7 +13,7 @@
 #include "records/contour_line.h"
 #include "records/feature_records.h"
 #include "tools/input_wcontrol.h"
-#include "tools/tool_input_state.h"
+#include "database/tool_input_state.h"
 #include "ui/dialog_launchers.h"
 #include "ui/font_lists.h"
 #include "ui/item_settings_fields.h"

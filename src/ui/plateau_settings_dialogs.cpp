@@ -13,7 +13,7 @@
 #include "platform/units_angle.h"
 #include "platform/units_length.h"
 #include "tools/input_wcontrol.h"
-#include "tools/tool_input_state.h"
+#include "database/tool_input_state.h"
 #include "ui/dialog_launchers.h"
 #include "ui/item_settings_fields.h"
 #include "ui/selection_attribute_record.h"

@@ -17,7 +17,7 @@
 #include "planview/view_navigation.h"
 #include "database/view_mapping.h"
 #include "tools/tool_input.h"
-#include "tools/tool_input_state.h"
+#include "database/tool_input_state.h"
 
 namespace dt = desktop;
 

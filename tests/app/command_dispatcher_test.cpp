@@ -21,6 +21,7 @@
 #include "app/windows_helpers.h"
 #include "terrain/terrain_model.h"
 #include "tools/tool_commands.h"
+#include "planview/drawing_grid.h"
 
 namespace fs = std::filesystem;
 

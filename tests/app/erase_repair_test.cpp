@@ -21,6 +21,7 @@
 #include "planview/drawing_primitives.h"
 #include "planview/erase_repair.h"
 #include "tools/input_routing.h"
+#include "planview/drawing_grid.h"
 
 namespace {
 

@@ -25,7 +25,7 @@
 #include "geometry/segment_pair_intersection.h"
 #include "planview/drawing_primitives.h"
 #include "planview/plotter_output.h"
-#include "planview/view_bitmaps.h"
+#include "database/view_bitmaps.h"
 #include "database/view_mapping.h"
 #include "platform/memory.h"
 

@@ -19,7 +19,7 @@
 #include "database/site_boundary.h"
 #include "records/vertex_lists.h"
 #include "docfile/stream_reader.h"
-#include "planview/drawing_grid.h"
+#include "database/drawing_grid.h"
 #include "view3d/view_projection.h"
 #include "reader_fixture.h"
 #include "stream_files.h"

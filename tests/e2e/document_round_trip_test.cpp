@@ -29,7 +29,7 @@
 #include "database/view_mapping.h"
 #include "support/save_time.h"
 #include "terrain/earth_balance.h"
-#include "tools/tool_input_state.h"
+#include "database/tool_input_state.h"
 
 namespace {
 

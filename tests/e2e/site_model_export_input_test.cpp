@@ -14,7 +14,7 @@
 #include "io/dxf_export_fixture.h"
 #include "palette_frame_fixture.h"
 #include "planview/drawing_grid.h"
-#include "tools/tool_input_state.h"
+#include "database/tool_input_state.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "planview_fixture.h"
+#include "planview/drawing_grid.h"
 
 namespace {
 

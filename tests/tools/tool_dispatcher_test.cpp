@@ -5,6 +5,7 @@
 #include "database/item_index.h"
 #include "tools/tool_dispatcher.h"
 #include "tools/tool_fixture.h"
+#include "planview/drawing_grid.h"
 
 namespace {
 

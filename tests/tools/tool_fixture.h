@@ -15,7 +15,7 @@
 #include "desktop/message_box.h"
 #include "planview/drawing_grid.h"
 #include "tools/tool_input.h"
-#include "tools/tool_input_state.h"
+#include "database/tool_input_state.h"
 
 class ToolDocumentTest : public ::testing::Test {
 protected:

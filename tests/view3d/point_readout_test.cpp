@@ -14,7 +14,7 @@
 #include "planview/view_navigation.h"
 #include "database/view_mapping.h"
 #include "support/plan_view_window.h"
-#include "tools/tool_input_state.h"
+#include "database/tool_input_state.h"
 
 namespace {
 

@@ -147,8 +147,3 @@ bool currentDocumentToolFields(DocumentToolFields* out);
 // Stores the tool fields into the current document's tool input state; does
 // nothing while no document is open.
 void setCurrentDocumentToolFields(const DocumentToolFields& fields);
-
-// Enables or disables the input bar's OK (Cancel) button and keeps the
-// state's mirror of it in step.
-void setOkEnabled(ToolInputState& s, bool on);
-void setCancelEnabled(ToolInputState& s, bool on);

@@ -24,7 +24,7 @@
 #include "planview/drawing_primitives.h"
 #include "planview/active_view.h"
 #include "planview/erase_repair.h"
-#include "planview/plotter_output.h"
+#include "database/plotter_output.h"
 #include "database/view_mapping.h"
 #include "database/text_item.h"
 #include "roads/crossing_records.h"

@@ -10,7 +10,7 @@
 #include "geometry/kernel/construction.h"
 #include "geometry/segment_pair_intersection.h"
 #include "planview/drawing_primitives.h"
-#include "planview/plotter_output.h"
+#include "database/plotter_output.h"
 #include "planview/view_transform.h"
 #include "platform/memory.h"
 

@@ -28,7 +28,7 @@
 #include "planview/plot/plot_destinations.h"
 #include "planview/plot/plot_items.h"
 #include "planview/plot/plotter_front_end.h"
-#include "planview/plotter_output.h"
+#include "database/plotter_output.h"
 #include "plateaus/plateau_table.h"
 #include "platform/alerts.h"
 #include "database/engine_services.h"

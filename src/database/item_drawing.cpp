@@ -21,7 +21,7 @@
 #include "editing/dimension_drawing.h"
 #include "geometry/curve_segments.h"
 #include "geometry/segment_pair_intersection.h"
-#include "planview/drawing_primitives.h"
+#include "database/drawing_services.h"
 #include "planview/active_view.h"
 #include "planview/erase_repair.h"
 #include "database/plotter_output.h"

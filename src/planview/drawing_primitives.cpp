@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "database/document_record.h"
+#include "database/drawing_services.h"
 #include "desktop/gdi.h"
 #include "desktop/gdi_metafile.h"
 #include "desktop/messages.h"
@@ -219,6 +220,10 @@ void drawRectangle(int left, int top, int right, int bottom) {
 
 void focusWindow(HWND window) { SetFocus(window); }
 
+// The drawing operations on the current device context, which the engine and
+// every caller reach through the drawing services (filled at the end).
+namespace onDevice {
+
 void selectPen(int colour, int styleCode, double width) {
     if (!currentDrawingDC) return;
     int style = PS_SOLID;
@@ -293,6 +298,8 @@ void setRasterOp(int code) {
     if (currentDrawingDC) SetROP2(currentDrawingDC, mode);
 }
 
+}  // namespace onDevice
+
 Color paletteColor(int index) {
     const PaletteEntryRGB& e = paletteTable[static_cast<unsigned>(index) & 255u];
     return PALETTERGB(e.red, e.green, e.blue);
@@ -313,6 +320,8 @@ int view3DPaperColourIndex() {
     DocumentPaper* paper = documentPaper(currentDocument);
     return paper ? paper->view3D : 0;
 }
+
+namespace onDevice {
 
 void drawDeviceLine(int x1, int y1, int x2, int y2) {
     if (!currentDrawingDC) return;
@@ -559,6 +568,8 @@ void drawFilledPolygon(const Point2D* points, int count, int fillColour, int pen
     restorePen();
 }
 
+}  // namespace onDevice
+
 int beginViewText(double height, double width, double angleDegrees, double orientationDegrees, int weight,
                   int colour, int alignment) {
     if (!currentDrawingDC) return 0;
@@ -652,3 +663,21 @@ bool activePrintLayoutScale(PrintLayoutScale* out) {
     out->printerDpi = currentPageLayout->printerResolution;
     return true;
 }
+
+// The engine draws on the current device context through its drawing
+// services, set before main runs.
+[[maybe_unused]] static const bool drawingServicesSet =
+    (drawingServices = {.selectPen = &onDevice::selectPen,
+                        .restorePen = &onDevice::restorePen,
+                        .currentPenStyle = &onDevice::currentPenStyle,
+                        .currentPenColor = &onDevice::currentPenColor,
+                        .setRasterOp = &onDevice::setRasterOp,
+                        .drawDeviceLine = &onDevice::drawDeviceLine,
+                        .setPixelClipped = &onDevice::setPixelClipped,
+                        .invertGrip = &onDevice::invertGrip,
+                        .drawPointMarker = &onDevice::drawPointMarker,
+                        .drawArc = &onDevice::drawArc,
+                        .drawFilledTriangle = &onDevice::drawFilledTriangle,
+                        .drawFilledPie = &onDevice::drawFilledPie,
+                        .drawFilledPolygon = &onDevice::drawFilledPolygon},
+     true);

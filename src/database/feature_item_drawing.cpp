@@ -9,7 +9,7 @@
 #include "database/text_records.h"
 #include "records/vertex_lists.h"
 #include "database/drawing_services.h"
-#include "planview/view_transform.h"
+#include "database/view_transform.h"
 #include "database/text_item.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "geometry/segment_pair_intersection.h"
 #include "database/drawing_services.h"
 #include "database/plotter_output.h"
-#include "planview/view_transform.h"
+#include "database/view_transform.h"
 #include "platform/memory.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "records/record_codec.h"
 #include "planview/drawing_primitives.h"
 #include "planview/active_view.h"
-#include "planview/view_transform.h"
+#include "database/view_transform.h"
 #include "platform/periodic.h"
 #include "app/windows_helpers.h"
 #include "tools/tool_dispatcher.h"

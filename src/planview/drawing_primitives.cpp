@@ -17,7 +17,7 @@
 #include "geometry/kernel/point_array_set.h"
 #include "planview/view_services.h"
 #include "planview/view_bitmaps.h"
-#include "planview/view_transform.h"
+#include "database/view_transform.h"
 #include "platform/alerts.h"
 #include "platform/periodic.h"
 

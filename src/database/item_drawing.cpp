@@ -18,7 +18,7 @@
 #include "database/styled_lines.h"
 #include "database/table_walk.h"
 #include "database/text_records.h"
-#include "editing/dimension_drawing.h"
+#include "database/dimension_drawing.h"
 #include "geometry/curve_segments.h"
 #include "geometry/segment_pair_intersection.h"
 #include "database/drawing_services.h"

@@ -18,7 +18,7 @@
 #include "database/table_walk.h"
 #include "records/vertex_lists.h"
 #include "database/window_selection.h"
-#include "editing/dimension_drawing.h"
+#include "database/dimension_drawing.h"
 #include "database/dimension_records.h"
 #include "geometry/dimension_helpers.h"
 #include "geometry/kernel/geometry_utilities.h"

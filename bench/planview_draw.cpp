@@ -10,7 +10,7 @@
 #include "database/document_record.h"
 #include "headless_window.h"
 #include "planview/drawing_primitives.h"
-#include "planview/view_transform.h"
+#include "database/view_transform.h"
 
 using namespace desktop;
 

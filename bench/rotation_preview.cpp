@@ -17,7 +17,7 @@
 #include "database/view_mapping.h"
 #include "terrain/boundary_grid.h"
 #include "view3d/rotation_preview.h"
-#include "view3d/view_projection.h"
+#include "database/view_projection.h"
 
 using namespace desktop;
 

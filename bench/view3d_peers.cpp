@@ -40,7 +40,7 @@
 #include "view3d/scene_features.h"
 #include "view3d/shaded_renderer.h"
 #include "view3d/view_buffers.h"
-#include "view3d/view_projection.h"
+#include "database/view_projection.h"
 
 #ifdef LUMBRIX_BENCH_OSMESA
 #include <GL/gl.h>

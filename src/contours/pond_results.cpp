@@ -9,7 +9,7 @@
 #include "contours/pond_height_grid.h"
 #include "database/document_record.h"
 #include "geometry/kernel/polygon_boolean.h"
-#include "planview/drawing_primitives.h"
+#include "database/drawing_services.h"
 
 // ------------------------------------------------------------------ PondResult
 

@@ -6,7 +6,7 @@
 #include "records/contour_line.h"
 #include "database/layers.h"
 #include "database/styled_lines.h"
-#include "planview/drawing_primitives.h"
+#include "database/drawing_services.h"
 #include "terrain/site_model.h"
 
 namespace {

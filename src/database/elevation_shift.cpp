@@ -13,7 +13,7 @@
 #include "terrain/earth_balance.h"
 #include "terrain/terrain_model.h"
 #include "terrain/terrain_elevation.h"
-#include "view3d/view_projection.h"
+#include "database/view_projection.h"
 
 namespace {
 

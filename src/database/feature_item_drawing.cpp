@@ -8,8 +8,8 @@
 #include "database/item_drawing.h"
 #include "database/text_records.h"
 #include "records/vertex_lists.h"
-#include "planview/drawing_primitives.h"
-#include "planview/view_transform.h"
+#include "database/drawing_services.h"
+#include "database/view_transform.h"
 #include "database/text_item.h"
 
 namespace {

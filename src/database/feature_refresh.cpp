@@ -23,7 +23,7 @@
 #include "database/dimension_records.h"
 #include "terrain/earth_balance.h"
 #include "terrain/surface_build.h"
-#include "view3d/view_projection.h"
+#include "database/view_projection.h"
 
 namespace {
 

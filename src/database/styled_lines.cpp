@@ -9,9 +9,9 @@
 #include "database/line_styles.h"
 #include "geometry/kernel/construction.h"
 #include "geometry/segment_pair_intersection.h"
-#include "planview/drawing_primitives.h"
-#include "planview/plotter_output.h"
-#include "planview/view_transform.h"
+#include "database/drawing_services.h"
+#include "database/plotter_output.h"
+#include "database/view_transform.h"
 #include "platform/memory.h"
 
 namespace {

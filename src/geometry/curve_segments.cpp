@@ -9,7 +9,7 @@
 #include "geometry/item_extents.h"
 #include "geometry/kernel/nearest_points.h"
 #include "geometry/kernel/point_transforms.h"
-#include "planview/drawing_primitives.h"
+#include "database/drawing_services.h"
 #include "platform/units_angle.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "geometry/curve_segments.h"
 #include "geometry/kernel/tangent_circles.h"
 #include "records/vertex_lists.h"
-#include "planview/drawing_primitives.h"
+#include "database/drawing_services.h"
 #include "platform/log_stream.h"
 #include "geometry/curve_helpers.h"
 #include "platform/units_angle.h"

@@ -11,7 +11,7 @@
 #include "database/item_drawing.h"
 #include "database/record_access.h"
 #include "database/text_records.h"
-#include "editing/dimension_drawing.h"
+#include "database/dimension_drawing.h"
 #include "database/dimension_records.h"
 #include "geometry/kernel/geometry_utilities.h"
 #include "geometry/segment_pair_intersection.h"

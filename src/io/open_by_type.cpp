@@ -29,7 +29,7 @@
 #include "ui/property_bar.h"
 #include "ui/tool_options.h"
 #include "ui/property_bar.h"
-#include "view3d/view_projection.h"
+#include "database/view_projection.h"
 
 namespace {
 

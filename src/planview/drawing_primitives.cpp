@@ -7,6 +7,7 @@
 
 #include "database/document_record.h"
 #include "database/document_view_services.h"
+#include "database/drawing_services.h"
 #include "database/text_layout.h"
 #include "desktop/gdi.h"
 #include "desktop/gdi_metafile.h"
@@ -18,7 +19,7 @@
 #include "geometry/kernel/point_array_set.h"
 #include "planview/view_services.h"
 #include "planview/view_bitmaps.h"
-#include "planview/view_transform.h"
+#include "database/view_transform.h"
 #include "platform/alerts.h"
 #include "platform/periodic.h"
 
@@ -221,6 +222,10 @@ void drawRectangle(int left, int top, int right, int bottom) {
 
 void focusWindow(HWND window) { SetFocus(window); }
 
+// The drawing operations on the current device context, which the engine and
+// every caller reach through the drawing services (filled at the end).
+namespace onDevice {
+
 void selectPen(int colour, int styleCode, double width) {
     if (!currentDrawingDC) return;
     int style = PS_SOLID;
@@ -295,6 +300,8 @@ void setRasterOp(int code) {
     if (currentDrawingDC) SetROP2(currentDrawingDC, mode);
 }
 
+}  // namespace onDevice
+
 Color paletteColor(int index) {
     const PaletteEntryRGB& e = paletteTable[static_cast<unsigned>(index) & 255u];
     return PALETTERGB(e.red, e.green, e.blue);
@@ -315,6 +322,8 @@ int view3DPaperColourIndex() {
     DocumentPaper* paper = documentPaper(currentDocument);
     return paper ? paper->view3D : 0;
 }
+
+namespace onDevice {
 
 void drawDeviceLine(int x1, int y1, int x2, int y2) {
     if (!currentDrawingDC) return;
@@ -561,6 +570,8 @@ void drawFilledPolygon(const Point2D* points, int count, int fillColour, int pen
     restorePen();
 }
 
+}  // namespace onDevice
+
 int beginViewText(double height, double width, double angleDegrees, double orientationDegrees, int weight,
                   int colour, int alignment) {
     if (!currentDrawingDC) return 0;
@@ -687,3 +698,21 @@ desktop::HDC drawingDC() { return currentDrawingDC; }
 // Text layout in the document model measures and draws through these.
 [[maybe_unused]] static const bool textDeviceServicesSet =
     (documentViewServices.drawingDC = &drawingDC, documentViewServices.textDevice = &planTextDevice, true);
+
+// The engine draws on the current device context through its drawing
+// services, set before main runs.
+[[maybe_unused]] static const bool drawingServicesSet =
+    (drawingServices = {.selectPen = &onDevice::selectPen,
+                        .restorePen = &onDevice::restorePen,
+                        .currentPenStyle = &onDevice::currentPenStyle,
+                        .currentPenColor = &onDevice::currentPenColor,
+                        .setRasterOp = &onDevice::setRasterOp,
+                        .drawDeviceLine = &onDevice::drawDeviceLine,
+                        .setPixelClipped = &onDevice::setPixelClipped,
+                        .invertGrip = &onDevice::invertGrip,
+                        .drawPointMarker = &onDevice::drawPointMarker,
+                        .drawArc = &onDevice::drawArc,
+                        .drawFilledTriangle = &onDevice::drawFilledTriangle,
+                        .drawFilledPie = &onDevice::drawFilledPie,
+                        .drawFilledPolygon = &onDevice::drawFilledPolygon},
+     true);

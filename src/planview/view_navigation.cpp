@@ -19,7 +19,7 @@
 #include "tools/view_change.h"
 #include "planview/view_switching.h"
 #include "view3d/view_buffers.h"
-#include "view3d/view_projection.h"
+#include "database/view_projection.h"
 
 PendingZoomRect pendingZoomRect;
 int zoomSubMode = 1;

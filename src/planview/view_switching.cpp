@@ -21,7 +21,7 @@
 #include "ui/property_bar.h"
 #include "ui/tool_options.h"
 #include "view3d/view_buffers.h"
-#include "view3d/view_projection.h"
+#include "database/view_projection.h"
 
 int switchViewMarker = kNoViewSwitch;
 

@@ -30,7 +30,7 @@
 #include "terrain/surface_items.h"
 #include "terrain/terrain_model.h"
 #include "database/engine_services.h"
-#include "view3d/view_projection.h"
+#include "database/view_projection.h"
 #include "terrain/point_thinning.h"
 
 namespace {

@@ -23,7 +23,7 @@
 #include "ui/controls/edit_field.h"
 #include "ui/controls/picture_controls.h"
 #include "ui/controls/simple_controls.h"
-#include "view3d/view_projection.h"
+#include "database/view_projection.h"
 
 namespace dt = desktop;
 

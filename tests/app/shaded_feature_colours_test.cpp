@@ -26,7 +26,7 @@
 #include "view3d/render_state.h"
 #include "view3d/scene_features.h"
 #include "view3d/shaded_renderer.h"
-#include "view3d/view_projection.h"
+#include "database/view_projection.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "database/line_styles.h"
 #include "planview/drawing_primitives.h"
 #include "geometry/segment_pair_intersection.h"
-#include "planview/plotter_output.h"
+#include "database/plotter_output.h"
 
 namespace {
 

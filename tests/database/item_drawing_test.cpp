@@ -33,7 +33,7 @@
 #include "geometry/segment_pair_intersection.h"
 #include "item_builders.h"
 #include "planview/drawing_primitives.h"
-#include "planview/plotter_output.h"
+#include "database/plotter_output.h"
 #include "database/view_mapping.h"
 #include "platform/program_resources.h"
 #include "roads/crossing_records.h"

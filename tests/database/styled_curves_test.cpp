@@ -24,7 +24,7 @@
 #include "desktop/window_surface.h"
 #include "geometry/segment_pair_intersection.h"
 #include "planview/drawing_primitives.h"
-#include "planview/plotter_output.h"
+#include "database/plotter_output.h"
 #include "database/view_bitmaps.h"
 #include "database/view_mapping.h"
 #include "platform/memory.h"

@@ -20,7 +20,7 @@
 #include "records/vertex_lists.h"
 #include "docfile/stream_reader.h"
 #include "database/drawing_grid.h"
-#include "view3d/view_projection.h"
+#include "database/view_projection.h"
 #include "reader_fixture.h"
 #include "stream_files.h"
 #include "stream_fixture.h"

@@ -13,7 +13,7 @@
 #include "database/item_insertion.h"
 #include "desktop/png.h"
 #include "dimension_fixture.h"
-#include "editing/dimension_drawing.h"
+#include "database/dimension_drawing.h"
 #include "database/dimension_records.h"
 #include "geometry/segment_pair_intersection.h"
 #include "planview/active_view.h"

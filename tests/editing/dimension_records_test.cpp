@@ -8,7 +8,7 @@
 
 #include "dimension_fixture.h"
 #include "database/dimension_records.h"
-#include "editing/dimension_drawing.h"
+#include "database/dimension_drawing.h"
 #include "database/dimension_text.h"
 #include "geometry/dimension_helpers.h"
 #include "geometry/segment_pair_intersection.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "desktop/backend.h"
-#include "planview/view_transform.h"
+#include "database/view_transform.h"
 #include "desktop/gdi.h"
 #include "desktop/gdi_metafile.h"
 #include "desktop/messages.h"

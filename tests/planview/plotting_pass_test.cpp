@@ -19,7 +19,7 @@
 #include "database/window_selection.h"
 #include "planview/plot/plot_items.h"
 #include "planview/plot/plotter_front_end.h"
-#include "planview/plotter_output.h"
+#include "database/plotter_output.h"
 #include "database/text_item.h"
 #include "support/save_time.h"
 

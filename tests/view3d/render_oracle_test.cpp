@@ -19,7 +19,7 @@
 #include "view3d/shaded_renderer.h"
 #include "view3d/terrain_cell_pass.h"
 #include "view3d/view_buffers.h"
-#include "view3d/view_projection.h"
+#include "database/view_projection.h"
 #include "zbuffer_oracle.h"
 
 namespace {

@@ -18,7 +18,7 @@
 #include "platform/program_resources.h"
 #include "terrain/preview_site.h"
 #include "view3d/horizon.h"
-#include "view3d/view_projection.h"
+#include "database/view_projection.h"
 #include "zbuffer_oracle.h"
 
 namespace {

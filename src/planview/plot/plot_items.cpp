@@ -191,6 +191,10 @@ PlotterOutput& programPlotter() {
     return plotter;
 }
 
+// The drawing database hands its plotter output here while no other receiver
+// is installed; set before main runs.
+[[maybe_unused]] static const bool programPlotterSet = (setProgramPlotter(&programPlotter()), true);
+
 void setPlotProperties(const PropertyBlock& block) {
     plotProperties = block;
     plotProperties.lineStyle = 0;

@@ -1,10 +1,10 @@
 #pragma once
 // Plot items: drawing items and pieces of drawn geometry turned into plot
 // primitives for the plotter front end. The item drawing of the plan view
-// reaches them through the plotter hand-over (planview/plotter_output.h)
+// reaches them through the plotter hand-over (database/plotter_output.h)
 // while the output target is the plotter.
 #include "records/item_records.h"
-#include "planview/plotter_output.h"
+#include "database/plotter_output.h"
 
 struct DBText;
 

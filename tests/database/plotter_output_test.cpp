@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "records/item_records.h"
-#include "planview/plotter_output.h"
+#include "database/plotter_output.h"
 
 namespace {
 
@@ -56,6 +56,24 @@ TEST(PlotterOutputTest, ReceiversNestAndTheRemovedOneHearsNothingMore) {
     plotPoint(4, 4);  // the program's plotter takes it; neither recorder hears it
     EXPECT_EQ(outer.calls, (std::vector<std::string>{"point 1 1", "point 3 3"}));
     EXPECT_EQ(inner.calls, (std::vector<std::string>{"point 2 2"}));
+}
+
+TEST(PlotterOutputTest, TheProgramsPlotterTakesTheOutputWhileNoReceiverIsInstalled) {
+    Recorder program, installed;
+    PlotterOutput* programBefore = setProgramPlotter(&program);
+    PlotterOutput* before = setPlotterOutput(nullptr);
+    plotPoint(1, 1);
+    setPlotterOutput(&installed);
+    plotPoint(2, 2);
+    setPlotterOutput(nullptr);
+    setProgramPlotter(nullptr);
+    plotPoint(3, 3);  // no receiver at all: the output goes nowhere
+    ItemHeader header;
+    plotItem(&header);
+    EXPECT_EQ(setProgramPlotter(programBefore), nullptr);
+    setPlotterOutput(before);
+    EXPECT_EQ(program.calls, (std::vector<std::string>{"point 1 1"}));
+    EXPECT_EQ(installed.calls, (std::vector<std::string>{"point 2 2"}));
 }
 
 }  // namespace

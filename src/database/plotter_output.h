@@ -1,7 +1,8 @@
 // The plotter hand-over: the styled line drawing of the drawing database sends
 // its lines, dots, arcs and whole items here when the output target is the
 // plotter. The calls go to the installed PlotterOutput; while none is
-// installed they go to the program's plotter.
+// installed they go to the program's plotter, which the plotting floor sets at
+// start-up (without it they go nowhere).
 #pragma once
 
 struct ItemHeader;
@@ -25,6 +26,10 @@ public:
 // (null when the program's plotter was in place). Null restores the program's
 // plotter. The receiver is not owned.
 PlotterOutput* setPlotterOutput(PlotterOutput* output);
+
+// Sets the program's plotter, the receiver while none is installed (not
+// owned), and returns the one it replaces. Null leaves the output nowhere.
+PlotterOutput* setProgramPlotter(PlotterOutput* plotter);
 
 // The plotter entry points the drawing code calls.
 void plotLine(double x1, double y1, double x2, double y2);

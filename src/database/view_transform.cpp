@@ -1,8 +1,8 @@
-#include "planview/view_transform.h"
+#include "database/view_transform.h"
 
 #include <cmath>
 
-#include "planview/drawing_primitives.h"
+#include "database/drawing_services.h"
 #include "platform/periodic.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "editing/dimension_drawing.h"
+#include "database/dimension_drawing.h"
 
 #include <cmath>
 
@@ -12,7 +12,7 @@
 #include "geometry/dimension_helpers.h"
 #include "geometry/kernel/geometry_utilities.h"
 #include "geometry/segment_pair_intersection.h"
-#include "planview/drawing_primitives.h"
+#include "database/drawing_services.h"
 
 namespace {
 

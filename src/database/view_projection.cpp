@@ -1,4 +1,4 @@
-#include "view3d/view_projection.h"
+#include "database/view_projection.h"
 
 #include <algorithm>
 #include <cmath>

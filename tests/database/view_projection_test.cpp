@@ -1,7 +1,7 @@
 // The orientation of the 3D views: the view matrix against rotations worked
 // out point by point, the arrow keys' limits, and the projected box, centre
 // and pans of a small site.
-#include "view3d/view_projection.h"
+#include "database/view_projection.h"
 
 #include <gtest/gtest.h>
 

@@ -28,8 +28,8 @@
 #include "platform/containers.h"
 #include "platform/dstring.h"
 #include "platform/memory.h"
+#include "database/document_paper.h"
 #include "database/drawing_grid.h"
-#include "planview/drawing_primitives.h"
 #include "database/view_bitmaps.h"
 #include "database/view_mapping.h"
 #include "plateaus/plateau_table.h"
@@ -342,7 +342,7 @@ struct DocumentRecord {
     // that the arrow keys change (tilt within -9 to 81, azimuth within -360
     // to 360); the steps per key press are settings.tiltStep and
     // settings.azimuthStep.  The rest is derived by setupViewProjection and
-    // computeViewExtents (view3d/view_projection.h).
+    // computeViewExtents (database/view_projection.h).
     std::int32_t projectionCode = 5;
     double spin = 0.0;
     double tilt = 0.0;

@@ -4,7 +4,7 @@
 // device within +-16300, length conversions, the projection into the plane of
 // the 3D views, grid and level range stepping and the two ring normalisers:
 // the arithmetic of the views, which draws nothing (the plan view draws world
-// lines, circles and arcs through it, planview/view_transform.h).
+// lines, circles and arcs through it, database/view_transform.h).
 //
 // World units are metres with y upward; device units are pixels (or printer
 // dots) with y downward. Device coordinates are rounded by adding 0.5 and

@@ -7,7 +7,6 @@
 
 #include "database/document_record.h"
 #include "database/document_view_services.h"
-#include "database/drawing_services.h"
 #include "database/text_layout.h"
 #include "desktop/gdi.h"
 #include "desktop/gdi_metafile.h"
@@ -305,22 +304,6 @@ void setRasterOp(int code) {
 Color paletteColor(int index) {
     const PaletteEntryRGB& e = paletteTable[static_cast<unsigned>(index) & 255u];
     return PALETTERGB(e.red, e.green, e.blue);
-}
-
-DocumentPaper* documentPaper(DocumentRecord* doc) { return doc ? &doc->paper : nullptr; }
-
-void releaseDocumentPaper(DocumentRecord* doc) {
-    if (doc) doc->paper = DocumentPaper{};
-}
-
-int planPaperColourIndex() {
-    DocumentPaper* paper = documentPaper(currentDocument);
-    return paper ? paper->plan : 0;
-}
-
-int view3DPaperColourIndex() {
-    DocumentPaper* paper = documentPaper(currentDocument);
-    return paper ? paper->view3D : 0;
 }
 
 namespace onDevice {

@@ -7,10 +7,10 @@
 // No device coordinate beyond +-16300 is handed to the device.
 #include <cstdint>
 
+#include "database/document_paper.h"
+#include "database/drawing_services.h"
 #include "desktop/types.h"
 #include "platform/value_records.h"
-
-struct DocumentRecord;
 
 // The program palette: 256 entries of red, green, blue. Index 0 is white,
 // 1 black, 127 dark brown (128, 64, 0).
@@ -38,38 +38,11 @@ void fillViewBackground();
 void drawRectangle(int left, int top, int right, int bottom);
 void focusWindow(desktop::HWND window);
 
-// Pens: colour is a palette index (0 the plan paper colour); style -1 dashed,
-// -2 dotted on paper and solid on the screen, 0 or more solid (remembered for
-// the line-style drawer); width in device units, truncated.
-void selectPen(int colour, int styleCode, double width);
-void restorePen();
-int currentPenStyle();
-int currentPenColor();
-// Drawing-mode code to mix mode (1 and 10 not-xor, 8 copy, ...).
-void setRasterOp(int code);
+// The pens, mix modes, device lines, markers, arcs and filled shapes are
+// drawn here and reached through the drawing services of the engine
+// (database/drawing_services.h); the paper colours of a document are in
+// database/document_paper.h.
 desktop::Color paletteColor(int index);  // declared also in view_services.h
-
-// The paper colour indexes of a document's plan and 3D views.
-struct DocumentPaper {
-    int plan = 0;
-    int view3D = 0;
-    desktop::Point lastCursor;
-};
-DocumentPaper* documentPaper(DocumentRecord* doc);
-void releaseDocumentPaper(DocumentRecord* doc);
-int planPaperColourIndex();    // declared also in view_services.h
-int view3DPaperColourIndex();  // declared also in view_services.h
-
-// Device lines and pixels.
-void drawDeviceLine(int x1, int y1, int x2, int y2);
-void setPixelClipped(int x, int y, int colour);
-// World points.
-void invertGrip(double x, double y);
-void drawPointMarker(double x, double y, int size, int type, int colour);
-void drawArc(double cx, double cy, double r, double startDegrees, double endDegrees);
-void drawFilledTriangle(Point2D p1, Point2D p2, Point2D p3, Point2D p4, int colour);
-void drawFilledPie(double cx, double cy, double r, double a0, double a1, int fillColour, int penColour);
-void drawFilledPolygon(const Point2D* points, int count, int fillColour, int penColour, bool copyMode);
 
 // Text: 0 when the font cannot be made, 2 when it cannot be selected, 1 on
 // success; each success is paired with one endViewText.

@@ -9,6 +9,7 @@
 #include "app/frame_fixture.h"
 #include "desktop/resource_lookup.h"
 #include "desktop/resources.h"
+#include "planview/drawing_primitives.h"
 #include "platform/program_resources.h"
 #include "ui/controls/draw_surface.h"
 #include "ui/controls/picture_controls.h"

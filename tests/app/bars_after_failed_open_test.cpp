@@ -9,6 +9,7 @@
 #include "app/file_commands.h"
 #include "app/frame_fixture.h"
 #include "app/input_window.h"
+#include "planview/drawing_primitives.h"
 #include "ui/property_bar.h"
 
 namespace fs = std::filesystem;

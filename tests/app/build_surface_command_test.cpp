@@ -13,6 +13,7 @@
 #include "desktop/input.h"
 #include "desktop/png.h"
 #include "planview/active_view.h"
+#include "planview/drawing_primitives.h"
 #include "platform/alerts.h"
 #include "database/engine_services.h"
 #include "terrain/build_progress.h"

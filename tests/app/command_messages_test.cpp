@@ -9,6 +9,7 @@
 #include "app/frame_fixture.h"
 #include "database/item_insertion.h"
 #include "io/import_messages.h"
+#include "planview/drawing_primitives.h"
 #include "terrain/region_grids.h"
 
 namespace fs = std::filesystem;

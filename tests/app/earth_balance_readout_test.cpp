@@ -8,6 +8,7 @@
 
 #include "app/frame_fixture.h"
 #include "database/item_insertion.h"
+#include "planview/drawing_primitives.h"
 #include "terrain/earth_balance.h"
 #include "tools/earth_balance_readout.h"
 #include "ui/controls/simple_controls.h"

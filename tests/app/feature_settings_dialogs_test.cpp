@@ -27,6 +27,7 @@
 #include "database/selection.h"
 #include "database/table_walk.h"
 #include "desktop/beep.h"
+#include "planview/drawing_primitives.h"
 #include "records/contour_line.h"
 #include "records/feature_records.h"
 #include "support/contour_lines.h"

@@ -16,6 +16,7 @@
 #include "contours/pond_height_grid.h"
 #include "contours/pond_results.h"
 #include "docfile/document_save.h"
+#include "planview/drawing_primitives.h"
 #include "support/priority_flood.h"
 #include "support/site_grid.h"
 

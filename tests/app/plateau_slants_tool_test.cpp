@@ -13,6 +13,7 @@
 #include "../desktop/dialog_helpers.h"
 #include "app/plateau_fixture.h"
 #include "database/blocks.h"
+#include "planview/drawing_primitives.h"
 #include "tools/input_routing.h"
 #include "tools/input_wcontrol.h"
 #include "tools/tool_dispatcher.h"

@@ -5,6 +5,7 @@
 
 #include "app/frame_fixture.h"
 #include "contours/pond_results.h"
+#include "planview/drawing_primitives.h"
 #include "support/site_grid.h"
 
 namespace {

@@ -21,6 +21,7 @@
 #include "database/window_selection.h"
 #include "desktop/png.h"
 #include "planview/active_view.h"
+#include "planview/drawing_primitives.h"
 #include "roads/crossing_plateaus.h"
 #include "roads/element_sets.h"
 #include "roads/lane_records.h"

@@ -14,6 +14,7 @@
 #include "database/item_drawing.h"
 #include "database/item_insertion.h"
 #include "database/record_access.h"
+#include "planview/drawing_primitives.h"
 #include "roads/crossing_records.h"
 #include "roads/element_sets.h"
 #include "roads/lane_fixtures.h"

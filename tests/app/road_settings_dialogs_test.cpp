@@ -25,6 +25,7 @@
 #include "database/selection.h"
 #include "database/table_walk.h"
 #include "desktop/beep.h"
+#include "planview/drawing_primitives.h"
 #include "records/feature_records.h"
 #include "roads/element_sets.h"
 #include "roads/lane_records.h"

@@ -10,6 +10,7 @@
 #include "database/table_walk.h"
 #include "editing/selection_apply.h"
 #include "editing/selection_settings.h"
+#include "planview/drawing_primitives.h"
 
 namespace {
 

@@ -17,6 +17,7 @@
 #include "database/road_records.h"
 #include "database/site_boundary.h"
 #include "plateau_fixture.h"
+#include "planview/drawing_primitives.h"
 #include "roads/crossing_plateaus.h"
 #include "roads/lane_records.h"
 #include "roads/lane_tool.h"

@@ -21,6 +21,7 @@
 #include "database/item_insertion.h"
 #include "database/site_boundary.h"
 #include "desktop/message_box.h"
+#include "planview/drawing_primitives.h"
 #include "records/feature_records.h"
 #include "ui/document_settings_dialogs.h"
 #include "planview/active_view.h"

@@ -10,6 +10,7 @@
 #include "app/preferences.h"
 #include "app/tool_palette.h"
 #include "desktop/beep.h"
+#include "planview/drawing_primitives.h"
 
 class PaletteFrameTest : public FrameTest {
 protected:

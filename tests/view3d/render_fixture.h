@@ -15,6 +15,7 @@
 #include "desktop/backend.h"
 #include "desktop/messages.h"
 #include "desktop/types.h"
+#include "planview/drawing_primitives.h"
 #include "platform/program_resources.h"
 #include "view3d/render_state.h"
 #include "view3d/view_buffers.h"

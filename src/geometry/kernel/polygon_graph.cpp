@@ -1393,11 +1393,15 @@ void PolygonGraph::addFirstOutline(const PointBuffer& ring, bool append) {
     // the ring's.
     const bool ownVertices = vertexCount() - oldVertices == n;
     auto pointOf = [&](int32_t i) -> const Point3D& { return ownVertices ? points[i] : points_[v[i]]; };
+    // The ring's edges in one go: edge c + i runs from point i to the next.
+    edges_.resize(edges_.size() + static_cast<size_t>(n));
+    GraphEdge* const added = edges_.data() + c;
     for (int32_t i = 0; i < n; ++i) {
         attach(v[i], c + i);
         attach(v[i], i == 0 ? c + n - 1 : c + i - 1);
-        addEdge(v[i], v[i + 1 < n ? i + 1 : 0], k, -1, 0);
+        added[i] = GraphEdge{v[i], v[i + 1 < n ? i + 1 : 0], k, -1, 0};
     }
+    statusesChanged();
     if (!chains) return;
     auto ends = [&](int32_t i, Point3D& a, Point3D& b) {
         a = pointOf(i);

@@ -1,21 +1,28 @@
 // The face sections of a terrain-model file against a binary STL writer of
 // the same triangles.  The site model of the earth-balance site (an n x n
-// height grid, 20 plateaus, 5 roads) is built once, untimed, as the
-// terrain-model writer builds it.
-//   BM_WriteFaceSections/<n>  the six face sections (3DBN 1 to 6) written
-//                             into a file as the terrain-model writer
-//                             writes them: each numbers its faces, edges,
-//                             vertices and normals and writes its blocks;
-//                             the middle sizes show where the time per face
-//                             stops growing (the smallest model's records
-//                             stay in the processor's cache between writes)
-//   BM_StlWritePeer/<n>       the same faces, fanned into triangles, written
-//                             as binary STL by fwrite
+// height grid, 20 plateaus, 5 roads) is built untimed, as the terrain-model
+// writer builds it.  The argument is the grid's side n, not a face count:
+// the model's faces grow about as n squared (89 thousand of the six
+// classes at 250, 1.27 million at 1000), so each row reports the faces
+// written and the time per face, the figure to compare between sizes.
+//   BM_WriteFaceSections/grid:<n>   the six face sections (3DBN 1 to 6)
+//                                   written into a file as the terrain-model
+//                                   writer writes them, again over a model
+//                                   they were written from once untimed:
+//                                   every timed write does the same work
+//   BM_FirstFaceSectionWrite/grid:<n>
+//                                   the first write after the model is
+//                                   built, as the terrain-model writer does
+//                                   once per file: it also pays for the
+//                                   fresh memory of the sections' work space
+//   BM_StlWritePeer/grid:<n>        the same faces, fanned into triangles,
+//                                   written as binary STL by fwrite
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -90,6 +97,42 @@ std::vector<Triangle> modelTriangles() {
     return triangles;
 }
 
+// The faces the face sections write: those of the six material classes.
+int sectionFaceCount() {
+    int n = 0;
+    for (int i = 0; i < get3DFaceCount(); ++i) {
+        Handle face = get3DFace(i);
+        const int body = face ? get3DFaceBody(face) : 0;
+        if (body >= 1 && body <= 6) ++n;
+    }
+    return n;
+}
+
+// The time per item of a write of `count` items: the processor time of an
+// iteration divided by the count.
+benchmark::Counter timePerItem(double count) {
+    return benchmark::Counter(count,
+                              benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+// The work of a row: the faces written and the bytes of the sections, and
+// the time per face.
+void reportFaces(benchmark::State& state, int faces, std::int32_t bytes) {
+    state.counters["faces"] = faces;
+    state.counters["bytes"] = bytes;
+    state.counters["per_face"] = timePerItem(faces);
+}
+
+// Writes the six face sections of the open model into a new file at path,
+// as the terrain-model writer writes them; the bytes written, or -1.
+std::int32_t writeSections(const std::string& path) {
+    if (createFileWithType(path.c_str()) != 0 || openFile(path.c_str(), -1, nullptr, false) != 0) return -1;
+    libraryPartState().writePosition = 0;
+    const bool ok = writeFaceBinarySections(0) == PartWriteResult::Written;
+    closeFile();
+    return ok ? libraryPartState().writePosition : -1;
+}
+
 void BM_WriteFaceSections(benchmark::State& state) {
     SiteModel model(static_cast<int>(state.range(0)));
     if (!model.ok()) {
@@ -100,25 +143,48 @@ void BM_WriteFaceSections(benchmark::State& state) {
     beginLibraryPartIo(true);
     modelProgress() = ModelProgress{1, 0, 1 << 30, 1 << 30, 0};
     setBinaryModelEmpty(false);
-    std::int32_t bytes = 0;
+    // The first write fills the work space the later ones reuse; it is
+    // measured by BM_FirstFaceSectionWrite.
+    std::int32_t bytes = writeSections(path);
     for (auto _ : state) {
-        if (createFileWithType(path.c_str()) != 0 || openFile(path.c_str(), -1, nullptr, false) != 0) {
-            state.SkipWithError("the file cannot be written");
-            break;
-        }
-        libraryPartState().writePosition = 0;
-        const bool ok = writeFaceBinarySections(0) == PartWriteResult::Written;
-        closeFile();
-        if (!ok) {
-            state.SkipWithError("a face section failed");
-            break;
-        }
-        bytes = libraryPartState().writePosition;
+        if (bytes < 0) break;
+        bytes = writeSections(path);
     }
     endLibraryPartIo();
     std::remove(path.c_str());
-    state.counters["faces"] = get3DFaceCount();
-    state.counters["bytes"] = bytes;
+    if (bytes < 0) {
+        state.SkipWithError("a face section was not written");
+        return;
+    }
+    reportFaces(state, sectionFaceCount(), bytes);
+}
+
+void BM_FirstFaceSectionWrite(benchmark::State& state) {
+    const std::string path = outputPath("first_faces.3DBN");
+    std::optional<SiteModel> model;
+    std::int32_t bytes = 0;
+    int faces = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        model.reset();
+        model.emplace(static_cast<int>(state.range(0)));
+        faces = sectionFaceCount();
+        beginLibraryPartIo(true);
+        setBinaryModelEmpty(false);
+        state.ResumeTiming();
+        bytes = model->ok() ? writeSections(path) : -1;
+        state.PauseTiming();
+        endLibraryPartIo();
+        std::remove(path.c_str());
+        state.ResumeTiming();
+        if (bytes < 0) break;
+    }
+    model.reset();
+    if (bytes < 0) {
+        state.SkipWithError("the site model was not built or a face section was not written");
+        return;
+    }
+    reportFaces(state, faces, bytes);
 }
 
 void BM_StlWritePeer(benchmark::State& state) {
@@ -149,10 +215,19 @@ void BM_StlWritePeer(benchmark::State& state) {
         }
     }
     std::remove(path.c_str());
-    state.counters["triangles"] = static_cast<double>(triangles.size());
+    const auto count = static_cast<double>(triangles.size());
+    state.counters["triangles"] = count;
+    state.counters["per_triangle"] = timePerItem(count);
 }
 
 }  // namespace
 
-BENCHMARK(BM_WriteFaceSections)->Arg(250)->Arg(500)->Arg(750)->Arg(1000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_StlWritePeer)->Arg(250)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteFaceSections)
+    ->ArgName("grid")
+    ->Arg(250)
+    ->Arg(500)
+    ->Arg(750)
+    ->Arg(1000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstFaceSectionWrite)->ArgName("grid")->Arg(250)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StlWritePeer)->ArgName("grid")->Arg(250)->Arg(1000)->Unit(benchmark::kMillisecond);

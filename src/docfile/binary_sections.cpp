@@ -19,7 +19,6 @@
 #include "database/document_record.h"
 #include "records/record_codec.h"
 #include "docfile/library_part.h"
-#include "platform/fresh_pages.h"
 #include "terrain/site_model.h"
 #include "terrain/site_model_open.h"
 
@@ -260,40 +259,57 @@ private:
     std::int32_t count_ = 0;
 };
 
-// A face of a section: what the later passes read of its record, the number
-// of its references among them.
+// A face of a section as the passes read it from the model's record: its
+// references in place, each naming an edge through the model's reference
+// table.
 struct SectionFace {
-    Site3DHandle normal = 0;
+    const std::int32_t* references = nullptr;
     std::int32_t referenceCount = 0;
+    Site3DHandle normal = 0;
     std::uint8_t status = 0;
     bool reversed = false;
+
+    // The edge of reference k, negative where the face runs it backwards
+    // (0 for a reference that names no edge).
+    Site3DHandle signedEdge(std::size_t k) const {
+        const Site3DHandle e = edgeOfReference(references[k]);
+        return references[k] < 0 ? -e : e;
+    }
 };
 
-// The faces of one material class in list order, their indices in the
-// model's list as a numbered set (a face's number in the section is its
-// rank), and the edges of their references one face after the other, each
-// with the sign of its reference (0 for a reference that names no edge):
-// read from the model in one pass, so that the later passes never go back to
-// the face records.
+SectionFace sectionFace(Handle face) {
+    SectionFace f;
+    f.referenceCount = get3DFaceReferenceItems(face, f.references);
+    f.normal = get3DFaceNormal(face);
+    f.status = faceStatus(face);
+    f.reversed = is3DFaceReversed(face) != 0;
+    return f;
+}
+
+// The faces of one material class: their indices in the model's list as a
+// numbered set (a face's number in the section is its rank), and the count
+// of their references.  The passes read the faces' records from the model in
+// list order rather than from copies: a copy of a large model's faces is
+// tens of megabytes of fresh memory that the first write after the model is
+// built, the one the terrain-model writer makes, would have to fault in.
 struct ClassFaces {
-    LargeArray<SectionFace> faces;
-    LargeArray<Site3DHandle> referenceEdges;
     NumberedSet indices;
+    std::int32_t referenceCount = 0;
 
     void clear(int faceCount) {
-        faces.clear();
-        referenceEdges.clear();
         indices.clear(static_cast<std::size_t>(std::max(faceCount, 0)));
+        referenceCount = 0;
     }
     void add(int index, Handle face) {
         const std::int32_t* refs = nullptr;
-        const int n = get3DFaceReferenceItems(face, refs);
-        faces.push_back({get3DFaceNormal(face), n, faceStatus(face), is3DFaceReversed(face) != 0});
+        referenceCount += get3DFaceReferenceItems(face, refs);
         indices.add(index);
-        for (int k = 0; k < n; ++k) {
-            const Site3DHandle e = edgeOfReference(refs[k]);
-            referenceEdges.push_back(refs[k] < 0 ? -e : e);
-        }
+    }
+    std::int32_t faceCount() const { return indices.count(); }
+    // Calls each(const SectionFace&) for the faces in list order.
+    template <typename Each>
+    NUMBERED_SET_LOOKUP void forEachFace(Each each) const {
+        indices.forEach([&](std::int32_t i) NUMBERED_SET_LOOKUP { each(sectionFace(get3DFace(i))); });
     }
 };
 
@@ -302,15 +318,6 @@ struct ClassFaces {
 void facesByClass(std::array<ClassFaces, 7>& classes) {
     const int faceCount = emptyModel ? 0 : get3DFaceCount();
     for (ClassFaces& c : classes) c.clear(faceCount);
-    // Each list gets room for every face up front: the room is only
-    // address space until used, and a list of a million faces that grows
-    // copies itself into fresh memory again and again.  Most faces are
-    // triangles.
-    const auto count = static_cast<std::size_t>(std::max(faceCount, 0));
-    for (std::size_t body = 1; body <= 6; ++body) {
-        classes[body].faces.reserve(count);
-        classes[body].referenceEdges.reserve(3 * count);
-    }
     for (int i = 0; i < faceCount; ++i) {
         Handle face = get3DFace(i);
         const int body = face ? get3DFaceBody(face) : 0;
@@ -378,14 +385,15 @@ bool SectionNumbering::number(const ClassFaces& classFaces, BinaryCounts& c) {
     normals_.clear(vertexCount + 1);
     faceIndices_ = &classFaces.indices;
     bool hidden = false;
-    for (const SectionFace& f : classFaces.faces) {
+    classFaces.forEachFace([&](const SectionFace& f) {
         if (f.normal > 0 && static_cast<std::size_t>(f.normal) <= vertexCount) normals_.add(f.normal);
         if (f.status & kHiddenBit) hidden = true;
-    }
-    for (const Site3DHandle signedEdge : classFaces.referenceEdges) {
-        const std::int64_t e = signedEdge < 0 ? -std::int64_t{signedEdge} : signedEdge;
-        if (e > 0 && static_cast<std::uint64_t>(e) <= edgeCount) edges_.add(e);
-    }
+        for (std::size_t k = 0; k < static_cast<std::size_t>(f.referenceCount); ++k) {
+            const Site3DHandle signedEdge = f.signedEdge(k);
+            const std::int64_t e = signedEdge < 0 ? -std::int64_t{signedEdge} : signedEdge;
+            if (e > 0 && static_cast<std::uint64_t>(e) <= edgeCount) edges_.add(e);
+        }
+    });
     edges_.number();
     // The corners from the edge records, read in handle order rather than
     // in the faces' order; a normal that is also a corner is numbered as a
@@ -399,9 +407,8 @@ bool SectionNumbering::number(const ClassFaces& classFaces, BinaryCounts& c) {
     corners_.number();
     normals_.removeAll(corners_);
     normals_.number();
-    c = BinaryCounts{static_cast<std::int32_t>(classFaces.faces.size()),
-                     static_cast<std::int32_t>(classFaces.referenceEdges.size()), edges_.count(),
-                     corners_.count(), normals_.count()};
+    c = BinaryCounts{classFaces.faceCount(), classFaces.referenceCount, edges_.count(), corners_.count(),
+                     normals_.count()};
     return hidden;
 }
 
@@ -410,17 +417,15 @@ bool SectionNumbering::number(const ClassFaces& classFaces, BinaryCounts& c) {
 // 0 where it names no edge.
 NUMBERED_SET_PASS bool writeReferenceBlock(BlockWriter& block, const ClassFaces& classFaces,
                                            const SectionNumbering& m) {
-    const Site3DHandle* edges = classFaces.referenceEdges.data();
-    for (const SectionFace& face : classFaces.faces) {
+    classFaces.forEachFace([&](const SectionFace& face) NUMBERED_SET_LOOKUP {
         const auto n = static_cast<std::size_t>(face.referenceCount);
         // A reversed face runs its references backwards, each the other way.
         for (std::size_t k = 0; k < n; ++k) {
-            const Site3DHandle e = face.reversed ? -edges[n - 1 - k] : edges[k];
+            const Site3DHandle e = face.reversed ? -face.signedEdge(n - 1 - k) : face.signedEdge(k);
             const std::int32_t number = m.edgeNumber(e < 0 ? -e : e);
             block.reference(e < 0 ? -number : number);
         }
-        edges += n;
-    }
+    });
     return block.flush();
 }
 
@@ -432,7 +437,9 @@ NUMBERED_SET_PASS bool writeFaceRecords(std::int32_t file, std::int32_t faceBloc
     if (!seekExact(file, faceBlock)) return false;
     std::vector<std::uint8_t> records;
     std::int32_t first = 0;
-    for (const SectionFace& face : classFaces.faces) {
+    bool ok = true;
+    classFaces.forEachFace([&](const SectionFace& face) NUMBERED_SET_LOOKUP {
+        if (!ok) return;
         const std::int32_t n = face.referenceCount;
         const std::size_t at = records.size();
         records.resize(at + kFaceRecordSize, 0);
@@ -445,10 +452,11 @@ NUMBERED_SET_PASS bool writeFaceRecords(std::int32_t file, std::int32_t faceBloc
         putLittle(record + 16, static_cast<std::int32_t>(first + n - 1));
         first += n;
         if (records.size() + kFaceRecordSize > kBlockBufferSize) {
-            if (!writeExact(file, static_cast<std::int32_t>(records.size()), records.data())) return false;
+            ok = writeExact(file, static_cast<std::int32_t>(records.size()), records.data());
             records.clear();
         }
-    }
+    });
+    if (!ok) return false;
     return writeExact(file, static_cast<std::int32_t>(records.size()), records.data()) && seekExact(file, end);
 }
 
@@ -537,11 +545,10 @@ PartWriteResult writeFaceBinarySection(std::int32_t file, int materialClass) {
 
 namespace {
 
-// The work space of the face sections: the faces of each class and their
-// numbering, sized by the model.  Like the numbers that once stood in the
-// model's own tags it stays while the model is open, so that writing the
-// sections again does not allocate and touch anew the tens of megabytes a
-// large model needs; the model's close releases it.
+// The work space of the face sections: the sets of the faces of each class
+// and the numbering, a bit per face, edge or vertex of the model.  It stays
+// while the model is open, so that writing the sections again does not
+// allocate it anew; the model's close releases it.
 struct FaceSectionWork {
     std::array<ClassFaces, 7> classes;
     SectionNumbering numbering;

@@ -1,6 +1,7 @@
 // The face models of the terrain-model file's binary 3D sections, read by
 // the independent parser (tests/docfile/library_part_parser.py): joined by
 // their coordinates they use every edge twice, once each way.
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -102,6 +103,28 @@ TEST_F(BinarySectionsClosedTest, AWriteAgainAndAnotherModelsWriteKeepNoNumbersOf
     EXPECT_EQ(fileBytes(dir + "small_again.3DBN"), smallBytes);
     for (const char* name : {"small_site.3DBN", "first_write.3DBN", "small_again.3DBN"})
         std::remove((dir + name).c_str());
+}
+
+// The bytes of the eight sections of a hilly site with a plateau, a house, a
+// road and a path, pinned by their SHA-256: a change in how the writer walks
+// and numbers the faces must leave every byte as it was.
+TEST_F(BinarySectionsClosedTest, TheSectionsOfASiteWithFeaturesKeepTheirBytes) {
+    installSite(kLShapedSite, 0, 0, 100, 60, 23, 15,
+                [](double x, double y) { return 0.05 * x + 0.5 * std::sin(0.3 * y); });
+    doc_->minElevation = -2.0;
+    addPlateauHouseRoadAndPath();
+    const std::string path = ::testing::TempDir() + "pinned_sections.3DBN";
+    ASSERT_TRUE(open3DModel(1));
+    ASSERT_EQ(computeEarthBalance(0, nullptr), 1);
+    writeSections(path);
+    close3DModel();
+    EXPECT_GT(fileBytes(path).size(), 10000u);
+    const pil::PythonRun run = pil::runPython(
+        "import hashlib, sys\nprint(hashlib.sha256(open(sys.argv[1], 'rb').read()).hexdigest())\n", path);
+    std::remove(path.c_str());
+    ASSERT_TRUE(run.ok) << run.output;
+    EXPECT_EQ(run.output.substr(0, 64), "c9e7ef43173697b59418dbc0ea273cec9add1a89e5d8dc539d080698a2a28090")
+        << run.output;
 }
 
 TEST_F(BinarySectionsClosedTest, FaceModelsOfASiteWithFeaturesUseEachEdgeTwiceOppositeWays) {

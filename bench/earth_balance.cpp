@@ -37,6 +37,9 @@ using earthsite::SiteDocument;
 void BM_EarthBalance(benchmark::State& state) {
     SiteDocument doc(static_cast<int>(state.range(0)));
     double v = 0.0;
+    // The first run of the process starts the headless desktop that shows
+    // the run's progress: a one-off cost outside the balance.
+    computeEarthBalance(1, &v);
     for (auto _ : state) {
         computeEarthBalance(1, &v);
         benchmark::DoNotOptimize(v);

@@ -387,11 +387,13 @@ void outlineCrossings(Handle nodes, int count, const Point3D& p1, const Point3D&
 
 template <class R>
 std::vector<CellEntry> roadLikeCrossings(int kind, const Point3D& p1, const Point3D& p2, int codeA, int one,
-                                         int& endEdgeCrossings, int tableCount, R* (*recordAt)(int)) {
+                                         int& endEdgeCrossings, int tableCount, R* (*recordAt)(int),
+                                         FeatureReach reach) {
     std::vector<CellEntry> out;
     endEdgeCrossings = 0;
     for (int i = 0; i < tableCount; ++i) {
         if (one >= 0 && i != one) continue;
+        if (one < 0 && !reach(kind, i)) continue;
         R* r = recordAt(i);
         if (!r || (one < 0 && r->header.state <= 0)) continue;
         int end1 = -1, end2 = -1;
@@ -419,15 +421,15 @@ void hand(int kind, const std::vector<CellEntry>& entries, GridCell* cellA, Grid
 }  // namespace
 
 std::vector<CellEntry> collectRoadCrossings(const Point3D& p1, const Point3D& p2, int codeA, int one,
-                                            int& endEdgeCrossings) {
+                                            int& endEdgeCrossings, FeatureReach reach) {
     return roadLikeCrossings<RoadItem>(Kind::Road, p1, p2, codeA, one, endEdgeCrossings, roadCount(),
-                                       roadRecordAt);
+                                       roadRecordAt, reach);
 }
 
 std::vector<CellEntry> collectPathCrossings(const Point3D& p1, const Point3D& p2, int codeA, int one,
-                                            int& endEdgeCrossings) {
+                                            int& endEdgeCrossings, FeatureReach reach) {
     return roadLikeCrossings<PathItem>(Kind::Path, p1, p2, codeA, one, endEdgeCrossings, pathCount(),
-                                       pathRecordAt);
+                                       pathRecordAt, reach);
 }
 
 std::vector<CellEntry> collectBoundaryCrossings(const Point3D& p1, const Point3D& p2, int codeA, int region) {
@@ -485,16 +487,16 @@ std::vector<CellEntry> collectBlockModelPartCrossings(const Point3D& p1, const P
 }
 
 int intersectSegmentWithRoads(const Point3D& p1, const Point3D& p2, GridCell* cellA, GridCell* cellB, int codeA,
-                              int codeB, int road) {
+                              int codeB, int road, FeatureReach reach) {
     int ends = 0;
-    hand(Kind::Road, collectRoadCrossings(p1, p2, codeA, road, ends), cellA, cellB, codeA, codeB);
+    hand(Kind::Road, collectRoadCrossings(p1, p2, codeA, road, ends, reach), cellA, cellB, codeA, codeB);
     return ends;
 }
 
 int intersectSegmentWithPaths(const Point3D& p1, const Point3D& p2, GridCell* cellA, GridCell* cellB, int codeA,
-                              int codeB, int path) {
+                              int codeB, int path, FeatureReach reach) {
     int ends = 0;
-    hand(Kind::Path, collectPathCrossings(p1, p2, codeA, path, ends), cellA, cellB, codeA, codeB);
+    hand(Kind::Path, collectPathCrossings(p1, p2, codeA, path, ends, reach), cellA, cellB, codeA, codeB);
     return ends;
 }
 
@@ -569,15 +571,15 @@ void addFeatureNodesInPolygonToCells(int K, int N, GridCell* cell, Handle polygo
         gridCellAddEntry(kind, CellPart::Node, *cell, e);
 }
 
-void addRoadAndPathNodesInPolygonToCells(GridCell* cell, Handle polygon, int polygonCount) {
+void addRoadAndPathNodesInPolygonToCells(GridCell* cell, Handle polygon, int polygonCount, FeatureReach reach) {
     for (int i = 0; i < roadCount(); ++i) {
         const RoadItem* r = roadRecordAt(i);
-        if (r && r->header.state > 0)
+        if (r && r->header.state > 0 && reach(Kind::Road, i))
             addFeatureNodesInPolygonToCells(Kind::Road, i, cell, polygon, polygonCount, false);
     }
     for (int i = 0; i < pathCount(); ++i) {
         const PathItem* p = pathRecordAt(i);
-        if (p && p->header.state > 0)
+        if (p && p->header.state > 0 && reach(Kind::Path, i))
             addFeatureNodesInPolygonToCells(Kind::Path, i, cell, polygon, polygonCount, false);
     }
 }

@@ -47,24 +47,35 @@ void updatePathEdgeViewFlags();
 void updateBlockModelEdgeViewFlags();
 void updateBoundaryEdgeViewFlags();
 
+// A caller's answer to which roads and paths (kind 22 or 23, table index) a
+// query over all of them need look at: one that cannot reach the segment
+// or polygon asked about gives no entries, so the query passes over it.
+// Without a test every live road and path is looked at.
+struct FeatureReach {
+    bool (*mayReach)(const void* context, int kind, int index) = nullptr;
+    const void* context = nullptr;
+    bool operator()(int kind, int index) const { return !mayReach || mayReach(context, kind, index); }
+};
+
 // Crossings of the segment P1-P2 with feature outlines, collected (the
 // functions below hand the same entries to the cells, as crossings: the
 // entries of cellA carry side code codeA, those of the neighbour cellB, when
 // given, codeB).  `one` is a
-// table index, -1 for all live features.  `endEdgeCrossings` counts the
-// crossings of a single road's or path's end edges.
+// table index, -1 for all live features (those that `reach` allows).
+// `endEdgeCrossings` counts the crossings of a single road's or path's end
+// edges.
 std::vector<CellEntry> collectRoadCrossings(const Point3D& p1, const Point3D& p2, int codeA, int one,
-                                            int& endEdgeCrossings);
+                                            int& endEdgeCrossings, FeatureReach reach = {});
 std::vector<CellEntry> collectPathCrossings(const Point3D& p1, const Point3D& p2, int codeA, int one,
-                                            int& endEdgeCrossings);
+                                            int& endEdgeCrossings, FeatureReach reach = {});
 std::vector<CellEntry> collectBoundaryCrossings(const Point3D& p1, const Point3D& p2, int codeA, int region);
 std::vector<CellEntry> collectBlockModelCrossings(const Point3D& p1, const Point3D& p2, int codeA, int one);
 std::vector<CellEntry> collectBlockModelPartCrossings(const Point3D& p1, const Point3D& p2, int codeA, int one);
 
 int intersectSegmentWithRoads(const Point3D& p1, const Point3D& p2, GridCell* cellA, GridCell* cellB, int codeA,
-                              int codeB, int road);
+                              int codeB, int road, FeatureReach reach = {});
 int intersectSegmentWithPaths(const Point3D& p1, const Point3D& p2, GridCell* cellA, GridCell* cellB, int codeA,
-                              int codeB, int path);
+                              int codeB, int path, FeatureReach reach = {});
 void intersectSegmentWithBoundary(const Point3D& p1, const Point3D& p2, GridCell* cellA, GridCell* cellB,
                                   int codeA, int codeB, int region);
 void intersectSegmentWithBlockModels(const Point3D& p1, const Point3D& p2, GridCell* cellA, GridCell* cellB,
@@ -77,7 +88,9 @@ void intersectSegmentWithBlockModelParts(const Point3D& p1, const Point3D& p2, G
 std::vector<CellEntry> collectFeatureNodesInPolygon(int K, int N, Handle polygon, int polygonCount, bool useId);
 void addFeatureNodesInPolygonToCells(int K, int N, GridCell* cell, Handle polygon, int polygonCount,
                                      bool useId);
-void addRoadAndPathNodesInPolygonToCells(GridCell* cell, Handle polygon, int polygonCount);
+// The nodes of every live road and path (those that `reach` allows).
+void addRoadAndPathNodesInPolygonToCells(GridCell* cell, Handle polygon, int polygonCount,
+                                         FeatureReach reach = {});
 
 // Processed flags of consumer slot S (0 to 2).
 void markFeaturesProcessed(int K, int S);

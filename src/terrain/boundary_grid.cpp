@@ -15,6 +15,7 @@
 #include "database/site_queries.h"
 #include "records/vertex_lists.h"
 #include "geometry/kernel/geometry_utilities.h"
+#include "geometry/kernel/polygon_graph.h"
 #include "plateaus/plateau_table.h"
 #include "terrain/region_grids.h"
 #include "terrain/terrain_elevation.h"
@@ -260,6 +261,11 @@ struct WalkIndex {
     }
     std::vector<std::vector<int>> segments;  // per column: i of segment (i - 1, i), ascending
     std::vector<PlanBox> segmentBoxes;       // the plan box of segment (i - 1, i) at i
+    // The site boundary's ring for the walk's inside tests; `inSite` is
+    // false when the boundary is too short or its handle too small for its
+    // count (every point then lies outside, as pointInsideBoundary says).
+    RingLocator site;
+    bool inSite = false;
     // The height grid of the walk, which does not change during it.
     HeightGrid grid;
     std::vector<std::vector<int>> points;  // per column: node i, ascending
@@ -348,6 +354,14 @@ bool anyMayMeet(const std::vector<PlanBox>& boxes, const PlanBox& box) {
         if (b.meets(box)) return true;
     return false;
 }
+
+// The roads and paths whose plan box may meet the box (all without a walk):
+// a crossing or node of one lies in both boxes.
+bool roadOrPathMayMeet(const void* box, int kind, int index) {
+    return mayMeet(kind == Kind::Path ? walkIndex.paths : walkIndex.roads, index,
+                   *static_cast<const PlanBox*>(box));
+}
+FeatureReach reachOf(const PlanBox& box) { return FeatureReach{roadOrPathMayMeet, &box}; }
 
 // The boundary's crossings of one cell side, as intersectSegmentWithBoundary
 // enters them, from the column's segments only.
@@ -654,9 +668,9 @@ void collectCellEntries(GridCell& out, int column, int row, Point3D corners[4]) 
         gridCellAddPlateauCrossings(a, b, out, static_cast<std::int16_t>(side));
         const PlanBox sideBox = boxOf(a, b);
         if (anyMayMeet(walkIndex.roads, sideBox))
-            intersectSegmentWithRoads(a, b, &out, nullptr, side, side, -1);
+            intersectSegmentWithRoads(a, b, &out, nullptr, side, side, -1, reachOf(sideBox));
         if (anyMayMeet(walkIndex.paths, sideBox))
-            intersectSegmentWithPaths(a, b, &out, nullptr, side, side, -1);
+            intersectSegmentWithPaths(a, b, &out, nullptr, side, side, -1, reachOf(sideBox));
     }
     if (nearFeature) addPlateauNodes(out, polygon);
     if (indexed)
@@ -666,7 +680,7 @@ void collectCellEntries(GridCell& out, int column, int row, Point3D corners[4]) 
                                         kPolygonPoints, false);
     const PlanBox cellBox = boxOf(corners[0], corners[2]);
     if (nearFeature && (anyMayMeet(walkIndex.roads, cellBox) || anyMayMeet(walkIndex.paths, cellBox)))
-        addRoadAndPathNodesInPolygonToCells(&out, polygon.handle(), kPolygonPoints);
+        addRoadAndPathNodesInPolygonToCells(&out, polygon.handle(), kPolygonPoints, reachOf(cellBox));
     walkIndex.column = -1;
     gridCellMarkCoincident(out);
 }
@@ -704,6 +718,11 @@ void beginCellWalk() {
         const Point3D p = boundaryNode(i);
         columnsOf(p.x, p.x, c0, c1);
         for (int c = c0; c <= c1; ++c) w.points[static_cast<std::size_t>(c)].push_back(i);
+    }
+    if (w.count >= 3 && w.nodes && w.nodes->data &&
+        getHandleSize(w.nodes) / static_cast<std::int32_t>(sizeof(Point3D)) >= w.count) {
+        w.site = RingLocator(PointBuffer{w.count - 1, w.count - 1, w.nodes});
+        w.inSite = true;
     }
     w.records.resize(static_cast<std::size_t>(std::max(plateauRecordCount(), 0)));
     for (int r = 0; r < plateauRecordCount(); ++r)
@@ -766,6 +785,11 @@ bool clearCellCorners(int column, int row, Point3D corners[4]) {
     }
     for (int k = 0; k < 4; ++k) corners[k].z = w.grid.heightAt(column + di[k], row + dj[k]);
     return true;
+}
+
+bool pointInsideSite(double x, double y) {
+    if (!walkIndex.active) return pointInsideBoundary(x, y);
+    return walkIndex.inSite && walkIndex.site.classify(Point2D{x, y}) != PointLocation::kOutside;
 }
 
 bool anyFeatureMayMeetCell(const Point3D corners[4]) {

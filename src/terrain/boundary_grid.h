@@ -87,6 +87,11 @@ int cellWalkSerial();
 // may reach the closed cell of the corners: false only while a walk is
 // under way and the feature's plan box lies clear of the cell.
 bool featureMayMeetCell(int kind, int index, const Point3D corners[4]);
+// Whether (x, y) lies in the site boundary, as pointInsideBoundary answers:
+// while a walk is under way through a table of the boundary's segments by
+// height band, which the walk builds once instead of testing every segment
+// at each point.
+bool pointInsideSite(double x, double y);
 // Whether any of those features may meet that cell: false only while a
 // walk is under way, for the cell collectCellEntries filled last, when no
 // feature's plan box reaches it.

@@ -228,7 +228,7 @@ bool featureEdgeOutsideSite(int kind, Site3DHandle e, int flags) {
     if ((kind != kRoadKind && kind != kPathKind && kind != kPlateauRecordKind) || !(flags & kEdgeCovered))
         return false;
     const Point3D a = at(get3DEdgeStart(e)), b = at(get3DEdgeEnd(e));
-    return !pointInsideBoundary((a.x + b.x) / 2.0, (a.y + b.y) / 2.0);
+    return !pointInsideSite((a.x + b.x) / 2.0, (a.y + b.y) / 2.0);
 }
 
 // Each splitter's outline edges in the cell: into the terrain piece where

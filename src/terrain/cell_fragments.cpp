@@ -445,6 +445,7 @@ BoundaryAnswer lastBoundaryAnswer;
 // along the cell's sides).
 bool boxInFeature(int kind, int index, const CellBox& box) {
     const Point3D probe{box.x0 + 1e-3 * (box.x1 - box.x0), box.y0 + 1e-3 * (box.y1 - box.y0), 0.0};
+    if (kind == kBoundaryKind) return pointInsideSite(probe.x, probe.y);
     return pointInSiteFeature(probe, static_cast<ItemKind>(kind), index);
 }
 
@@ -692,8 +693,7 @@ PiecePoint featureStep(const PieceContext& c, const Point3D& from, const PiecePo
     const double mx = (from.x + step.point.x) / 2.0, my = (from.y + step.point.y) / 2.0;
     const double px = mx + 1e-3 * ((box.x0 + box.x1) / 2.0 - mx),
                  py = my + 1e-3 * ((box.y0 + box.y1) / 2.0 - my);
-    s.onSide = outlineSegmentUnder(*c.events, from, step.point, s.ring, s.segment) &&
-               pointInsideBoundary(px, py);
+    s.onSide = outlineSegmentUnder(*c.events, from, step.point, s.ring, s.segment) && pointInsideSite(px, py);
     s.alongOutline = s.onSide;
     return s;
 }
@@ -938,7 +938,7 @@ void keepPieceInSite(IntList featureList, CellInSite where, int row) {
         const int flags = get3DEdgeBuilderFlags(e);
         if (!(flags & kEdgeAlongOutline) || (flags & kEdgeCovered)) continue;
         const Point3D a = get3DVertexPoint(get3DEdgeStart(e)), b = get3DVertexPoint(get3DEdgeEnd(e));
-        if (where == CellInSite::Outside || !pointInsideBoundary((a.x + b.x) / 2.0, (a.y + b.y) / 2.0))
+        if (where == CellInSite::Outside || !pointInsideSite((a.x + b.x) / 2.0, (a.y + b.y) / 2.0))
             set3DEdgeBuilderFlags(e, flags | kEdgeCovered);
     }
 }

@@ -160,6 +160,44 @@ TEST_F(SiteQueryTest, SegmentCrossingsOfRoadOutlines) {
     EXPECT_EQ(intersectSegmentWithRoads({-5, 5, 0}, {15, 5, 0}, nullptr, nullptr, 7, 8, 0), 1);
 }
 
+// A query over all roads passes over those the caller's reach test rejects
+// and finds the others' entries as without a test; a query for one road
+// looks at it whatever the test says.
+TEST_F(SiteQueryTest, AReachTestPassesOverTheRoadsItRejects) {
+    addRoad(false, 5);
+    append(doc_->roads, squareRoad(20, 0, 10, 6));
+    const auto notRejected = [](const void* context, int kind, int index) {
+        return !(kind == Kind::Road && index == *static_cast<const int*>(context));
+    };
+    const int rejected = 0;
+    const FeatureReach reach{notRejected, &rejected};
+    int ends = -1;
+    // The segment from (-5, 5) to (35, 5) crosses both squares' sides x = 0, 10, 20, 30.
+    const std::vector<CellEntry> all = collectRoadCrossings({-5, 5, 0}, {35, 5, 0}, 7, -1, ends);
+    ASSERT_EQ(all.size(), 4u);
+    const std::vector<CellEntry> kept = collectRoadCrossings({-5, 5, 0}, {35, 5, 0}, 7, -1, ends, reach);
+    ASSERT_EQ(kept.size(), 2u);
+    for (std::size_t k = 0; k < kept.size(); ++k) {
+        EXPECT_EQ(kept[k].item, 1);
+        EXPECT_EQ(kept[k].segment, all[k + 2].segment);
+        EXPECT_EQ(kept[k].point.x, all[k + 2].point.x);
+    }
+    EXPECT_EQ(collectRoadCrossings({-5, 5, 0}, {35, 5, 0}, 7, 0, ends, reach).size(), 2u);
+
+    // Nodes: a polygon round both squares holds the four nodes of each.
+    Handle polygon = newHandle(5 * 24);
+    const Point3D square[5] = {{-1, -1, 0}, {40, -1, 0}, {40, 20, 0}, {-1, 20, 0}, {-1, -1, 0}};
+    for (int i = 0; i < 5; ++i) handleData<Point3D>(polygon)[i] = square[i];
+    for (const auto& [test, nodes] : {std::pair{FeatureReach{}, 8}, std::pair{reach, 4}}) {
+        GridCell cell;
+        gridCellInit(cell);
+        addRoadAndPathNodesInPolygonToCells(&cell, polygon, 5, test);
+        EXPECT_EQ(gridCellNodeCount(Kind::Road, cell), nodes);
+        gridCellRelease(cell);
+    }
+    disposeHandle(polygon);
+}
+
 TEST_F(SiteQueryTest, BlockModelAndPartCrossings) {
     BlockModelItem m;
     m.header.kind = Kind::BlockModel;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "database/document_record.h"
@@ -335,6 +336,49 @@ TEST_F(BoundaryGridTest, CollectedCellHoldsCornersCrossingsAndNodes) {
     EXPECT_EQ(n.item, 0);
     EXPECT_EQ(gridCellState(c), GridCellState::Clear);  // left as it was
     gridCellRelease(c);
+}
+
+// During a walk the site's inside test answers as pointInsideBoundary does:
+// at the outline's nodes, on its edges, just either side of them and across
+// the extent, for a triangle, a square on the grid lines, a star of many
+// nodes and a ring too short to enclose anything.
+TEST_F(BoundaryGridTest, TheWalksInsideTestAnswersAsTheBoundaryDoes) {
+    std::vector<Point3D> star;
+    for (int k = 0; k < 40; ++k) {
+        const double a = 2.0 * M_PI * k / 40.0, r = k % 2 ? 1.9 : 1.2;
+        star.push_back({2.0 + r * std::cos(a), 2.0 + r * std::sin(a), 0.0});
+    }
+    const std::vector<Point3D> square = {{0.5, 0.5, 0}, {3.5, 0.5, 0}, {3.5, 3.5, 0}, {0.5, 3.5, 0}};
+    const std::vector<Point3D> tooShort = {{0.5, 0.5, 0}, {3.5, 3.5, 0}};
+    for (const std::vector<Point3D>* ring : {&triangle_, &square, &std::as_const(star), &tooShort}) {
+        setOutline(*ring);
+        std::vector<Point2D> probes;
+        for (std::size_t k = 0; k < ring->size(); ++k) {
+            const Point3D& a = (*ring)[k];
+            const Point3D& b = (*ring)[(k + 1) % ring->size()];
+            for (double d : {0.0, 1e-9, -1e-9, 1e-6, -1e-6}) {
+                probes.push_back({a.x + d, a.y});
+                probes.push_back({a.x, a.y + d});
+                probes.push_back({(a.x + b.x) / 2.0 + d, (a.y + b.y) / 2.0});
+                probes.push_back({(a.x + b.x) / 2.0, (a.y + b.y) / 2.0 + d});
+            }
+        }
+        for (int i = 0; i <= 80; ++i)
+            for (int j = 0; j <= 80; ++j) probes.push_back({0.05 * i, 0.05 * j});
+        int inside = 0;
+        beginCellWalk();
+        for (const Point2D& p : probes) {
+            const bool expected = pointInsideBoundary(p.x, p.y);
+            EXPECT_EQ(pointInsideSite(p.x, p.y), expected)
+                << ring->size() << " nodes at " << p.x << ", " << p.y;
+            inside += expected;
+        }
+        endCellWalk();
+        if (ring != &tooShort) {
+            EXPECT_GT(inside, 0);
+            EXPECT_LT(inside, static_cast<int>(probes.size()));
+        }
+    }
 }
 
 TEST_F(BoundaryGridTest, ANodeOnACrossedSideIsCoincident) {

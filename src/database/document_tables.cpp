@@ -1,5 +1,6 @@
 #include "database/document_tables.h"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -72,6 +73,40 @@ void destroySlots(T* first, int n) {
     container_detail::destroyElements(first, 0, n);
 }
 
+// Whether the slot is byte for byte a newly constructed element (the image).
+template <class T>
+bool isNewSlot(const T& slot, const std::vector<unsigned char>& image) {
+    return std::memcmp(static_cast<const void*>(&slot), image.data(), sizeof(T)) == 0;
+}
+
+// A block as a new text's string and line list have it: one zero byte.
+bool isNewTextBlock(const DMemBlock& block) {
+    return block.data && block.byteSize() == 1 && *static_cast<const unsigned char*>(block.data) == 0;
+}
+
+// A new text's string and line list each own a block of one zero byte, so
+// no text slot matches the image byte for byte: a text is as new when its
+// bytes match the image but for the addresses of those two blocks, and both
+// blocks are still as a new text's.  (Otherwise every renewal made every
+// text slot again, freeing and allocating two blocks per slot.)
+bool isNewSlot(const DBText& slot, const std::vector<unsigned char>& image) {
+    if (!isNewTextBlock(slot.text.buffer) || !isNewTextBlock(slot.lines.block)) return false;
+    const auto* base = reinterpret_cast<const unsigned char*>(&slot);
+    const auto offset = [base](const void* field) {
+        return static_cast<std::size_t>(static_cast<const unsigned char*>(field) - base);
+    };
+    const std::size_t text = offset(&slot.text.buffer.data);
+    const std::size_t lines = offset(&slot.lines.block.data);
+    // The two addresses in the order they stand in the record.
+    const std::size_t at[] = {std::min(text, lines), std::max(text, lines)};
+    std::size_t from = 0;
+    for (const std::size_t pointer : at) {
+        if (std::memcmp(base + from, image.data() + from, pointer - from) != 0) return false;
+        from = pointer + sizeof(void*);
+    }
+    return std::memcmp(base + from, image.data() + from, sizeof(DBText) - from) == 0;
+}
+
 // Bytes of growable-table storage a renewal keeps at most: a table grown
 // larger by one big document is freed rather than held for ever (and the
 // renewal's pass over its slots stays short).
@@ -93,7 +128,7 @@ bool renewGrowableTable(GrowableTable<T>& table, void (*releaseSlots)(DDynArray<
     const std::vector<unsigned char>& image = newSlotImage<T>(constructSlots<T>);
     for (int i = 0; i < a._limit; ++i) {
         T* slot = a.elementAt(i);
-        if (std::memcmp(static_cast<const void*>(slot), image.data(), sizeof(T)) == 0) continue;
+        if (isNewSlot(*slot, image)) continue;
         if (releaseSlots) releaseSlots(a, i, i + 1);
         renewSlot<T>(slot, constructSlots<T>, destroySlots<T>);
     }
@@ -231,6 +266,34 @@ void blockFromDefault(BlockItem& block, const BlockItem& def) {
     block.header.itemId = 0;
     for (BlockMemberList& list : block.lists) list = BlockMemberList{};
     initBlockRecord(&block);
+}
+
+// Takes the table's storage out for a renewal to keep when it is of a new
+// table's size, zero-filled again as a new table's (null otherwise).
+Handle keptTableStorage(Handle& table, std::int32_t newBytes) {
+    if (!keepNewTables || !table || !table->data || getHandleSize(table) != newBytes) return nullptr;
+    zeroStorage(table);
+    return std::exchange(table, nullptr);
+}
+
+// Frees the layer and line-style tables; a renewal keeps storage of a new
+// table's size (50 records), which the default layers and line styles fill
+// again (freeing and allocating both tables cost each renewal two large
+// zero-filled blocks).
+void releaseLayerAndStyleTables(DocumentRecord& doc) {
+    // The styles' dash lists first: the table may be kept.
+    if (auto* styles = handleData<LineStyleRecord>(doc.lineStyles.table))
+        for (int i = 0; i < doc.lineStyles.count; ++i) freeLineStyleRecord(&styles[i]);
+    doc.lineStyles.count = 0;
+    const Handle styles = keptTableStorage(doc.lineStyles.table,
+                                           kLineStyleTableGrowth *
+                                               static_cast<std::int32_t>(sizeof(LineStyleRecord)));
+    const Handle layers = keptTableStorage(doc.layers.table,
+                                           kLayerTableGrowth * static_cast<std::int32_t>(sizeof(LayerRecord)));
+    freeLayers();
+    freeLineStyles();
+    doc.layers.table = layers;
+    doc.lineStyles.table = styles;
 }
 
 }  // namespace
@@ -508,8 +571,7 @@ void releaseDocumentDatabase() {
     doc->changedPoints._count = 0;
     doc->pointRestyles = PointRestyleJournal{};
 
-    freeLayers();
-    freeLineStyles();
+    releaseLayerAndStyleTables(*doc);
     releaseDocumentGrid(doc);
     releaseDocumentViewBitmaps(doc);
     releaseDocumentPaper(doc);

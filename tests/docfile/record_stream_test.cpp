@@ -773,6 +773,75 @@ TEST_F(DocumentRenewalTest, StorageAReadSetAsideIsTakenBackByTheRenewal) {
     EXPECT_EQ(tableStorageSetAside(doc_.dimensions), dimensions);
 }
 
+// A mark in the spare bytes of a block's size prefix (behind the size): a
+// block freed and allocated again comes back zero-filled, mark and all, so
+// the mark stays only on a block that was kept.
+constexpr std::uint64_t kBlockMark = 0x6b657074626c6f63u;
+void markBlock(const DMemBlock& block) {
+    std::memcpy(static_cast<unsigned char*>(block.data) - 8, &kBlockMark, sizeof kBlockMark);
+}
+bool blockMarked(const DMemBlock& block) {
+    std::uint64_t mark = 0;
+    std::memcpy(&mark, static_cast<const unsigned char*>(block.data) - 8, sizeof mark);
+    return mark == kBlockMark;
+}
+
+// Texts as new keep the one-byte blocks of their string and line list
+// through a renewal; a text that differs in any way, its blocks included, is
+// made new.  The layer and line-style tables of a new table's size keep
+// their storage, zero-filled again.  The document is as a new one all the
+// same.
+TEST_F(DocumentRenewalTest, TextsAsNewAndTheDefaultTablesKeepTheirStorage) {
+    releaseDocumentDatabase();
+    initDocumentDatabase();
+    addDefaults();
+    const std::vector<std::uint8_t> fresh = runStream(false).bytes;
+
+    placeText("note", 8, 1);
+    DDynArray<DBText>& texts = doc_.texts.storage;
+    ASSERT_GT(texts._limit, 9);
+    for (int i : {0, 5, 6, 7, 8}) {
+        markBlock(texts.elementAt(i)->text.buffer);
+        markBlock(texts.elementAt(i)->lines.block);
+    }
+    // Slot 6 holds a stray character in its string, slot 7 a longer line
+    // block and slot 8 a stray byte beside its blocks: none of them is as
+    // new.
+    static_cast<char*>(texts.elementAt(6)->text.buffer.data)[0] = 'x';
+    ASSERT_TRUE(texts.elementAt(7)->lines.block.resize(2));
+    markBlock(texts.elementAt(7)->lines.block);
+    texts.elementAt(8)->reserved = 3;
+    const Handle layers = doc_.layers.table;
+    const Handle lineStyles = doc_.lineStyles.table;
+    ASSERT_NE(layers, nullptr);
+    ASSERT_NE(lineStyles, nullptr);
+    handleData<LayerRecord>(layers)[40].id = 7;
+    handleData<std::uint8_t>(lineStyles)[getHandleSize(lineStyles) - 1] = 9;
+
+    renewDocumentDatabase(false);
+    addDefaults();
+    EXPECT_TRUE(blockMarked(texts.elementAt(5)->text.buffer));
+    EXPECT_TRUE(blockMarked(texts.elementAt(5)->lines.block));
+    const DBText model;
+    for (int i : {0, 6, 7, 8}) {
+        SCOPED_TRACE(i);
+        const DBText& t = *texts.elementAt(i);
+        EXPECT_EQ(std::memcmp(&t.header, &model.header, sizeof t.header), 0);
+        EXPECT_EQ(t.text.buffer.byteSize(), 1);
+        EXPECT_EQ(t.text.text()[0], '\0');
+        EXPECT_EQ(t.text.buffer.lockCount, 0);
+        EXPECT_EQ(t.lines.block.byteSize(), 1);
+        EXPECT_EQ(t.reserved, 0);
+        EXPECT_FALSE(blockMarked(t.text.buffer));
+        EXPECT_FALSE(blockMarked(t.lines.block));
+    }
+    EXPECT_EQ(doc_.layers.table, layers);
+    EXPECT_EQ(doc_.lineStyles.table, lineStyles);
+    EXPECT_EQ(handleData<LayerRecord>(layers)[40].id, 0);
+    EXPECT_EQ(handleData<std::uint8_t>(lineStyles)[getHandleSize(lineStyles) - 1], 0);
+    EXPECT_EQ(runStream(false).bytes, fresh);
+}
+
 TEST_F(DocumentRenewalTest, AnUntouchedTerrainModelIsKeptOnlyWhenAsked) {
     TerrainModel* model = doc_.terrain;
     renewDocumentDatabase(true);

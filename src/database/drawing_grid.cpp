@@ -20,6 +20,8 @@ double cleanComponent(double v) { return std::fabs(v) < 1e-8 ? 0.0 : v; }
 
 }  // namespace
 
+DrawingGridViewHooks drawingGridViewHooks;
+
 void DrawingGrid::init() {
     lines.release();
     *this = DrawingGrid{};
@@ -136,6 +138,41 @@ void DrawingGrid::visibleLines(GridLineBuffer& out, double x1, double y1, double
 void DrawingGrid::dropCache() {
     lines.release();
     for (double& v : visibleRect) v = kNoRect;
+}
+
+bool DrawingGrid::set(const GridSettings& s, bool redraw) {
+    int spacing = std::clamp(s.minSpacing, 5, 50);
+    bool changed = s.originX != originX || s.originY != originY || std::fabs(s.step1) != step1 ||
+                   std::fabs(s.step2) != step2 || s.angle != angle || s.axisAngle != axisAngle ||
+                   s.colour != colour || s.styleValue != styleValue || s.penWidth != penWidth ||
+                   spacing != minSpacing || (s.show != 0) != show;
+    originX = s.originX;
+    originY = s.originY;
+    step1 = std::fabs(s.step1);
+    step2 = std::fabs(s.step2);
+    angle = s.angle;
+    axisAngle = s.axisAngle;
+    gravity = s.gravity;
+    useGravity = s.useGravity != 0;
+    valid = false;
+    if (!validate()) return false;
+    colour = s.colour;
+    styleValue = s.styleValue;
+    penWidth = s.penWidth;
+    show = s.show != 0;
+    if ((s.snap != 0) != snap) {
+        snap = s.snap != 0;
+        lastSnapValid = false;
+    }
+    if (spacing != minSpacing) {
+        minSpacing = spacing;
+        dropCache();
+    }
+    if (changed) {
+        dropCache();
+        if (drawingGridViewHooks.settingsChanged) drawingGridViewHooks.settingsChanged(*this, redraw);
+    }
+    return true;
 }
 
 void DrawingGrid::getSettings(GridSettings& s) const {

@@ -40,8 +40,9 @@ void getGridSettings(RecordReader& r, std::size_t off, GridSettings& s);
 // The grid's arithmetic, its settings and its file form are defined here
 // (database/drawing_grid.cpp); the members that need the plan view (snapping
 // with gravity, the visible lines of the view, the density check, drawing and
-// the settings changes that redraw) are defined with the plan view
-// (planview/drawing_grid.cpp).
+// the show and snap switches) are defined with the plan view
+// (planview/drawing_grid.cpp). A change of the settings reaches the plan view
+// through drawingGridViewHooks below.
 struct DrawingGrid {
     double originX = 0.0, originY = 0.0;
     bool originIsZero = true;
@@ -87,6 +88,16 @@ private:
     void gridCoordinates(double x, double y, double& i, double& j) const;
     void dropCache();
 };
+
+// What the grid asks of the plan view that shows it: after its settings
+// changed, bring the view in step (where the plan view is the active view:
+// snap the last snap point again, recompute the visible lines and redraw when
+// redraw is set). Filled in at start-up by planview/drawing_grid.cpp; unset,
+// nothing follows a change, so the engine runs without a window.
+struct DrawingGridViewHooks {
+    void (*settingsChanged)(DrawingGrid& grid, bool redraw) = nullptr;
+};
+extern DrawingGridViewHooks drawingGridViewHooks;
 
 // The grid of a document (initialised on first use); null for no document.
 DrawingGrid* documentGrid(DocumentRecord* doc);

@@ -4,8 +4,7 @@
 #include <cstring>
 #include <new>
 
-#include "desktop/gdi.h"
-#include "desktop/text.h"
+#include "platform/device_text.h"
 
 namespace {
 
@@ -71,15 +70,28 @@ bool DBText::selectFont(const TextDevice& device, int h, int colourIndex) {
         width = std::trunc(width * device.screenFactor);
     }
     if (!std::isfinite(height) || std::fabs(height) > 1e6 || std::fabs(width) > 1e6) return false;
-    desktop::HFONT f = desktop::CreateFont(static_cast<int>(height), static_cast<int>(width), escapement,
-                                           escapement, (font.style & kFontBold) ? 700 : 400,
-                                           (font.style & kFontItalic) ? 1 : 0,
-                                           (font.style & kFontUnderline) ? 1 : 0,
-                                           (font.style & kFontStrikeOut) ? 1 : 0, 1, 4, 32, 2, 2, font.face);
+    DeviceFontRequest request;
+    request.height = static_cast<int>(height);
+    request.width = static_cast<int>(width);
+    request.escapement = escapement;
+    request.orientation = escapement;
+    request.weight = (font.style & kFontBold) ? 700 : 400;
+    request.italic = (font.style & kFontItalic) != 0;
+    request.underline = (font.style & kFontUnderline) != 0;
+    request.strikeOut = (font.style & kFontStrikeOut) != 0;
+    // Default character set, TrueType output, clipping that follows the
+    // turn, proof quality, variable pitch.
+    request.charSet = 1;
+    request.outPrecision = 4;
+    request.clipPrecision = 32;
+    request.quality = 2;
+    request.pitchAndFamily = 2;
+    request.face = font.face;
+    desktop::HFONT f = createDeviceFont(request);
     if (!f) return false;
-    desktop::HFONT previous = desktop::SelectObject(device.dc, f);
+    desktop::HFONT previous = selectDeviceFont(device.dc, f);
     if (!previous) {
-        desktop::DeleteObject(reinterpret_cast<desktop::HGDIOBJ>(f));
+        deleteDeviceFont(f);
         return false;
     }
     int index = colourIndex == 0 ? device.paperColourIndex : colourIndex;
@@ -87,10 +99,10 @@ bool DBText::selectFont(const TextDevice& device, int h, int colourIndex) {
     selected.dc = device.dc;
     selected.created = f;
     selected.previous = previous;
-    selected.previousColour = desktop::SetTextColor(device.dc, colour);
+    selected.previousColour = setDeviceTextColour(device.dc, colour);
     // The font's horizontal alignment with the anchor on the baseline.
-    selected.previousAlign = desktop::SetTextAlign(device.dc,
-                                                   (font.textAlignFlags() & 0x1f) | desktop::TA_BASELINE);
+    selected.previousAlign = setDeviceTextAlignment(device.dc,
+                                                    (font.textAlignFlags() & 0x1f) | kTextAlignBaseline);
     selected.active = true;
     return true;
 }
@@ -99,10 +111,10 @@ bool DBText::selectFont(int h, int colourIndex) { return selectFont(currentTextD
 
 void DBText::restoreFont() {
     if (!selected.active) return;
-    desktop::SelectObject(selected.dc, selected.previous);
-    desktop::SetTextColor(selected.dc, selected.previousColour);
-    desktop::SetTextAlign(selected.dc, selected.previousAlign);
-    desktop::DeleteObject(reinterpret_cast<desktop::HGDIOBJ>(selected.created));
+    selectDeviceFont(selected.dc, selected.previous);
+    setDeviceTextColour(selected.dc, selected.previousColour);
+    setDeviceTextAlignment(selected.dc, selected.previousAlign);
+    deleteDeviceFont(selected.created);
     selected = SelectedFont{};
 }
 
@@ -212,7 +224,7 @@ void DBText::draw(const TextDevice& device, int colourIndex, bool erase) {
             dy /= len;
         }
 
-        int previousMode = desktop::SetBkMode(device.dc, desktop::TRANSPARENT);
+        int previousMode = setDeviceTextBackground(device.dc, kTextBackgroundTransparent);
         const char* chars = text.text();
         const int n = lines.count;
         for (int i = 0; i < n; ++i) {
@@ -237,9 +249,9 @@ void DBText::draw(const TextDevice& device, int colourIndex, bool erase) {
                 anchor = along(bottom, dx, dy, -(tm.descent + (n - 1 - i) * pitch) / device.scaleX);
             }
             desktop::Point p = device.worldToDevice(anchor.x, anchor.y);
-            desktop::TextOut(device.dc, p.x, p.y, chars + l.start, l.length);
+            drawDeviceText(device.dc, p.x, p.y, chars + l.start, l.length);
         }
-        desktop::SetBkMode(device.dc, previousMode);
+        setDeviceTextBackground(device.dc, previousMode);
         restoreFont();
     }
     if (paper) endPrintScaling();

@@ -6,14 +6,13 @@
 
 #include "database/document_view_services.h"
 #include "records/item_records.h"
-#include "desktop/gdi.h"
-#include "desktop/resources.h"
-#include "desktop/text.h"
 #include "geometry/kernel/geometry_utilities.h"
 #include "geometry/kernel/point_transforms.h"
 #include "platform/alerts.h"
+#include "platform/device_text.h"
 #include "platform/log_stream.h"
 #include "platform/periodic.h"
+#include "platform/program_resources.h"
 #include "platform/units_angle.h"
 
 namespace {
@@ -49,10 +48,8 @@ TextDevice currentTextDevice() {
 
 int measureTextWidth(desktop::HDC dc, const char* text, int start, int n) {
     if (!text || start < 0 || n < 0) return -1;
-    desktop::Size size;
-    if (desktop::GetTextExtentPoint32(dc, text + start, n, &size)) return size.cx;
-    if (desktop::GetTextExtentPoint(dc, text + start, n, &size)) return size.cx;
-    return -1;
+    int width = 0;
+    return measureDeviceText(dc, text + start, n, &width) ? width : -1;
 }
 
 int measureTextWidth(const char* text, int start, int n) {
@@ -60,22 +57,19 @@ int measureTextWidth(const char* text, int start, int n) {
 }
 
 int measureCharWidth(desktop::HDC dc, int c) {
-    unsigned ch = static_cast<unsigned char>(c);
-    int w = 0;
-    if (desktop::GetCharWidth32(dc, ch, ch, &w)) return w;
-    if (desktop::GetCharWidth(dc, ch, ch, &w)) return w;
-    return -1;
+    int width = 0;
+    return measureDeviceChar(dc, static_cast<unsigned char>(c), &width) ? width : -1;
 }
 
 int measureCharWidth(int c) { return measureCharWidth(textDrawingDC(), c); }
 
 bool getTextMetricsRecord(desktop::HDC dc, TextMetricsRecord* record) {
-    desktop::TEXTMETRIC tm;
-    if (!record || !desktop::GetTextMetrics(dc, &tm)) return false;
-    record->height = tm.tmHeight;
-    record->ascent = tm.tmAscent;
-    record->descent = tm.tmDescent;
-    record->externalLeading = tm.tmExternalLeading;
+    DeviceFontMetrics metrics;
+    if (!record || !readDeviceFontMetrics(dc, &metrics)) return false;
+    record->height = metrics.height;
+    record->ascent = metrics.ascent;
+    record->descent = metrics.descent;
+    record->externalLeading = metrics.externalLeading;
     return true;
 }
 
@@ -104,11 +98,11 @@ DFont::DFont() {
         char face[sizeof(DFont::face)] = {};
     };
     thread_local KnownFace last;
-    if (!last.known || last.generation != desktop::resourceGeneration()) {
+    if (!last.known || last.generation != resourceTableGeneration()) {
         if (loadEditionString(20010, last.face, sizeof last.face) <= 0 || last.face[0] == '\0')
             std::strcpy(last.face, "Arial");
         // Read after the lookup, which registers the resources the first time.
-        last.generation = desktop::resourceGeneration();
+        last.generation = resourceTableGeneration();
         last.known = true;
     }
     std::memcpy(face, last.face, sizeof face);

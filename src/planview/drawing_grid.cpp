@@ -1,6 +1,5 @@
 #include "planview/drawing_grid.h"
 
-#include <algorithm>
 #include <cmath>
 
 #include "database/document_record.h"
@@ -17,6 +16,24 @@ namespace {
 constexpr double kNoRect = 1e101;
 
 bool inPlanView() { return currentDocument && currentDocument->viewKind == 2; }
+
+// Brings the plan view in step with the grid's changed settings.
+void gridSettingsChanged(DrawingGrid& grid, bool redraw) {
+    if (!inPlanView()) return;
+    if (grid.lastSnapValid) {
+        if (grid.valid && grid.snap && !grid.tooDense)
+            grid.snapPoint(grid.lastSnap);
+        else
+            grid.lastSnapValid = false;
+    }
+    grid.recompute();
+    if (!grid.tooDense && redraw) redrawActiveView(1);
+}
+
+// The grid's settings changes reach the plan view through this hook, set
+// before main runs.
+[[maybe_unused]] const bool gridViewHooksSet = (drawingGridViewHooks.settingsChanged = &gridSettingsChanged,
+                                                true);
 
 }  // namespace
 
@@ -106,50 +123,6 @@ void DrawingGrid::setShow(bool on) {
     show = on;
     for (double& v : visibleRect) v = kNoRect;
     if (inPlanView()) redrawActiveView(1);
-}
-
-bool DrawingGrid::set(const GridSettings& s, bool redraw) {
-    int spacing = std::clamp(s.minSpacing, 5, 50);
-    bool changed = s.originX != originX || s.originY != originY || std::fabs(s.step1) != step1 ||
-                   std::fabs(s.step2) != step2 || s.angle != angle || s.axisAngle != axisAngle ||
-                   s.colour != colour || s.styleValue != styleValue || s.penWidth != penWidth ||
-                   spacing != minSpacing || (s.show != 0) != show;
-    originX = s.originX;
-    originY = s.originY;
-    step1 = std::fabs(s.step1);
-    step2 = std::fabs(s.step2);
-    angle = s.angle;
-    axisAngle = s.axisAngle;
-    gravity = s.gravity;
-    useGravity = s.useGravity != 0;
-    valid = false;
-    if (!validate()) return false;
-    colour = s.colour;
-    styleValue = s.styleValue;
-    penWidth = s.penWidth;
-    show = s.show != 0;
-    if ((s.snap != 0) != snap) {
-        snap = s.snap != 0;
-        lastSnapValid = false;
-    }
-    if (spacing != minSpacing) {
-        minSpacing = spacing;
-        dropCache();
-    }
-    if (changed) {
-        dropCache();
-        if (inPlanView()) {
-            if (lastSnapValid) {
-                if (valid && snap && !tooDense)
-                    snapPoint(lastSnap);
-                else
-                    lastSnapValid = false;
-            }
-            recompute();
-            if (!tooDense && redraw) redrawActiveView(1);
-        }
-    }
-    return true;
 }
 
 void drawDrawingGrid() {

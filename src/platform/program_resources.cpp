@@ -247,3 +247,5 @@ int registerProgramResources(std::vector<std::string>* problems) {
 void ensureProgramResources() {
     if (!g_registered) registerProgramResources();
 }
+
+std::uint64_t resourceTableGeneration() { return desktop::resourceGeneration(); }

@@ -17,6 +17,7 @@
 //                     red, green, blue, flags per entry)
 //   any other folder  its name in upper case as the type, bytes as they are
 // Files named README are skipped.
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -47,3 +48,7 @@ int registerProgramResources(std::vector<std::string>* problems = nullptr);
 // Registers the compiled-in resources once, unless registerProgramResources
 // ran already. The string loader calls it, so texts load without any set-up.
 void ensureProgramResources();
+
+// A number that changes whenever a resource is registered or the table is
+// cleared: a text looked up from the resources may be kept while it stays.
+std::uint64_t resourceTableGeneration();

@@ -67,7 +67,6 @@ constexpr int kMenu800Position = 6;
 [[maybe_unused]] static const bool documentFileServicesSet =
     (documentFileServices = {.viewRectInFrame = &getViewRectInFrame,
                              .placeViewWindow = &placeViewWindow,
-                             .readRegisteredOwner = &readRegisteredOwner,
                              .rebuildTemplateBitmap = [] { rotateTemplate(kRotateRebuild); },
                              .releaseTemplateBitmap = &releaseTemplateBitmap,
                              .updateViewMenuState = &updateViewMenuState},

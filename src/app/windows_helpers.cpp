@@ -263,23 +263,6 @@ long readRegistryDefault(HKEY root, const char* key, int maximum, char* out) {
     return kRegOk;
 }
 
-namespace {
-
-void textIntoHandle(Handle h, const std::string& text) {
-    if (!h) return;
-    const int32_t need = static_cast<int32_t>(text.size() + 1);
-    // A value larger than its Handle: the Handle grows to take it.
-    if (getHandleSize(h) < need) setHandleSize(h, need);
-    std::memcpy(h->data, text.c_str(), static_cast<std::size_t>(need));
-}
-
-}  // namespace
-
-void readRegisteredOwner(Handle owner, Handle organisation) {
-    textIntoHandle(owner, registeredOwner());
-    textIntoHandle(organisation, registeredOrganization());
-}
-
 bool openHtmlFile(const char* target) { return target && *target && shellOpen(target); }
 
 // ---- The view window ----------------------------------------------------------------

@@ -104,11 +104,6 @@ constexpr long kRegistryValueTooLong = 24;
 // when it is longer, the store's error when the key cannot be opened or read.
 long readRegistryDefault(desktop::HKEY root, const char* key, int maximum, char* out);
 
-// Fills the two Handles with the registered owner (the user's account name)
-// and organisation (empty), each as a text with its terminator; a Handle too
-// small for its text is resized.
-void readRegisteredOwner(Handle owner, Handle organisation);
-
 // Opens a web page or a mail link in the user's browser or mail program
 // (xdg-open with the target as one argument, no shell). True when it started.
 bool openHtmlFile(const char* target);

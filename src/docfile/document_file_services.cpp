@@ -22,10 +22,6 @@ void placeViewWindowFromFile(int left, int top, int right, int bottom) {
     if (documentFileServices.placeViewWindow) documentFileServices.placeViewWindow(left, top, right, bottom);
 }
 
-void readOwnerForFile(Handle owner, Handle organisation) {
-    if (documentFileServices.readRegisteredOwner) documentFileServices.readRegisteredOwner(owner, organisation);
-}
-
 void rebuildTemplateDisplay() { call(documentFileServices.rebuildTemplateBitmap); }
 void releaseTemplateDisplay() { call(documentFileServices.releaseTemplateBitmap); }
 void updateTemplateMenuState() { call(documentFileServices.updateViewMenuState); }

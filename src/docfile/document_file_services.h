@@ -1,19 +1,16 @@
 // What the document files ask of the window floor: where the view window
-// stands in the frame and putting it back there, the registered owner that a
-// file records, the raster template's display bitmap and the View menu's
-// template items. The floor that owns the window fills documentFileServices
+// stands in the frame and putting it back there, the raster template's
+// display bitmap and the View menu's template items. The floor that owns the window fills documentFileServices
 // in at start-up (app/frame.cpp); unset, the view stands nowhere (an empty
 // rectangle), and every other call does nothing, so the files are read and
 // written without a window.
 #pragma once
 
 #include "desktop/types.h"
-#include "platform/memory.h"
 
 struct DocumentFileServices {
     void (*viewRectInFrame)(desktop::Rect* out) = nullptr;
     bool (*placeViewWindow)(int left, int top, int right, int bottom) = nullptr;
-    void (*readRegisteredOwner)(Handle owner, Handle organisation) = nullptr;
     // Builds the template's display bitmap again at its stored angle.
     void (*rebuildTemplateBitmap)() = nullptr;
     void (*releaseTemplateBitmap)() = nullptr;
@@ -28,8 +25,6 @@ extern DocumentFileServices documentFileServices;
 void viewRectInFrameForFile(desktop::Rect* out);
 // Puts the view window back at the rectangle a document records.
 void placeViewWindowFromFile(int left, int top, int right, int bottom);
-// The registered owner and organisation, into the two handles.
-void readOwnerForFile(Handle owner, Handle organisation);
 void rebuildTemplateDisplay();
 void releaseTemplateDisplay();
 // Brings the View menu's template items in line with the document.

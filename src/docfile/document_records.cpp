@@ -9,6 +9,7 @@
 #include "docfile/document_file_services.h"
 #include "docfile/record_stream.h"
 #include "docfile/stream_writers.h"
+#include "platform/registered_owner.h"
 
 namespace {
 
@@ -58,7 +59,7 @@ void prepareOwnerStrings() {
     releaseOwnerStrings();
     ownerText = newHandle(kOwnerBlockSize);
     organisationText = newHandle(kOwnerBlockSize);
-    readOwnerForFile(ownerText, organisationText);
+    readRegisteredOwner(ownerText, organisationText);
 }
 
 void releaseOwnerStrings() {

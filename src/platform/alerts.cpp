@@ -12,6 +12,7 @@
 
 #include "desktop/beep.h"
 #include "desktop/message_box.h"
+#include "desktop/messages.h"
 #include "desktop/resources.h"
 #include "desktop/window.h"
 #include "platform/program_resources.h"
@@ -185,6 +186,24 @@ std::string messageBoxCaption() {
     std::string title(static_cast<std::size_t>(length) + 1, '\0');
     title.resize(static_cast<std::size_t>(desktop::GetWindowText(frame, title.data(), length + 1)));
     return title.empty() ? std::string(kStandAloneName) : title;
+}
+
+int pollAnswerOfKey(desktop::UINT vk) {
+    switch (vk) {
+    case desktop::VK_ESCAPE:
+    case desktop::VK_CANCEL:
+        return kPollCancel;
+    case desktop::VK_LEFT:
+        return kPollLeft;
+    case desktop::VK_RIGHT:
+        return kPollRight;
+    case desktop::VK_UP:
+        return kPollUp;
+    case desktop::VK_DOWN:
+        return kPollDown;
+    default:
+        return -1;
+    }
 }
 
 int loadEditionString(int id, char* buffer, int size) {

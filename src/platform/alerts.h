@@ -22,6 +22,10 @@ constexpr int kPollRight = 29;
 constexpr int kPollUp = 30;
 constexpr int kPollDown = 31;
 
+// The poll's answer for a key press it acts on (Esc and Ctrl+Break cancel,
+// the arrow keys), or -1 for another key.
+int pollAnswerOfKey(desktop::UINT vk);
+
 // Loads string 'id' of the string table into buffer (at most size characters
 // with the terminator). In texts 8006 to 12002 the first "Veldaroon" becomes
 // "Lumbrix". Returns the number of characters copied; 0 and an empty buffer

@@ -38,25 +38,6 @@ void appendBounded(char* out, int size, int& length, const char* text) {
     out[length] = 0;
 }
 
-// The answer for a key press that the poll acts on, or -1 for another key.
-int pollAnswerOfKey(desktop::UINT vk) {
-    switch (vk) {
-    case desktop::VK_ESCAPE:
-    case desktop::VK_CANCEL:
-        return kPollCancel;
-    case desktop::VK_LEFT:
-        return kPollLeft;
-    case desktop::VK_RIGHT:
-        return kPollRight;
-    case desktop::VK_UP:
-        return kPollUp;
-    case desktop::VK_DOWN:
-        return kPollDown;
-    default:
-        return -1;
-    }
-}
-
 }  // namespace
 
 // The conversions of the table's texts are filled in by hand, one argument

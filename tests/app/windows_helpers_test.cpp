@@ -1,4 +1,5 @@
 #include "app/windows_helpers.h"
+#include "platform/registered_owner.h"
 
 #include <gtest/gtest.h>
 #include <pwd.h>

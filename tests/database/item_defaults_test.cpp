@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/app_services.h"
+#include "database/document_services.h"
 #include "database/blocks.h"
 #include "database/document_tables.h"
 #include "database/hatch_helpers.h"
@@ -103,7 +103,7 @@ TEST_F(FactoryDefaultsTest, LayersAndColoursOfTheDefaults) {
     EXPECT_EQ(d.defaultRoad.makeSlopes, 1);
     EXPECT_EQ(d.defaultBoundary.gridBColumns, 75);
     EXPECT_EQ(d.defaultBoundary.gridARows, 75);
-    EXPECT_EQ(d.defaultBoundary.gridCColumns, machineSpeedClass());
+    EXPECT_EQ(d.defaultBoundary.gridCColumns, measuredSpeedClass());
     EXPECT_DOUBLE_EQ(d.defaultBoundary.extentMax.x, 100.0);
     EXPECT_DOUBLE_EQ(d.defaultSectionDrawing.horizontalScale, 1.0);
     EXPECT_DOUBLE_EQ(d.defaultLaneSegment.values[3], 1.0);

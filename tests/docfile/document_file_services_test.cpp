@@ -12,7 +12,6 @@ struct Seen {
     int rebuilt = 0;
     int released = 0;
     int menus = 0;
-    Handle owner = nullptr;
 };
 Seen seen;
 
@@ -38,7 +37,6 @@ TEST_F(DocumentFileServicesTest, WithoutAWindowTheViewStandsNowhere) {
     EXPECT_EQ(place.bottom, 0);
     viewRectInFrameForFile(nullptr);
     placeViewWindowFromFile(1, 2, 3, 4);
-    readOwnerForFile(nullptr, nullptr);
     rebuildTemplateDisplay();
     releaseTemplateDisplay();
     updateTemplateMenuState();
@@ -58,7 +56,6 @@ TEST_F(DocumentFileServicesTest, EachCallReachesTheWindowsSide) {
                 seen.placed[3] = bottom;
                 return true;
             },
-        .readRegisteredOwner = [](Handle owner, Handle) { seen.owner = owner; },
         .rebuildTemplateBitmap = [] { ++seen.rebuilt; },
         .releaseTemplateBitmap = [] { ++seen.released; },
         .updateViewMenuState = [] { ++seen.menus; },
@@ -70,10 +67,6 @@ TEST_F(DocumentFileServicesTest, EachCallReachesTheWindowsSide) {
     placeViewWindowFromFile(5, 6, 7, 8);
     EXPECT_EQ(seen.placed[0], 5);
     EXPECT_EQ(seen.placed[3], 8);
-    Handle owner = newHandle(8);
-    readOwnerForFile(owner, nullptr);
-    EXPECT_EQ(seen.owner, owner);
-    disposeHandle(owner);
     rebuildTemplateDisplay();
     releaseTemplateDisplay();
     updateTemplateMenuState();

@@ -8,11 +8,11 @@
 #include <gtest/gtest.h>
 
 #include "database/blocks.h"
+#include "database/document_view_services.h"
 #include "records/item_codecs.h"
 #include "docfile/stream_reader.h"
 #include "docfile/table_readers.h"
 #include "desktop/gdi.h"
-#include "planview/drawing_primitives.h"
 #include "database/text_item.h"
 #include "reader_fixture.h"
 
@@ -268,8 +268,10 @@ TEST_F(TableReaderTest, AnEmptyCurrentPointTableKeepsRoomForOneRecord) {
 
 TEST_F(TableReaderTest, AnOldTextTableBreaksTheStoredTextIntoLines) {
     // The lines are measured on the current drawing surface.
-    desktop::HDC dc = desktop::CreateCompatibleDC(nullptr);
-    currentDrawingDC = dc;
+    static desktop::HDC surface = nullptr;
+    surface = desktop::CreateCompatibleDC(nullptr);
+    const DocumentViewServices before = documentViewServices;
+    documentViewServices.drawingDC = [] { return surface; };
     for (int version : {0, 1}) {
         const std::size_t o = version == 0 ? 0 : 8;
         Built t(version == 0 ? 712 : 720, LE);
@@ -290,8 +292,9 @@ TEST_F(TableReaderTest, AnOldTextTableBreaksTheStoredTextIntoLines) {
         EXPECT_EQ(text->box.width, 4.0);
         EXPECT_EQ(text->box.height, 1.0);
     }
-    currentDrawingDC = nullptr;
-    desktop::DeleteDC(dc);
+    documentViewServices = before;
+    desktop::DeleteDC(surface);
+    surface = nullptr;
 }
 
 // A vertex-list sub-record of the older form 27 (version 0) with `count`

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "contour_test_support.h"
-#include "label_document_fixture.h"
+#include "contours/contour_test_support.h"
+#include "support/label_document_fixture.h"
 #include "contours/contour_labels.h"
 #include "contours/contour_math.h"
 #include "database/item_defaults.h"

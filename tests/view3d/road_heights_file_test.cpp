@@ -7,8 +7,8 @@
 
 #include "database/road_records.h"
 #include "docfile/document_save.h"
-#include "reader_fixture.h"
-#include "stream_files.h"
+#include "docfile/reader_fixture.h"
+#include "docfile/stream_files.h"
 #include "view3d/scene_features.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-#include "label_document_fixture.h"
+#include "support/label_document_fixture.h"
 #include "contours/contour_labels.h"
 #include "database/item_insertion.h"
 #include "database/operation_serials.h"

@@ -9,7 +9,7 @@
 #include "database/insertion_fixture.h"
 #include "database/item_drawing.h"
 #include "database/line_styles.h"
-#include "straight_contour.h"
+#include "terrain/straight_contour.h"
 #include "support/plan_view_window.h"
 #include "terrain/contour_band.h"
 #include "terrain/surface_elements.h"

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "contour_test_support.h"
+#include "contours/contour_test_support.h"
 #include "desktop/backend.h"
 #include "desktop/gdi.h"
 #include "desktop/resources.h"

@@ -10,7 +10,7 @@
 #include <map>
 #include <vector>
 
-#include "element_set_fixture.h"
+#include "database/element_set_fixture.h"
 #include "roads/lane_fixtures.h"
 
 #include "database/layers.h"

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "contour_test_support.h"
+#include "contours/contour_test_support.h"
 #include "contours/pond_results.h"
 #include "docfile/document_save.h"
 #include "docfile/library_part.h"

@@ -31,7 +31,7 @@
 #include "desktop/messages.h"
 #include "desktop/window.h"
 #include "geometry/segment_pair_intersection.h"
-#include "item_builders.h"
+#include "database/item_builders.h"
 #include "planview/drawing_primitives.h"
 #include "database/plotter_output.h"
 #include "database/view_mapping.h"

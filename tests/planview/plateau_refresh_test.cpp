@@ -12,7 +12,7 @@
 #include "desktop/backend.h"
 #include "desktop/gdi.h"
 #include "desktop/window.h"
-#include "plateau_fixture.h"
+#include "plateaus/plateau_fixture.h"
 #include "planview/drawing_primitives.h"
 #include "geometry/segment_pair_intersection.h"
 #include "database/view_mapping.h"

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "contour_test_support.h"
+#include "contours/contour_test_support.h"
 #include "contours/pond_results.h"
 #include "database/line_styles.h"
 #include "support/plan_view_window.h"

@@ -112,8 +112,8 @@ void releasePlateauTable();
 // 2 XOR-draw the pieces of selected sources, 3 erase before a rebuild, 4 draw
 // after a rebuild (no markers).
 void refreshPlateauRecords(int mode);
+void refreshPlateauRecord(int i, int mode);
 // The modes of a pass over the tables: draw, and XOR the pieces of selected
 // sources.
 inline constexpr int kPlateauDraw = 1;
 inline constexpr int kPlateauSelected = 2;
-void refreshPlateauRecord(int i, int mode);

@@ -12,6 +12,10 @@ void callIfSet(void (*service)()) {
 
 void refreshToolOptionItems() { callIfSet(documentServices.updateToolOptionItems); }
 void refreshDocumentPropertyBar() { callIfSet(documentServices.refreshPropertyBar); }
+void refreshToolControls() {
+    refreshToolOptionItems();
+    refreshDocumentPropertyBar();
+}
 void refreshEarthBalancePanel() { callIfSet(documentServices.updateEarthBalancePanel); }
 void countOperationForAutosave() { callIfSet(documentServices.autosaveCountOperation); }
 

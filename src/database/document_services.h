@@ -34,6 +34,8 @@ extern DocumentServices documentServices;
 void refreshToolOptionItems();
 // The property bar of the current document (layer, line style, colour).
 void refreshDocumentPropertyBar();
+// Both of the above: after a change of the selection or an operation.
+void refreshToolControls();
 // The earth-balance read-out of the property bar.
 void refreshEarthBalancePanel();
 void noteDocumentChangeState(int state);

@@ -15,6 +15,10 @@ inline constexpr int kDrawErase = 0;
 inline constexpr int kDrawNormal = 1;
 inline constexpr int kDrawXor = 2;
 
+// The curve step of an item drawn again by a pass over the tables (a redraw,
+// an erase repair, a plot).
+inline constexpr double kRedrawStep = 0.05;
+
 // Nested block references deeper than this are not followed: a block that
 // refers to itself, directly or through other blocks, stops here.
 inline constexpr int kMaxBlockReferenceDepth = 16;

@@ -17,8 +17,6 @@
 
 namespace item_replacement {
 
-inline constexpr double kRedrawStep = 0.05;
-
 // Retires the item: the operation's serial (0 when it carried it already,
 // the slot then being free again) and the negated state.
 inline void retireRecord(ItemHeader& h, int index, std::int32_t serial) {

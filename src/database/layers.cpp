@@ -10,11 +10,6 @@
 
 namespace {
 
-// The step of a redrawn item's curves, and the plateau refresh that draws
-// the plateaus again.
-constexpr double kRedrawStep = 0.05;
-constexpr int kPlateauDraw = 1;
-
 LayerRecord* records(LayerTable* t) { return t ? handleData<LayerRecord>(t->table) : nullptr; }
 
 int capacity(const LayerTable* t) {

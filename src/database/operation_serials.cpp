@@ -176,11 +176,6 @@ void rollBackChangedContours(std::int32_t serial) {
     }
 }
 
-void refreshToolControls() {
-    refreshToolOptionItems();
-    refreshDocumentPropertyBar();
-}
-
 }  // namespace
 
 int newOperationSerial() {

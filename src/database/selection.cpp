@@ -49,11 +49,6 @@ std::uint32_t flagsOf(const ItemHeader& h) {
     return p ? p->flags : 0;
 }
 
-void refreshToolControls() {
-    refreshToolOptionItems();
-    refreshDocumentPropertyBar();
-}
-
 // The first lane segment's road or path flag (0 without segments).
 std::uint32_t laneSegmentKind(const ItemHeader& h) {
     const DBLane& lane = recordAs<DBLane>(h);

@@ -20,11 +20,6 @@
 
 namespace {
 
-constexpr double kItemStep = 0.05;
-// Plateau drawing modes: draw, and XOR the pieces of selected sources.
-constexpr int kPlateauDraw = 1;
-constexpr int kPlateauSelected = 2;
-
 // When an item of a row takes part in the pass.
 enum class DrawRule {
     AboveThreshold,     // state > t
@@ -129,7 +124,7 @@ void drawOrCopyItems(int mode, bool copyFlag) {
             refreshPlateauRecords(t == 1 && mode != kPassCopySite ? kPlateauSelected : kPlateauDraw);
         forEachRecord(r.table, [&](ItemHeader& h, int) {
             if (drawnInPass(r.draw, h, mode, t)) {
-                redrawItem(&h, kDrawNormal, kItemStep);
+                redrawItem(&h, kDrawNormal, kRedrawStep);
                 if (mode == kPassRedraw && h.state == StateSelected) drawItemHighlight(&h);
             }
             if (copying && !copyByRule(r.copy, h, mode, t)) copying = false;
@@ -155,7 +150,7 @@ void drawScaledFill(const ItemHeader& h, double factor) {
     copyItemRecord(&copy.header, &h);
     copy.spacing *= factor;
     buildHatchLines(copy, false);
-    redrawItem(&copy.header, kDrawNormal, kItemStep);
+    redrawItem(&copy.header, kDrawNormal, kRedrawStep);
     freeHatchRecord(&copy);
 }
 
@@ -165,14 +160,14 @@ void drawScaledDimension(const ItemHeader& h, double factor) {
     for (double* size : {&copy.witnessLength, &copy.witnessGap, &copy.markerSize}) *size *= factor;
     copy.text.font.height *= factor;
     updateDimension(&copy, false, 0.0, 0.0, true);
-    redrawItem(&copy.header, kDrawNormal, kItemStep);
+    redrawItem(&copy.header, kDrawNormal, kRedrawStep);
 }
 
 void drawScaledText(const ItemHeader& h, double factor) {
     DBText copy;
     copyTextRecord(&copy, recordAs<DBText>(h));
     scaleText(copy, factor);
-    redrawItem(&copy.header, kDrawNormal, kItemStep);
+    redrawItem(&copy.header, kDrawNormal, kRedrawStep);
 }
 
 // A contour with its labels scaled and drawn, broken where they lie.
@@ -185,10 +180,10 @@ void drawLabelledContour(const ItemHeader& h, double factor, int t) {
         DBText scaled;
         copyTextRecord(&scaled, recordAs<DBText>(label));
         scaleText(scaled, factor);
-        redrawItem(&scaled.header, kDrawNormal, kItemStep);
+        redrawItem(&scaled.header, kDrawNormal, kRedrawStep);
         breakContourAtFeature(&copy, &scaled.header, Kind::Text);
     });
-    redrawItem(&copy.header, kDrawNormal, kItemStep);
+    redrawItem(&copy.header, kDrawNormal, kRedrawStep);
     freeContourLine(&copy);
 }
 
@@ -202,7 +197,7 @@ double printScale() {
 
 void drawTableAsStored(ItemTable table, int t) {
     forEachRecord(table, [&](ItemHeader& h, int) {
-        if (h.state > t) redrawItem(&h, kDrawNormal, kItemStep);
+        if (h.state > t) redrawItem(&h, kDrawNormal, kRedrawStep);
     });
 }
 
@@ -217,19 +212,19 @@ void drawItemsForPrint(int type) {
         if (scaled)
             drawScaledFill(h, s);
         else
-            redrawItem(&h, kDrawNormal, kItemStep);
+            redrawItem(&h, kDrawNormal, kRedrawStep);
     });
     forEachRecord(ItemTable::Dimensions, [&](ItemHeader& h, int) {
         if (h.state <= t) return;
         if (scaled)
             drawScaledDimension(h, s);
         else
-            redrawItem(&h, kDrawNormal, kItemStep);
+            redrawItem(&h, kDrawNormal, kRedrawStep);
     });
     forEachRecord(ItemTable::Texts, [&](ItemHeader& h, int) {
         if (h.state <= t) return;
         if (!scaled)
-            redrawItem(&h, kDrawNormal, kItemStep);
+            redrawItem(&h, kDrawNormal, kRedrawStep);
         else if (h.ownerKind != Kind::ContourLine)
             drawScaledText(h, s);
     });
@@ -242,7 +237,7 @@ void drawItemsForPrint(int type) {
     forEachRecord(ItemTable::Contours, [&](ItemHeader& h, int) {
         if (h.state <= t) return;
         if (!scaled || h.linkId == 0)
-            redrawItem(&h, kDrawNormal, kItemStep);
+            redrawItem(&h, kDrawNormal, kRedrawStep);
         else
             drawLabelledContour(h, s, t);
     });

@@ -13,7 +13,6 @@
 namespace {
 
 constexpr double kEps = 1e-8;
-constexpr double kRedrawStep = 0.05;
 
 bool samePlanePoint(const Point3D& a, const Point3D& b) {
     return std::fabs(a.x - b.x) <= kEps && std::fabs(a.y - b.y) <= kEps;

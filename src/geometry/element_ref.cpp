@@ -32,7 +32,6 @@
 namespace {
 
 constexpr double kEps = 1e-8;
-constexpr double kRedrawStep = 0.05;
 constexpr std::uint32_t kLowBits = 0xffffu;
 // Flags of database points and contours that have a copy in the surface model.
 constexpr std::uint32_t kSurfacePointFlag = 0x40000;

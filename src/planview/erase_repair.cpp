@@ -29,7 +29,6 @@ constexpr int kScrollBarReach = 18;
 constexpr int kMarkerReach = 6;
 // Widths beyond this are no pen a view draws with.
 constexpr double kWidestPen = 100.0;
-constexpr double kItemStep = 0.05;
 
 int scopeDepth = 0;
 bool boxPending = false;
@@ -139,7 +138,7 @@ void drawItemsMeeting(const desktop::Rect& box) {
             const ItemHeader* h = records.at(index);
             if (!h || h->state <= 0 || ((h->tileMaskLow & low) == 0 && (h->tileMaskHigh & high) == 0)) continue;
             if (missesBox(*h, box)) continue;
-            redrawItem(h, kDrawNormal, kItemStep);
+            redrawItem(h, kDrawNormal, kRedrawStep);
             if (h->state == StateSelected) selected.push_back(h);
         }
     }

@@ -113,3 +113,7 @@ void releasePlateauTable();
 // after a rebuild (no markers).
 void refreshPlateauRecords(int mode);
 void refreshPlateauRecord(int i, int mode);
+// The modes of a pass over the tables: draw, and XOR the pieces of selected
+// sources.
+inline constexpr int kPlateauDraw = 1;
+inline constexpr int kPlateauSelected = 2;

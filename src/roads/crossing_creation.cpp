@@ -27,7 +27,6 @@ namespace {
 using namespace CrossingSideFlag;
 
 constexpr std::int32_t kStep = 5;
-constexpr double kRedrawStep = 0.05;
 
 bool samePoint(double ax, double ay, double bx, double by) {
     return std::fabs(ax - bx) < kTolerance && std::fabs(ay - by) < kTolerance;

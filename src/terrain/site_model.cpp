@@ -303,6 +303,14 @@ void refreshRecordView() {
     modelRecordView.edgeCount = edgeArray.count();
 }
 
+// Frees the vertex and edge records (the model's close keeps them for its
+// next run unless told otherwise).
+void freeRecordArrays() {
+    vertexArray.setLimit(0, 0, 0);
+    edgeArray.setLimit(0, 0, 0);
+    refreshRecordView();
+}
+
 // Makes room for one more element, up to the record limit: the first
 // segment doubles its room (at least kFirstSegmentRoom) up to a whole
 // segment, and every later segment is made whole at once.  Full segments
@@ -782,20 +790,16 @@ void closeModelStore(bool keepRecords) {
     if (keepRecords) {
         vertexArray.setCount(0);
         edgeArray.setCount(0);
+        refreshRecordView();
     } else {
-        vertexArray.setLimit(0, 0, 0);
-        edgeArray.setLimit(0, 0, 0);
+        freeRecordArrays();
     }
-    refreshRecordView();
     model.counts = ModelCounts{};
     model.open = false;
 }
 
 void releaseModelRecords() {
-    if (model.open) return;
-    vertexArray.setLimit(0, 0, 0);
-    edgeArray.setLimit(0, 0, 0);
-    refreshRecordView();
+    if (!model.open) freeRecordArrays();
 }
 
 bool modelStoreOpen() { return model.open; }

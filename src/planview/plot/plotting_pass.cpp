@@ -42,7 +42,6 @@ constexpr int kTextPlotError = 8060;
 constexpr int kTextPlotting = 6036;
 constexpr int kOutputPlotter = 4;
 constexpr int kAlertOk = 2;
-constexpr double kItemStep = 0.05;
 constexpr double kDialogScale = 1000.0;
 constexpr std::uint32_t kSectionLineFlag = 0x10000;
 constexpr std::uint32_t kPondWaterLine = 0x20000;
@@ -80,7 +79,7 @@ bool visibleInPass(const PropertyBlock& props, int p) {
 
 void setAndDraw(const PropertyBlock& props, const ItemHeader* record) {
     setPlotProperties(props);
-    redrawItem(record, kDrawNormal, kItemStep);
+    redrawItem(record, kDrawNormal, kRedrawStep);
 }
 
 // ---- the tables ------------------------------------------------------------------------
@@ -137,7 +136,7 @@ void plotTexts(int p) {
         const auto& text = recordAs<DBText>(h);
         if (h.state <= 0 || !visibleInPass(text.props, p)) return;
         if (pass.v == 1.0) {
-            redrawItem(&h, kDrawNormal, kItemStep);
+            redrawItem(&h, kDrawNormal, kRedrawStep);
             return;
         }
         DBText copy;
@@ -147,7 +146,7 @@ void plotTexts(int p) {
         copy.box.height *= pass.v;
         copy.box.invalidate();
         copy.layout(false);
-        redrawItem(&copy.header, kDrawNormal, kItemStep);
+        redrawItem(&copy.header, kDrawNormal, kRedrawStep);
     });
 }
 
@@ -183,7 +182,7 @@ void plotHatchLines(const HatchItem& fill) {
     for (int i = 0; i + 1 < count; i += 2) {
         line.start = points[i];
         line.end = points[i + 1];
-        redrawItem(&line.header, kDrawNormal, kItemStep);
+        redrawItem(&line.header, kDrawNormal, kRedrawStep);
     }
     if (source == &copy) releaseItemBuffers(&copy.header);
 }

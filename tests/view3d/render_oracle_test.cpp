@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <set>
 #include <vector>
 
 #include "band_fixture.h"
@@ -326,6 +327,37 @@ TEST_F(RenderOracleTest, MeshLinesLieWhereTheGridProjects) {
         }
     }
     EXPECT_GE(drawn, 0.98 * samples) << drawn << " of " << samples;
+}
+
+// The three images of one scene, bit for bit: a bumpy 60 x 60 grid with a
+// plateau partly cut into it and one standing above it, seen at tilt 30 and
+// azimuth 20, rendered as the shaded, the contour and the mesh view. The
+// checksums are those this renderer has always made; a change to one
+// changes the picture.
+TEST_F(RenderOracleTest, TheThreeImagesOfABumpySiteKeepTheirPixels) {
+    installGrid(100.0, 60, [](double x, double y) {
+        return 20.0 + 6.0 * std::sin(x / 9.0) * std::cos(y / 7.0) + 3.0 * std::sin((x + 2 * y) / 17.0);
+    });
+    addPlateau(30.0, 25.0, 20.0, 21.0, 1, kRed);
+    addPlateau(62.0, 60.0, 14.0, 32.0, 2, kRed);
+    struct Case {
+        int viewKind;
+        std::uint64_t checksum;
+    };
+    const Case cases[] = {{6, 13521249461981146655u}, {5, 16881426030680636359u}, {3, 1204436303233655417u}};
+    for (const Case& c : cases) {
+        AssemblingSink sink = renderTurned(c.viewKind, 6.0);
+        ASSERT_EQ(rendered_, 1) << c.viewKind;
+        std::uint64_t sum = 1469598103934665603u;
+        std::set<Rgb> colours;
+        for (const std::vector<Rgb>& row : sink.image)
+            for (const Rgb& pixel : row) {
+                colours.insert(pixel);
+                for (std::uint8_t k : pixel) sum = (sum ^ k) * 1099511628211u;
+            }
+        EXPECT_GE(colours.size(), 2u) << "view " << c.viewKind << " shows the scene";
+        EXPECT_EQ(sum, c.checksum) << "view " << c.viewKind << ": " << sum;
+    }
 }
 
 }  // namespace

@@ -1004,8 +1004,8 @@ public:
         uint32_t cell() const { return key >> 4; }
     };
 
-    VertexCells() { borrowArrays(head_, next_, cellOfVertex_); }
-    ~VertexCells() { returnArrays(head_, next_, cellOfVertex_); }
+    VertexCells() { borrowArrays(head_, nodes_); }
+    ~VertexCells() { returnArrays(head_, nodes_); }
     VertexCells(const VertexCells&) = delete;
     VertexCells& operator=(const VertexCells&) = delete;
 
@@ -1048,17 +1048,18 @@ public:
     // Enters the vertices of the points that are not in the cells yet.
     void cover(const std::vector<Point3D>& points) {
         Entry en;
-        for (int32_t v = static_cast<int32_t>(next_.size()); v < static_cast<int32_t>(points.size()); ++v)
+        for (int32_t v = static_cast<int32_t>(nodes_.size()); v < static_cast<int32_t>(points.size()); ++v)
             enter(v, entryOf(points[v], en) ? en.cell() : kNoCell);
     }
     // Enters vertex v, the next one, in the cell (kNoCell for none).
-    void enter(int32_t v, uint32_t cell) {
-        if (head_.empty() || 2 * (next_.size() + 1) > head_.size()) grow();
-        next_.push_back(-1);
-        cellOfVertex_.push_back(cell);
-        if (cell == kNoCell) return;
+    [[gnu::always_inline]] void enter(int32_t v, uint32_t cell) {
+        if (2 * (nodes_.size() + 1) > head_.size()) grow();
+        if (cell == kNoCell) {
+            nodes_.push_back(Node{-1, cell});
+            return;
+        }
         int32_t& h = head_[slot(cell)];
-        next_[v] = h;
+        nodes_.push_back(Node{h, cell});
         h = v;
     }
     // Calls fn(vertex) for the vertices in the entry's cell and in the
@@ -1081,8 +1082,7 @@ public:
     }
     void reset() {
         head_.clear();
-        next_.clear();
-        cellOfVertex_.clear();
+        nodes_.clear();
     }
     // Asks for the slot of the entry's cell ahead of its lookup: a ring's
     // points hash to slots all over the table, and a lookup that waits for
@@ -1097,20 +1097,23 @@ public:
 private:
     template <typename Fn>
     void forVerticesInCell(uint32_t cell, Fn& fn) const {
-        for (int32_t v = head_[slot(cell)]; v >= 0; v = next_[v])
-            if (cellOfVertex_[v] == cell) fn(v);
+        for (int32_t v = head_[slot(cell)]; v >= 0; v = nodes_[v].next)
+            if (nodes_[v].cell == cell) fn(v);
     }
     uint32_t slot(uint32_t cell) const { return (cell * 0x9E3779B1u) >> (32 - slotLog_); }
     // Twice the slots (the first table at the size laid), the vertices
     // entered again.
-    void grow() {
+    // Kept out of line: it runs once or twice per graph, and enter, which
+    // runs per vertex, stays small where it is used.
+    [[gnu::noinline]] void grow() {
         if (!head_.empty()) ++slotLog_;
         head_.assign(size_t{1} << slotLog_, -1);
-        for (int32_t v = 0; v < static_cast<int32_t>(next_.size()); ++v) {
-            next_[v] = -1;
-            if (cellOfVertex_[v] == kNoCell) continue;
-            int32_t& h = head_[slot(cellOfVertex_[v])];
-            next_[v] = h;
+        for (int32_t v = 0; v < static_cast<int32_t>(nodes_.size()); ++v) {
+            Node& node = nodes_[v];
+            node.next = -1;
+            if (node.cell == kNoCell) continue;
+            int32_t& h = head_[slot(node.cell)];
+            node.next = h;
             h = v;
         }
     }
@@ -1132,9 +1135,15 @@ private:
     }
     double minX_ = 0.0, minY_ = 0.0, perCell_ = 1.0, near_ = 0.5;
     int slotLog_ = 4;
-    std::vector<int32_t> head_;           // per slot: the last vertex entered there, -1 for none
-    std::vector<int32_t> next_;           // per vertex: the vertex entered before it in its slot
-    std::vector<uint32_t> cellOfVertex_;  // per vertex: its cell, kNoCell for a point not finite
+    // Per vertex, side by side (a step along a chain reads both): the
+    // vertex entered before it in its slot (-1 for none) and its cell
+    // (kNoCell for a point not finite).
+    struct Node {
+        int32_t next;
+        uint32_t cell;
+    };
+    std::vector<int32_t> head_;  // per slot: the last vertex entered there, -1 for none
+    std::vector<Node> nodes_;
 };
 
 }  // namespace polygon_graph_detail

@@ -14,6 +14,8 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include <sys/stat.h>
+
 #include "desktop/cad_kit.h"
 #include "desktop/cad_kit_internal.h"
 
@@ -138,7 +140,9 @@ bool plainDecimal(std::string_view t, double& out) {
 class GroupReader {
 public:
     explicit GroupReader(std::FILE* file)
-        : file_(file), buffer_(std::make_unique_for_overwrite<char[]>(kPiece)), capacity_(kPiece) {}
+        : file_(file),
+          capacity_(firstPieceSize(file)),
+          buffer_(std::make_unique_for_overwrite<char[]>(capacity_)) {}
 
     // The first bytes of the file, at most n, before any pair is read.
     std::string_view start(std::size_t n) {
@@ -297,10 +301,20 @@ private:
         }
     }
 
+    // The first buffer: a piece, or for a smaller file its size and one
+    // byte (room for the read that meets the end), so that a drawing of a
+    // few kilobytes does not take a block of a quarter megabyte.
+    static std::size_t firstPieceSize(std::FILE* file) {
+        struct stat st {};
+        if (::fstat(::fileno(file), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0) return kPiece;
+        return std::clamp(static_cast<std::size_t>(st.st_size) + 1, kSmallestPiece, kPiece);
+    }
+
     static constexpr std::size_t kPiece = 256 * 1024;
+    static constexpr std::size_t kSmallestPiece = 4096;
     std::FILE* file_;
-    std::unique_ptr<char[]> buffer_;
     std::size_t capacity_;
+    std::unique_ptr<char[]> buffer_;
     std::size_t end_ = 0;  // bytes in the buffer
     bool atEnd_ = false;
     bool readFailed_ = false;

@@ -5,17 +5,19 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "database/document_record.h"
 #include "io/import_messages.h"
 #include "io/transfer_units.h"
+#include "platform/file_object.h"
 #include "platform/text_scanner.h"
 
 namespace {
 
-// Bytes handed over by the scanner at a time.
+// Bytes read from the file at a time.
 constexpr std::int32_t kReadChunk = 65536;
 
 // The order of the heights in the file.
@@ -37,7 +39,22 @@ struct GridToken {
 // lone CR each end one line).
 class GridTokens {
 public:
-    bool open(const char* path) { return scanner_.open(path) == 0; }
+    GridTokens() = default;
+    ~GridTokens() {
+        if (open_) closeFile();
+    }
+    GridTokens(const GridTokens&) = delete;
+    GridTokens& operator=(const GridTokens&) = delete;
+
+    // Opens the file through the global file object. Its bytes are read
+    // straight into the chunk, which is left unfilled until then: a grid
+    // file of a few lines costs no clearing of buffers a thousand times its
+    // size.
+    bool open(const char* path) {
+        open_ = openFile(path, -1, nullptr, true) == 0;
+        if (open_) chunk_ = std::make_unique_for_overwrite<char[]>(kReadChunk);
+        return open_;
+    }
 
     // The next token; false at the end of the file.
     bool next(GridToken& token) {
@@ -87,17 +104,16 @@ private:
     int byte() {
         if (at_ >= filled_) {
             std::int32_t count = kReadChunk;
-            chunk_.resize(kReadChunk);
-            scanner_.readBytes(count, chunk_.data());
-            filled_ = count;
+            if (open_) readFile(-1, count, chunk_.get());
+            filled_ = open_ ? count : 0;
             at_ = 0;
             if (filled_ <= 0) return -1;
         }
         return static_cast<unsigned char>(chunk_[static_cast<std::size_t>(at_++)]);
     }
 
-    TextScanner scanner_;
-    std::vector<char> chunk_;
+    bool open_ = false;
+    std::unique_ptr<char[]> chunk_;
     std::int32_t filled_ = 0, at_ = 0;
     int lineEnds_ = 0;
     bool blankLine_ = false;

@@ -56,6 +56,12 @@ protected:
     std::string folder_;
 };
 
+// The entities of the drawing's model space, in file order.
+bool modelSpaceEntities(Drawing* d, EntityList& list) {
+    KitHandle model = 0;
+    return blockHeaders(d).findByName("*MODEL_SPACE", model) && entityList(d, model, list);
+}
+
 std::string entityTypes(Drawing* d, KitHandle block) {
     std::map<std::string, int> counts;
     EntityList list;
@@ -438,10 +444,8 @@ TEST_F(CadKitTest, LargeFilesAndLongLinesAreReadWhole) {
     const std::string bytes = "0\r\nSECTION\r\n2\r\nENTITIES\r\n" + entities + "0\r\nENDSEC\r\n0\r\nEOF\r\n";
     Drawing* d = loadDrawing(writeFile("large.dxf", bytes).c_str());
     ASSERT_NE(d, nullptr) << lastErrorText();
-    KitHandle model = 0;
-    blockHeaders(d).findByName("*MODEL_SPACE", model);
     EntityList list;
-    ASSERT_TRUE(entityList(d, model, list));
+    ASSERT_TRUE(modelSpaceEntities(d, list));
     ASSERT_EQ(list.count(), points + 1);
     EntityHeader h;
     EntityData data;
@@ -466,6 +470,34 @@ TEST_F(CadKitTest, LargeFilesAndLongLinesAreReadWhole) {
     const auto lines = static_cast<std::size_t>(std::count(cutBytes.begin(), cutBytes.end(), '\n'));
     EXPECT_NE(lastErrorText().find("Line " + std::to_string(lines) + ":"), std::string::npos)
         << lastErrorText();
+}
+
+// A small file is read into a buffer of its own size (and never less than a
+// few kilobytes): files of sizes about those bounds, whose last line has no
+// line end and whose text fills the rest, arrive whole.
+TEST_F(CadKitTest, SmallFilesOfEverySizeAboutTheFirstBufferAreReadWhole) {
+    const std::string head = "0\nSECTION\n2\nENTITIES\n0\nTEXT\n8\n0\n1\n";
+    const std::string tail = "\n0\nENDSEC\n0\nEOF";
+    for (const std::size_t size : {std::size_t{60}, std::size_t{4095}, std::size_t{4096}, std::size_t{4097},
+                                   std::size_t{4098}, std::size_t{9000}}) {
+        SCOPED_TRACE(size);
+        const std::string text(size - head.size() - tail.size(), 't');
+        const std::string bytes = head + text + tail;
+        ASSERT_EQ(bytes.size(), size);
+        Drawing* d = loadDrawing(writeFile("small.dxf", bytes).c_str());
+        ASSERT_NE(d, nullptr) << lastErrorText();
+        EntityList list;
+        ASSERT_TRUE(modelSpaceEntities(d, list));
+        ASSERT_EQ(list.count(), 1);
+        EntityHeader h;
+        EntityData data;
+        ASSERT_TRUE(list.next(h, data));
+        EXPECT_EQ(data.text, text);
+        freeDrawing(d);
+        // Without its last byte the end marker is "EO": the file ends before it.
+        EXPECT_EQ(loadDrawing(writeFile("short.dxf", bytes.substr(0, size - 1)).c_str()), nullptr);
+        EXPECT_EQ(lastError(), KitError::CutShort);
+    }
 }
 
 // What an entity list hands out is exactly what was added: every fixed

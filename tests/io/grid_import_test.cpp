@@ -49,6 +49,23 @@ TEST_F(GridImportTest, CentimetreGridAndSingleColumnSpacing) {
     EXPECT_DOUBLE_EQ(list[2].z, 0.09);
 }
 
+// A grid file many times the size of one read from the file: heights that
+// straddle the ends of the reads arrive whole and in order.
+TEST_F(GridImportTest, HeightsAcrossTheFileReadsArriveWhole) {
+    const int nodes = 30000;
+    std::string text = "SITE 1 " + std::to_string(nodes) + " 0 0 0 " + std::to_string(nodes - 1) +
+                       " 0 100000\n";
+    for (int i = 0; i < nodes; ++i) text += std::to_string(i) + ".5" + (i % 7 == 6 ? ",\t" : " ");
+    ASSERT_GT(text.size(), 3u * 65536u);
+    ASSERT_EQ(importGridFile(writeFile("long.GRD", text).c_str()), GridImport::Read);
+    const std::vector<Point3D>& list = currentDocument->documentPointList;
+    ASSERT_EQ(list.size(), static_cast<std::size_t>(nodes));
+    for (int i = 0; i < nodes; ++i) {
+        ASSERT_DOUBLE_EQ(list[i].y, i) << i;
+        ASSERT_DOUBLE_EQ(list[i].z, i + 0.5) << i;
+    }
+}
+
 TEST_F(GridImportTest, DamagedGridsOpenNothing) {
     struct Case {
         const char* name;

@@ -11,14 +11,3 @@ inline void prefetchLine(const void* address) {
     __builtin_prefetch(address);
 #endif
 }
-
-// A hint that a cache line is written soon: it is fetched ready to be
-// written, so the store that follows finds it in the cache. Where the
-// processor lacks the instruction it does nothing.
-inline void prefetchLineForWriting(const void* address) {
-#if defined(__x86_64__)
-    asm volatile("prefetchw %0" : : "m"(*static_cast<const char*>(address)));
-#else
-    __builtin_prefetch(address, 1);
-#endif
-}

@@ -458,7 +458,6 @@ void TinRecord::splitTriangle(DirectedEdge ab, int32_t w) {
     const int32_t a = origin(ab), b = origin(bc), c = origin(ca);
     // The next edges around the corners beyond the triangle.
     const DirectedEdge ac = onext(ab), ba = onext(bc), cb = onext(ca);
-    prefetchFreshRecords();
     const DirectedEdge aw = makeEdge(), bw = makeEdge(), cw = makeEdge();
     const DirectedEdge wa = sym(aw), wb = sym(bw), wc = sym(cw);
     setOrigin(aw, a);
@@ -691,16 +690,9 @@ std::vector<int32_t> TinRecord::readCandidates(BulkInsertSource& source, int32_t
     std::vector<int32_t> placeOfRank(static_cast<size_t>(m));
     for (int32_t s = 0; s < m; ++s) placeOfRank[keys[s] & kRankMask] = s;
     std::vector<uint64_t>().swap(keys);
-    // The copy writes the vertices at scattered places: each place is
-    // fetched for writing some candidates ahead, so that the writes do not
-    // wait on memory one after another.
-    constexpr int32_t kWriteAhead = 16;
     int32_t rank = 0;
-    for (int32_t i = 0; i < n && rank < m; ++i) {
-        if (!candidate[i]) continue;
-        if (rank + kWriteAhead < m) prefetchVertexForWriting(first + placeOfRank[rank + kWriteAhead]);
-        vertices.at(first + placeOfRank[rank++]) = source.point(i);
-    }
+    for (int32_t i = 0; i < n && rank < m; ++i)
+        if (candidate[i]) vertices.at(first + placeOfRank[rank++]) = source.point(i);
     vertices._count = first + m;
     addSlots();
     return placeOfRank;

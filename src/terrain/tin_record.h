@@ -296,21 +296,6 @@ private:
         prefetchLine(data);
         prefetchLine(&data->flags);
     }
-    void prefetchVertexForWriting(int32_t v) const {
-        const TinVertex* data = &vertices.at(v);
-        prefetchLineForWriting(data);
-        prefetchLineForWriting(&data->flags);
-    }
-    // The records that makeEdge appends a few insertions on (three a point)
-    // are fetched for writing: they are new to the caches, and the appends
-    // would otherwise wait on memory.
-    void prefetchFreshRecords() const {
-        constexpr int32_t kAhead = 24;
-        const int32_t r = edges._count + kAhead;
-        if (r + 2 >= edges._limit) return;
-        prefetchLineForWriting(&edgeRecord(r));
-        prefetchLineForWriting(&edgeRecord(r + 2));
-    }
     int32_t nearestVertexWithin(const Point2D& p, DirectedEdge face) const;
     bool roomForOnePoint();
     Placement place(int32_t w, int32_t* nearVertex);

@@ -1,7 +1,8 @@
 // The terrain network against CGAL's Delaunay triangulation: building from
 // 10^6 scattered points (the bare insertion, and the whole build from a
 // constraint chain with normal estimation), and heights over a 1000 x 1000
-// raster walked row by row; and the whole Build Surface command (and a local
+// raster walked row by row (and over 10^4 points and a 100 x 100 raster
+// walked a hundred times, in the caches); and the whole Build Surface command (and a local
 // edit after it) over the same points as 3D points of a document, with the
 // seconds of each of its stages: over the survey thinned as the command
 // thins it, and over every point.
@@ -14,6 +15,7 @@
 #include <malloc.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -75,9 +77,9 @@ private:
     long before_;
 };
 
-std::vector<TinVertex> scatteredPoints(int n) {
+std::vector<TinVertex> scatteredPoints(int n, double side = kSide) {
     std::mt19937_64 rng(12345);
-    std::uniform_real_distribution<double> u(0.0, kSide);
+    std::uniform_real_distribution<double> u(0.0, side);
     std::vector<TinVertex> points(n);
     for (TinVertex& v : points) {
         v.x = u(rng);
@@ -390,9 +392,26 @@ BENCHMARK(BM_LocalEdit)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 
+// The sum of the heights at the centres of the unit squares of a side x side
+// raster, walked row by row, `passes` times over.
+template <class Height>
+double rasterSum(int side, int passes, Height height) {
+    double sum = 0.0;
+    for (int pass = 0; pass < passes; ++pass)
+        for (int j = 0; j < side; ++j)
+            for (int i = 0; i < side; ++i) sum += height(i + 0.5, j + 0.5);
+    return sum;
+}
+
+// Heights of a raster of 10^6 queries at one per unit square over n points
+// scattered at one per unit square: over a 1000 x 1000 square once, or over a
+// smaller square whose network stays in the processor's caches, as often as
+// makes 10^6 queries (the queries then cost their arithmetic, not the reads
+// of memory).
 void BM_HeightQueries(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
-    const std::vector<TinVertex> points = scatteredPoints(n);
+    const int side = static_cast<int>(std::lround(std::sqrt(n)));
+    const std::vector<TinVertex> points = scatteredPoints(n, side);
     std::vector<int32_t> indices(n);
     TinRecord tin;
     tin.setUp();
@@ -400,50 +419,45 @@ void BM_HeightQueries(benchmark::State& state) {
     double peak = 0.0;
     for (auto _ : state) {
         PeakMemory memory;
-        double sum = 0.0;
-        for (int j = 0; j < 1000; ++j)
-            for (int i = 0; i < 1000; ++i) sum += tin.heightAt(i + 0.5, j + 0.5);
+        const double sum = rasterSum(side, 1000000 / n, [&](double x, double y) { return tin.heightAt(x, y); });
         benchmark::DoNotOptimize(sum);
         peak = std::max(peak, memory.megabytes());
     }
     state.counters["peak_mb"] = peak;
 }
-BENCHMARK(BM_HeightQueries)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HeightQueries)->Arg(1000000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
-// CGAL: locate from the previous face, then the linear height of the face.
+// CGAL: locate from the previous face, then the linear height of the face
+// (no height outside the hull).
 void BM_CgalHeightQueriesHint(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
+    const int side = static_cast<int>(std::lround(std::sqrt(n)));
     std::vector<std::pair<Kernel::Point_2, double>> points;
-    for (const TinVertex& v : scatteredPoints(n)) points.emplace_back(Kernel::Point_2(v.x, v.y), v.z);
+    for (const TinVertex& v : scatteredPoints(n, side)) points.emplace_back(Kernel::Point_2(v.x, v.y), v.z);
     Delaunay dt;
     dt.insert(points.begin(), points.end());
     double peak = 0.0;
     for (auto _ : state) {
         PeakMemory memory;
-        double sum = 0.0;
         Delaunay::Face_handle hint;
-        for (int j = 0; j < 1000; ++j) {
-            for (int i = 0; i < 1000; ++i) {
-                const Kernel::Point_2 q(i + 0.5, j + 0.5);
-                hint = dt.locate(q, hint);
-                if (dt.is_infinite(hint)) continue;
-                const auto& a = hint->vertex(0)->point();
-                const auto& b = hint->vertex(1)->point();
-                const auto& c = hint->vertex(2)->point();
-                const double area = (b.x() - a.x()) * (c.y() - a.y()) - (b.y() - a.y()) * (c.x() - a.x());
-                const double wa = ((b.x() - q.x()) * (c.y() - q.y()) - (b.y() - q.y()) * (c.x() - q.x())) /
-                                  area;
-                const double wb = ((c.x() - q.x()) * (a.y() - q.y()) - (c.y() - q.y()) * (a.x() - q.x())) /
-                                  area;
-                sum += wa * hint->vertex(0)->info() + wb * hint->vertex(1)->info() +
-                       (1.0 - wa - wb) * hint->vertex(2)->info();
-            }
-        }
+        const double sum = rasterSum(side, 1000000 / n, [&](double x, double y) {
+            const Kernel::Point_2 q(x, y);
+            hint = dt.locate(q, hint);
+            if (dt.is_infinite(hint)) return 0.0;
+            const auto& a = hint->vertex(0)->point();
+            const auto& b = hint->vertex(1)->point();
+            const auto& c = hint->vertex(2)->point();
+            const double area = (b.x() - a.x()) * (c.y() - a.y()) - (b.y() - a.y()) * (c.x() - a.x());
+            const double wa = ((b.x() - q.x()) * (c.y() - q.y()) - (b.y() - q.y()) * (c.x() - q.x())) / area;
+            const double wb = ((c.x() - q.x()) * (a.y() - q.y()) - (c.y() - q.y()) * (a.x() - q.x())) / area;
+            return wa * hint->vertex(0)->info() + wb * hint->vertex(1)->info() +
+                   (1.0 - wa - wb) * hint->vertex(2)->info();
+        });
         benchmark::DoNotOptimize(sum);
         peak = std::max(peak, memory.megabytes());
     }
     state.counters["peak_mb"] = peak;
 }
-BENCHMARK(BM_CgalHeightQueriesHint)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CgalHeightQueriesHint)->Arg(1000000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

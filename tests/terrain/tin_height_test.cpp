@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -143,6 +145,45 @@ TEST_F(TinHeightTest, HeightsDoNotDependOnTheQueriesBefore) {
     tin.refreshEdgeProfiles();
     fresh.refreshEdgeProfiles();
     ASSERT_NO_FATAL_FAILURE(compare(250.0, -125.0));
+}
+
+// A digest of the bits of every height of a raster walked row by row.
+uint64_t rasterDigest(TinRecord& tin, double from, double to, double step) {
+    uint64_t digest = 14695981039346656037ULL;
+    for (double y = from; y < to; y += step) {
+        for (double x = from; x < to; x += step) {
+            uint64_t bits;
+            const double z = tin.heightAt(x, y);
+            std::memcpy(&bits, &z, sizeof bits);
+            digest = (digest ^ bits) * 1099511628211ULL;
+        }
+    }
+    return digest;
+}
+
+// The heights of a raster over the networks, pinned bit for bit as first
+// computed, so that a faster query cannot change a single height unseen: the
+// fixture's network of fixed normals (the raster reaching past the points
+// into the frame's triangles), and a network of scattered points at one per
+// unit square walked at one query per unit square, without normals and with
+// estimated ones.
+TEST_F(TinHeightTest, RasterHeightsArePinned) {
+    EXPECT_EQ(rasterDigest(tin, -10.25, 1010.0, 2.5), 5954476693657631201ULL);
+    std::mt19937_64 rng(12345);
+    std::uniform_real_distribution<double> u(0.0, 150.0);
+    std::vector<TinVertex> scattered(22500);
+    for (TinVertex& v : scattered) {
+        v.x = u(rng);
+        v.y = u(rng);
+        v.z = 20.0 * std::sin(v.x / 9.7) * std::cos(v.y / 13.1) + 0.01 * v.x;
+    }
+    TinRecord network;
+    ASSERT_TRUE(network.setUp());
+    std::vector<int32_t> indices(scattered.size());
+    network.insertSites(scattered.data(), static_cast<int32_t>(scattered.size()), indices.data());
+    EXPECT_EQ(rasterDigest(network, 0.5, 150.0, 1.0), 7439880431368222462ULL);
+    ASSERT_TRUE(network.estimateNormals(0.0, 1.0));
+    EXPECT_EQ(rasterDigest(network, 0.5, 150.0, 1.0), 2212464358097958849ULL);
 }
 
 // The bulk insertion numbers the vertices in spatial order, insertSite calls

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <random>
 #include <vector>
@@ -319,6 +320,67 @@ INSTANTIATE_TEST_SUITE_P(
                       OracleCase{Layout::Lattice, 20000, 23}, OracleCase{Layout::Rings, 25, 24},
                       OracleCase{Layout::Rings, 1201, 25}, OracleCase{Layout::NearDuplicates, 40, 26},
                       OracleCase{Layout::NearDuplicates, 2000, 27}));
+
+// FNV-1a over the words of a bulk-built network as it is stored: the
+// vertices' plan positions in index order, every edge record's links and
+// origins in record order, and the start edge.
+uint64_t networkDigest(const TinRecord& tin) {
+    uint64_t h = 0xcbf29ce484222325ull;
+    auto mix = [&](uint64_t word) {
+        for (int b = 0; b < 8; ++b) {
+            h ^= (word >> (8 * b)) & 0xff;
+            h *= 0x100000001b3ull;
+        }
+    };
+    auto bitsOf = [](double d) {
+        uint64_t u = 0;
+        std::memcpy(&u, &d, sizeof u);
+        return u;
+    };
+    for (int32_t i = 0; i < tin.vertexCount(); ++i) {
+        mix(bitsOf(tin.vertex(i).x));
+        mix(bitsOf(tin.vertex(i).y));
+    }
+    for (int32_t r = 0; r < tin.edgeRecordCount(); ++r) {
+        const TinEdgeRecord& e = tin.edges.at(r);
+        for (int32_t link : e.next) mix(static_cast<uint32_t>(link));
+        for (int32_t o : e.origin) mix(static_cast<uint32_t>(o));
+    }
+    mix(static_cast<uint32_t>(tin.startEdge));
+    return h;
+}
+
+struct PinnedNetwork {
+    OracleCase points;
+    uint64_t digest;
+};
+
+// The bulk insertion's network, record by record, over scattered, clustered,
+// collinear, cocircular and near-coinciding points (the exact predicates,
+// the symbolic perturbation and the refusals all take part): any change to
+// the order in which the insertion makes, swaps or reuses edge records, or
+// to which triangles it makes, shows here. The digests are those of the
+// network as first built.
+TEST(TinRecordTest, BulkInsertionMakesTheSameRecordsBitForBit) {
+    const PinnedNetwork cases[] = {
+        {{Layout::Uniform, 30000, 101}, 0x628516e0ff0b1185ull},
+        {{Layout::Clustered, 20000, 102}, 0x63c27d4532cd7915ull},
+        {{Layout::Collinear, 3000, 103}, 0xf504a1be287e2105ull},
+        {{Layout::Lattice, 2500, 104}, 0x080d695e3f8616bbull},
+        {{Layout::Rings, 1201, 105}, 0x645e44c4d43bab88ull},
+        {{Layout::NearDuplicates, 2000, 106}, 0xc4a2d2d8f887679cull},
+    };
+    for (const PinnedNetwork& c : cases) {
+        std::vector<TinVertex> points = makePoints(c.points);
+        std::mt19937_64 rng(c.points.seed);
+        std::shuffle(points.begin(), points.end(), rng);
+        TinRecord tin;
+        ASSERT_TRUE(tin.setUp());
+        insertBulk(tin, points);
+        EXPECT_EQ(networkDigest(tin), c.digest)
+            << "layout " << static_cast<int>(c.points.layout) << std::hex << " digest 0x" << networkDigest(tin);
+    }
+}
 
 // Pairs of points 0.8 micron apart in a unit square, in shuffled order: the
 // spatial order puts the later point of many pairs first, yet the earlier one

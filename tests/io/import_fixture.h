@@ -41,6 +41,9 @@ protected:
         FrameTest::SetUp();
         setFactoryPreferences(preferences, false);
         preferences.setI32(pref::LengthUnit, kUnitMetre);
+        // A test of another fixture may leave its document's unit behind;
+        // imports that take the current unit start from metres.
+        metresPerUnit = 1.0;
         folder_ = ::testing::TempDir() + "/lumbrix-import-" + std::to_string(::getpid());
         std::filesystem::create_directories(folder_);
         doc_ = newDocument();

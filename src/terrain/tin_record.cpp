@@ -174,6 +174,23 @@ bool TinRecord::setUp() {
     return true;
 }
 
+bool TinRecord::hasFirstStorage() const {
+    return vertices.onlyPinned() && vertices._limit == kVertexGeometry &&
+           vertices._segmSize == kVertexGeometry && edges.onlyPinned() && edges._limit == kEdgeGeometry &&
+           edges._segmSize == kEdgeGeometry;
+}
+
+void TinRecord::takeStorage(TinRecord& from) {
+    if (&from == this) return;
+    vertices.clearPinned();
+    edges.clearPinned();
+    vertices.swapStorage(from.vertices);
+    edges.swapStorage(from.edges);
+    vertices._count = 0;
+    edges._count = 0;
+    initState();
+}
+
 void TinRecord::startTriangle(const TinVertex& a, const TinVertex& b, const TinVertex& c) {
     const TinVertex* corners[3] = {&a, &b, &c};
     for (const TinVertex* v : corners) vertices.at(vertices._count++) = *v;

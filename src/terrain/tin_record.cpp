@@ -152,10 +152,17 @@ void TinRecord::reset() {
 }
 
 bool TinRecord::setUp() {
-    // Arrays of the first size keep their storage, made new in place.
     initState();
-    if (!vertices.renewPinned(kVertexGeometry, kVertexGeometry, kVertexGeometry) ||
-        !edges.renewPinned(kEdgeGeometry, kEdgeGeometry, kEdgeGeometry)) {
+    // Arrays of the first size keep their storage. Their slots are written
+    // before they are read and are never constructed, so emptying them is
+    // all it takes: no pass over the slots.
+    if (hasFirstStorage()) {
+        vertices._count = 0;
+        edges._count = 0;
+        vertices.setDelta(kVertexGeometry);
+        edges.setDelta(kEdgeGeometry);
+    } else if (!vertices.renewPinned(kVertexGeometry, kVertexGeometry, kVertexGeometry) ||
+               !edges.renewPinned(kEdgeGeometry, kEdgeGeometry, kEdgeGeometry)) {
         clear();
         return false;
     }

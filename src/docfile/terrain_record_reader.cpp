@@ -418,7 +418,11 @@ bool readTerrainModelRecord(std::int32_t file, Handle buffer) {
         }
         dropHiddenGridPoints(m.grid);
     }
-    TinRecord working;
+    // Built in storage the model kept from a network it dropped: a read
+    // maps no new memory for it, and one that fails leaves the ring as it
+    // was.
+    ScratchNetwork scratch(m);
+    TinRecord& working = scratch.record;
     bool whole = false;
     if (!readTinRecord(working, file, buffer, whole)) {
         emptyModel(m);

@@ -199,7 +199,8 @@ private:
 // Triangulates all chains of the model into a new network; the first one of
 // the run goes to the ring's other slot, a later one replaces the current.
 int rebuildNetwork(TerrainModel& model, double from, double to, bool& first, ChainSnapshot& made) {
-    TinRecord network;
+    ScratchNetwork scratch(model);
+    TinRecord& network = scratch.record;
     const std::int32_t r = buildTinFromChains(network, model, from, to);
     if (r == BuildResult::TooLarge) alertFormatted(2, kTooManyPoints, static_cast<int>(kMaxNetworkPoints));
     if (r != BuildResult::Complete) return SurfaceResult::CancelledOrFailed;
@@ -238,7 +239,8 @@ void settleCommittedNetwork(TerrainModel& model, const ChainSnapshot& made) {
         current->swapContents(holder);
         return;
     }
-    TinRecord network;
+    ScratchNetwork scratch(model);
+    TinRecord& network = scratch.record;
     CancelSuppression mustComplete;
     if (buildTinFromChains(network, model, 1.0, 1.0) != BuildResult::Complete) return;
     network.header = current->header;

@@ -65,9 +65,10 @@ bool TerrainModel::renew() {
         usable_ = false;
         return false;
     }
-    // The second slot as a new record; the first holds the frame network
-    // with a new record's header and properties, as the constructor's push
-    // leaves it.
+    // The second slot as a new record (its storage kept for the next
+    // build); the first holds the frame network with a new record's header
+    // and properties, as the constructor's push leaves it.
+    keepStorageOf(*second);
     second->reset();
     second->init();
     first->header = ItemHeader{};
@@ -157,10 +158,25 @@ void TerrainModel::pushRecord(TinRecord& source) {
     count = count + 1 > 2 ? 2 : count + 1;
     offset = 0;
     TinRecord* slot = ring.recordAt(current);
-    slot->reset();
-    slot->swapContents(source);
+    dropInto(*slot, source);
+}
+
+void TerrainModel::dropInto(TinRecord& slot, TinRecord& source) {
+    // The network the slot held leaves through the source, which keeps its
+    // storage for the next build.
+    slot.swapContents(source);
+    keepStorageOf(source);
     source.reset();
     source.init();
+}
+
+void TerrainModel::lendKeptStorage(TinRecord& record) {
+    if (&record != &kept_ && !record.vertices.isValid() && !record.edges.isValid() && kept_.hasFirstStorage())
+        record.takeStorage(kept_);
+}
+
+void TerrainModel::keepStorageOf(TinRecord& record) {
+    if (&record != &kept_ && !kept_.vertices.isValid() && record.hasFirstStorage()) kept_.takeStorage(record);
 }
 
 void TerrainModel::replaceCurrent(TinRecord& source) {
@@ -169,10 +185,7 @@ void TerrainModel::replaceCurrent(TinRecord& source) {
         pushRecord(source);
         return;
     }
-    slot->reset();
-    slot->swapContents(source);
-    source.reset();
-    source.init();
+    dropInto(*slot, source);
 }
 
 void TerrainModel::collectContourPoints(std::vector<ContourPointRecord>& list) {

@@ -83,12 +83,46 @@ public:
     // source is left empty. Pushes when the ring is empty.
     void replaceCurrent(TinRecord& source);
 
+    // Gives an empty record the storage the model kept from a network it
+    // dropped, if it kept any: a network set up and built in it then maps
+    // no new memory. No network of the ring changes.
+    void lendKeptStorage(TinRecord& record);
+    // Keeps the arrays' storage of a record no longer needed (a network
+    // dropped from the ring, or one built but not pushed) for the next
+    // build, when it has the first size and the model keeps none yet; the
+    // record is left without storage then. No network of the ring changes.
+    void keepStorageOf(TinRecord& record);
+
 private:
     bool usable_ = false;
+    // No network: the arrays' storage of one the model dropped, kept for
+    // the next build.
+    TinRecord kept_;
     // Steps to the other slot: back when two are reachable, forward again
     // after such a step; false when there is no second record.
     bool stepRing();
     void setSerialOfCurrent(int32_t serial);
+    // Puts the source's network in the slot; the slot's network is dropped
+    // and the source left empty.
+    void dropInto(TinRecord& slot, TinRecord& source);
+};
+
+// A network record to build in before it is pushed into the model's ring:
+// it starts with the storage the model kept from a network it dropped (see
+// lendKeptStorage), and when it goes unpushed (a build or a read that
+// failed) the model keeps its storage again, so a failure leaves the ring
+// as it was and frees nothing either.
+class ScratchNetwork {
+public:
+    explicit ScratchNetwork(TerrainModel& model) : model_(model) { model_.lendKeptStorage(record); }
+    ~ScratchNetwork() { model_.keepStorageOf(record); }
+    ScratchNetwork(const ScratchNetwork&) = delete;
+    ScratchNetwork& operator=(const ScratchNetwork&) = delete;
+
+    TinRecord record;
+
+private:
+    TerrainModel& model_;
 };
 
 // A new terrain model for a document; it also makes the current document's

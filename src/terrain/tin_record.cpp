@@ -152,10 +152,17 @@ void TinRecord::reset() {
 }
 
 bool TinRecord::setUp() {
-    // Arrays of the first size keep their storage, made new in place.
     initState();
-    if (!vertices.renewPinned(kVertexGeometry, kVertexGeometry, kVertexGeometry) ||
-        !edges.renewPinned(kEdgeGeometry, kEdgeGeometry, kEdgeGeometry)) {
+    // Arrays of the first size keep their storage. Their slots are written
+    // before they are read and are never constructed, so emptying them is
+    // all it takes: no pass over the slots.
+    if (hasFirstStorage()) {
+        vertices._count = 0;
+        edges._count = 0;
+        vertices.setDelta(kVertexGeometry);
+        edges.setDelta(kEdgeGeometry);
+    } else if (!vertices.renewPinned(kVertexGeometry, kVertexGeometry, kVertexGeometry) ||
+               !edges.renewPinned(kEdgeGeometry, kEdgeGeometry, kEdgeGeometry)) {
         clear();
         return false;
     }
@@ -172,6 +179,23 @@ bool TinRecord::setUp() {
     updateFrameTest();
     refreshEdgeProfiles();
     return true;
+}
+
+bool TinRecord::hasFirstStorage() const {
+    return vertices.onlyPinned() && vertices._limit == kVertexGeometry &&
+           vertices._segmSize == kVertexGeometry && edges.onlyPinned() && edges._limit == kEdgeGeometry &&
+           edges._segmSize == kEdgeGeometry;
+}
+
+void TinRecord::takeStorage(TinRecord& from) {
+    if (&from == this) return;
+    vertices.clearPinned();
+    edges.clearPinned();
+    vertices.swapStorage(from.vertices);
+    edges.swapStorage(from.edges);
+    vertices._count = 0;
+    edges._count = 0;
+    initState();
 }
 
 void TinRecord::startTriangle(const TinVertex& a, const TinVertex& b, const TinVertex& c) {

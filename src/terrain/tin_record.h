@@ -144,6 +144,14 @@ public:
     // memory is lacking. Arrays already of the first size keep their
     // storage.
     bool setUp();
+    // Whether the arrays have the storage a set-up gives them (the first
+    // size, nothing locked but the pins): the storage setUp keeps.
+    bool hasFirstStorage() const;
+    // Takes the arrays' storage of `from`, which is left without any; the
+    // storage this record had is freed. The arrays come empty (count 0) and
+    // the network state as init() leaves it; the header and the property
+    // block stay.
+    void takeStorage(TinRecord& from);
 
     int32_t vertexCount() const { return vertices._count; }
     int32_t edgeRecordCount() const { return edges._count; }

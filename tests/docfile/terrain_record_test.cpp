@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include "database/document_tables.h"
+#include "database/layers.h"
+#include "database/line_styles.h"
 #include "docfile/stream_reader.h"
 #include "docfile/terrain_record.h"
 #include "stream_files.h"
@@ -500,6 +503,113 @@ TEST_F(StoredNetworkTest, TheOldestRevisionTakesTheStoredNetwork) {
     renewDocument();
     EXPECT_FALSE(readStream(bad));
     EXPECT_NE(terrainRecordError(), "");
+}
+
+// Everything the ring holds: the slot in use, the reachable records, and
+// each slot's network (its vertices, edge records and header) and storage.
+struct RingImage {
+    std::int32_t current, count, offset;
+    struct Slot {
+        std::vector<double> vertices;  // x, y, z, flags of each
+        std::vector<std::int32_t> edges;
+        std::int32_t kind, serial, itemId, start;
+        const void* storage;
+        bool operator==(const Slot&) const = default;
+    } slots[2];
+    bool operator==(const RingImage&) const = default;
+};
+
+RingImage ringImage(TerrainModel& m) {
+    RingImage image{m.current, m.count, m.offset, {}};
+    for (int k = 0; k < 2; ++k) {
+        TinRecord& t = *m.ring.recordAt(k);
+        RingImage::Slot& s = image.slots[k];
+        for (std::int32_t i = 0; i < t.vertexCount(); ++i)
+            s.vertices.insert(s.vertices.end(), {t.vertex(i).x, t.vertex(i).y, t.vertex(i).z,
+                                                 static_cast<double>(t.vertex(i).flags)});
+        for (std::int32_t r = 0; r < t.edgeRecordCount(); ++r)
+            for (int e = 0; e < 4; ++e) {
+                s.edges.push_back(t.onext(r << 2 | e));
+                if (e % 2 == 0) s.edges.push_back(t.origin(r << 2 | e));
+            }
+        s.kind = t.header.kind;
+        s.serial = t.header.serial;
+        s.itemId = t.header.itemId;
+        s.start = t.startEdge;
+        s.storage = t.vertices.isValid() ? t.vertices.segment(0)->data : nullptr;
+    }
+    return image;
+}
+
+// A read that fails leaves the ring as it was: the network read before and
+// the one under it for an undo, in the same storage.
+TEST_F(TerrainRecordTest, AFailedReadKeepsBothNetworksOfTheRing) {
+    makeTerrain();
+    const Bytes good = saved();
+    const auto at = static_cast<std::size_t>(findRecord(good, 1227));
+    const TerrainWalk w = walkTerrainRecord(good, at, false);
+    ASSERT_EQ(w.fault, "");
+    Bytes noNetwork = good;
+    put16(noNetwork, w.network + 2, 1099);
+    Bytes cycle = good;
+    put32(cycle, w.chainHead + 40 + 72 * static_cast<std::size_t>(w.chains - 4), 0);
+    const struct {
+        const char* what;
+        Bytes bytes;
+    } cases[] = {
+        {"network record missing", noNetwork},
+        {"network record cut short",
+         Bytes(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(w.network + 60))},
+        {"chain in a cycle", cycle},
+    };
+    for (const auto& c : cases) {
+        renewDocument();
+        ASSERT_TRUE(readStream(good)) << terrainRecordError();
+        const RingImage before = ringImage(model());
+        ASSERT_EQ(before.count, 2);
+        const double h = model().heightAt(7.3, 9.1);
+        EXPECT_FALSE(readStream(c.bytes)) << c.what;
+        EXPECT_NE(terrainRecordError(), "") << c.what;
+        EXPECT_TRUE(ringImage(model()) == before) << c.what;
+        EXPECT_EQ(model().heightAt(7.3, 9.1), h) << c.what;
+        // The undo record is still there to step back to.
+        doc_.currentSerial = 0;
+        model().removeOperation(false);
+        EXPECT_EQ(model().heightAt(7.3, 9.1), 0.0) << c.what;
+    }
+}
+
+// A document made new keeps the storage of the network the read built, and
+// the next read builds the same network in it: the fuzz targets' cycle,
+// which then maps no new memory for the network.
+TEST_F(TerrainRecordTest, AReadAfterARenewalBuildsTheSameNetworkInTheKeptStorage) {
+    makeTerrain();
+    const Bytes good = saved();
+    renewDocument();
+    ASSERT_TRUE(readStream(good)) << terrainRecordError();
+    const RingImage first = ringImage(model());
+    const Bytes firstSaved = saved();
+    for (int round = 0; round < 2; ++round) {
+        renewDocumentDatabase(false);
+        createDefaultLayers();
+        createDefaultLineStyles();
+        const void* kept = nullptr;
+        {
+            ScratchNetwork probe(model());
+            ASSERT_TRUE(probe.record.vertices.isValid()) << round;
+            kept = probe.record.vertices.segment(0)->data;
+        }
+        ASSERT_TRUE(readStream(good)) << terrainRecordError();
+        const RingImage again = ringImage(model());
+        EXPECT_EQ(again.slots[1].storage, kept) << round;
+        EXPECT_TRUE(again.slots[1].vertices == first.slots[1].vertices) << round;
+        EXPECT_TRUE(again.slots[1].edges == first.slots[1].edges) << round;
+        EXPECT_EQ(again.slots[1].start, first.slots[1].start) << round;
+        EXPECT_EQ(again.slots[0].vertices, first.slots[0].vertices) << round;
+        EXPECT_EQ(again.current, first.current);
+        EXPECT_EQ(again.count, first.count);
+        EXPECT_TRUE(saved() == firstSaved) << round;
+    }
 }
 
 // ------------------------------------------------------------------ damaged records

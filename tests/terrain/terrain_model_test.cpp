@@ -148,6 +148,75 @@ TEST_F(TerrainModelTest, RenewingGivesANewModelsStateAndKeepsTheFirstStorage) {
     EXPECT_EQ(model().heightAt(9.0, 11.0), 0.0);
 }
 
+// The first vertex and edge segments of a record's arrays (null without
+// storage).
+struct Storage {
+    const void* vertices = nullptr;
+    const void* edges = nullptr;
+    bool operator==(const Storage&) const = default;
+};
+Storage storageOf(TinRecord& r) {
+    if (!r.vertices.isValid() || !r.edges.isValid()) return {};
+    return {r.vertices.segment(0)->data, r.edges.segment(0)->data};
+}
+// The storage the model lends a record to build in; the record goes unpushed,
+// so the model keeps the storage again.
+Storage lentStorage(TerrainModel& m) {
+    ScratchNetwork probe(m);
+    return storageOf(probe.record);
+}
+
+TEST_F(TerrainModelTest, ADroppedNetworksStorageIsKeptForTheNextBuild) {
+    const auto heights = [&] { return std::vector<double>{model().heightAt(9, 11), model().heightAt(-40, 3)}; };
+    // A new model has dropped no network.
+    EXPECT_EQ(lentStorage(model()), Storage{});
+    const Storage frame = storageOf(*model().ring.recordAt(0));
+    ASSERT_NE(frame, Storage{});
+    doc_.currentSerial = 2;
+    build(jitteredLattice(5, 4.0, hill));
+    EXPECT_EQ(lentStorage(model()), Storage{});
+    const Storage first = storageOf(*model().currentRecord());
+    // The second build drops the frame network; its storage is kept, and a
+    // record that borrows it and is not pushed hands it back, the ring
+    // untouched.
+    doc_.currentSerial = 3;
+    build(jitteredLattice(4, 3.0, hill));
+    const std::vector<double> built = heights();
+    EXPECT_EQ(lentStorage(model()), frame);
+    EXPECT_EQ(lentStorage(model()), frame);
+    EXPECT_EQ(heights(), built);
+    EXPECT_EQ(model().count, 2);
+    // A network built in the lent storage and pushed: the one it drops
+    // leaves its storage in turn.
+    {
+        ScratchNetwork scratch(model());
+        ASSERT_EQ(buildTinFromChains(scratch.record, model(), 0.0, 1.0), BuildResult::Complete);
+        EXPECT_EQ(storageOf(scratch.record), frame);
+        model().pushRecord(scratch.record);
+    }
+    EXPECT_EQ(storageOf(*model().currentRecord()), frame);
+    EXPECT_EQ(heights(), built);
+    EXPECT_EQ(lentStorage(model()), first);
+    // A renewal drops the second slot's network and keeps nothing else: the
+    // first slot holds the frame network again.
+    ASSERT_TRUE(model().renew());
+    EXPECT_EQ(model().ring.recordAt(1)->vertexCount(), 0);
+    EXPECT_EQ(lentStorage(model()), first);
+    EXPECT_EQ(heights(), (std::vector<double>{0.0, 0.0}));
+}
+
+TEST_F(TerrainModelTest, AGrownNetworksStorageIsNotKept) {
+    // 4900 points pass the arrays' first size.
+    doc_.currentSerial = 2;
+    build(jitteredLattice(70, 1.0, hill));
+    ASSERT_GT(model().currentRecord()->vertexCount(), 4096);
+    // The renewal frees the grown network: the model keeps no storage
+    // beyond the first size.
+    ASSERT_TRUE(model().renew());
+    EXPECT_EQ(lentStorage(model()), Storage{});
+    EXPECT_EQ(model().heightAt(9, 11), 0.0);
+}
+
 TEST_F(TerrainModelTest, ShiftingTheDrawingMovesTheSurfaceWithIt) {
     doc_.currentSerial = 2;
     build(jitteredLattice(5, 4.0, hill));

@@ -3,11 +3,11 @@
 
 #include <cstdio>
 #include <cstring>
-#include <vector>
 
 #include "app/app_services.h"
 #include "desktop/messages.h"
 #include "platform/alerts.h"
+#include "platform/key_poll.h"
 #include "app/windows_helpers.h"
 #include "database/tool_input_state.h"
 #include "ui/controls/edit_field.h"
@@ -185,33 +185,15 @@ void InputWControl::redrawProgress(int mode) {
 }
 
 int InputWControl::checkCancel(int range, int position) {
-    // Take the waiting key messages out, act on the first cancel or arrow key
-    // press, and queue every other key message again in its order, so that a
-    // poll never loses the keys the user typed ahead.
-    std::vector<desktop::MSG> keys;
-    desktop::MSG msg;
-    while (desktop::PeekMessage(&msg, nullptr, desktop::WM_KEYFIRST, desktop::WM_KEYLAST, desktop::PM_REMOVE))
-        keys.push_back(msg);
-
-    int answer = -1;
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-        const desktop::MSG& m = keys[i];
-        if (answer < 0 && m.message == desktop::WM_KEYDOWN) {
-            const int a = pollAnswerOfKey(static_cast<desktop::UINT>(m.wParam));
-            if (a >= 0) {
-                // A job nested in another eats the key, so that the outer
-                // job is not cancelled by an Esc meant for this one.
-                if (nesting_ == 0) answer = a;
-                continue;
-            }
-        }
+    // A Shift released over the plan view while the job ran ends the held
+    // Shift of the document and of the tool.
+    const int answer = takePollKey(nesting_ == 0, [](const desktop::MSG& m) {
         if (m.message == desktop::WM_KEYUP && m.wParam == desktop::VK_SHIFT &&
             isCurrentPlanViewWindow(m.hwnd)) {
             clearDocumentShiftHeld();
             if (ToolInputState* s = currentToolInputState()) s->shiftDown = 0;
         }
-        desktop::PostMessage(m.hwnd, m.message, m.wParam, m.lParam);
-    }
+    });
     if (answer >= 0) return answer;
 
     progressRange_ = range;

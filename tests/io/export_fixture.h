@@ -17,6 +17,7 @@
 #include "app/frame_fixture.h"
 #include "app/preferences.h"
 #include "database/item_insertion.h"
+#include "io/transfer_units.h"
 #include "support/site_grid.h"
 
 namespace io_test {
@@ -32,12 +33,16 @@ protected:
         fs::create_directories(dir_);
         backupBefore_ = preferences.u8(pref::BackupCopy);
         preferences.setU8(pref::BackupCopy, 1);
+        // Some tests read a file back in the unit they exported in; the
+        // next test, of whatever fixture, starts from the unit found here.
+        unitBefore_ = metresPerUnit;
         doc_ = newDocument();
         ASSERT_NE(doc_, nullptr);
         dt::clearMessageBoxLog();
     }
     void TearDown() override {
         preferences.setU8(pref::BackupCopy, backupBefore_);
+        metresPerUnit = unitBefore_;
         app_test::FrameTest::TearDown();
         fs::remove_all(dir_);
     }
@@ -97,6 +102,7 @@ protected:
     fs::path dir_;
     OpenDocument* doc_ = nullptr;
     std::uint8_t backupBefore_ = 0;
+    double unitBefore_ = 1.0;
 };
 
 }  // namespace io_test

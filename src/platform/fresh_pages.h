@@ -28,6 +28,8 @@ constexpr std::size_t kLargeBlockMinBytes = std::size_t{4} << 20;
 // A zero-filled block of at least `bytes` bytes; when the system has no memory
 // for it, failAllocation ends the program as newHandle does.
 void* mapLargeBlock(std::size_t bytes);
+// The same, but null when the system has no memory for it.
+void* tryMapLargeBlock(std::size_t bytes);
 // Frees a block of mapLargeBlock, given the size it was asked for.
 void unmapLargeBlock(void* block, std::size_t bytes);
 

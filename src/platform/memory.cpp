@@ -233,6 +233,14 @@ void DMemBlock::free() {
     lockCount = 0;
 }
 
+void DMemBlock::place(void* at, int64_t n) {
+    static_assert(kPlacedPrefix == kPrefix);
+    auto* base = static_cast<unsigned char*>(at);
+    storeSize(base, n);
+    data = base + kPrefix;
+    lockCount = 0;
+}
+
 int64_t DMemBlock::byteSize() const { return data ? storedSize(data) : 0; }
 
 LogStream& DMemBlock::dump(LogStream* stream) const {

@@ -233,12 +233,17 @@ void DMemBlock::free() {
     lockCount = 0;
 }
 
-void DMemBlock::place(void* at, int64_t n) {
-    static_assert(kPlacedPrefix == kPrefix);
+void placeBlock(DMemBlock& block, void* at, int64_t n) {
+    static_assert(kPlacedBlockPrefix == kPrefix);
     auto* base = static_cast<unsigned char*>(at);
     storeSize(base, n);
-    data = base + kPrefix;
-    lockCount = 0;
+    block.data = base + kPrefix;
+    block.lockCount = 0;
+}
+
+void unplaceBlock(DMemBlock& block) {
+    block.data = nullptr;
+    block.lockCount = 0;
 }
 
 int64_t DMemBlock::byteSize() const { return data ? storedSize(data) : 0; }

@@ -108,18 +108,6 @@ struct DMemBlock {
     int32_t elementCount(int32_t elementSize, int32_t* remainder = nullptr) const;
     // Frees the heap block; data null, lock count 0.
     void free();
-    // Bytes a placed block needs in front of its data.
-    static constexpr std::size_t kPlacedPrefix = 16;
-    // Makes the block the n bytes at `at` + kPlacedPrefix, in memory its
-    // owner manages (the prefix records the size, as for a heap block): it
-    // reads and reports its size as any block does, but only unplace() may
-    // end it, never free(), resize() or setSize(). Lock count 0.
-    void place(void* at, int64_t n);
-    // Ends a placed block without freeing it; data null, lock count 0.
-    void unplace() {
-        data = nullptr;
-        lockCount = 0;
-    }
     // Byte size of the block (0 without a block).
     int64_t byteSize() const;
     // Writes "_memHandle: <pointer>\n_count: <lock count>\n"; a null stream

@@ -150,9 +150,10 @@ public:
             DMemBlock& b = this->segments()[k];
             // The data of every segment starts on a cache line, its size
             // in front of it.
-            b.place(block + static_cast<std::size_t>(k - oldSegs) * stride + kSpanDataOffset -
-                        DMemBlock::kPlacedPrefix,
-                    static_cast<int64_t>(elements) * static_cast<int64_t>(sizeof(T)));
+            placeBlock(b,
+                       block + static_cast<std::size_t>(k - oldSegs) * stride + kSpanDataOffset -
+                           kPlacedBlockPrefix,
+                       static_cast<int64_t>(elements) * static_cast<int64_t>(sizeof(T)));
             // A fresh mapping is zero-filled already.
             container_detail::constructRange(static_cast<T*>(b.data), 0, elements);
             b.lockCount = 1;
@@ -251,7 +252,7 @@ private:
     std::vector<Span> spans_;
 
     static constexpr std::size_t kSpanDataOffset = 64;
-    static_assert(DMemBlock::kPlacedPrefix <= kSpanDataOffset);
+    static_assert(kPlacedBlockPrefix <= kSpanDataOffset);
     // Bytes between the starts of two segments of a span.
     std::size_t spanStride() const {
         const std::size_t bytes = static_cast<std::size_t>(_segmSize) * sizeof(T) + kSpanDataOffset;
@@ -265,7 +266,7 @@ private:
             for (int32_t k = s.first; k < s.first + s.count; ++k) {
                 DMemBlock& b = this->segments()[k];
                 container_detail::destroyElements(static_cast<T*>(b.data), 0, this->elementsIn(k));
-                b.unplace();
+                unplaceBlock(b);
             }
             unmapLargeBlock(s.block, s.bytes);
         }

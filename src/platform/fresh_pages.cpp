@@ -48,16 +48,16 @@ std::size_t largeBlockSpan(std::size_t bytes) { return (bytes + kHugePage - 1) &
 
 }  // namespace
 
-void* mapLargeBlock(std::size_t bytes) {
+void* tryMapLargeBlock(std::size_t bytes) {
     const std::size_t span = largeBlockSpan(bytes);
-    if (span < bytes) failAllocation();
+    if (span < bytes) return nullptr;
     // A huge page more than the block needs, so that a 2 MB boundary lies
     // within the first huge page of the mapping; the ends around the block
     // are given back at once.
     const std::size_t mapped = span + kHugePage;
-    if (mapped < span) failAllocation();
+    if (mapped < span) return nullptr;
     void* at = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (at == MAP_FAILED) failAllocation();
+    if (at == MAP_FAILED) return nullptr;
     const auto begin = reinterpret_cast<std::uintptr_t>(at);
     const std::uintptr_t from = (begin + kHugePage - 1) & ~(kHugePage - 1);
     if (from > begin) munmap(at, from - begin);
@@ -67,6 +67,12 @@ void* mapLargeBlock(std::size_t bytes) {
     madvise(reinterpret_cast<void*>(from), span, MADV_HUGEPAGE);
 #endif
     return reinterpret_cast<void*>(from);
+}
+
+void* mapLargeBlock(std::size_t bytes) {
+    void* block = tryMapLargeBlock(bytes);
+    if (!block) failAllocation();
+    return block;
 }
 
 void unmapLargeBlock(void* block, std::size_t bytes) {

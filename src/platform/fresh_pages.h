@@ -7,9 +7,12 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <limits>
 #include <new>
 #include <vector>
+
+struct DMemBlock;
 
 // Blocks smaller than this are left alone: the calls cost more than they save.
 constexpr std::size_t kFreshPagesMinBytes = std::size_t{64} << 10;
@@ -28,8 +31,21 @@ constexpr std::size_t kLargeBlockMinBytes = std::size_t{4} << 20;
 // A zero-filled block of at least `bytes` bytes; when the system has no memory
 // for it, failAllocation ends the program as newHandle does.
 void* mapLargeBlock(std::size_t bytes);
+// The same, but null when the system has no memory for it.
+void* tryMapLargeBlock(std::size_t bytes);
 // Frees a block of mapLargeBlock, given the size it was asked for.
 void unmapLargeBlock(void* block, std::size_t bytes);
+
+// Blocks placed in memory their owner manages, such as the segments of an
+// array cut out of one large block: the n bytes at `at` +
+// kPlacedBlockPrefix become the block's data, the prefix recording the size
+// as for a heap block, so the block reads and reports its size as any
+// block does. Lock count 0. Only unplaceBlock may end such a block, never
+// free(), resize() or setSize().
+constexpr std::size_t kPlacedBlockPrefix = 16;
+void placeBlock(DMemBlock& block, void* at, int64_t n);
+// Ends a placed block without freeing it: data null, lock count 0.
+void unplaceBlock(DMemBlock& block);
 
 // The allocator of a LargeArray: large blocks as above, smaller ones from
 // operator new.

@@ -233,6 +233,19 @@ void DMemBlock::free() {
     lockCount = 0;
 }
 
+void placeBlock(DMemBlock& block, void* at, int64_t n) {
+    static_assert(kPlacedBlockPrefix == kPrefix);
+    auto* base = static_cast<unsigned char*>(at);
+    storeSize(base, n);
+    block.data = base + kPrefix;
+    block.lockCount = 0;
+}
+
+void unplaceBlock(DMemBlock& block) {
+    block.data = nullptr;
+    block.lockCount = 0;
+}
+
 int64_t DMemBlock::byteSize() const { return data ? storedSize(data) : 0; }
 
 LogStream& DMemBlock::dump(LogStream* stream) const {

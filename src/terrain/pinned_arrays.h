@@ -11,6 +11,7 @@
 #include <cstring>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "platform/containers.h"
 #include "platform/fresh_pages.h"
@@ -26,11 +27,23 @@ public:
     using Base::_segmShift;
     using Base::_segmSize;
 
+    PinnedSegArray() = default;
+    ~PinnedSegArray() override { dropSpans(); }
+
     // As DSegDynArray::setLimit, but a refusal while the table or a segment
     // is locked leaves the count too, so the pinned elements stay in use.
+    // Segments cut out of a span are freed with it first: the storage is
+    // then made anew.
     bool setLimit(int32_t limit, int32_t step = -1, int32_t segmentSize = -1) override {
         if (this->anyLocked(0)) return false;
+        if (!spans_.empty()) release();
         return Base::setLimit(limit, step, segmentSize);
+    }
+
+    // Frees every segment (those of spans with their span) and the table.
+    void release() {
+        dropSpans();
+        Base::release();
     }
 
     // Storage present, table lock not negative, limit and segment size above 0.
@@ -102,6 +115,54 @@ public:
         return this->resize(n) && _limit >= n;
     }
 
+    // reserveFor for a large growth of a pinned array whose last segment is
+    // full: the whole segments added are cut out of one block of their own
+    // (see mapLargeBlock), pinned as growth pins them. Filling tens of
+    // megabytes of them then faults in 2 MB pages, which segments allocated
+    // one by one, each smaller than a huge page, never get, and the walks
+    // over them miss the TLB less. A growth under kLargeBlockMinBytes, or
+    // of another array, is left to reserveFor (true, nothing done); false
+    // when the array cannot grow that far. The segments of a span stay
+    // pinned until the array is cleared or set up again.
+    bool growInOneSpan(int32_t n) {
+        if (n <= _limit) return true;
+        if (n > kMaxSegArrayElements) return false;
+        const int32_t oldSegs = this->segmentCount();
+        if (!onlyPinned() || _limit != oldSegs * _segmSize) return true;
+        const int32_t newSegs = static_cast<int32_t>((static_cast<int64_t>(n) + _segmSize - 1) / _segmSize);
+        const std::size_t stride = spanStride();
+        const std::size_t bytes = stride * static_cast<std::size_t>(newSegs - oldSegs);
+        if (bytes < kLargeBlockMinBytes) return true;
+        auto* block = static_cast<unsigned char*>(tryMapLargeBlock(bytes));
+        if (!block) return false;
+        const int32_t savedLock = _data.lockCount;
+        _data.lockCount = 0;
+        const bool tableGrown = _data.resize(static_cast<int64_t>(newSegs) *
+                                             static_cast<int64_t>(sizeof(DMemBlock)));
+        _data.lockCount = savedLock;
+        if (!tableGrown) {
+            unmapLargeBlock(block, bytes);
+            return false;
+        }
+        spans_.push_back(Span{block, bytes, oldSegs, newSegs - oldSegs});
+        for (int32_t k = oldSegs; k < newSegs; ++k) {
+            const int32_t elements = std::min(_segmSize, kMaxSegArrayElements - _limit);
+            DMemBlock& b = this->segments()[k];
+            // The data of every segment starts on a cache line, its size
+            // in front of it.
+            placeBlock(b,
+                       block + static_cast<std::size_t>(k - oldSegs) * stride + kSpanDataOffset -
+                           kPlacedBlockPrefix,
+                       static_cast<int64_t>(elements) * static_cast<int64_t>(sizeof(T)));
+            // A fresh mapping is zero-filled already.
+            container_detail::constructRange(static_cast<T*>(b.data), 0, elements);
+            b.lockCount = 1;
+            ++_data.lockCount;
+            _limit += elements;
+        }
+        return true;
+    }
+
     // Elements from..to-1 (within the limit) are about to be written: their
     // segments' pages are mapped in one call each rather than faulted in one
     // by one (see fresh_pages.h). Contents are unchanged.
@@ -159,6 +220,7 @@ public:
         std::swap(_segmSize, other._segmSize);
         std::swap(_segmShift, other._segmShift);
         std::swap(_offsetMask, other._offsetMask);
+        spans_.swap(other.spans_);
     }
 
     // Element i, 0 <= i < limit, of an array whose segments hold 2^Shift
@@ -177,6 +239,38 @@ public:
     T& at(int32_t i) { return static_cast<T*>(this->segments()[i >> _segmShift].data)[i & _offsetMask]; }
     const T& at(int32_t i) const {
         return static_cast<const T*>(this->segments()[i >> _segmShift].data)[i & _offsetMask];
+    }
+
+private:
+    // A block holding the segments first..first+count-1 (growInOneSpan).
+    struct Span {
+        void* block;
+        std::size_t bytes;
+        int32_t first;
+        int32_t count;
+    };
+    std::vector<Span> spans_;
+
+    static constexpr std::size_t kSpanDataOffset = 64;
+    static_assert(kPlacedBlockPrefix <= kSpanDataOffset);
+    // Bytes between the starts of two segments of a span.
+    std::size_t spanStride() const {
+        const std::size_t bytes = static_cast<std::size_t>(_segmSize) * sizeof(T) + kSpanDataOffset;
+        return (bytes + kSpanDataOffset - 1) & ~(kSpanDataOffset - 1);
+    }
+
+    // Ends the segments of the spans (their elements destroyed) and frees
+    // the spans; the table keeps them as empty slots.
+    void dropSpans() {
+        for (const Span& s : spans_) {
+            for (int32_t k = s.first; k < s.first + s.count; ++k) {
+                DMemBlock& b = this->segments()[k];
+                container_detail::destroyElements(static_cast<T*>(b.data), 0, this->elementsIn(k));
+                unplaceBlock(b);
+            }
+            unmapLargeBlock(s.block, s.bytes);
+        }
+        spans_.clear();
     }
 };
 

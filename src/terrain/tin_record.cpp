@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -569,17 +568,23 @@ constexpr uint64_t kRankMask = (uint64_t{1} << (64 - 2 * kHilbertBits)) - 1;
 // Sorts keys (curve position << 32 | rank) by their curve position, four
 // byte-wide passes of a stable radix sort: equal positions stay in rank
 // order, so the result is that of sorting the whole keys.
-void sortByCurvePosition(std::vector<uint64_t>& keys) {
+void sortByCurvePosition(LargeArray<uint64_t>& keys) {
     const size_t n = keys.size();
     // The counts of all four passes in one read of the keys.
     size_t start[4][257] = {};
     for (uint64_t k : keys)
         for (int pass = 0; pass < 4; ++pass) ++start[pass][((k >> (32 + 8 * pass)) & 0xff) + 1];
-    // Every slot of the buffer is written by a pass before the next reads
-    // it: it is not zero-filled first.
-    const std::unique_ptr<uint64_t[]> buffer(new uint64_t[n]);
+    // A large buffer is a mapping of its own, given back whole when the
+    // sort ends, so the network's arrays do not grow beside it.
+    // Every slot of it is written by a pass before the next reads it: it is
+    // not zero-filled first.
+    struct Buffer {
+        size_t n;
+        uint64_t* data = LargeBlockAllocator<uint64_t>().allocate(n);
+        ~Buffer() { LargeBlockAllocator<uint64_t>().deallocate(data, n); }
+    } buffer{n};
     uint64_t* from = keys.data();
-    uint64_t* to = buffer.get();
+    uint64_t* to = buffer.data;
     for (int pass = 0; pass < 4; ++pass) {
         size_t* at = start[pass];
         for (int b = 0; b < 256; ++b) at[b + 1] += at[b];
@@ -655,6 +660,11 @@ BulkInsertResult TinRecord::insertSites(BulkInsertSource& source, const InsertPr
     std::vector<bool> candidate;
     const std::vector<int32_t> placeOfRank = readCandidates(source, first, candidate);
     const auto m = static_cast<int32_t>(placeOfRank.size());
+    // Each accepted point adds three edge records: room for them all at
+    // once, in huge pages where the growth is large. Should that fail, the
+    // records come segment by segment as the network grows.
+    edges.growInOneSpan(static_cast<int32_t>(
+        std::min<int64_t>(edges._count + 3 * static_cast<int64_t>(m) + 4, kMaxEdgeRecords)));
     std::vector<Refusal> refused;
     bool cancelled = false;
     insertBatch(first, m, refused, progress, m, cancelled);
@@ -694,7 +704,8 @@ std::vector<int32_t> TinRecord::readCandidates(BulkInsertSource& source, int32_t
         box.add(v.x, v.y);
         ++wanted;
     }
-    if (!vertices.reserveFor(static_cast<int32_t>(std::min<int64_t>(first + wanted, kMaxSegArrayElements)))) {
+    const auto needed = static_cast<int32_t>(std::min<int64_t>(first + wanted, kMaxSegArrayElements));
+    if (!vertices.growInOneSpan(needed) || !vertices.reserveFor(needed)) {
         candidate.assign(static_cast<size_t>(n), false);
         return {};
     }
@@ -703,7 +714,9 @@ std::vector<int32_t> TinRecord::readCandidates(BulkInsertSource& source, int32_t
     vertices.prepareForWriting(first, static_cast<int32_t>(first + wanted));
     box.finish();
     const auto m = static_cast<int32_t>(wanted);
-    std::vector<uint64_t> keys;
+    // A mapping of its own (as the sort's buffer), given back whole at once
+    // after the sort.
+    LargeArray<uint64_t> keys;
     keys.reserve(static_cast<size_t>(m));
     for (int32_t i = 0; i < n && static_cast<int32_t>(keys.size()) < m; ++i) {
         if (!candidate[i]) continue;
@@ -713,7 +726,7 @@ std::vector<int32_t> TinRecord::readCandidates(BulkInsertSource& source, int32_t
     sortByCurvePosition(keys);
     std::vector<int32_t> placeOfRank(static_cast<size_t>(m));
     for (int32_t s = 0; s < m; ++s) placeOfRank[keys[s] & kRankMask] = s;
-    std::vector<uint64_t>().swap(keys);
+    LargeArray<uint64_t>().swap(keys);
     int32_t rank = 0;
     for (int32_t i = 0; i < n && rank < m; ++i)
         if (candidate[i]) vertices.at(first + placeOfRank[rank++]) = source.point(i);

@@ -99,6 +99,71 @@ TEST(PinnedArraysTest, PreparingARangeKeepsEveryElementAndStaysInsideTheLimit) {
     edges.clearPinned();
 }
 
+// Growing a pinned array in one span: elements kept, the new segments laid
+// out one after another from a 2 MB boundary and pinned; small growths and
+// arrays with a partly filled last segment left to reserveFor; the spans
+// freed by every way an array ends (set up again, swapped away and
+// cleared, destroyed).
+TEST(PinnedArraysTest, GrowingInOneSpanKeepsEveryElementAndPinsTheNewSegments) {
+    auto pattern = [](int32_t i) { return TinEdgeRecord{{i, -i, i ^ 0x55, i * 3}, {i + 7, i - 7}}; };
+    auto holds = [&](TinEdgeArray& a, int32_t from, int32_t to) {
+        for (int32_t i = from; i < to; ++i) {
+            const TinEdgeRecord p = pattern(i);
+            if (std::memcmp(&a.at(i), &p, sizeof(TinEdgeRecord)) != 0) return false;
+        }
+        return true;
+    };
+    constexpr int32_t kSeg = 8192;
+    constexpr std::size_t kStride = kSeg * sizeof(TinEdgeRecord) + 64;
+    TinEdgeArray edges;
+    ASSERT_TRUE(edges.setUpPinned(kSeg, kSeg, kSeg));
+    for (int32_t i = 0; i < kSeg; ++i) edges.at(i) = pattern(i);
+    // Under 4 MB of new segments: nothing done.
+    EXPECT_TRUE(edges.growInOneSpan(20 * kSeg));
+    EXPECT_EQ(edges._limit, kSeg);
+    EXPECT_FALSE(edges.growInOneSpan(kMaxSegArrayElements + 1));
+    // Two spans, then a growth by segments of their own.
+    ASSERT_TRUE(edges.growInOneSpan(30 * kSeg + 5));
+    EXPECT_EQ(edges._limit, 31 * kSeg);
+    ASSERT_TRUE(edges.growInOneSpan(60 * kSeg));
+    EXPECT_EQ(edges._limit, 60 * kSeg);
+    ASSERT_TRUE(edges.reserveFor(61 * kSeg));
+    EXPECT_TRUE(edges.onlyPinned());
+    for (const int32_t first : {1, 31}) {
+        const auto start = reinterpret_cast<uintptr_t>(edges.segment(first)->data);
+        EXPECT_EQ(start % (uintptr_t{2} << 20), 64u) << "span from segment " << first;
+        const int32_t last = first == 1 ? 30 : 59;
+        for (int32_t k = first; k <= last; ++k) {
+            EXPECT_EQ(reinterpret_cast<uintptr_t>(edges.segment(k)->data), start + (k - first) * kStride);
+            EXPECT_EQ(edges.segment(k)->byteSize(), static_cast<int64_t>(kSeg * sizeof(TinEdgeRecord)));
+        }
+    }
+    for (int32_t i = kSeg; i < edges._limit; ++i) edges.at(i) = pattern(i);
+    EXPECT_TRUE(holds(edges, 0, edges._limit));
+    // Swapped away, cleared and set up again.
+    TinEdgeArray other;
+    ASSERT_TRUE(other.setUpPinned(kSeg, kSeg, kSeg));
+    other.swapStorage(edges);
+    EXPECT_EQ(other._limit, 61 * kSeg);
+    EXPECT_TRUE(holds(other, 0, other._limit));
+    edges.clearPinned();
+    ASSERT_TRUE(other.setUpPinned(kSeg, kSeg, kSeg));
+    EXPECT_EQ(other._limit, kSeg);
+    EXPECT_TRUE(other.onlyPinned());
+    // Up to the largest array: the last segment of the span partly used.
+    ASSERT_TRUE(other.growInOneSpan(kMaxSegArrayElements));
+    EXPECT_EQ(other._limit, kMaxSegArrayElements);
+    other.at(kMaxSegArrayElements - 1) = pattern(5);
+    EXPECT_EQ(other.segment(other.segmentCount() - 1)->byteSize(),
+              static_cast<int64_t>((kMaxSegArrayElements % kSeg) * sizeof(TinEdgeRecord)));
+    // A partly filled last segment: left to reserveFor.
+    TinEdgeArray partial;
+    ASSERT_TRUE(partial.setUpPinned(8000, 8000, kSeg));
+    EXPECT_TRUE(partial.growInOneSpan(300000));
+    EXPECT_EQ(partial._limit, 8000);
+    // `other` and `partial` are destroyed with their spans.
+}
+
 // Whether every slot of the store is byte for byte the slot of a store
 // newly set up with the same geometry.
 bool slotsAsNew(ChainStore& store) {

@@ -382,6 +382,46 @@ TEST(TinRecordTest, BulkInsertionMakesTheSameRecordsBitForBit) {
     }
 }
 
+// Whether segment k of the array starts a run of segments laid out one after
+// another in a block that begins on a 2 MB boundary (a span), rather than in
+// blocks of their own.
+template <typename T>
+bool segmentStartsASpan(PinnedSegArray<T>& array, int32_t k) {
+    const auto address = reinterpret_cast<uintptr_t>(array.segment(k)->data);
+    const auto next = reinterpret_cast<uintptr_t>(array.segment(k + 1)->data);
+    return address % (uintptr_t{2} << 20) == 64 &&
+           next - address == (array._segmSize * sizeof(T) + 127) / 64 * 64;
+}
+
+// A bulk insertion large enough to take its vertices and edge records in
+// spans of huge pages makes the network it makes in segments of their own
+// (the arrays grown beforehand, one segment at a time), record for record.
+TEST(TinRecordTest, BulkInsertionInOneSpanMakesTheSameRecordsAsInSegments) {
+    std::vector<TinVertex> points = makePoints({Layout::Uniform, 80000, 107});
+    points.push_back(points[5]);  // one refusal
+    TinRecord spanned, segmented;
+    ASSERT_TRUE(spanned.setUp());
+    ASSERT_TRUE(segmented.setUp());
+    ASSERT_TRUE(segmented.vertices.reserveFor(80003));
+    ASSERT_TRUE(segmented.edges.reserveFor(3 * 80000 + 7));
+    const std::vector<int32_t> indices = insertBulk(spanned, points);
+    EXPECT_EQ(insertBulk(segmented, points), indices);
+    EXPECT_EQ(indices.back(), -1);
+    EXPECT_TRUE(segmentStartsASpan(spanned.vertices, 1));
+    EXPECT_TRUE(segmentStartsASpan(spanned.edges, 1));
+    EXPECT_FALSE(segmentStartsASpan(segmented.edges, 1));
+    EXPECT_TRUE(spanned.vertices.onlyPinned());
+    EXPECT_TRUE(spanned.edges.onlyPinned());
+    EXPECT_EQ(spanned.edgeRecordCount(), 3 * spanned.vertexCount() - 6);
+    EXPECT_TRUE(linksConsistent(spanned));
+    EXPECT_EQ(networkDigest(spanned), networkDigest(segmented));
+    // Set up again, the record has the first storage back and builds anew.
+    ASSERT_TRUE(spanned.setUp());
+    EXPECT_TRUE(spanned.hasFirstStorage());
+    EXPECT_EQ(insertBulk(spanned, points), indices);
+    EXPECT_EQ(networkDigest(spanned), networkDigest(segmented));
+}
+
 // Pairs of points 0.8 micron apart in a unit square, in shuffled order: the
 // spatial order puts the later point of many pairs first, yet the earlier one
 // in input order is kept, as insertSite calls would keep it; the bounds

@@ -31,7 +31,15 @@ bool BinFile::open(const char* name, int32_t mode, int32_t bufferSize) {
     position_ = 0;
     if (bufferSize != 0) {
         const int32_t n = (bufferSize < 0 || bufferSize > kFileBufferSize) ? kFileBufferSize : bufferSize;
-        buffer_ = static_cast<char*>(std::malloc(static_cast<std::size_t>(n)));
+        // The buffer of an earlier file is used again when it is large
+        // enough: a reader that opens many small files one after another
+        // then allocates it once.
+        if (!buffer_ || bufferCapacity_ < n) {
+            std::free(buffer_);
+            bufferCapacity_ = 0;
+            buffer_ = static_cast<char*>(std::malloc(static_cast<std::size_t>(n)));
+            if (buffer_) bufferCapacity_ = n;
+        }
         if (!buffer_ || std::setvbuf(stream_, buffer_, _IOFBF, static_cast<std::size_t>(n)) != 0) {
             close();
             return false;
@@ -40,14 +48,17 @@ bool BinFile::open(const char* name, int32_t mode, int32_t bufferSize) {
     return true;
 }
 
+BinFile::~BinFile() {
+    close();
+    std::free(buffer_);
+}
+
 bool BinFile::close() {
     if (!stream_) return false;
     std::fclose(stream_);
     stream_ = nullptr;
     readOnly_ = false;
     position_ = 0;
-    std::free(buffer_);
-    buffer_ = nullptr;
     return true;
 }
 

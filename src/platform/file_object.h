@@ -18,7 +18,7 @@ inline constexpr int32_t kFileBufferSize = 32766;
 class BinFile {
 public:
     BinFile() = default;
-    ~BinFile() { close(); }
+    ~BinFile();
     BinFile(const BinFile&) = delete;
     BinFile& operator=(const BinFile&) = delete;
 
@@ -52,7 +52,10 @@ public:
 
 private:
     std::FILE* stream_ = nullptr;
-    char* buffer_ = nullptr;  // the stream buffer we set, freed after close
+    // The stream buffer we set: kept after a close for the next file that
+    // asks for one, freed with the object.
+    char* buffer_ = nullptr;
+    int32_t bufferCapacity_ = 0;
     // A file open for reading only keeps its position here, as its reads
     // and seeks leave it: the stream library asks the system for it on
     // every ftell, and readers ask for the position before each record.

@@ -162,6 +162,52 @@ TEST_F(FileObject, OpenRules) {
     closeFile();
 }
 
+// One file object opening file after file keeps its stream buffer between
+// them: every open, with a smaller, larger or no buffer after another, reads
+// only its own file's bytes, and what a write left in the buffer reaches its
+// file at the close, never the next file.
+TEST_F(FileObject, EachFileOfAReusedObjectSeesOnlyItsOwnBytes) {
+    const std::string other = tempPath("file_object_other.bin");
+    makeFile(path, 300);
+    {
+        std::FILE* f = std::fopen(other.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        for (int i = 0; i < 300; ++i) std::fputc(0xa5, f);
+        std::fclose(f);
+    }
+    BinFile file;
+    struct Open {
+        int32_t bufferSize;
+        bool first;  // path (bytes 0, 1, 2, ...) or the other file (0xa5)
+    };
+    const Open opens[] = {{16, true},  {-1, false}, {16, true}, {0, false},
+                          {100, true}, {-1, false}, {64, true}};
+    for (const Open& o : opens) {
+        const std::string& name = o.first ? path : other;
+        ASSERT_TRUE(file.open(name.c_str(), 1, o.bufferSize)) << o.bufferSize;
+        std::vector<unsigned char> buf(300, 0);
+        ASSERT_EQ(file.read(buf.data(), 300), 300) << o.bufferSize;
+        for (int i = 0; i < 300; ++i)
+            ASSERT_EQ(buf[i], o.first ? (i & 0xff) : 0xa5) << "byte " << i << " buffer " << o.bufferSize;
+        ASSERT_TRUE(file.close());
+    }
+    // A write held in the buffer goes to its own file at the close.
+    ASSERT_TRUE(file.open(other.c_str(), 2, -1));
+    ASSERT_EQ(file.write("written", 7), 7);
+    ASSERT_TRUE(file.close());
+    ASSERT_TRUE(file.open(path.c_str(), 1, 16));
+    std::vector<unsigned char> buf(300, 0);
+    ASSERT_EQ(file.read(buf.data(), 300), 300);
+    for (int i = 0; i < 300; ++i) ASSERT_EQ(buf[i], i & 0xff) << "byte " << i;
+    ASSERT_TRUE(file.close());
+    ASSERT_TRUE(file.open(other.c_str(), 1, -1));
+    ASSERT_EQ(file.read(buf.data(), 300), 300);
+    EXPECT_EQ(std::string(buf.begin(), buf.begin() + 7), "written");
+    for (int i = 7; i < 300; ++i) ASSERT_EQ(buf[i], 0xa5) << "byte " << i;
+    ASSERT_TRUE(file.close());
+    std::remove(other.c_str());
+}
+
 TEST_F(FileObject, ReadOnlyFileRefusesWrites) {
     makeFile(path, 4);
     ASSERT_EQ(openFile(path.c_str(), -1, nullptr, true), 0);

@@ -767,14 +767,9 @@ void endCellWalk() {
 
 int cellWalkSerial() { return walkSerial; }
 
-bool clearCellCorners(int column, int row, Point3D corners[4]) {
+bool boundaryClearOfCell(int column, int row, Point3D corners[4]) {
     const WalkIndex& w = walkIndex;
     if (!w.active || column < 0 || column >= w.columns || row < 0 || row >= w.rows) return false;
-    if (w.cellNearFeature(column, row)) return false;
-    static constexpr int di[4] = {0, 0, 1, 1};
-    static constexpr int dj[4] = {0, 1, 1, 0};
-    for (int k = 0; k < 4; ++k)
-        if (w.nodeNearHeightFeature(column + di[k], row + dj[k])) return false;
     w.grid.cellCorners(column, row, corners);
     const PlanBox cell = boxOf(corners[0], corners[2]);
     for (int i : w.segments[static_cast<std::size_t>(column)])
@@ -783,6 +778,18 @@ bool clearCellCorners(int column, int row, Point3D corners[4]) {
         const Point3D p = boundaryNode(i);
         if (boxOf(p, p).meets(cell)) return false;
     }
+    return true;
+}
+
+bool clearCellCorners(int column, int row, Point3D corners[4]) {
+    const WalkIndex& w = walkIndex;
+    if (!w.active || column < 0 || column >= w.columns || row < 0 || row >= w.rows) return false;
+    if (w.cellNearFeature(column, row)) return false;
+    static constexpr int di[4] = {0, 0, 1, 1};
+    static constexpr int dj[4] = {0, 1, 1, 0};
+    for (int k = 0; k < 4; ++k)
+        if (w.nodeNearHeightFeature(column + di[k], row + dj[k])) return false;
+    if (!boundaryClearOfCell(column, row, corners)) return false;
     for (int k = 0; k < 4; ++k) corners[k].z = w.grid.heightAt(column + di[k], row + dj[k]);
     return true;
 }

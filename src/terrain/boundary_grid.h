@@ -97,6 +97,12 @@ bool pointInsideSite(double x, double y);
 // feature's plan box reaches it.
 bool anyFeatureMayMeetCell(const Point3D corners[4]);
 
+// During a walk: whether no segment or node of the site boundary meets the
+// box of cell (column, row).  Its corners, in polygon order, are set either
+// way the walk's grid has the cell (their heights are the grid's own).
+// False outside a walk.
+bool boundaryClearOfCell(int column, int row, Point3D corners[4]);
+
 // During a walk: whether cell (column, row) lies clear of everything that
 // cuts cells, so that it is the whole cell or nothing of the site: no
 // plateau record, road or path may reach it, no height feature may reach

@@ -97,6 +97,10 @@ bool pointInsideSite(double x, double y);
 // feature's plan box reaches it.
 bool anyFeatureMayMeetCell(const Point3D corners[4]);
 
+// Whether the plan box of a plateau record, road or path may reach cell
+// (column, row): false only during a walk, for a cell no such box reaches.
+bool featureBoxNearCell(int column, int row);
+
 // During a walk: whether no segment or node of the site boundary meets the
 // box of cell (column, row).  Its corners, in polygon order, are set either
 // way the walk's grid has the cell (their heights are the grid's own).

@@ -1325,7 +1325,9 @@ bool onlyFeatureNearCell(int& kind, int& index) {
 bool skipCellInsideFeature(int column, int row) {
     // The site boundary's segments and nodes keep off the cell's box (so
     // none crosses the cell, lies in it or runs along a side).
-    if (cellWalkSerial() == 0 || !boundaryClearOfCell(column, row, cellCorners())) return false;
+    if (cellWalkSerial() == 0 || !featureBoxNearCell(column, row) ||
+        !boundaryClearOfCell(column, row, cellCorners()))
+        return false;
     int kind = 0, index = -1;
     if (!onlyFeatureNearCell(kind, index)) return false;
     // No outline of the feature comes near the closed cell either.

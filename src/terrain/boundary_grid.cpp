@@ -775,6 +775,12 @@ void endCellWalk() {
 
 int cellWalkSerial() { return walkSerial; }
 
+const std::vector<int>* plateauRecordsOfColumn(int column) {
+    const WalkIndex& w = walkIndex;
+    if (!w.active || column < 0 || column >= static_cast<int>(w.recordColumns.size())) return nullptr;
+    return &w.recordColumns[static_cast<std::size_t>(column)];
+}
+
 bool featureBoxNearCell(int column, int row) {
     const WalkIndex& w = walkIndex;
     if (!w.active || column < 0 || column >= w.columns || row < 0 || row >= w.rows) return true;

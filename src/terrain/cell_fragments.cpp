@@ -1297,12 +1297,15 @@ bool segmentNearBox(const Point3D& a, const Point3D& b, const CellBox& box, doub
 // The one feature whose pieces buildCellFaces would cut in a volume run's
 // cell (a plateau record of no item or a live road whose plan box reaches
 // it), as kind and index; false when none or more than one reach it.
-bool onlyFeatureNearCell(int& kind, int& index) {
+bool onlyFeatureNearCell(int column, int& kind, int& index) {
     const Point3D* corners = cellCorners();
     const ModelFeatureLists& n = modelFeatureLists();
+    const std::vector<int>* records = plateauRecordsOfColumn(column);
+    if (!records) return false;
     int found = 0;
-    for (int r = 0; r < n.plateauRecords && found < 2; ++r) {
+    for (int r : *records) {
         std::int32_t parent = -1, outline = -1;
+        if (r >= n.plateauRecords || found == 2) break;
         if (featureMayMeetCell(kPlateauRecordKind, r, corners) && !getPlateauRecordItem(r, parent, outline)) {
             kind = kPlateauRecordKind;
             index = r;
@@ -1329,7 +1332,7 @@ bool skipCellInsideFeature(int column, int row) {
         !boundaryClearOfCell(column, row, cellCorners()))
         return false;
     int kind = 0, index = -1;
-    if (!onlyFeatureNearCell(kind, index)) return false;
+    if (!onlyFeatureNearCell(column, kind, index)) return false;
     // No outline of the feature comes near the closed cell either.
     const CellBox box = currentBox();
     std::vector<FeatureRing> scratch;

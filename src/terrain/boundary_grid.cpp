@@ -259,6 +259,10 @@ struct WalkIndex {
         const std::size_t at = static_cast<std::size_t>(i) * nodeRows + j;
         return at >= heightNodes.size() || heightNodes[at] != 0;
     }
+    // Per cell, as featureCells: whether the box of a segment or node of the
+    // site boundary may reach it.  A cell without the mark meets none of
+    // them; one with it is asked segment by segment.
+    std::vector<std::uint8_t> boundaryCells;
     std::vector<std::vector<int>> segments;  // per column: i of segment (i - 1, i), ascending
     std::vector<PlanBox> segmentBoxes;       // the plan box of segment (i - 1, i) at i
     // The site boundary's ring for the walk's inside tests; `inSite` is
@@ -748,6 +752,10 @@ void beginCellWalk() {
     w.featureCells.assign(static_cast<std::size_t>(w.columns) * w.rows, 0);
     for (const std::vector<PlanBox>* boxes : {&w.records, &w.roads, &w.paths})
         markBoxes(*boxes, w.columns, w.rows, w.featureCells);
+    std::vector<PlanBox> boundaryBoxes(w.segmentBoxes.begin() + std::min(w.count, 1), w.segmentBoxes.end());
+    for (int i = 0; i < w.count - 1; ++i) boundaryBoxes.push_back(boxOf(boundaryNode(i), boundaryNode(i)));
+    w.boundaryCells.assign(static_cast<std::size_t>(w.columns) * w.rows, 0);
+    markBoxes(boundaryBoxes, w.columns, w.rows, w.boundaryCells);
     w.heightNodes.assign(static_cast<std::size_t>(g.nx) * g.ny, 0);
     markBoxes(w.heightFeatures, g.nx, g.ny, w.heightNodes);
     w.nodeSlots.resize(w.heightNodes.size());
@@ -767,6 +775,33 @@ void endCellWalk() {
 
 int cellWalkSerial() { return walkSerial; }
 
+const std::vector<int>* plateauRecordsOfColumn(int column) {
+    const WalkIndex& w = walkIndex;
+    if (!w.active || column < 0 || column >= static_cast<int>(w.recordColumns.size())) return nullptr;
+    return &w.recordColumns[static_cast<std::size_t>(column)];
+}
+
+bool featureBoxNearCell(int column, int row) {
+    const WalkIndex& w = walkIndex;
+    if (!w.active || column < 0 || column >= w.columns || row < 0 || row >= w.rows) return true;
+    return w.cellNearFeature(column, row);
+}
+
+bool boundaryClearOfCell(int column, int row, Point3D corners[4]) {
+    const WalkIndex& w = walkIndex;
+    if (!w.active || column < 0 || column >= w.columns || row < 0 || row >= w.rows) return false;
+    w.grid.cellCorners(column, row, corners);
+    if (w.boundaryCells[static_cast<std::size_t>(column) * w.rows + row] == 0) return true;
+    const PlanBox cell = boxOf(corners[0], corners[2]);
+    for (int i : w.segments[static_cast<std::size_t>(column)])
+        if (w.segmentBoxes[static_cast<std::size_t>(i)].meets(cell)) return false;
+    for (int i : w.points[static_cast<std::size_t>(column)]) {
+        const Point3D p = boundaryNode(i);
+        if (boxOf(p, p).meets(cell)) return false;
+    }
+    return true;
+}
+
 bool clearCellCorners(int column, int row, Point3D corners[4]) {
     const WalkIndex& w = walkIndex;
     if (!w.active || column < 0 || column >= w.columns || row < 0 || row >= w.rows) return false;
@@ -775,14 +810,7 @@ bool clearCellCorners(int column, int row, Point3D corners[4]) {
     static constexpr int dj[4] = {0, 1, 1, 0};
     for (int k = 0; k < 4; ++k)
         if (w.nodeNearHeightFeature(column + di[k], row + dj[k])) return false;
-    w.grid.cellCorners(column, row, corners);
-    const PlanBox cell = boxOf(corners[0], corners[2]);
-    for (int i : w.segments[static_cast<std::size_t>(column)])
-        if (w.segmentBoxes[static_cast<std::size_t>(i)].meets(cell)) return false;
-    for (int i : w.points[static_cast<std::size_t>(column)]) {
-        const Point3D p = boundaryNode(i);
-        if (boxOf(p, p).meets(cell)) return false;
-    }
+    if (!boundaryClearOfCell(column, row, corners)) return false;
     for (int k = 0; k < 4; ++k) corners[k].z = w.grid.heightAt(column + di[k], row + dj[k]);
     return true;
 }

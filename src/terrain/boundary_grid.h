@@ -22,6 +22,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "platform/value_records.h"
 #include "platform/memory.h"
@@ -96,6 +97,20 @@ bool pointInsideSite(double x, double y);
 // walk is under way, for the cell collectCellEntries filled last, when no
 // feature's plan box reaches it.
 bool anyFeatureMayMeetCell(const Point3D corners[4]);
+
+// During a walk: the plateau records whose plan box reaches grid column
+// `column`, ascending; null outside a walk (every record may reach it).
+const std::vector<int>* plateauRecordsOfColumn(int column);
+
+// Whether the plan box of a plateau record, road or path may reach cell
+// (column, row): false only during a walk, for a cell no such box reaches.
+bool featureBoxNearCell(int column, int row);
+
+// During a walk: whether no segment or node of the site boundary meets the
+// box of cell (column, row).  Its corners, in polygon order, are set either
+// way the walk's grid has the cell (their heights are the grid's own).
+// False outside a walk.
+bool boundaryClearOfCell(int column, int row, Point3D corners[4]);
 
 // During a walk: whether cell (column, row) lies clear of everything that
 // cuts cells, so that it is the whole cell or nothing of the site: no

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <utility>
 #include <vector>
 
@@ -93,20 +94,23 @@ void addRing(std::vector<FeatureRing>& rings, FeatureRing ring, bool hole) {
     rings.push_back(ring);
 }
 
-// The site boundary's rings during a walk over every cell (they do not
-// change in between), with the walk's serial; 0 for none.
-std::vector<FeatureRing> boundaryRings;
-int boundaryRingsWalk = 0;
+// The rings of the site boundary and of every feature asked for during a
+// walk over every cell (they do not change in between), by kind and index,
+// with the walk's serial; 0 for none.
+std::map<std::pair<int, int>, std::vector<FeatureRing>> walkRings;
+int walkRingsWalk = 0;
 
 std::vector<FeatureRing> featureRingsOf(int kind, int index);
 
 const std::vector<FeatureRing>& featureRings(int kind, int index, std::vector<FeatureRing>& scratch) {
-    if (kind == kBoundaryKind && cellWalkSerial() != 0) {
-        if (boundaryRingsWalk != cellWalkSerial()) {
-            boundaryRings = featureRingsOf(kind, index);
-            boundaryRingsWalk = cellWalkSerial();
+    if (cellWalkSerial() != 0) {
+        if (walkRingsWalk != cellWalkSerial()) {
+            walkRings.clear();
+            walkRingsWalk = cellWalkSerial();
         }
-        return boundaryRings;
+        const auto [at, added] = walkRings.try_emplace({kind, kind == kBoundaryKind ? 0 : index});
+        if (added) at->second = featureRingsOf(kind, index);
+        return at->second;
     }
     scratch = featureRingsOf(kind, index);
     return scratch;
@@ -1268,6 +1272,82 @@ void buildCellFaces(int row, int mode) {
             feature(kRoadKind, r, roadCellEdges(r));
     }
     appendCellEdgesToLineList();
+}
+
+namespace {
+
+// Whether the segment a-b comes within `margin` of the box: their boxes
+// meet and the box's corners do not all lie strictly on one side of the
+// segment's line.
+bool segmentNearBox(const Point3D& a, const Point3D& b, const CellBox& box, double margin) {
+    const double x0 = box.x0 - margin, y0 = box.y0 - margin, x1 = box.x1 + margin, y1 = box.y1 + margin;
+    if (std::max(a.x, b.x) < x0 || std::min(a.x, b.x) > x1 || std::max(a.y, b.y) < y0 ||
+        std::min(a.y, b.y) > y1)
+        return false;
+    const double dx = b.x - a.x, dy = b.y - a.y;
+    int above = 0, below = 0;
+    for (const auto& [x, y] : {std::pair{x0, y0}, std::pair{x0, y1}, std::pair{x1, y1}, std::pair{x1, y0}}) {
+        const double side = dx * (y - a.y) - dy * (x - a.x);
+        above += side > 0.0;
+        below += side < 0.0;
+    }
+    return above != 4 && below != 4;
+}
+
+// The one feature whose pieces buildCellFaces would cut in a volume run's
+// cell (a plateau record of no item or a live road whose plan box reaches
+// it), as kind and index; false when none or more than one reach it.
+bool onlyFeatureNearCell(int column, int& kind, int& index) {
+    const Point3D* corners = cellCorners();
+    const ModelFeatureLists& n = modelFeatureLists();
+    const std::vector<int>* records = plateauRecordsOfColumn(column);
+    if (!records) return false;
+    int found = 0;
+    for (int r : *records) {
+        std::int32_t parent = -1, outline = -1;
+        if (r >= n.plateauRecords || found == 2) break;
+        if (featureMayMeetCell(kPlateauRecordKind, r, corners) && !getPlateauRecordItem(r, parent, outline)) {
+            kind = kPlateauRecordKind;
+            index = r;
+            ++found;
+        }
+    }
+    for (int r = 0; r < n.roads && found < 2; ++r) {
+        const RoadItem* road = roadRecordAt(r);
+        if (road && road->header.state > 0 && featureMayMeetCell(kRoadKind, r, corners)) {
+            kind = kRoadKind;
+            index = r;
+            ++found;
+        }
+    }
+    return found == 1;
+}
+
+}  // namespace
+
+bool skipCellInsideFeature(int column, int row) {
+    // The site boundary's segments and nodes keep off the cell's box (so
+    // none crosses the cell, lies in it or runs along a side).
+    if (cellWalkSerial() == 0 || !featureBoxNearCell(column, row) ||
+        !boundaryClearOfCell(column, row, cellCorners()))
+        return false;
+    int kind = 0, index = -1;
+    if (!onlyFeatureNearCell(column, kind, index)) return false;
+    // No outline of the feature comes near the closed cell either.
+    const CellBox box = currentBox();
+    std::vector<FeatureRing> scratch;
+    const double margin = std::max(1e-6, 16.0 * modelTolerance());
+    for (const FeatureRing& ring : featureRings(kind, index, scratch))
+        for (std::size_t k = 0; k < ring.nodes.size(); ++k)
+            if (segmentNearBox(ring.nodes[k], ring.nodes[(k + 1) % ring.nodes.size()], box, margin))
+                return false;
+    // The boundary's answer is asked as the terrain piece asks it (the cell
+    // holds no entries of it), so that the walk up the column goes on with
+    // the same answers.
+    if (!cellInFeature(0, kBoundaryKind, box) || !cellInFeature(index, kind, box)) return false;
+    intListClear(sideVertexList(row));
+    intListClear(sideEdgeList(row));
+    return true;
 }
 
 void appendCellEdgesToLineList() {

@@ -70,6 +70,18 @@ bool buildCellPiece(int kind, int index, int row, IntList featureList, int mode 
 // cell's terrain edges go to the line list.
 void buildCellFaces(int row, int mode);
 
+// In a volume run, after resetCellLists and in place of collectCellEntries:
+// whether cell (column, row) lies wholly inside one plateau record of no
+// item or one road and inside the site, with no other feature's plan box
+// reaching it, no site boundary segment or node near its box and no outline
+// of the feature near the closed cell.  Such a cell gives the terrain no
+// piece (the feature takes the whole square and adds its volume from its
+// outline), so it is skipped: like a clear cell it leaves its neighbours no
+// vertices or edges to share.  None of the square's vertices and edges
+// would have bounded a neighbour's terrain piece or a feature's outline, so
+// the volume stays the same.  Sets cellCorners() to the cell's plan corners.
+bool skipCellInsideFeature(int column, int row);
+
 // Appends every edge of cellEdgeList to the model's line list.
 void appendCellEdgesToLineList();
 

@@ -52,6 +52,8 @@ int walkCells(int mode, std::int32_t nx, std::int32_t ny, double& sum) {
                 continue;
             }
             resetCellLists();
+            // A cell wholly inside one pad or road gives the terrain nothing.
+            if (mode == kVolumeMode && skipCellInsideFeature(i, j)) continue;
             collectCellEntries(cellEntries(), i, j, cellCorners());
             buildCellFaces(j, mode);
             intersectCellPieces();

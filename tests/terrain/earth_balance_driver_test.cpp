@@ -11,6 +11,7 @@
 #include "terrain/cell_closing.h"
 #include "terrain/cell_fragments.h"
 #include "terrain/cell_volume.h"
+#include "terrain/outline_walls.h"
 #include "terrain/plateau_record_faces.h"
 #include "terrain/site_model_open.h"
 
@@ -27,9 +28,33 @@ protected:
     void flatSquare(double size, int n, double z) {
         installSite(square(0, 0, size), 0, 0, size, size, n, n, [z](double, double) { return z; });
     }
+    // A ten-sided boundary over bumpy ground in cells of 1 x 1, with a
+    // slanted pad, a pad on grid lines, a house plot nested on a pad, a road
+    // across the slanted pad and one on its own.
+    void padsAndRoads();
 };
 
 double bumpy(double x, double y) { return 3.0 + std::sin(x * 0.3) + 0.5 * std::cos(y * 0.2) + 0.01 * x * y; }
+
+// A ten-sided star round (15, 15), its points 14.5 and 13 from the centre.
+std::vector<Point2D> tenSidedRing() {
+    std::vector<Point2D> ring;
+    for (int k = 0; k < 10; ++k) {
+        const double a = 0.6283185307179586 * k + 0.2, r = k % 2 ? 13.0 : 14.5;
+        ring.push_back({15.0 + r * std::cos(a), 15.0 + r * std::sin(a)});
+    }
+    return ring;
+}
+
+void EarthBalanceDriverTest::padsAndRoads() {
+    installSite(tenSidedRing(), 0, 0, 30, 30, 31, 31, bumpy);
+    addRecord({{6.5, 7}, {21, 8.2}, {18, 19.5}, {12, 14}, {7.3, 22}}, 6.0, kLevelPolylinePlateau, 6.0);
+    addRecord(square(19, 19, 6), 4.0, kLevelPolylinePlateau, 4.0);
+    const int pad = addRecord(square(3.5, 9.5, 5.2), 5.0, kLevelPolylinePlateau, 5.0);
+    addRecord(square(4.6, 10.6, 2.1), 5.5, kLevelPolylineHousePlot, 5.0, pad, 0);
+    addRoad({{3, 12.3}, {27, 12.3}, {27, 15.7}, {3, 15.7}}, 5.0, 1);
+    addRoad({{22.4, 3.2}, {25.7, 3.2}, {25.7, 17.1}, {22.4, 17.1}}, 4.0, 1);
+}
 
 }  // namespace
 
@@ -266,12 +291,7 @@ TEST_F(EarthBalanceDriverTest, AWalkOverTheCellsCollectsWhatEachCellCollectsAlon
     // A ten-sided boundary over bumpy ground with records and roads: every
     // cell's entries and corners are the same whether the walk's index is
     // there or not.
-    std::vector<Point2D> ring;
-    for (int k = 0; k < 10; ++k) {
-        const double a = 0.6283185307179586 * k + 0.2, r = k % 2 ? 13.0 : 14.5;
-        ring.push_back({15.0 + r * std::cos(a), 15.0 + r * std::sin(a)});
-    }
-    installSite(ring, 0, 0, 30, 30, 13, 11, bumpy);
+    installSite(tenSidedRing(), 0, 0, 30, 30, 13, 11, bumpy);
     addRecord({{6.5, 7}, {21, 8.2}, {18, 19.5}, {12, 14}, {7.3, 22}}, 6.0, kLevelPolylinePlateau, 6.0);
     addRecord(square(20, 20, 2.5), 4.0, kLevelPolylineHousePlot, 3.0);
     addRoad({{3, 12.5}, {27, 12.5}, {27, 15}, {3, 15}}, 5.0, 1);
@@ -531,4 +551,92 @@ TEST_F(EarthBalanceDriverTest, WholeCellsInAndOutOfACShapedSiteAddTheirCornerPri
         }
     ASSERT_EQ(inside, 20 * 20 - 12 * 8);
     EXPECT_NEAR(volume(), expected, 1e-12 * expected);
+}
+
+TEST_F(EarthBalanceDriverTest, ACellTheVolumeRunSkipsInsideAFeatureWouldHaveGivenNothing) {
+    // Every cell of padsAndRoads that the volume run skips, built in full
+    // as before, gives the terrain no loop, no volume and no outline or
+    // boundary edge.
+    padsAndRoads();
+    ASSERT_TRUE(open3DModel(1));
+    beginCellWalk();
+    auto outlineEdges = [] {
+        int n = intListCount(boundaryOutlineEdges());
+        for (int r = 0; r < plateauRecordCount(); ++r) n += intListCount(plateauOutlineEdges(r));
+        for (int r = 0; r < roadCount(); ++r) n += intListCount(roadOutlineEdges(r));
+        return n;
+    };
+    int skipped = 0, featureCells = 0;
+    for (int i = 0; i + 1 < nx_; ++i)
+        for (int j = 0; j + 1 < ny_; ++j) {
+            resetCellLists();
+            const bool skip = skipCellInsideFeature(i, j);
+            const int before = outlineEdges();
+            collectCellEntries(cellEntries(), i, j, cellCorners());
+            featureCells += anyFeatureMayMeetCell(cellCorners());
+            buildCellFaces(j, 1);
+            intersectCellPieces();
+            closeCellPieces(j);
+            double v = 0.0;
+            cellVolumeOrFaces(1, v, i * (ny_ - 1) + j);
+            if (!skip) continue;
+            ++skipped;
+            const std::string where = "cell " + std::to_string(i) + ", " + std::to_string(j);
+            EXPECT_EQ(cellLoopCount(), 0) << where;
+            EXPECT_EQ(v, 0.0) << where;
+            EXPECT_EQ(outlineEdges(), before) << where;
+        }
+    endCellWalk();
+    releaseCellVertices();
+    close3DModel();
+    // Some 60 cells lie wholly inside one pad or road, clear of every other
+    // feature's box; the cells along the outlines, those where the road's
+    // box reaches the slanted pad's and those of the house plot's pad are
+    // built.
+    EXPECT_GT(skipped, 40);
+    EXPECT_LT(skipped, featureCells / 2);
+}
+
+TEST_F(EarthBalanceDriverTest, SkippingTheCellsInsideFeaturesKeepsTheVolumeOfTheFullWalk) {
+    // The same site walked by hand without the skip, cell by cell as the
+    // volume run goes, against the run: the same sum to the last bit.
+    padsAndRoads();
+    const double run = volume();
+    ASSERT_TRUE(open3DModel(1));
+    resetPlateauRecordVolume();
+    forgetBoundaryTops();
+    beginCellWalk();
+    double cells = 0.0;
+    for (int i = 0; i + 1 < nx_; ++i) {
+        int clearRunEnd = -2;
+        bool clearInSite = false;
+        for (int j = 0; j + 1 < ny_; ++j) {
+            Point3D corners[4];
+            if (clearCellCorners(i, j, corners)) {
+                if (clearRunEnd != j - 1) clearInSite = clearCellInSite(corners);
+                clearRunEnd = j;
+                if (clearInSite) cells += wholeCellVolume(corners);
+                skipClearCell(j);
+                continue;
+            }
+            resetCellLists();
+            collectCellEntries(cellEntries(), i, j, cellCorners());
+            buildCellFaces(j, 1);
+            intersectCellPieces();
+            closeCellPieces(j);
+            double v = 0.0;
+            cellVolumeOrFaces(1, v, i * (ny_ - 1) + j);
+            cells += v;
+        }
+    }
+    endCellWalk();
+    releaseCellVertices();
+    findSharedRecordSides(1);
+    for (int r = 0; r < plateauRecordCount(); ++r) {
+        std::int32_t parent = -1, outline = -1;
+        if (!getPlateauRecordItem(r, parent, outline)) buildPlateauRecordFaces(r, plateauOutlineEdges(r), 1);
+    }
+    const double full = roadVolume() + cells + plateauRecordVolume();
+    close3DModel();
+    EXPECT_EQ(run, full);
 }

@@ -11,9 +11,6 @@
 #include <benchmark/benchmark.h>
 #include <clipper.hpp>
 #include <geos_c.h>
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
 
 #include <algorithm>
 #include <cmath>
@@ -22,6 +19,7 @@
 #include <vector>
 
 #include "geometry/kernel/polygon_boolean.h"
+#include "heap_thresholds.h"
 
 namespace {
 
@@ -200,21 +198,8 @@ void clipper(benchmark::State& state, Shape shape, Op op, int n) {
     }
 }
 
-// glibc serves large blocks from fresh mappings until the first large block
-// is freed, and then raises its thresholds for the rest of the process; it
-// also gives memory back whenever 128 KB at the top of the heap come free. A
-// peer that allocates per call (GEOS does) then costs many times as much in a
-// row run alone, or after small rows, as after a large one: fresh pages are
-// faulted in on every call. The thresholds are fixed before any row runs, the
-// same for every library, so that a row's time does not depend on the rows
-// run before it.
-[[maybe_unused]] const bool heapFixed = [] {
-#if defined(__GLIBC__)
-    mallopt(M_MMAP_THRESHOLD, 32 << 20);
-    mallopt(M_TRIM_THRESHOLD, 256 << 20);
-#endif
-    return true;
-}();
+// Fixed before any row runs (see heap_thresholds.h).
+[[maybe_unused]] const bool heapFixed = bench::fixHeapThresholds();
 
 // Registers every shape, operation, library and size.
 [[maybe_unused]] const bool registered = [] {

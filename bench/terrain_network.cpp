@@ -36,6 +36,7 @@
 #include "terrain/surface_build.h"
 #include "terrain/terrain_model.h"
 #include "terrain/tin_record.h"
+#include "heap_thresholds.h"
 
 namespace {
 
@@ -45,6 +46,11 @@ using DataStructure = CGAL::Triangulation_data_structure_2<VertexBase, CGAL::Tri
 using Delaunay = CGAL::Delaunay_triangulation_2<Kernel, DataStructure>;
 
 constexpr double kSide = 1000.0;
+
+// Fixed before any row runs (see heap_thresholds.h): CGAL's insertion
+// otherwise runs at one of two speeds, depending on whether a row before it
+// freed a large block.
+[[maybe_unused]] const bool heapFixed = bench::fixHeapThresholds();
 
 // A value in kB from /proc/self/status ("VmRSS", "VmHWM").
 long statusKb(const char* key) {

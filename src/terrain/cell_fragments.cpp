@@ -1231,6 +1231,24 @@ bool buildCellPiece(int kind, int index, int row, IntList featureList, int mode)
     return made;
 }
 
+namespace {
+
+// Whether buildCellFaces cuts plateau record r's pieces in the cell of these
+// corners: a record of no item whose plan box reaches it (the box test
+// first: most records lie far from the cell).
+bool recordCutInCell(int r, const Point3D* corners) {
+    std::int32_t parent = -1, outline = -1;
+    return featureMayMeetCell(kPlateauRecordKind, r, corners) && !getPlateauRecordItem(r, parent, outline);
+}
+
+// The same for road r: a live road whose plan box reaches the cell.
+bool roadCutInCell(int r, const Point3D* corners) {
+    const RoadItem* road = roadRecordAt(r);
+    return road && road->header.state > 0 && featureMayMeetCell(kRoadKind, r, corners);
+}
+
+}  // namespace
+
 void buildCellFaces(int row, int mode) {
     cellOutlineEdges.clear();
     buildCellPiece(kBoundaryKind, 0, row, nullptr);
@@ -1253,24 +1271,16 @@ void buildCellFaces(int row, int mode) {
         appendCellEdgesToLineList();
         return;
     }
-    for (int r = 0; r < n.plateauRecords; ++r) {
-        std::int32_t parent = -1, outline = -1;
-        // The box test first: most records lie far from the cell.
-        if (featureMayMeetCell(kPlateauRecordKind, r, cellCorners()) &&
-            !getPlateauRecordItem(r, parent, outline))
-            feature(kPlateauRecordKind, r, plateauCellEdges(r));
-    }
+    for (int r = 0; r < n.plateauRecords; ++r)
+        if (recordCutInCell(r, cellCorners())) feature(kPlateauRecordKind, r, plateauCellEdges(r));
     if (mode != 1)
         for (int p = 0; p < n.paths; ++p) {
             const PathItem* path = pathRecordAt(p);
             if (path && path->header.state > 0 && featureMayMeetCell(kPathKind, p, cellCorners()))
                 feature(kPathKind, p, pathCellEdges(p));
         }
-    for (int r = 0; r < n.roads; ++r) {
-        const RoadItem* road = roadRecordAt(r);
-        if (road && road->header.state > 0 && featureMayMeetCell(kRoadKind, r, cellCorners()))
-            feature(kRoadKind, r, roadCellEdges(r));
-    }
+    for (int r = 0; r < n.roads; ++r)
+        if (roadCutInCell(r, cellCorners())) feature(kRoadKind, r, roadCellEdges(r));
     appendCellEdgesToLineList();
 }
 
@@ -1304,17 +1314,15 @@ bool onlyFeatureNearCell(int column, int& kind, int& index) {
     if (!records) return false;
     int found = 0;
     for (int r : *records) {
-        std::int32_t parent = -1, outline = -1;
         if (r >= n.plateauRecords || found == 2) break;
-        if (featureMayMeetCell(kPlateauRecordKind, r, corners) && !getPlateauRecordItem(r, parent, outline)) {
+        if (recordCutInCell(r, corners)) {
             kind = kPlateauRecordKind;
             index = r;
             ++found;
         }
     }
     for (int r = 0; r < n.roads && found < 2; ++r) {
-        const RoadItem* road = roadRecordAt(r);
-        if (road && road->header.state > 0 && featureMayMeetCell(kRoadKind, r, corners)) {
+        if (roadCutInCell(r, corners)) {
             kind = kRoadKind;
             index = r;
             ++found;

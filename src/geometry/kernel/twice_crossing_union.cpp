@@ -20,8 +20,16 @@ constexpr double kMaxCoordinate = 1e6;
 // Rings of more chains go to the graph: jagged or wavy rings, which seldom
 // cross just twice, are refused after a short stretch.
 constexpr int32_t kMaxChains = 32;
-// Box tests of the sweep before it gives up.
-constexpr int32_t kMaxVisits = 1 << 14;
+// Box tests of the sweep before it gives up: a clean case takes a few
+// hundred, growing with the log of the points (about 300 for two rings of
+// 100 points, 800 for two of 100,000); rings that run close beside each
+// other for long stretches take thousands, and go to the graph after a
+// bounded loss.
+int32_t visitBudget(int32_t points) {
+    int32_t bits = 0;
+    while (bits < 31 && (int64_t{1} << bits) < points) ++bits;
+    return 256 + 48 * bits;
+}
 
 // Segments first .. last of a ring, along which x runs one way (or stays
 // the same throughout) and y runs one way or stays: the box of any stretch
@@ -79,10 +87,15 @@ double side(const Point3D& a, const Point3D& b, double len, const Point3D& p) {
     return ((b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x)) / len;
 }
 
+double length(const Point3D& a, const Point3D& b) {
+    return std::sqrt((b.x - a.x) * (b.x - a.x) + (b.y - a.y) * (b.y - a.y));
+}
+
 double distanceToSegment(const Point3D& p, const Point3D& a, const Point3D& b) {
     const double dx = b.x - a.x, dy = b.y - a.y;
     const double t = std::clamp(((p.x - a.x) * dx + (p.y - a.y) * dy) / (dx * dx + dy * dy), 0.0, 1.0);
-    return std::hypot(p.x - (a.x + t * dx), p.y - (a.y + t * dy));
+    const double ex = p.x - (a.x + t * dx), ey = p.y - (a.y + t * dy);
+    return std::sqrt(ex * ex + ey * ey);
 }
 
 enum class Meeting { kApart, kCrossing, kNear };
@@ -93,7 +106,9 @@ enum class Meeting { kApart, kCrossing, kNear };
 // of a0-a1 and a0 left of b0-b1.
 Meeting meeting(const Point3D& a0, const Point3D& a1, const Point3D& b0, const Point3D& b1, bool& bLeft,
                 bool& aLeft) {
-    const double la = std::hypot(a1.x - a0.x, a1.y - a0.y), lb = std::hypot(b1.x - b0.x, b1.y - b0.y);
+    // Lengths by a plain root: the coordinates are bounded, so nothing
+    // overflows, and the tests below have the margin to spare.
+    const double la = length(a0, a1), lb = length(b0, b1);
     const double sb0 = side(a0, a1, la, b0), sb1 = side(a0, a1, la, b1);
     const double sa0 = side(b0, b1, lb, a0), sa1 = side(b0, b1, lb, a1);
     auto oneSide = [](double s, double t) {
@@ -127,7 +142,7 @@ struct Crossing {
 // margin, overlap are halved until single segments meet.
 class Sweep {
 public:
-    Sweep(const Ring& a, const Ring& b) : a_(a), b_(b) {}
+    Sweep(const Ring& a, const Ring& b) : a_(a), b_(b), budget_(visitBudget(a.n + b.n)) {}
 
     // False where anything is not clean or there are more than two
     // crossings.
@@ -162,7 +177,7 @@ private:
     template <typename Leaf>
     void visit(const Ring& r, int32_t s, int32_t t, const Ring& q, int32_t u, int32_t v, const Leaf& leaf) {
         if (!clean_) return;
-        if (++visits_ > kMaxVisits) {
+        if (++visits_ > budget_) {
             clean_ = false;
             return;
         }
@@ -223,6 +238,7 @@ private:
     Crossing crossings_[2];
     int32_t count_ = 0;
     int32_t visits_ = 0;
+    const int32_t budget_;
     bool clean_ = true;
 };
 

@@ -267,8 +267,8 @@ int32_t lowestInRun(const Ring& r, int32_t from, int32_t count) {
     return best;
 }
 
-// Whether the ring turns counterclockwise, from the turn at its lowest
-// point; 0 where that turn is flat.
+// The ring's turn from the turn at its lowest point: 1 counterclockwise,
+// -1 clockwise, 0 where that turn is flat.
 int turnOf(const Ring& r) {
     const int32_t m = lowestInRun(r, 0, r.n);
     const Point3D& u = r.point(m == 0 ? r.n - 1 : m - 1);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "geometry/kernel/polygon_graph.h"
+#include "geometry/kernel/twice_crossing_union.h"
 
 namespace {
 
@@ -993,6 +994,14 @@ void unionPolygonsCore(const PointArrayList& a, const PointArrayList& b, PointAr
         const PointArrayList& only = a.size() == 0 ? b : a;
         if (only.size() > 0) appendAllRings(*result.at(0), only);
         return;
+    }
+    if (a.size() == 1 && b.size() == 1 && twiceCrossingUnionAllowed()) {
+        // Two rings that cross cleanly twice: their union without the graph.
+        TempRing ring;
+        if (unionOfTwiceCrossingRings(a.ring(0), b.ring(0), ring.ring)) {
+            takeRing(*resultPolygon(result, 0), ring.ring);
+            return;
+        }
     }
     PolygonGraph g;
     if (!buildPolygonGraph(g, a, b)) return;

@@ -8,6 +8,7 @@
 #include <type_traits>
 
 #include "geometry/kernel/geometry_utilities.h"
+#include "geometry/kernel/segment_crossing.h"
 #include "platform/log_stream.h"
 #include "platform/prefetch.h"
 #include "platform/radix_sort.h"
@@ -16,13 +17,12 @@
 namespace {
 
 constexpr double kEps = kTolerance;
+using polygon_graph_detail::coincide;
+using polygon_graph_detail::inWidened;
+using polygon_graph_detail::segmentCrossing;
 // Pieces an insertion may process before the graph gives up. Sound input
 // never comes near it; it only stops a runaway on pathological coordinates.
 constexpr int64_t kWorkLimit = 200'000'000;
-
-bool coincide(const Point3D& a, const Point3D& b) {
-    return std::fabs(a.x - b.x) < kEps && std::fabs(a.y - b.y) < kEps;
-}
 
 // V lies within the ranges of P-Q widened by eps (strict) and its distance
 // from the line, along y for flat segments and along x for steep ones, is
@@ -38,7 +38,6 @@ bool pointOnEdge(const Point3D& v, const Point3D& p, const Point3D& q) {
     return std::fabs(v.x - (p.x + dx / dy * (v.y - p.y))) < kEps;
 }
 
-bool inWidened(double v, double a, double b) { return v > std::min(a, b) - kEps && v < std::max(a, b) + kEps; }
 
 // Crossing of segments P1-P2 and Q1-Q2 (see the graph's rules): false for
 // two vertical, two horizontal or parallel segments; the crossing takes all
@@ -79,46 +78,6 @@ bool edgeCrossing(const Point3D& p1, const Point3D& p2, const Point3D& q1, const
     return true;
 }
 
-// Crossing of segments A-B and P-Q from the orientation determinant, so
-// that nearly parallel segments that do cross still give their crossing
-// (the answer is false only when the determinant vanishes against the
-// segments' lengths). The point is taken along the shorter segment,
-// relative to its start, which keeps the rounding error small at large
-// coordinates. The box rules and the elevation are those of edgeCrossing.
-bool segmentCrossing(const Point3D& a, const Point3D& b, const Point3D& p, const Point3D& q, Point3D& x) {
-    const double d1x = b.x - a.x, d1y = b.y - a.y;
-    const double d2x = q.x - p.x, d2y = q.y - p.y;
-    const double l1 = std::hypot(d1x, d1y), l2 = std::hypot(d2x, d2y);
-    const double den = d1x * d2y - d1y * d2x;
-    if (!(std::fabs(den) > 1e-13 * l1 * l2)) return false;
-    const double wx = p.x - a.x, wy = p.y - a.y;
-    // Both ends of one segment on one side of the other's line, farther
-    // than the tolerance: no crossing, however the rounded lines meet.
-    auto apart = [](double s1, double s2) { return (s1 > kEps && s2 > kEps) || (s1 < -kEps && s2 < -kEps); };
-    const double sp = (d1x * wy - d1y * wx) / l1;
-    const double sq = (d1x * (q.y - a.y) - d1y * (q.x - a.x)) / l1;
-    const double sa = (d2x * (a.y - p.y) - d2y * (a.x - p.x)) / l2;
-    const double sb = (d2x * (b.y - p.y) - d2y * (b.x - p.x)) / l2;
-    if (apart(sp, sq) || apart(sa, sb)) return false;
-    const double t = (wx * d2y - wy * d2x) / den;
-    const double u = (wx * d1y - wy * d1x) / den;
-    double ix, iy;
-    if (l1 <= l2) {
-        ix = a.x + t * d1x;
-        iy = a.y + t * d1y;
-    } else {
-        ix = p.x + u * d2x;
-        iy = p.y + u * d2y;
-    }
-    if (!(inWidened(ix, a.x, b.x) && inWidened(iy, a.y, b.y) && inWidened(ix, p.x, q.x) &&
-          inWidened(iy, p.y, q.y)))
-        return false;
-    x = Point3D{ix, iy, a.z + (b.z - a.z) * std::clamp(t, 0.0, 1.0)};
-    const Point3D* ends[4] = {&a, &b, &p, &q};
-    for (const Point3D* e : ends)
-        if (coincide(x, *e)) x = *e;
-    return true;
-}
 
 // Bands for n edges over a height span whose heights add up to `heights`:
 // about four edges per band, but bands no lower than the mean edge height

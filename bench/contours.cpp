@@ -122,6 +122,39 @@ private:
     bool smooth_;
 };
 
+// The site's client that also folds every number of every level it is
+// handed (the level, each line's box and piece count, each piece's ends and
+// tangents) into an FNV-1a hash, so that work on the tracer's speed can show
+// that no line moved by a bit.
+class HashingClient : public SiteClient {
+public:
+    using SiteClient::SiteClient;
+    std::uint64_t hash = 14695981039346656037ull;
+    bool addLevel(const ContourLevel& level) override {
+        add(level.z);
+        add(level.getLineCount());
+        for (int k = 0; k < level.getLineCount(); ++k) {
+            const ContourLine* line = level.line(k);
+            for (int b = 0; b < 4; ++b) add(line->box[b]);
+            add(line->pieceCount);
+            for (int p = 0; p < line->pieceCount; ++p) {
+                const ContourPiece* piece = line->pieces.elementAt(p);
+                for (const Point2D& v : {piece->start, piece->startTangent, piece->end, piece->endTangent}) {
+                    add(v.x);
+                    add(v.y);
+                }
+            }
+        }
+        return SiteClient::addLevel(level);
+    }
+
+private:
+    void add(double v) {
+        const auto* p = reinterpret_cast<const unsigned char*>(&v);
+        for (std::size_t i = 0; i < sizeof v; ++i) hash = (hash ^ p[i]) * 1099511628211ull;
+    }
+};
+
 void traceQuad(benchmark::State& state, bool smooth) {
     const Site& s = siteOf(static_cast<int>(state.range(0)));
     std::int64_t lines = 0;
@@ -133,7 +166,14 @@ void traceQuad(benchmark::State& state, bool smooth) {
         for (int k = 0; k < client.set.levelCount; ++k) lines += client.set.level(k)->lineCount;
         benchmark::DoNotOptimize(lines);
     }
+    // One more trace, untimed, for the hash of its lines (in two 32-bit
+    // halves, which a counter holds exactly).
+    HashingClient hashing(s, smooth);
+    QuadGrid grid;
+    if (!grid.traceContours(hashing)) state.SkipWithError("trace failed");
     state.counters["lines"] = static_cast<double>(lines);
+    state.counters["hash_hi"] = static_cast<double>(hashing.hash >> 32);
+    state.counters["hash_lo"] = static_cast<double>(hashing.hash & 0xffffffffu);
     state.counters["peak_rss_mb"] = peakResidentMb();
 }
 

@@ -483,7 +483,9 @@ private:
     // Chains (quad_grid_chains.cpp).
     std::int32_t followChain(std::int32_t key, bool forward, std::int32_t& count);
     bool dropShortSegments(std::int32_t& first, std::int32_t& last, std::int32_t& count);
-    void setChainTangents(std::int32_t first);
+    // Sets the tangents along the chain from its first segment, and
+    // captures its curve nodes on the way (see captureNodes).
+    void setChainTangents(ContourChain& chain);
     // The chain's segments from `first` on along their links, into
     // chainOrder_ (at most `count` + 1 of them).
     void gatherChain(std::int32_t first, std::int32_t count, bool forward);

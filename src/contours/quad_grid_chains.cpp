@@ -279,9 +279,8 @@ bool QuadGrid::buildChain(std::int32_t first, std::int32_t last, std::int32_t co
                        static_cast<std::int32_t>(chainSegments_.size())};
     const std::int32_t index = chains_.append(chain);
     if (index < 0) return false;
-    setChainTangents(first);
+    setChainTangents(chains_[index]);
     chainSegments_.insert(chainSegments_.end(), chainOrder_.begin(), chainOrder_.end());
-    captureNodes(chains_[index]);
     return true;
 }
 
@@ -327,9 +326,20 @@ void QuadGrid::captureNodes(ContourChain& chain) {
     chain.nodes = base;
 }
 
-void QuadGrid::setChainTangents(std::int32_t first) {
+void QuadGrid::setChainTangents(ContourChain& chain) {
+    const std::int32_t first = chain.first;
     // The short segments are gone: the walk follows the live ones.
     std::erase_if(chainOrder_, [this](std::int32_t k) { return !segments_[k].live; });
+    // A segment's crossings are final once its own step is done: a later
+    // step writes only the crossings of the segments after it, and, on a
+    // closed chain, the start of the first.  So each segment's curve node is
+    // taken right after its step, while its crossings are still at hand, and
+    // the first one's after the walk.  Where that does not hold (a known
+    // point, links that do not run both ways, a walk of another length) the
+    // nodes are captured afterwards from the last segment back, as before.
+    const std::int32_t base = nodesFinal_ ? chainNodes_.appendSpace(chain.count) : -1;
+    bool capturing = base >= 0;
+    std::int32_t captured = 0, walkedLast = -1;
     std::size_t position = 0;
     std::int32_t s = first;
     std::int32_t measured = -1;
@@ -339,6 +349,7 @@ void QuadGrid::setChainTangents(std::int32_t first) {
         prefetchAhead(position++);
         const CrossingLink seg = segments_[s];
         if (!seg.live) break;
+        if (s != first && seg.previous != walkedLast) capturing = false;
         const std::int32_t next = seg.next;
         ContourCrossing& F = crossings_[seg.from];
         ContourCrossing& T = crossings_[seg.to];
@@ -383,8 +394,25 @@ void QuadGrid::setChainTangents(std::int32_t first) {
                 F.direction = mirror(T.direction, chat);
         }
         limitTangents(seg.from, seg.to, seg.depth, len, &memo);
+        if (capturing) {
+            if (captured >= chain.count || F.kind != CrossingKind::Edge || T.kind != CrossingKind::Edge)
+                capturing = false;
+            else if (s != first)
+                chainNodes_[base + captured] = chainNodeOf(F, T);
+            ++captured;
+        }
+        walkedLast = s;
         s = next;
     } while (s >= 0 && s != first);
+
+    if (capturing && captured == chain.count && walkedLast == chain.last) {
+        const CrossingLink& start = segments_[first];
+        chainNodes_[base] = chainNodeOf(crossings_[start.from], crossings_[start.to]);
+        chain.nodes = base;
+        return;
+    }
+    if (base >= 0) chainNodes_.truncate(base);
+    captureNodes(chain);
 }
 
 // The tangents of a segment are cut back when the curve's middle would be

@@ -526,14 +526,25 @@ TEST_F(StreamReaderTest, ADefaultSectionDrawingScaleBelowOneStepIsOne) {
 
 // ------------------------------------------------------------------ buffers and progress
 
-TEST(ReaderBuffers, TheRecordBufferGrowsInSteps_AndIsAlwaysZero) {
+TEST(ReaderBuffers, TheRecordBufferGrowsInSteps_AndItsRecordBytesAreZero) {
     Handle small = newHandle(16);
     ASSERT_TRUE(prepareRecordBuffer(small, 3072));
     EXPECT_EQ(getHandleSize(small), 6160);
-    static_cast<std::uint8_t*>(small->data)[100] = 9;
+    auto* bytes = static_cast<std::uint8_t*>(small->data);
+    for (int i : {0, 7, 3071}) EXPECT_EQ(bytes[i], 0) << i;
+    bytes[0] = 9;
+    bytes[7] = 9;
+    bytes[8] = 9;
+    bytes[100] = 9;
     ASSERT_TRUE(prepareRecordBuffer(small, 8));
     EXPECT_EQ(getHandleSize(small), 6160);
-    EXPECT_EQ(static_cast<std::uint8_t*>(small->data)[100], 0);
+    bytes = static_cast<std::uint8_t*>(small->data);
+    EXPECT_EQ(bytes[0], 0);
+    EXPECT_EQ(bytes[7], 0);
+    // Past the record, a longer record's bytes are left: no reader looks
+    // there, and clearing a grown buffer for every short record was costly.
+    EXPECT_EQ(bytes[8], 9);
+    EXPECT_EQ(bytes[100], 9);
     disposeHandle(small);
     Handle big = newHandle(10240);
     ASSERT_TRUE(prepareRecordBuffer(big, 528));

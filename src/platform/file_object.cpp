@@ -180,6 +180,14 @@ int32_t BinFile::readAt(char* destination, int32_t count) {
 }
 
 int32_t BinFile::readOwn(char* destination, int32_t count) {
+    // Bytes the buffer holds already: one copy.  (Readers ask for a few
+    // bytes at a time, often one.)
+    const auto at = static_cast<uint32_t>(position_ - bufferStart_);
+    if (position_ >= bufferStart_ && at + static_cast<uint32_t>(count) <= static_cast<uint32_t>(bufferFill_)) {
+        std::memcpy(destination, buffer_ + at, static_cast<std::size_t>(count));
+        position_ += count;
+        return count;
+    }
     int32_t done = 0;
     while (done < count) {
         const int64_t ahead = static_cast<int64_t>(bufferStart_) + bufferFill_ - position_;

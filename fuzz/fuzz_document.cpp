@@ -33,15 +33,18 @@ struct InputFile {
     ~InputFile() {
         if (fd >= 0) ::close(fd);
     }
+    // The input is written over the last one, then the file is cut to its
+    // size: the pages the last input filled are written again instead of
+    // freed and taken anew.
     bool write(const std::uint8_t* data, std::size_t size) const {
-        if (fd < 0 || ::ftruncate(fd, 0) != 0) return false;
+        if (fd < 0) return false;
         std::size_t done = 0;
         while (done < size) {
             const ::ssize_t n = ::pwrite(fd, data + done, size - done, static_cast<::off_t>(done));
             if (n <= 0) return false;
             done += static_cast<std::size_t>(n);
         }
-        return true;
+        return ::ftruncate(fd, static_cast<::off_t>(size)) == 0;
     }
 };
 
@@ -53,6 +56,22 @@ const InputFile& inputFile() {
 // Whether the last input reached the terrain model (true until an input
 // was read).
 bool terrainTouched = true;
+
+// The record buffer the reader fills, kept from one input to the next: the
+// reader grows it as a record needs and clears only the bytes of the record
+// it reads, so a buffer an earlier input grew reads as a new one.  One grown
+// beyond this size is given back after its input.
+constexpr std::int32_t kKeptRecordBufferBytes = 64 * 1024;
+
+Handle recordBuffer() {
+    static Handle buffer = nullptr;
+    if (buffer && getHandleSize(buffer) > kKeptRecordBufferBytes) {
+        disposeHandle(buffer);
+        buffer = nullptr;
+    }
+    if (!buffer) buffer = newHandle(16);
+    return buffer;
+}
 
 }  // namespace
 
@@ -77,8 +96,7 @@ bool readFuzzInput(const std::uint8_t* data, std::size_t size, bool postLoad) {
     terrainTouched = false;
     const char* path = writeFuzzInputFile(data, size);
     if (!path || openFile(path, -1, nullptr, true) != 0) return false;
-    Handle buffer = newHandle(16);
-    const bool ok = readDocumentRecords(0, buffer, getFileSize());
+    const bool ok = readDocumentRecords(0, recordBuffer(), getFileSize());
     const ReaderState& state = readerState();
     terrainTouched = state.terrainModelRead;
     if (ok && postLoad) {
@@ -93,7 +111,6 @@ bool readFuzzInput(const std::uint8_t* data, std::size_t size, bool postLoad) {
     } else if (ok) {
         abandonDocumentRead();
     }
-    disposeHandle(buffer);
     closeFile();
     return ok;
 }

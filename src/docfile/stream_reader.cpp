@@ -137,7 +137,9 @@ bool prepareRecordBuffer(Handle buffer, std::int32_t n) {
     if (!buffer || n < 0) return false;
     const std::int32_t size = getHandleSize(buffer);
     if (n > size) setHandleSize(buffer, size + (n / kBufferStep + 1) * kBufferStep);
-    std::memset(buffer->data, 0, static_cast<std::size_t>(getHandleSize(buffer)));
+    // Only the record's own bytes are read back; the rest of a buffer grown
+    // by an earlier, longer record is never looked at.
+    std::memset(buffer->data, 0, static_cast<std::size_t>(n));
     return true;
 }
 

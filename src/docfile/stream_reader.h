@@ -70,8 +70,9 @@ struct RecordHead {
 // ---- buffers, payload reads and progress ------------------------------------------------
 
 // Makes the Handle hold at least n bytes (growing it by whole 3072-byte
-// steps beyond the request) and zero-fills all of it.  False without a
-// Handle or for a negative n.
+// steps beyond the request) and zero-fills its first n bytes, the record's;
+// the bytes after them keep what they held.  False without a Handle or for a
+// negative n.
 bool prepareRecordBuffer(Handle buffer, std::int32_t n);
 // Reads n bytes into the start of the buffer, then the zero fill up to a
 // multiple of 8, and advances the read progress.  False when fewer bytes

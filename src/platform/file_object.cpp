@@ -1,7 +1,10 @@
 #include "platform/file_object.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 
 #include <stdio_ext.h>
 #include <sys/stat.h>
@@ -29,6 +32,9 @@ bool BinFile::open(const char* name, int32_t mode, int32_t bufferSize) {
     if (!stream_) return false;
     readOnly_ = mode == 1;
     position_ = 0;
+    bufferStart_ = 0;
+    bufferFill_ = 0;
+    ownReads_ = false;
     if (bufferSize != 0) {
         const int32_t n = (bufferSize < 0 || bufferSize > kFileBufferSize) ? kFileBufferSize : bufferSize;
         // The buffer of an earlier file is used again when it is large
@@ -40,7 +46,19 @@ bool BinFile::open(const char* name, int32_t mode, int32_t bufferSize) {
             buffer_ = static_cast<char*>(std::malloc(static_cast<std::size_t>(n)));
             if (buffer_) bufferCapacity_ = n;
         }
-        if (!buffer_ || std::setvbuf(stream_, buffer_, _IOFBF, static_cast<std::size_t>(n)) != 0) {
+        if (!buffer_) {
+            close();
+            return false;
+        }
+        // A regular file open for reading only is read through the buffer
+        // here, not through the stream: the stream library asks the system
+        // for the position on every seek, even one inside its buffer, and a
+        // reader seeks back over each record head it peeks at.
+        struct stat info {};
+        if (readOnly_ && ::fstat(::fileno(stream_), &info) == 0 && S_ISREG(info.st_mode)) {
+            ownReads_ = true;
+            readSize_ = n;
+        } else if (std::setvbuf(stream_, buffer_, _IOFBF, static_cast<std::size_t>(n)) != 0) {
             close();
             return false;
         }
@@ -58,7 +76,10 @@ bool BinFile::close() {
     std::fclose(stream_);
     stream_ = nullptr;
     readOnly_ = false;
+    ownReads_ = false;
     position_ = 0;
+    bufferStart_ = 0;
+    bufferFill_ = 0;
     return true;
 }
 
@@ -81,7 +102,8 @@ int32_t BinFile::seek(int32_t offset, int32_t origin) {
         else if (origin != 0)
             return 0;
         int32_t target = 0;
-        if (!toPosition(base + offset, target) || std::fseek(stream_, target, SEEK_SET) != 0) return 0;
+        if (!toPosition(base + offset, target)) return 0;
+        if (!ownReads_ && std::fseek(stream_, target, SEEK_SET) != 0) return 0;
         position_ = target;
         return offset;
     }
@@ -144,9 +166,53 @@ int32_t BinFile::position() {
 
 int32_t BinFile::read(void* buffer, int32_t count) {
     if (!stream_ || !buffer || count < 1) return 0;
+    if (ownReads_) return readOwn(static_cast<char*>(buffer), count);
     const auto n = static_cast<int32_t>(std::fread(buffer, 1, static_cast<std::size_t>(count), stream_));
     position_ += n;
     return n;
+}
+
+int32_t BinFile::readAt(char* destination, int32_t count) {
+    for (;;) {
+        const ::ssize_t n = ::pread(::fileno(stream_), destination, static_cast<std::size_t>(count), position_);
+        if (n >= 0 || errno != EINTR) return n > 0 ? static_cast<int32_t>(n) : 0;
+    }
+}
+
+int32_t BinFile::readOwn(char* destination, int32_t count) {
+    // Bytes the buffer holds already: one copy.  (Readers ask for a few
+    // bytes at a time, often one.)
+    const auto at = static_cast<uint32_t>(position_ - bufferStart_);
+    if (position_ >= bufferStart_ && at + static_cast<uint32_t>(count) <= static_cast<uint32_t>(bufferFill_)) {
+        std::memcpy(destination, buffer_ + at, static_cast<std::size_t>(count));
+        position_ += count;
+        return count;
+    }
+    int32_t done = 0;
+    while (done < count) {
+        const int64_t ahead = static_cast<int64_t>(bufferStart_) + bufferFill_ - position_;
+        if (position_ >= bufferStart_ && ahead > 0) {
+            const int32_t n = static_cast<int32_t>(std::min<int64_t>(ahead, count - done));
+            std::memcpy(destination + done, buffer_ + (position_ - bufferStart_), static_cast<std::size_t>(n));
+            done += n;
+            position_ += n;
+            continue;
+        }
+        // What the buffer cannot hold goes straight to the caller.
+        int32_t n = 0;
+        if (count - done >= readSize_) {
+            n = readAt(destination + done, count - done);
+            if (n == 0) break;
+            done += n;
+            position_ += n;
+        } else {
+            n = readAt(buffer_, readSize_);
+            if (n == 0) break;
+            bufferStart_ = position_;
+            bufferFill_ = n;
+        }
+    }
+    return done;
 }
 
 int32_t BinFile::write(const void* buffer, int32_t count) {

@@ -1,6 +1,7 @@
 #pragma once
 // Files: one global file object through which the program reads and writes
-// every file, one file at a time, over the C library's buffered streams.
+// every file, one file at a time, over the C library's buffered streams (a
+// regular file open for reading only over a buffer of its own).
 //
 // The free functions follow the style of a classic file manager: counts are
 // passed by reference and come back as the number of bytes really moved,
@@ -61,6 +62,20 @@ private:
     // every ftell, and readers ask for the position before each record.
     bool readOnly_ = false;
     int32_t position_ = 0;
+    // A regular file open for reading only with a buffer is read with
+    // positioned reads into buffer_ (readSize_ bytes at a time), which holds
+    // bufferFill_ bytes of the file from bufferStart_; a seek only moves
+    // position_.
+    bool ownReads_ = false;
+    int32_t readSize_ = 0;
+    int32_t bufferStart_ = 0;
+    int32_t bufferFill_ = 0;
+
+    // Reads at position_ through the buffer; returns the bytes read.
+    int32_t readOwn(char* destination, int32_t count);
+    // One positioned read of up to count bytes at position_ (retried when a
+    // signal interrupts it); 0 at the end of the file or on an error.
+    int32_t readAt(char* destination, int32_t count);
 };
 
 // The program-wide file object, closed at start and closed at exit when a

@@ -87,7 +87,7 @@ bool writeNetEdgeListHead(const EdgeList& list, Handle block, std::int32_t& offs
     if (!reserveBlockSpace(block, offset, kHeadSize)) return false;
     const std::int32_t count = usedEntries(list);
     RecordWriter w(static_cast<std::uint8_t*>(block->data) + offset, kHeadSize, ByteOrder::Little);
-    length = putStoredListHead(w, mark, {type, list._limit, count, list.delta(), kNetEdgeSize},
+    length = putStoredListHead(w, mark, {type, list.capacity(), count, list.delta(), kNetEdgeSize},
                                count * kNetEdgeSize);
     offset += kHeadSize;
     return true;
@@ -168,7 +168,10 @@ bool readStoredListHead(std::int32_t file, Handle buffer, std::int32_t leastEntr
 bool readNetEdgeList(std::int32_t file, Handle buffer, EdgeList& list) {
     StoredListHead head;
     if (!readStoredListHead(file, buffer, kNetEdgeSize, kNetEdgeSize, head)) return false;
-    if (!list.reset(head.capacity, head.step)) return false;
+    // Room for the entries the list holds: the stored capacity (up to 9999)
+    // stays the list's, written back as it was and filled as entries are
+    // appended, but is not allocated for a list that holds fewer.
+    if (!list.resetHolding(head.capacity, head.count, head.step)) return false;
     list._count = head.count;
     return readNetEdgeRecords(file, buffer, list, head.count, head.entrySize);
 }

@@ -1,6 +1,8 @@
 #include "roads/crossing_records.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <new>
 
 #include "database/rect_tests.h"
@@ -55,10 +57,11 @@ void assignCorners(NumberedChainList& to, const NumberedChainList& from) {
     copyCountAndStep(to, from, n);
 }
 
-// Centre-line crossings: reset to the source's capacity, every record copied.
+// Centre-line crossings: reset to the source's capacity with its room, every
+// record of that room copied.
 void assignEdgeRecords(EdgeList& to, const EdgeList& from) {
     const std::int32_t n = copiedCapacity(from);
-    to.reset(n, -1);
+    to.resetHolding(n > 0 ? from.capacity() : 0, n, -1);
     if (n > 0) {
         NetEdge* dst = handleData<NetEdge>(to._handle);
         const NetEdge* src = handleData<const NetEdge>(from._handle);
@@ -78,24 +81,59 @@ bool ElementTraits<NetEdge>::sameKey(const NetEdge& a, const NetEdge& b) {
 }
 
 bool EdgeList::reset(std::int32_t capacity, std::int32_t step) {
+    return resetHolding(capacity, capacity, step);
+}
+
+bool EdgeList::resetHolding(std::int32_t capacity, std::int32_t entries, std::int32_t step) {
     if (capacity > kMaxListElements - 1) capacity = kMaxListElements;
     if (capacity < 0) capacity = 0;
-    if (capacity == _limit && hasStorage()) {
+    const std::int32_t room = std::clamp(entries, 1, std::max(capacity, 1));
+    if (capacity == this->capacity() && hasStorage()) {
         _count = 0;
-        return true;
+        return makeRoom(room);
     }
     release();
     if (capacity == 0) return true;
     if (step != -1) setDelta(step);
     // Empty records are all zero, which is what a new Handle holds.
-    _handle = newHandle(static_cast<std::int32_t>(capacity * static_cast<std::int32_t>(sizeof(NetEdge))));
+    _handle = newHandle(static_cast<std::int32_t>(room * static_cast<std::int32_t>(sizeof(NetEdge))));
     if (!_handle || !_handle->data) {
         disposeHandle(_handle);
         return false;
     }
-    _limit = capacity;
+    _limit = room;
+    _storedCapacity = capacity > room ? capacity : 0;
     _count = 0;
     return true;
+}
+
+bool EdgeList::makeRoom(std::int32_t n) {
+    n = std::min(n, capacity());
+    if (n <= _limit) return true;
+    Handle grown = newHandle(static_cast<std::int32_t>(n * static_cast<std::int32_t>(sizeof(NetEdge))));
+    if (!grown || !grown->data) {
+        disposeHandle(grown);
+        return false;
+    }
+    std::memcpy(grown->data, _handle->data, static_cast<std::size_t>(_limit) * sizeof(NetEdge));
+    disposeHandle(_handle);
+    _handle = grown;
+    _limit = n;
+    return true;
+}
+
+bool EdgeList::append(const NetEdge& record) {
+    // Room doubles on the way to the capacity, as a vector's would.
+    if (hasStorage() && _count >= _limit && _count < capacity() && !makeRoom(std::max(_count + 1, 2 * _limit)))
+        return false;
+    return BoundedDynList<NetEdge>::append(record);
+}
+
+EdgeList& EdgeList::assign(const EdgeList& other) {
+    if (this == &other || shareStorage(*this, other)) return *this;
+    BoundedDynList<NetEdge>::assign(other);
+    _storedCapacity = hasStorage() && other.capacity() > _limit ? other.capacity() : 0;
+    return *this;
 }
 
 // ------------------------------------------------------------------ NumberedChain

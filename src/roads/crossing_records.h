@@ -212,6 +212,42 @@ public:
     // allocated.  The count becomes 0.  False only when that allocation
     // fails.
     bool reset(std::int32_t capacity, std::int32_t step);
+    // The same, with room for only `entries` of the capacity's entries (at
+    // least 1, at most the capacity): the list still stands for the whole
+    // capacity, which `capacity` answers, and appending grows the room up
+    // to it before the step's growth applies.  A list read from a file is
+    // given room for the entries it holds, not for a stored capacity of up
+    // to 9999.  An unchanged capacity with storage keeps the storage and
+    // grows its room to `entries`.
+    bool resetHolding(std::int32_t capacity, std::int32_t entries, std::int32_t step);
+
+    // The capacity the list stands for: its room, or the larger capacity
+    // given to resetHolding while its storage lasts.  This is the capacity
+    // a saved list records.
+    std::int32_t capacity() const {
+        return hasStorage() && _storedCapacity > _limit ? _storedCapacity : _limit;
+    }
+    // Copies the record into slot _count.  Below the capacity a list grows
+    // its room first; at the capacity it grows by its step as any bounded
+    // list, or refuses (no step, or 9999 records).
+    bool append(const NetEdge& record);
+    // True when every entry of the capacity is in use and the list cannot
+    // grow (no step, or 9999 records).
+    bool isFull() const { return _count >= capacity() && (delta() == 0 || capacity() >= kMaxListElements); }
+    // Copy of another list's records, room and capacity; nothing when both
+    // lists share their storage.
+    EdgeList& assign(const EdgeList& other);
+    // Makes room for n records (the bounded list's setSize); the capacity
+    // becomes that room.
+    bool setSize(std::int32_t n, std::int32_t step = -1) {
+        _storedCapacity = 0;
+        return BoundedDynList<NetEdge>::setSize(n, step);
+    }
+    // Releases the records and the storage; capacity and count 0.
+    void release() {
+        _storedCapacity = 0;
+        BoundedDynList<NetEdge>::release();
+    }
 
     // Bits of the filter word of the collect operations.
     static constexpr std::int32_t kOnBoth = 0x1;         // both sides on their curves (with kOnNeither: all)
@@ -248,7 +284,18 @@ public:
                                        std::int32_t filter, PointDistList& points) {
         return collectPairPoints(list, id1, mask1, id2, mask2, x, y, filter, points);
     }
+
+    // The capacity given to resetHolding when it exceeds the room; 0 when
+    // the room is the capacity.  It lies in the bounded list's padding, so
+    // a crossing record keeps its size.
+    std::int32_t _storedCapacity = 0;
+
+private:
+    // Grows the room to n entries (at most the capacity), keeping the
+    // records; new entries are empty.  False when the allocation fails.
+    bool makeRoom(std::int32_t n);
 };
+static_assert(sizeof(EdgeList) == sizeof(BoundedDynList<NetEdge>));
 
 // The name under which the record copies know a list of crossing points.
 using DinamicNodeArray = EdgeList;
@@ -524,6 +571,12 @@ void resetListFields(BoundedList<T>& list) {
     list._limit = 0;
     list._count = 0;
     list._delta = 0;
+}
+
+// The same for a list of crossing points, its capacity with it.
+inline void resetListFields(EdgeList& list) {
+    resetListFields<NetEdge>(list);
+    list._storedCapacity = 0;
 }
 
 // resetListFields on all four lists of the crossing.

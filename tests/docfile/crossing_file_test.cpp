@@ -103,13 +103,21 @@ void expectSameChain(const NumberedChain& a, const NumberedChain& b) {
         EXPECT_EQ(std::memcmp(a.chain.at(k), b.chain.at(k), sizeof(CurveSegment)), 0) << "curve " << k;
 }
 
+// The capacity a list stands for: a list of crossing points read from a
+// file has room only for its entries but keeps its stored capacity.
 template <typename T>
-void expectSameList(const BoundedList<T>& a, const BoundedList<T>& b) {
+std::int32_t capacityOf(const BoundedList<T>& list) {
+    return list._limit;
+}
+std::int32_t capacityOf(const EdgeList& list) { return list.capacity(); }
+
+template <typename List>
+void expectSameList(const List& a, const List& b) {
     ASSERT_EQ(a._count, b._count);
-    EXPECT_EQ(a._limit, b._limit);
+    EXPECT_EQ(capacityOf(a), capacityOf(b));
     EXPECT_EQ(a.delta(), b.delta());
     for (int i = 0; i < a._count; ++i)
-        EXPECT_EQ(std::memcmp(a.elementAt(i), b.elementAt(i), sizeof(T)), 0) << "entry " << i;
+        EXPECT_EQ(std::memcmp(a.elementAt(i), b.elementAt(i), sizeof(*a.elementAt(i))), 0) << "entry " << i;
 }
 
 void expectSameCrossing(const DBCrossing& a, const DBCrossing& b) {
@@ -309,7 +317,7 @@ TEST_F(CrossingFileTest, ABigEndianCrossingFromAnIndependentWriterReadsAsTheSame
     DBCrossing read;
     ASSERT_TRUE(readCrossing(big, kMarkBig, read));
     expectSameCrossing(expected, read);
-    EXPECT_EQ(read.sidePoints._limit, 9999) << "capacity 12000 of the side-line crossings";
+    EXPECT_EQ(read.sidePoints.capacity(), 9999) << "capacity 12000 of the side-line crossings";
 }
 
 TEST_F(CrossingFileTest, ListHeadsAreCheckedBeforeTheListsAreSized) {

@@ -1,6 +1,7 @@
 // Sub-record 97, the stored list of crossing points of a crossing: written
 // in two passes, read back in either byte order, its head checked before
 // the list is sized.
+#include <algorithm>
 #include <cstring>
 
 #include <gtest/gtest.h>
@@ -79,7 +80,7 @@ TEST_F(NetEdgeListTest, RecordsRoundTripInBothByteOrders) {
     EdgeList back;
     ASSERT_TRUE(readList(little, kMarkLittle, back));
     ASSERT_EQ(back._count, 2);
-    EXPECT_EQ(back._limit, 4);
+    EXPECT_EQ(back.capacity(), 4);
     EXPECT_EQ(back.delta(), 2);
     expectSameEdge(*list.elementAt(0), *back.elementAt(0));
     expectSameEdge(*list.elementAt(1), *back.elementAt(1));
@@ -106,6 +107,64 @@ TEST_F(NetEdgeListTest, RecordsRoundTripInBothByteOrders) {
     ASSERT_TRUE(readList(big, kMarkBig, swapped));
     ASSERT_EQ(swapped._count, 2);
     expectSameEdge(*list.elementAt(1), *swapped.elementAt(1));
+}
+
+// A stored capacity (up to 9999) is kept, written back and filled by
+// appending, but a read list has room only for the entries it holds: it
+// must behave as the same list sized to the whole capacity.
+TEST_F(NetEdgeListTest, AReadListHasRoomForItsEntriesAndKeepsItsStoredCapacity) {
+    const struct {
+        std::int32_t capacity, count, step;
+    } cases[] = {{9000, 2, 0}, {5, 0, 2}, {9999, 3, 6}, {7, 7, 3}, {40, 1, 256}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.capacity << " " << c.count << " " << c.step);
+        EdgeList sized;
+        ASSERT_TRUE(sized.reset(c.capacity, c.step));
+        for (std::int32_t i = 0; i < c.count; ++i) ASSERT_TRUE(sized.append(edgeAt(i, i)));
+        bool ok = false;
+        const Bytes stored = writeList(sized, ok);
+        ASSERT_TRUE(ok);
+
+        EdgeList read;
+        const std::int64_t before = handleByteCount();
+        ASSERT_TRUE(readList(stored, kMarkLittle, read));
+        EXPECT_LE(handleByteCount() - before, std::max(c.count, 1) * 96 + 64) << "room beyond the entries";
+        EXPECT_TRUE(read.hasStorage());
+        EXPECT_EQ(read.capacity(), c.capacity);
+        EXPECT_EQ(read._count, c.count);
+        EXPECT_EQ(read.isFull(), sized.isFull());
+        EXPECT_EQ(writeList(read, ok), stored);
+        EXPECT_TRUE(ok);
+
+        // Copies carry the capacity: the list's own and the crossing's.
+        EdgeList copy;
+        copy = read;
+        EXPECT_EQ(writeList(copy, ok), stored);
+        DBCrossing crossing, crossingCopy;
+        crossing.centerPoints = read;
+        crossing.sidePoints = read;
+        crossingCopy = crossing;
+        EXPECT_EQ(writeList(crossingCopy.centerPoints, ok), stored);
+        EXPECT_EQ(writeList(crossingCopy.sidePoints, ok), stored);
+
+        // Appending fills the capacity, then grows by the step or refuses,
+        // as the list sized to the capacity does.
+        for (std::int32_t i = c.count; i < c.capacity + 300; ++i) {
+            const bool appended = sized.append(edgeAt(i, i));
+            ASSERT_EQ(read.append(edgeAt(i, i)), appended) << i;
+            ASSERT_EQ(read.isFull(), sized.isFull()) << i;
+            ASSERT_EQ(read.capacity(), sized._limit) << i;
+            if (!appended) break;
+        }
+        EXPECT_EQ(read._count, sized._count);
+        const Bytes grown = writeList(sized, ok);
+        EXPECT_EQ(writeList(read, ok), grown);
+        // A reset to the same capacity keeps the storage and empties the list.
+        const Handle storage = read._handle;
+        ASSERT_TRUE(read.reset(read.capacity(), -1));
+        EXPECT_EQ(read._handle, storage);
+        EXPECT_EQ(read._count, 0);
+    }
 }
 
 TEST_F(NetEdgeListTest, HeadsAreCheckedBeforeTheListIsSized) {
@@ -140,7 +199,7 @@ TEST_F(NetEdgeListTest, HeadsAreCheckedBeforeTheListIsSized) {
         const bool ok = readList(b, kMarkLittle, list);
         EXPECT_EQ(ok, c.ok);
         if (c.ok) {
-            EXPECT_EQ(list._limit, c.limit);
+            EXPECT_EQ(list.capacity(), c.limit);
             EXPECT_EQ(list.delta(), c.delta);
             EXPECT_EQ(list._count, c.count);
             EXPECT_EQ(list.elementAt(c.count - 1)->x, 10.0 + c.count - 1);

@@ -3,6 +3,7 @@
 // skipping of unknown records and the end of the stream; the record buffer,
 // the fill bytes and the progress; the version-dependent settings.
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -526,14 +527,63 @@ TEST_F(StreamReaderTest, ADefaultSectionDrawingScaleBelowOneStepIsOne) {
 
 // ------------------------------------------------------------------ buffers and progress
 
-TEST(ReaderBuffers, TheRecordBufferGrowsInSteps_AndIsAlwaysZero) {
+// The reader clears only the bytes of each record in the record buffer, so a
+// buffer an earlier, longer read grew keeps bytes past every record; no
+// reader may look at them: the document read with such a buffer is the one
+// a new buffer gives.
+TEST_F(StreamReaderTest, ARecordBufferAnEarlierReadGrewReadsAsANewOne) {
+    makeDistinctDocument();
+    const StreamRun first = runStream(false);
+    ASSERT_TRUE(first.pass2);
+    const std::string path = streamPath();
+    writeAll(path, first.bytes);
+    const auto readAndSave = [&](Handle buffer) {
+        newDocument();
+        EXPECT_EQ(openFile(path.c_str(), -1, nullptr, true), 0);
+        const bool ok = readDocumentRecords(0, buffer, getFileSize());
+        closeFile();
+        EXPECT_TRUE(ok);
+        if (ok) finishDocumentRead();
+        const StreamRun saved = runStream(false);
+        EXPECT_TRUE(saved.pass2);
+        return saved.bytes;
+    };
+    Handle fresh = newHandle(16);
+    const Bytes fromFresh = readAndSave(fresh);
+    Handle grown = newHandle(200000);
+    std::memset(grown->data, 0xEE, 200000);
+    const Bytes fromGrown = readAndSave(grown);
+    // Read once more into the same buffer, as a fuzz run reads input after
+    // input.
+    const Bytes again = readAndSave(grown);
+    disposeHandle(fresh);
+    disposeHandle(grown);
+    std::remove(path.c_str());
+    ASSERT_FALSE(fromFresh.empty());
+    EXPECT_TRUE(fromGrown == fromFresh);
+    EXPECT_TRUE(again == fromFresh);
+}
+
+
+TEST(ReaderBuffers, TheRecordBufferGrowsInSteps_AndItsRecordBytesAreZero) {
     Handle small = newHandle(16);
     ASSERT_TRUE(prepareRecordBuffer(small, 3072));
     EXPECT_EQ(getHandleSize(small), 6160);
-    static_cast<std::uint8_t*>(small->data)[100] = 9;
+    auto* bytes = static_cast<std::uint8_t*>(small->data);
+    for (int i : {0, 7, 3071}) EXPECT_EQ(bytes[i], 0) << i;
+    bytes[0] = 9;
+    bytes[7] = 9;
+    bytes[8] = 9;
+    bytes[100] = 9;
     ASSERT_TRUE(prepareRecordBuffer(small, 8));
     EXPECT_EQ(getHandleSize(small), 6160);
-    EXPECT_EQ(static_cast<std::uint8_t*>(small->data)[100], 0);
+    bytes = static_cast<std::uint8_t*>(small->data);
+    EXPECT_EQ(bytes[0], 0);
+    EXPECT_EQ(bytes[7], 0);
+    // Past the record, a longer record's bytes are left: no reader looks
+    // there, and clearing a grown buffer for every short record was costly.
+    EXPECT_EQ(bytes[8], 9);
+    EXPECT_EQ(bytes[100], 9);
     disposeHandle(small);
     Handle big = newHandle(10240);
     ASSERT_TRUE(prepareRecordBuffer(big, 528));

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -259,6 +261,72 @@ TEST_F(FileObject, ReadOnlyPositionFollowsTheStream) {
         EXPECT_EQ(kept.read(a, 3), 3);
         EXPECT_EQ(a[0], 0);
         EXPECT_EQ(kept.position(), 3);
+    }
+}
+
+// A read-only file reads through a buffer of its own: reads across the
+// buffer's ends, reads longer than the buffer, seeks back over bytes just
+// read (as a reader peeking at a record head does), seeks far away and past
+// the end must give what the stream library gives on the same file.
+TEST_F(FileObject, ReadOnlyReadsAndSeeksGiveTheStreamsBytes) {
+    const int size = 70000;
+    {
+        std::FILE* f = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        for (int i = 0; i < size; ++i) std::fputc((i * 7 + i / 251) & 0xff, f);
+        std::fclose(f);
+    }
+    for (const int32_t bufferSize : {16, 100, -1}) {
+        BinFile kept, asked;
+        ASSERT_TRUE(kept.open(path.c_str(), 1, bufferSize));
+        ASSERT_TRUE(asked.open(path.c_str(), 2, bufferSize));
+        std::vector<unsigned char> a(70000), b(70000);
+        std::uint32_t random = 12345;
+        const auto next = [&random](std::uint32_t n) {
+            random = random * 1103515245u + 12345u;
+            return (random >> 8) % n;
+        };
+        for (int step = 0; step < 600; ++step) {
+            SCOPED_TRACE(testing::Message() << "buffer " << bufferSize << " step " << step);
+            const int32_t count = step % 50 == 49 ? 40000 : static_cast<int32_t>(next(300)) + 1;
+            switch (next(6)) {
+            case 0: {  // a head read and the seek back over it
+                ASSERT_EQ(kept.read(a.data(), 8), asked.read(b.data(), 8));
+                ASSERT_EQ(kept.seek(-8, 1), asked.seek(-8, 1));
+                break;
+            }
+            case 1: {
+                const int32_t to = static_cast<int32_t>(next(size + 200));
+                ASSERT_EQ(kept.seek(to, 0), asked.seek(to, 0));
+                break;
+            }
+            case 2: {
+                const int32_t by = static_cast<int32_t>(next(600)) - 300;
+                ASSERT_EQ(kept.seek(by, 1), asked.seek(by, 1));
+                break;
+            }
+            case 3: {
+                const int32_t back = -static_cast<int32_t>(next(500));
+                ASSERT_EQ(kept.seek(back, 2), asked.seek(back, 2));
+                break;
+            }
+            default: {
+                const int32_t n = kept.read(a.data(), count);
+                ASSERT_EQ(n, asked.read(b.data(), count));
+                ASSERT_TRUE(std::equal(a.begin(), a.begin() + n, b.begin()));
+            }
+            }
+            ASSERT_EQ(kept.position(), asked.position());
+        }
+        ASSERT_EQ(kept.size(), size);
+        // A file opened next sees only its own bytes.
+        ASSERT_TRUE(kept.close());
+        makeFile(path + ".next", 50);
+        ASSERT_TRUE(kept.open((path + ".next").c_str(), 1, bufferSize));
+        ASSERT_EQ(kept.read(a.data(), 100), 50);
+        for (int i = 0; i < 50; ++i) ASSERT_EQ(a[i], i) << i;
+        ASSERT_TRUE(kept.close());
+        std::remove((path + ".next").c_str());
     }
 }
 

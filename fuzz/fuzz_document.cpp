@@ -59,8 +59,8 @@ bool terrainTouched = true;
 
 // The record buffer the reader fills, kept from one input to the next: the
 // reader grows it as a record needs and clears only the bytes of the record
-// it reads, so a buffer an earlier input grew reads as a new one.  One grown
-// beyond this size is given back after its input.
+// it reads, so a buffer an earlier input grew reads as a new one.  One that
+// an input grew beyond this size is given back when the next input asks.
 constexpr std::int32_t kKeptRecordBufferBytes = 64 * 1024;
 
 Handle recordBuffer() {

@@ -23,6 +23,12 @@ bool toPosition(long value, int32_t& out) {
     return true;
 }
 
+// Whether the stream reads a regular file, whose size the system knows
+// (info then holds its status).
+bool isRegularFile(std::FILE* stream, struct stat& info) {
+    return ::fstat(::fileno(stream), &info) == 0 && S_ISREG(info.st_mode);
+}
+
 }  // namespace
 
 bool BinFile::open(const char* name, int32_t mode, int32_t bufferSize) {
@@ -55,7 +61,7 @@ bool BinFile::open(const char* name, int32_t mode, int32_t bufferSize) {
         // for the position on every seek, even one inside its buffer, and a
         // reader seeks back over each record head it peeks at.
         struct stat info {};
-        if (readOnly_ && ::fstat(::fileno(stream_), &info) == 0 && S_ISREG(info.st_mode)) {
+        if (readOnly_ && isRegularFile(stream_, info)) {
             ownReads_ = true;
             readSize_ = n;
         } else if (std::setvbuf(stream_, buffer_, _IOFBF, static_cast<std::size_t>(n)) != 0) {
@@ -144,7 +150,7 @@ int32_t BinFile::size() {
     // reads would otherwise refill the buffer from the disk for each one).
     if (__fwritable(stream_) == 0) {
         struct stat info {};
-        if (::fstat(::fileno(stream_), &info) == 0 && S_ISREG(info.st_mode)) {
+        if (isRegularFile(stream_, info)) {
             int32_t n = 0;
             return toPosition(static_cast<long>(info.st_size), n) ? n : 0;
         }

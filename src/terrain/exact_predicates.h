@@ -17,11 +17,15 @@ inline Orientation orient2d(double ax, double ay, double bx, double by, double c
 // The exact evaluation behind orient2d.
 Orientation orient2dExact(double ax, double ay, double bx, double by, double cx, double cy);
 
-inline Orientation orient2d(double ax, double ay, double bx, double by, double cx, double cy) {
+// orient2d of a, b, c given also the offsets u = a - c and v = b - c, as
+// orient2d works them out: a walk around one point c keeps its corners'
+// offsets and so subtracts each corner once rather than in every test.
+inline Orientation orient2dOffsets(double ux, double uy, double vx, double vy, double ax, double ay, double bx,
+                                   double by, double cx, double cy) {
     constexpr double kEpsilon = 1.1102230246251565e-16;  // 2^-53
     constexpr double kBound = (3.0 + 16.0 * kEpsilon) * kEpsilon;
-    const double left = (ax - cx) * (by - cy);
-    const double right = (ay - cy) * (bx - cx);
+    const double left = ux * vy;
+    const double right = uy * vx;
     const double det = left - right;
     const double detsum = std::fabs(left) + std::fabs(right);
     // Terms of opposite signs (or a zero term) give |det| = detsum, whose
@@ -30,6 +34,10 @@ inline Orientation orient2d(double ax, double ay, double bx, double by, double c
         return det > 0.0 ? Orientation::CounterClockwise
                          : (det < 0.0 ? Orientation::Clockwise : Orientation::Collinear);
     return orient2dExact(ax, ay, bx, by, cx, cy);
+}
+
+inline Orientation orient2d(double ax, double ay, double bx, double by, double cx, double cy) {
+    return orient2dOffsets(ax - cx, ay - cy, bx - cx, by - cy, ax, ay, bx, by, cx, cy);
 }
 
 // Sign of the in-circle determinant of a, b, c, d: positive when d lies inside

@@ -33,13 +33,20 @@ bool isCounterClockwise(const Point2D& a, const Point2D& b, const Point2D& c) {
     return orient2d(a.x, a.y, b.x, b.y, c.x, c.y) == Orientation::CounterClockwise;
 }
 
-ProfileVertex profileVertex(const TinVertex& v) {
-    ProfileVertex p;
-    p.point = Point3D{v.x, v.y, v.z};
+// The normal the smooth surface takes at a vertex: its own in the normal
+// modes that hold one (when its z is below 1e100 in size), else upright.
+Point3D surfaceNormal(const TinVertex& v) {
     const int32_t mode = v.flags & TinFlag::NormalModeMask;
     const bool hasNormal = mode == static_cast<int32_t>(NormalMode::Estimated) ||
                            mode == static_cast<int32_t>(NormalMode::Fixed);
-    if (hasNormal && std::isfinite(v.vector.z) && std::fabs(v.vector.z) < 1e100) p.normal = v.vector;
+    if (hasNormal && std::fabs(v.vector.z) < 1e100) return v.vector;  // false for NaN and infinities too
+    return ProfileVertex{}.normal;
+}
+
+ProfileVertex profileVertex(const TinVertex& v) {
+    ProfileVertex p;
+    p.point = Point3D{v.x, v.y, v.z};
+    p.normal = surfaceNormal(v);
     p.flagBit4 = flagBit4Set(v);
     return p;
 }
@@ -310,7 +317,8 @@ void TinRecord::swapEdge(DirectedEdge e) {
 DirectedEdge TinRecord::walk(const Point2D& p, DirectedEdge e, DirectedEdge* onSide, WalkEnd* end) const {
     if (e < 0 || record(e) >= edges._count) e = 0;
     // The corners a, b of the current edge and c of its left face are kept,
-    // so each step reads one new corner.
+    // so each step reads one new corner; so are their offsets from p, which
+    // every side test starts from.
     Point2D a = planOf(origin(e)), b = planOf(dest(e));
     Orientation oe = orient2d(a.x, a.y, b.x, b.y, p.x, p.y);
     if (oe == Orientation::Clockwise) {
@@ -318,17 +326,19 @@ DirectedEdge TinRecord::walk(const Point2D& p, DirectedEdge e, DirectedEdge* onS
         std::swap(a, b);
         oe = Orientation::CounterClockwise;
     }
+    double aX = a.x - p.x, aY = a.y - p.y, bX = b.x - p.x, bY = b.y - p.y;
     const int64_t bound = 2 * static_cast<int64_t>(edges._count) + 64;
     DirectedEdge f = lnext(e);  // from b to c
     for (int64_t step = 0; step < bound; ++step) {
         // f's record gives the new corner and the two ways on: the side
         // beyond f that leads from c (Lnext of Sym f) and the third side
-        // (Lnext f).
+        // (Lnext f). f is a primal entry (0 or 2): the entries named are
+        // the duals 1 and 3 and the origin of its Sym.
         const TinEdgeRecord& r = edgeRecord(f >> 2);
-        const int entry = f & 3;
-        const int32_t apex = r.origin[(entry >> 1) ^ 1];
-        const DirectedEdge beyond = r.next[entry ^ 1] ^ 3;
-        const DirectedEdge third = r.next[entry ^ 3] ^ 3;
+        const bool second = (f & 2) != 0;
+        const int32_t apex = second ? r.origin[0] : r.origin[1];
+        const DirectedEdge beyond = (second ? r.next[3] : r.next[1]) ^ 3;
+        const DirectedEdge third = (second ? r.next[1] : r.next[3]) ^ 3;
         if (end) {
             // A height query fetches what its next step reads once f's
             // record is in, beside the new corner: the record of the far
@@ -343,19 +353,24 @@ DirectedEdge TinRecord::walk(const Point2D& p, DirectedEdge e, DirectedEdge* onS
             prefetchVertex(apex);
         }
         const Point2D c = planOf(apex);
-        const Orientation of = orient2d(b.x, b.y, c.x, c.y, p.x, p.y);
+        const double cX = c.x - p.x, cY = c.y - p.y;
+        const Orientation of = orient2dOffsets(bX, bY, cX, cY, b.x, b.y, c.x, c.y, p.x, p.y);
         if (of == Orientation::Clockwise) {
             e = sym(f);
             f = beyond;
             a = c;
+            aX = cX;
+            aY = cY;
             oe = Orientation::CounterClockwise;
             continue;
         }
-        const Orientation og = orient2d(c.x, c.y, a.x, a.y, p.x, p.y);
+        const Orientation og = orient2dOffsets(cX, cY, aX, aY, c.x, c.y, a.x, a.y, p.x, p.y);
         if (og == Orientation::Clockwise) {
             e = sym(third);
             f = lnext(e);
             b = c;
+            bX = cX;
+            bY = cY;
             oe = Orientation::CounterClockwise;
             continue;
         }
@@ -854,11 +869,18 @@ double TinRecord::heightAt(double x, double y) {
     // vertices are numbered.
     const int32_t a = origin(e), b = dest(e), c = end.apex;
     const bool ab = planBefore(end.a, end.b), bc = planBefore(end.b, end.c), ca = planBefore(end.c, end.a);
-    const int first = ab && !ca ? 0 : (bc ? 1 : 2);
-    const int32_t ring[5] = {a, b, c, a, b};
-    const Point2D ringPlan[5] = {end.a, end.b, end.c, end.a, end.b};
-    const int32_t corners[3] = {ring[first], ring[first + 1], ring[first + 2]};
-    const Point2D plan[3] = {ringPlan[first], ringPlan[first + 1], ringPlan[first + 2]};
+    int32_t corners[3];
+    Point2D plan[3];
+    if (ab && !ca) {
+        corners[0] = a, corners[1] = b, corners[2] = c;
+        plan[0] = end.a, plan[1] = end.b, plan[2] = end.c;
+    } else if (bc) {
+        corners[0] = b, corners[1] = c, corners[2] = a;
+        plan[0] = end.b, plan[1] = end.c, plan[2] = end.a;
+    } else {
+        corners[0] = c, corners[1] = a, corners[2] = b;
+        plan[0] = end.c, plan[1] = end.a, plan[2] = end.b;
+    }
     double z = 0.0;
     if (plainHeightAt(corners, plan, x, y, z)) {
         lastX = x;
@@ -885,7 +907,6 @@ double TinRecord::heightAt(double x, double y) {
 // bit.
 bool TinRecord::plainHeightAt(const int32_t (&corners)[3], const Point2D (&plan)[3], double x, double y,
                               double& z) const {
-    if (!plainSurfaceLanes()) return false;
     double heights[3];
     Point3D normals[3];
     bool flagged[3];
@@ -899,10 +920,10 @@ bool TinRecord::plainHeightAt(const int32_t (&corners)[3], const Point2D (&plan)
 void TinRecord::readCorners(const int32_t (&corners)[3], double (&z)[3], Point3D (&normal)[3],
                             bool (&flagged)[3]) const {
     for (int i = 0; i < 3; ++i) {
-        const ProfileVertex v = profileVertex(vertices.at(corners[i]));
-        z[i] = v.point.z;
-        normal[i] = v.normal;
-        flagged[i] = v.flagBit4;
+        const TinVertex& v = vertices.at(corners[i]);
+        z[i] = v.z;
+        normal[i] = surfaceNormal(v);
+        flagged[i] = flagBit4Set(v);
     }
 }
 

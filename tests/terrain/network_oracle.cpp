@@ -48,3 +48,8 @@ std::vector<OracleFace> oracleLocate(const TinRecord& tin, const std::vector<Poi
     }
     return faces;
 }
+
+int oracleOrientation(const Point2D& a, const Point2D& b, const Point2D& c) {
+    return static_cast<int>(
+        CGAL::orientation(OraclePoint(a.x, a.y), OraclePoint(b.x, b.y), OraclePoint(c.x, c.y)));
+}

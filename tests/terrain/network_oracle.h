@@ -80,3 +80,7 @@ struct OracleFace {
     std::array<std::pair<double, double>, 3> corners{};
 };
 std::vector<OracleFace> oracleLocate(const TinRecord& tin, const std::vector<Point2D>& queries);
+
+// CGAL's exact orientation of a, b, c: 1 when they turn left, -1 when right,
+// 0 when collinear.
+int oracleOrientation(const Point2D& a, const Point2D& b, const Point2D& c);

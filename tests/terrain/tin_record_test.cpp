@@ -166,6 +166,41 @@ TEST(TinRecordTest, RefusesAPointNearAVertexThatIsNoCornerOfItsTriangle) {
     EXPECT_EQ(tin.vertexCount(), 7);
 }
 
+// Points on the sides of the triangles as doubles round them (a half, a
+// third and a quarter of the way along): most lie a rounding off the side,
+// where the side tests cannot decide in doubles and are settled exactly.
+// The face a walk ends in must hold each point, as CGAL's exact orientation
+// judges it.
+TEST(TinRecordTest, LocateEndsInAFaceHoldingPointsNearlyOnItsSides) {
+    std::mt19937_64 rng(7);
+    std::uniform_real_distribution<double> u(0.0, 10.0);
+    std::vector<TinVertex> points;
+    for (int i = 0; i < 300; ++i) points.push_back(at(u(rng), u(rng)));
+    TinRecord tin;
+    ASSERT_TRUE(tin.setUp());
+    insertBulk(tin, points);
+    auto plan = [&](int32_t v) { return Point2D{tin.vertex(v).x, tin.vertex(v).y}; };
+    int offTheSide = 0;
+    for (const Triangle& t : networkTriangles(tin)) {
+        for (int k = 0; k < 3; ++k) {
+            const int32_t from = t[k], to = t[(k + 1) % 3];
+            if (from < 3 || to < 3) continue;
+            const Point2D a = plan(from), b = plan(to);
+            for (double s : {0.5, 1.0 / 3.0, 0.25}) {
+                const Point2D p{a.x + s * (b.x - a.x), a.y + s * (b.y - a.y)};
+                if (oracleOrientation(a, b, p) != 0) ++offTheSide;
+                const DirectedEdge e = tin.locate(p);
+                ASSERT_NE(e, kNoEdge);
+                const Point2D o = plan(tin.origin(e)), d = plan(tin.dest(e)), c = plan(tin.dest(tin.lnext(e)));
+                EXPECT_GE(oracleOrientation(o, d, p), 0) << p.x << " " << p.y;
+                EXPECT_GE(oracleOrientation(d, c, p), 0) << p.x << " " << p.y;
+                EXPECT_GE(oracleOrientation(c, o, p), 0) << p.x << " " << p.y;
+            }
+        }
+    }
+    EXPECT_GT(offTheSide, 1000);  // the case the test is about is common
+}
+
 TEST(TinRecordTest, UnitSquareGetsTheSameDiagonalInEveryOrder) {
     std::vector<TinVertex> square = {at(0, 0), at(1, 0), at(1, 1), at(0, 1)};
     std::vector<int> order = {0, 1, 2, 3};

@@ -118,12 +118,13 @@ struct IndexRange {
 // A point where a level crosses an edge, or a known point taking part in the
 // linking.  There are two records for every crossing of a shared edge (one
 // per side), so the record is kept small: the doubles first, then the
-// integers, the narrow ones last, in 96 bytes.  What only known points carry
-// lives in their own records (KnownPoint).
+// integers, the narrow ones last, in 72 bytes.  Its world point is not
+// stored: an edge crossing's follows from its top cell and its place there
+// (QuadGrid::worldOf), and a known point's is kept in its own record
+// (KnownPoint), with whatever else only known points carry.
 struct ContourCrossing {
     double x = 0.0, y = 0.0;  // top-cell units of its top cell
     double height = 0.0;      // normalised; the level itself for an edge crossing
-    double worldX = 0.0, worldY = 0.0, worldZ = 0.0;
     double tangentLength = 0.0;
     // The unit normal of its edge (inward for the cell that computed it);
     // once chains are built, the contour's tangent into its own segment.
@@ -140,7 +141,7 @@ struct ContourCrossing {
     std::uint8_t kind = CrossingKind::Edge;
     std::uint8_t used = 0;
 };
-static_assert(sizeof(ContourCrossing) == 96);
+static_assert(sizeof(ContourCrossing) == 72);
 
 // End point of a piece an edge was cut into (top-cell units, normalised height).
 struct EdgeVertex {
@@ -413,10 +414,31 @@ public:
     Point2D worldPoint(std::int32_t i, std::int32_t j, double x, double y) const {
         return Point2D{(i + x) * dx_ + x0_, (j + y) * dy_ + y0_};
     }
+    // The on-level known point that crossing c stands for, or null for any
+    // other crossing.
+    const KnownPoint* knownPointOf(const ContourCrossing& c) const {
+        return c.kind != CrossingKind::Edge && c.point >= 0 && c.point < onLevel_.count() ? &onLevel_[c.point]
+                                                                                          : nullptr;
+    }
     // The supplied direction of the on-level known point that crossing c
     // stands for; none for any other crossing.
     Point2D pointDirectionOf(const ContourCrossing& c) const {
         return c.point >= 0 && c.point < onLevel_.count() ? onLevel_[c.point].pointDirection : Point2D{};
+    }
+    // World point of crossing c: a known point's as it was supplied, any
+    // other's from its place in its top cell (the very expression that
+    // placed it, so the same bits).
+    Point2D worldOf(const ContourCrossing& c) const {
+        if (const KnownPoint* p = knownPointOf(c)) [[unlikely]]
+            return Point2D{p->worldX, p->worldY};
+        return worldPoint(c.column, c.row, c.x, c.y);
+    }
+    // World height of crossing c: a known point's as supplied, a level's
+    // from its normalised height.
+    double worldZOf(const ContourCrossing& c) const {
+        if (const KnownPoint* p = knownPointOf(c)) [[unlikely]]
+            return p->worldZ;
+        return c.height * u_;
     }
     // A known point's normalised height becomes a level index.
     std::int32_t nearestLevel(double hN) const;

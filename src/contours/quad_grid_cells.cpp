@@ -361,9 +361,9 @@ bool QuadGrid::resolveCell(const SubCell& c) {
 // between consecutive crossings wins.  False when a link cannot be stored.
 bool QuadGrid::resolveSaddle(const std::int32_t* order, std::int32_t depth) {
     auto dist = [this, order](int a, int b) {
-        const ContourCrossing& p = crossings_[order[a]];
-        const ContourCrossing& r = crossings_[order[b]];
-        return std::hypot(p.worldX - r.worldX, p.worldY - r.worldY);
+        const Point2D p = worldOf(crossings_[order[a]]);
+        const Point2D r = worldOf(crossings_[order[b]]);
+        return std::hypot(p.x - r.x, p.y - r.y);
     };
     const double d01 = dist(0, 1), d12 = dist(1, 2), d23 = dist(2, 3), d30 = dist(3, 0);
     int s;

@@ -45,8 +45,6 @@ Point2D mirror(Point2D v, Point2D c) {
     return Point2D{v.x - d * c.x, v.y - d * c.y};
 }
 
-Point2D worldOf(const ContourCrossing& c) { return Point2D{c.worldX, c.worldY}; }
-
 Point2D minus(Point2D a, Point2D b) { return Point2D{a.x - b.x, a.y - b.y}; }
 
 Point2D negated(Point2D a) { return Point2D{-a.x, -a.y}; }
@@ -67,9 +65,10 @@ struct PowersOfTwo {
 const PowersOfTwo kPowersOfTwo;
 
 // Segment F -> T as a curve node: its ends and the tangent vectors there.
-ChainNode chainNodeOf(const ContourCrossing& F, const ContourCrossing& T) {
-    return ChainNode{worldOf(F), Point2D{F.tangentLength * F.direction.x, F.tangentLength * F.direction.y},
-                     worldOf(T), Point2D{-T.tangentLength * T.direction.x, -T.tangentLength * T.direction.y}};
+ChainNode chainNodeOf(const QuadGrid& grid, const ContourCrossing& F, const ContourCrossing& T) {
+    return ChainNode{grid.worldOf(F), Point2D{F.tangentLength * F.direction.x, F.tangentLength * F.direction.y},
+                     grid.worldOf(T),
+                     Point2D{-T.tangentLength * T.direction.x, -T.tangentLength * T.direction.y}};
 }
 
 // The curve node of n at height z.
@@ -275,7 +274,7 @@ bool QuadGrid::buildChain(std::int32_t first, std::int32_t last, std::int32_t co
     if (!dropShortSegments(first, last, count)) return false;
     // A closed loop of two segments is a sliver between two crossings.
     if (count <= 2 && segments_[last].next == first) return false;
-    ContourChain chain{first, last, count, crossings_[segments_[first].from].worldZ,
+    ContourChain chain{first, last, count, worldZOf(crossings_[segments_[first].from]),
                        static_cast<std::int32_t>(chainSegments_.size())};
     const std::int32_t index = chains_.append(chain);
     if (index < 0) return false;
@@ -315,7 +314,7 @@ void QuadGrid::captureNodes(ContourChain& chain) {
         const ContourCrossing& F = crossings_[seg.from];
         const ContourCrossing& T = crossings_[seg.to];
         if (F.kind != CrossingKind::Edge || T.kind != CrossingKind::Edge) break;
-        chainNodes_[base + k] = chainNodeOf(F, T);
+        chainNodes_[base + k] = chainNodeOf(*this, F, T);
         s = seg.previous;
     }
     if (k >= 0) {
@@ -398,7 +397,7 @@ void QuadGrid::setChainTangents(ContourChain& chain) {
             if (captured >= chain.count || F.kind != CrossingKind::Edge || T.kind != CrossingKind::Edge)
                 capturing = false;
             else if (s != first)
-                chainNodes_[base + captured] = chainNodeOf(F, T);
+                chainNodes_[base + captured] = chainNodeOf(*this, F, T);
             ++captured;
         }
         walkedLast = s;
@@ -407,7 +406,7 @@ void QuadGrid::setChainTangents(ContourChain& chain) {
 
     if (capturing && captured == chain.count && walkedLast == chain.last) {
         const CrossingLink& start = segments_[first];
-        chainNodes_[base] = chainNodeOf(crossings_[start.from], crossings_[start.to]);
+        chainNodes_[base] = chainNodeOf(*this, crossings_[start.from], crossings_[start.to]);
         chain.nodes = base;
         return;
     }
@@ -420,7 +419,8 @@ void QuadGrid::setChainTangents(ContourChain& chain) {
 void QuadGrid::limitTangents(std::int32_t from, std::int32_t to, std::int32_t depth) {
     const ContourCrossing& F = crossings_[from];
     const ContourCrossing& T = crossings_[to];
-    limitTangents(from, to, depth, std::hypot(T.worldX - F.worldX, T.worldY - F.worldY));
+    const Point2D f = worldOf(F), t = worldOf(T);
+    limitTangents(from, to, depth, std::hypot(t.x - f.x, t.y - f.y));
 }
 
 void QuadGrid::limitTangents(std::int32_t from, std::int32_t to, std::int32_t depth, double len,
@@ -570,7 +570,7 @@ void QuadGrid::emitLevelChains(ContourLevel& level, double z, std::int32_t& curs
             const CrossingLink& seg = segments_[s];
             const ContourCrossing& F = crossings_[seg.from];
             const ContourCrossing& T = crossings_[seg.to];
-            setCurveNode(curveNodes_[static_cast<std::size_t>(k)], chainNodeOf(F, T), z);
+            setCurveNode(curveNodes_[static_cast<std::size_t>(k)], chainNodeOf(*this, F, T), z);
             if (staysNode(T)) keep[static_cast<std::size_t>(k)] = 1;
             if (k > 0 && staysNode(F)) keep[static_cast<std::size_t>(k - 1)] = 1;
             s = seg.previous;

@@ -177,10 +177,7 @@ ContourCrossing edgeCrossing(double x, double y, int level, int sign) {
     ContourCrossing c;
     c.x = x;
     c.y = y;
-    c.worldX = x;
-    c.worldY = y;
     c.height = level;
-    c.worldZ = level;
     c.levelIndex = level;
     c.sign = sign;
     return c;
@@ -340,7 +337,7 @@ TEST_F(EdgeTest, OneLevelOnAnEdgeIsInterpolated) {
     EXPECT_DOUBLE_EQ(c[0].y, 0.8);
     EXPECT_EQ(c[0].x, 0.0);
     EXPECT_EQ(c[0].levelIndex, 1);
-    EXPECT_DOUBLE_EQ(c[0].worldZ, 1.0);
+    EXPECT_DOUBLE_EQ(grid.worldZOf(c[0]), 1.0);
     EXPECT_EQ(c[0].kind, CrossingKind::Edge);
     // An edge that was not halved keeps no vertices: its ends are no
     // sub-cell edge's middle.
@@ -427,8 +424,10 @@ TEST(QuadGridWalkTest, InheritedEdgesAreReversedTwins) {
         EXPECT_EQ(t.direction.x, -c.direction.x);
         EXPECT_EQ(t.direction.y, -c.direction.y);
         EXPECT_EQ(t.levelIndex, c.levelIndex);
-        EXPECT_NEAR(t.worldX, c.worldX, 1e-12);
-        EXPECT_NEAR(t.worldY, c.worldY, 1e-12);
+        // The same point, to the bit, from either side: a crossing's world
+        // point follows from its top cell and its place in it.
+        EXPECT_EQ(grid.worldOf(t).x, grid.worldOf(c).x);
+        EXPECT_EQ(grid.worldOf(t).y, grid.worldOf(c).y);
         if (t.column != c.column) {
             ++acrossCells;
             EXPECT_EQ(std::abs(t.column - c.column), 1);

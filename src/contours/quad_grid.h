@@ -118,14 +118,15 @@ struct IndexRange {
 // A point where a level crosses an edge, or a known point taking part in the
 // linking.  There are two records for every crossing of a shared edge (one
 // per side), so the record is kept small: the doubles first, then the
-// integers, the narrow ones last, in 72 bytes.  Its world point is not
+// integers, the narrow ones last, in 64 bytes.  Its world point is not
 // stored: an edge crossing's follows from its top cell and its place there
 // (QuadGrid::worldOf), and a known point's is kept in its own record
-// (KnownPoint), with whatever else only known points carry.
+// (KnownPoint), with whatever else only known points carry.  The length of
+// its tangent is the same at both ends of a segment, so the segment keeps it
+// (CrossingLink::tangentLength).
 struct ContourCrossing {
     double x = 0.0, y = 0.0;  // top-cell units of its top cell
     double height = 0.0;      // normalised; the level itself for an edge crossing
-    double tangentLength = 0.0;
     // The unit normal of its edge (inward for the cell that computed it);
     // once chains are built, the contour's tangent into its own segment.
     Point2D direction{};
@@ -141,7 +142,7 @@ struct ContourCrossing {
     std::uint8_t kind = CrossingKind::Edge;
     std::uint8_t used = 0;
 };
-static_assert(sizeof(ContourCrossing) == 72);
+static_assert(sizeof(ContourCrossing) == 64);
 
 // End point of a piece an edge was cut into (top-cell units, normalised height).
 struct EdgeVertex {
@@ -167,6 +168,9 @@ struct CrossingLink {
     // across `from` and across `to`, so that a walk from segment to segment
     // reads one record per step.
     SegmentEnd fromEnd, toEnd;
+    // The length of the tangents at both of its ends, in world units, once
+    // its chain's tangents are set.
+    double tangentLength = 0.0;
 };
 
 struct ContourChain {
@@ -367,8 +371,10 @@ public:
     bool buildChain(std::int32_t first, std::int32_t last, std::int32_t count);
     // Hands every level over to the client.
     void emitLevels();
-    // Limits the tangent lengths of F and T to keep the curve in its sub-cell.
-    void limitTangents(std::int32_t from, std::int32_t to, std::int32_t depth);
+    // Makes the directions of F and T unit vectors and gives the length of
+    // the tangents of segment F -> T: the distance between them, cut back to
+    // keep the curve in its sub-cell.
+    double limitTangents(std::int32_t from, std::int32_t to, std::int32_t depth);
 
     PointKey pointKey(double x, double y) const;
     void shiftOffSubcellLines(double& x, double& y) const;
@@ -526,8 +532,8 @@ private:
         bool valid = false;
     };
     // limitTangents with the distance between the two crossings known.
-    void limitTangents(std::int32_t from, std::int32_t to, std::int32_t depth, double len,
-                       UnitMemo* memo = nullptr);
+    double limitTangents(std::int32_t from, std::int32_t to, std::int32_t depth, double len,
+                         UnitMemo* memo = nullptr);
     void emitLevelChains(ContourLevel& level, double z, std::int32_t& cursor, bool smooth, double siteDiagonal);
 
     ContourTraceClient* client_ = nullptr;

@@ -449,7 +449,6 @@ bool QuadGrid::linkThroughPoint(std::int32_t point, std::int32_t current, std::i
     p.direction = d;
     p.column = top.column;
     p.row = top.row;
-    p.tangentLength = 1.0;
     p.sign = 0;
     p.point = point;
     const std::int32_t first = crossings_.append(p);

@@ -1053,16 +1053,13 @@ TEST_F(ChainTest, TangentsAreCutBackToKeepTheCurveInItsSubcellOnBothSides) {
         f.direction = c.direction;
         t.direction = c.direction;
         const std::int32_t fi = grid.crossings().append(f), ti = grid.crossings().append(t);
-        grid.limitTangents(fi, ti, 2);
-        EXPECT_NEAR(grid.crossings()[fi].tangentLength, 0.6 / 3.0, 1e-12);
-        EXPECT_NEAR(grid.crossings()[ti].tangentLength, 0.6 / 3.0, 1e-12);
+        EXPECT_NEAR(grid.limitTangents(fi, ti, 2), 0.6 / 3.0, 1e-12);
     }
     // Inside its sub-cell nothing changes.
     ContourCrossing f = edgeCrossing(0.3, 0.3, 1, 0), t = edgeCrossing(0.4, 0.3, 1, 0);
     f.direction = t.direction = Point2D{1.0, 0.0};
     const std::int32_t fi = grid.crossings().append(f), ti = grid.crossings().append(t);
-    grid.limitTangents(fi, ti, 0);
-    EXPECT_NEAR(grid.crossings()[fi].tangentLength, 0.1, 1e-12);
+    EXPECT_NEAR(grid.limitTangents(fi, ti, 0), 0.1, 1e-12);
 }
 
 TEST(QuadTraceTest, SmallLinesAndLevelsAboveTheSiteAreNotEmitted) {

@@ -972,6 +972,46 @@ TEST(QuadTraceTest, AnOnLevelKnownPointCarriesTheLineThroughIt) {
     }
 }
 
+TEST(QuadTraceTest, TheCrossingsOfAKnownPointKeepItsWorldPointToTheBit) {
+    // Cells of 0.3 x 0.7 from (0.1, 0.2): the point's place in its top cell
+    // does not give its world y back exactly, so the crossings that stand
+    // for it must take their world point from the point's own record.
+    SyntheticClient client(4, 4, 0.1, 0.2, 1.0, 2.3, [](double, double y) { return y; });
+    client.setStep(0.5);
+    client.known.push_back(Known{{0.56, 1.03, 1.0}, {1.0, 0.0}, true, true});
+    QuadGrid grid;
+    ASSERT_TRUE(grid.buildGrid(client));
+    ASSERT_EQ(grid.onLevelPoints().count(), 1);
+    const KnownPoint& p = grid.onLevelPoints()[0];
+    ASSERT_TRUE(grid.walkCells());
+    int found = 0;
+    bool placeDiffers = false;
+    const WorkArray<ContourCrossing>& all = grid.crossings();
+    for (std::int32_t k = 0; k < all.count(); ++k) {
+        const ContourCrossing& c = all[k];
+        if (c.kind == CrossingKind::Edge) continue;
+        ++found;
+        EXPECT_EQ(grid.worldOf(c).x, p.worldX);
+        EXPECT_EQ(grid.worldOf(c).y, p.worldY);
+        EXPECT_EQ(grid.worldZOf(c), p.worldZ);
+        const Point2D placed = grid.worldPoint(c.column, c.row, c.x, c.y);
+        placeDiffers = placeDiffers || placed.x != p.worldX || placed.y != p.worldY;
+    }
+    // The line runs into the point and out of it: one crossing per segment.
+    EXPECT_EQ(found, 2);
+    EXPECT_TRUE(placeDiffers) << "the fixture no longer tells the two apart";
+    ASSERT_TRUE(grid.joinChains());
+    grid.emitLevels();
+    grid.finish();
+    const Level* level = client.level(1.0);
+    ASSERT_NE(level, nullptr);
+    ASSERT_EQ(level->lines.size(), 1u);
+    double nearest = 1e9;
+    for (const Point2D& q : level->lines[0].points)
+        nearest = std::min(nearest, std::hypot(q.x - 0.56, q.y - 1.03));
+    EXPECT_LT(nearest, 1e-9);
+}
+
 // ------------------------------------------------------------------ chains
 
 class ChainTest : public ::testing::Test {

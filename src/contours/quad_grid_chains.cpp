@@ -111,7 +111,12 @@ bool QuadGrid::joinChains() {
         // Edge normals lie along an axis, where the length is exact without
         // the (slow) general hypot.
         const double len = v.y == 0.0 ? std::fabs(v.x) : v.x == 0.0 ? std::fabs(v.y) : std::hypot(v.x, v.y);
-        if (len >= kTiny) c.direction = Point2D{v.x / len, v.y / len};
+        if (len < kTiny) continue;
+        // An edge normal of a grid whose cell sides are positive comes out
+        // as it went in: that record is only read, and the pass writes
+        // nothing of it back to memory.
+        const Point2D d{v.x / len, v.y / len};
+        if (!sameBits(d, c.direction)) c.direction = d;
     }
     endsCached_ = paired;
     const std::int32_t n = segments_.count();

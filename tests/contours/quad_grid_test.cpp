@@ -183,6 +183,15 @@ ContourCrossing edgeCrossing(double x, double y, int level, int sign) {
     return c;
 }
 
+// The rest of a trace whose cells were walked: the chains joined and the
+// levels handed over.  The level at z, or null (also when joining failed).
+const Level* joinAndEmit(QuadGrid& grid, const SyntheticClient& client, double z) {
+    if (!grid.joinChains()) return nullptr;
+    grid.emitLevels();
+    grid.finish();
+    return client.level(z);
+}
+
 // ------------------------------------------------------------------ setup rules
 
 TEST(QuadGridSetupTest, DepthFollowsTheNodeCount) {
@@ -927,10 +936,7 @@ TEST(QuadTraceTest, ASaddleSplitsToTheDeepestLevelAndKeepsTheBranchesApart) {
     for (std::int32_t k = 0; k < grid.segments().count(); ++k)
         deepest = std::max(deepest, grid.segments()[k].depth);
     EXPECT_EQ(deepest, grid.maxDepth());
-    ASSERT_TRUE(grid.joinChains());
-    grid.emitLevels();
-    grid.finish();
-    const Level* level = client.level(1.0);
+    const Level* level = joinAndEmit(grid, client, 1.0);
     ASSERT_NE(level, nullptr);
     ASSERT_EQ(level->lines.size(), 2u);
     // Just below the saddle height the low ground is one: the branches lie
@@ -1000,10 +1006,7 @@ TEST(QuadTraceTest, TheCrossingsOfAKnownPointKeepItsWorldPointToTheBit) {
     // The line runs into the point and out of it: one crossing per segment.
     EXPECT_EQ(found, 2);
     EXPECT_TRUE(placeDiffers) << "the fixture no longer tells the two apart";
-    ASSERT_TRUE(grid.joinChains());
-    grid.emitLevels();
-    grid.finish();
-    const Level* level = client.level(1.0);
+    const Level* level = joinAndEmit(grid, client, 1.0);
     ASSERT_NE(level, nullptr);
     ASSERT_EQ(level->lines.size(), 1u);
     double nearest = 1e9;

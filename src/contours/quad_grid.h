@@ -20,9 +20,12 @@
 // pointer, because the arrays grow while the trace runs.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
+#include <type_traits>
 #include <vector>
 
 #include "contours/contour_set.h"
@@ -200,22 +203,6 @@ struct KnownPoint {
     ContourCrossing crossing;
 };
 
-// The trace's records are plain values, always written whole when appended:
-// their segments need neither zero-filling nor construction.
-template <class T>
-struct WrittenOnAppendTraits : DefaultElementTraits<T> {
-    static constexpr bool kZeroFill = false;
-    static void construct(T*) {}
-};
-template <>
-struct ElementTraits<ContourCrossing> : WrittenOnAppendTraits<ContourCrossing> {};
-template <>
-struct ElementTraits<EdgeVertex> : WrittenOnAppendTraits<EdgeVertex> {};
-template <>
-struct ElementTraits<CrossingLink> : WrittenOnAppendTraits<CrossingLink> {};
-template <>
-struct ElementTraits<ChainNode> : WrittenOnAppendTraits<ChainNode> {};
-
 struct TopCell {
     IndexRange segments;
     std::int32_t column = 0, row = 0;
@@ -228,54 +215,89 @@ struct TopCell {
 };
 
 // A work array: a segmented array that grows one segment at a time, with an
-// element cap that a test may lower.
+// element cap that a test may lower.  Its records are plain values, always
+// written whole when appended, so a new segment is neither zero-filled nor
+// constructed.  Every segment starts on a cache line, so that a record of
+// 64 bytes (a crossing) lies on one line: a walk that reads records here and
+// there then fetches one line for each, not two.  Elements never move while
+// the array grows.
 template <class T>
 class WorkArray {
+    static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
+
 public:
+    WorkArray() = default;
+    WorkArray(const WorkArray&) = delete;
+    WorkArray& operator=(const WorkArray&) = delete;
+    ~WorkArray() { release(); }
+
     // Empties the array and sizes it for `initial` elements in segments of
-    // `segmentSize`; false when memory is lacking.
+    // `segmentSize` (rounded up to a power of two); false when memory is
+    // lacking.  Segments of the same size are kept.
     bool reset(std::int32_t initial, std::int32_t segmentSize) {
-        segmentSize_ = segmentSize;
-        return items_.setLimit(initial, segmentSize, segmentSize);
+        std::int32_t shift = 0;
+        while (shift < 30 && (std::int32_t{1} << shift) < segmentSize) ++shift;
+        if (shift != shift_) {
+            release();
+            shift_ = shift;
+        }
+        count_ = 0;
+        return reserve(std::min(initial, cap_));
     }
-    void release() { items_.setLimit(0, 0, segmentSize_ > 0 ? segmentSize_ : 1); }
-    std::int32_t count() const { return items_.count(); }
+    // Frees every segment.
+    void release() {
+        for (T* segment : segments_) ::operator delete (segment, std::align_val_t{kLine});
+        segments_.clear();
+        segments_.shrink_to_fit();
+        count_ = 0;
+    }
+    std::int32_t count() const { return count_; }
     // Drops the elements from n on (n not above the count).
-    void truncate(std::int32_t n) { items_.setCount(n); }
+    void truncate(std::int32_t n) { count_ = n; }
     // Appends and gives the new index, or -1 when the array cannot grow.
     std::int32_t append(const T& value) {
-        if (items_.count() >= cap_) return -1;
-        const std::int32_t limit = items_._limit;
-        if (!items_.append(value)) return -1;
-        prepareNewSegment(limit);
-        return items_.count() - 1;
+        if (count_ >= cap_ || !reserve(count_ + 1)) return -1;
+        (*this)[count_] = value;
+        return count_++;
     }
     // Appends n elements for the caller to write, and gives the index of
     // the first; -1 (nothing appended) when the array cannot grow so far.
     std::int32_t appendSpace(std::int32_t n) {
-        const std::int32_t first = items_.count();
-        if (n < 0 || first > cap_ - n) return -1;
-        const std::int32_t limit = items_._limit;
-        if (first + n > items_.size() && !items_.resize(first + n)) return -1;
-        prepareNewSegment(limit);
-        items_.setCount(first + n);
+        const std::int32_t first = count_;
+        if (n < 0 || first > cap_ - n || !reserve(first + n)) return -1;
+        count_ = first + n;
         return first;
     }
-    T& operator[](std::int32_t i) { return *items_.elementAt(i); }
-    const T& operator[](std::int32_t i) const { return *items_.elementAt(i); }
+    T& operator[](std::int32_t i) { return segments_[static_cast<std::size_t>(i >> shift_)][i & mask()]; }
+    const T& operator[](std::int32_t i) const {
+        return segments_[static_cast<std::size_t>(i >> shift_)][i & mask()];
+    }
     void setCap(std::int32_t cap) { cap_ = cap; }
 
 private:
-    // After growth from `limit`: the whole segments added are about to be
-    // filled, so their pages are mapped in one call each instead of faulting
-    // in one by one (a large trace fills hundreds of megabytes).
-    void prepareNewSegment(std::int32_t limit) {
-        if (segmentSize_ <= 0 || limit % segmentSize_ != 0) return;
-        for (std::int32_t at = limit; at + segmentSize_ <= items_._limit; at += segmentSize_)
-            prepareForWriting(items_.elementAt(at), static_cast<std::size_t>(segmentSize_) * sizeof(T));
+    static constexpr std::size_t kLine = 64;
+    std::int32_t mask() const { return (std::int32_t{1} << shift_) - 1; }
+    std::size_t segmentBytes() const { return (std::size_t{1} << shift_) * sizeof(T); }
+    // Segments for n elements.  A new segment is about to be filled, so its
+    // pages are mapped in one call instead of faulting in one by one (a
+    // large trace fills hundreds of megabytes).
+    bool reserve(std::int32_t n) {
+        while ((static_cast<std::int64_t>(segments_.size()) << shift_) < n) {
+            void* segment = ::operator new (segmentBytes(), std::align_val_t{kLine}, std::nothrow);
+            if (!segment) return false;
+            prepareForWriting(segment, segmentBytes());
+            try {
+                segments_.push_back(static_cast<T*>(segment));
+            } catch (const std::bad_alloc&) {
+                ::operator delete (segment, std::align_val_t{kLine});
+                return false;
+            }
+        }
+        return true;
     }
-    DSegDynArray<T> items_;
-    std::int32_t segmentSize_ = 0;
+    std::vector<T*> segments_;
+    std::int32_t count_ = 0;
+    std::int32_t shift_ = -1;
     std::int32_t cap_ = kMaxSegArrayElements;
 };
 

@@ -192,6 +192,49 @@ const Level* joinAndEmit(QuadGrid& grid, const SyntheticClient& client, double z
     return client.level(z);
 }
 
+// ------------------------------------------------------------------ work arrays
+
+TEST(WorkArrayTest, RecordsKeepTheirPlacesAcrossSegmentsAndEachCrossingLiesOnOneCacheLine) {
+    WorkArray<ContourCrossing> all;
+    ASSERT_TRUE(all.reset(3, 3));  // segments of 4
+    std::vector<const ContourCrossing*> places;
+    for (std::int32_t k = 0; k < 10; ++k) {
+        ContourCrossing c;
+        c.x = k;
+        c.twin = 100 + k;
+        ASSERT_EQ(all.append(c), k);
+        places.push_back(&all[k]);
+    }
+    // Room for three more, written by the caller, after the ten.
+    ASSERT_EQ(all.appendSpace(3), 10);
+    for (std::int32_t k = 10; k < 13; ++k) all[k].x = k;
+    EXPECT_EQ(all.count(), 13);
+    for (std::int32_t k = 0; k < 13; ++k) {
+        EXPECT_EQ(all[k].x, k);
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(&all[k]) % 64, 0u) << k;
+    }
+    // Growing moved nothing.
+    for (std::int32_t k = 0; k < 10; ++k) {
+        EXPECT_EQ(&all[k], places[static_cast<std::size_t>(k)]);
+        EXPECT_EQ(all[k].twin, 100 + k);
+    }
+    // A cut array appends after the cut; the cap refuses what goes beyond.
+    all.truncate(5);
+    EXPECT_EQ(all.append(ContourCrossing{}), 5);
+    all.setCap(8);
+    EXPECT_EQ(all.appendSpace(3), -1);
+    EXPECT_EQ(all.count(), 6);
+    EXPECT_EQ(all.appendSpace(2), 6);
+    EXPECT_EQ(all.append(ContourCrossing{}), -1);
+    EXPECT_EQ(all.appendSpace(-1), -1);
+    // Reset empties it for another trace.
+    ASSERT_TRUE(all.reset(3, 3));
+    EXPECT_EQ(all.count(), 0);
+    EXPECT_EQ(all.append(ContourCrossing{}), 0);
+    all.release();
+    EXPECT_EQ(all.count(), 0);
+}
+
 // ------------------------------------------------------------------ setup rules
 
 TEST(QuadGridSetupTest, DepthFollowsTheNodeCount) {

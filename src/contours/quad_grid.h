@@ -426,6 +426,11 @@ public:
     // default), so that its crossings can go before the lines are made, or
     // read from the crossings when it is emitted.
     void setNodeCapture(bool on) { nodeCapture_ = on; }
+    // Whether each segment learns what lies across its ends as the walk
+    // links it and its twins (the default), so that joining the chains need
+    // not pass over every crossing first when the edge normals need no
+    // conversion; otherwise that pass fills them in.
+    void setLinkedEnds(bool on) { linkedEnds_ = on; }
     double cellScale() const { return u_; }
     double normalisedInterval() const { return intervalN_; }
     double normalisedFirst() const { return firstN_; }
@@ -567,6 +572,9 @@ private:
     std::int32_t smoothRun_ = kSmoothRun;
     bool clearCellShortcut_ = true;
     bool nodeCapture_ = true;
+    bool linkedEnds_ = true;
+    // The segments' ends were kept up to date through the whole walk.
+    bool endsLinked_ = false;
     std::int32_t phase_ = -1, phaseUnits_ = 1;
     bool appendFailed_ = false;
     // Merge cursors of the two point arrays over the top cells.
@@ -615,6 +623,12 @@ private:
     bool endsCached_ = false;
     // The segment using crossing x becomes `segment`.
     void setCrossingSegment(std::int32_t x, std::int32_t segment);
+    // The end of `segment` at crossing x learns what lies across it.
+    void setEndAt(std::int32_t segment, std::int32_t x, SegmentEnd across) {
+        CrossingLink& seg = segments_[segment];
+        if (seg.from == x) seg.fromEnd = across;
+        if (seg.to == x) seg.toEnd = across;
+    }
     // The nodes of the two grid columns around the column of cells being
     // walked, by column parity.
     std::vector<double> nodeHeights_[2], nodeBands_[2];

@@ -83,12 +83,16 @@ bool QuadGrid::subdivideCell(const SubCell& c) {
 
     if (!resolveCell(c)) {
         // The attempt's segments are dropped and the crossings they linked
-        // become free again for the quadrants.
+        // become free again for the quadrants; a kept segment across one of
+        // them has nothing there any more.
         for (std::int32_t k = s0; k < segments_.count(); ++k) {
             for (const std::int32_t x : {segments_[k].from, segments_[k].to}) {
                 if (x < 0) continue;
                 crossings_[x].used = 0;
                 crossings_[x].segment = -1;
+                const std::int32_t twin = crossings_[x].twin;
+                const std::int32_t kept = twin >= 0 ? crossings_[twin].segment : -1;
+                if (kept >= 0 && kept < s0) setEndAt(kept, twin, SegmentEnd{x, -1});
             }
         }
         segments_.truncate(s0);
@@ -431,6 +435,13 @@ bool QuadGrid::linkCrossings(std::int32_t from, std::int32_t to, std::int32_t de
     for (const std::int32_t x : {from, to}) {
         crossings_[x].segment = index;
         crossings_[x].used = 1;
+        // Both segments learn what lies across the twins: the new one at x,
+        // the one using x's twin (if any yet) at that twin.
+        const std::int32_t twin = crossings_[x].twin;
+        if (twin < 0) continue;
+        const std::int32_t other = crossings_[twin].segment;
+        setEndAt(index, x, SegmentEnd{twin, other});
+        if (other >= 0) setEndAt(other, twin, SegmentEnd{x, index});
     }
     return true;
 }

@@ -89,9 +89,13 @@ void reverseSegment(CrossingLink& seg) {
 }  // namespace
 
 bool QuadGrid::joinChains() {
-    // Directions from top-cell units into world units.  The same pass fills
-    // the segments' ends.
-    const std::int32_t crossingCount = crossings_.count();
+    // Directions from top-cell units into world units; the same pass fills
+    // the segments' ends.  It is skipped when the walk has kept the ends
+    // (every twin it made points back) and there is no known point on a
+    // level: every crossing is then an edge crossing, whose normal lies
+    // along an axis and, with positive cell sides, comes out as it went in.
+    const bool normalsKept = dx_ > 0.0 && dy_ > 0.0 && onLevel_.count() == 0;
+    const std::int32_t crossingCount = endsLinked_ && normalsKept ? 0 : crossings_.count();
     bool paired = true;
     for (std::int32_t k = 0; k < crossingCount; ++k) {
         ContourCrossing& c = crossings_[k];

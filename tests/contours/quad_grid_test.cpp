@@ -758,34 +758,44 @@ public:
     }
 };
 
-// Cells that no level crosses are settled from their corners alone, and
-// each chain's curve nodes are taken as it is built, when its crossings are
-// at hand, so that the crossings can go before the lines are made.  The
-// full resolution of every cell and nodes read from the crossings at the end
-// give the very same lines, bit for bit, raw and smoothed, on hills whose
-// levels leave many cells empty and crowd in others.
+// Cells that no level crosses are settled from their corners alone, each
+// chain's curve nodes are taken as it is built, when its crossings are at
+// hand, so that the crossings can go before the lines are made, and the
+// walk keeps each segment's ends, so that joining the chains need not pass
+// over the crossings.  The full resolution of every cell, nodes read from
+// the crossings at the end and ends filled in by that pass give the very
+// same lines, bit for bit, raw and smoothed, on hills whose levels leave
+// many cells empty and crowd in others.
 TEST(QuadTraceTest, SettlingUncrossedCellsAndCapturingNodesChangeNoLine) {
     auto hills = [](double x, double y) {
         return 8.0 * std::sin(x / 23.0) * std::cos(y / 17.0) + x / 30.0 + 3.0 * std::sin((x + y) / 7.0);
     };
     for (const bool smooth : {false, true}) {
-        auto trace = [&](bool shortcut, bool capture) {
+        auto trace = [&](bool shortcut, bool capture, bool linked) {
             RawRecordClient client(150, 120, 0.0, 0.0, 149.0, 119.0, hills);
             client.setStep(0.7);
             client.smooth = smooth;
             QuadGrid grid;
             grid.setClearCellShortcut(shortcut);
             grid.setNodeCapture(capture);
+            grid.setLinkedEnds(linked);
             EXPECT_TRUE(grid.traceContours(client));
             return client.raw;
         };
-        const std::vector<double> full = trace(false, false);
+        const std::vector<double> full = trace(false, false, false);
         ASSERT_GT(full.size(), 1000u);
-        for (const auto& [shortcut, capture] : {std::pair{true, false}, {false, true}, {true, true}}) {
-            const std::vector<double> fast = trace(shortcut, capture);
-            ASSERT_EQ(full.size(), fast.size()) << smooth << shortcut << capture;
+        const struct {
+            bool shortcut, capture, linked;
+        } variants[] = {{true, false, false},
+                        {false, true, false},
+                        {true, true, false},
+                        {false, false, true},
+                        {true, true, true}};
+        for (const auto& [shortcut, capture, linked] : variants) {
+            const std::vector<double> fast = trace(shortcut, capture, linked);
+            ASSERT_EQ(full.size(), fast.size()) << smooth << shortcut << capture << linked;
             for (std::size_t k = 0; k < full.size(); ++k)
-                ASSERT_EQ(full[k], fast[k]) << smooth << shortcut << capture << " at " << k;
+                ASSERT_EQ(full[k], fast[k]) << smooth << shortcut << capture << linked << " at " << k;
         }
     }
 }

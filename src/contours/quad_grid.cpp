@@ -76,6 +76,7 @@ void QuadGrid::finish() {
     chainSegments_ = std::vector<std::int32_t>();
     curveNodes_ = std::vector<CurveNode>();
     endsCached_ = false;
+    endsLinked_ = false;
     chainNodes_.release();
     for (int k = 0; k < 2; ++k) {
         nodeHeights_[k] = std::vector<double>();
@@ -287,6 +288,9 @@ bool QuadGrid::appendTwin(std::int32_t original, ContourCrossing copy) {
         return false;
     }
     crossings_[original].twin = index;
+    // The segment already using the original now has the copy across it.
+    const std::int32_t user = crossings_[original].segment;
+    if (user >= 0) setEndAt(user, original, SegmentEnd{index, -1});
     return true;
 }
 
@@ -360,6 +364,7 @@ bool QuadGrid::loadNodeColumn(std::int32_t i) {
 
 bool QuadGrid::walkCells() {
     if (!reportStep(2)) return false;
+    endsLinked_ = linkedEnds_;
     knownCursor_ = 0;
     onLevelCursor_ = 0;
     if (!loadNodeColumn(0)) return false;

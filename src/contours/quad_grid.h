@@ -20,9 +20,12 @@
 // pointer, because the arrays grow while the trace runs.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
+#include <type_traits>
 #include <vector>
 
 #include "contours/contour_set.h"
@@ -118,13 +121,15 @@ struct IndexRange {
 // A point where a level crosses an edge, or a known point taking part in the
 // linking.  There are two records for every crossing of a shared edge (one
 // per side), so the record is kept small: the doubles first, then the
-// integers, the narrow ones last, in 96 bytes.  What only known points carry
-// lives in their own records (KnownPoint).
+// integers, the narrow ones last, in 64 bytes.  Its world point is not
+// stored: an edge crossing's follows from its top cell and its place there
+// (QuadGrid::worldOf), and a known point's is kept in its own record
+// (KnownPoint), with whatever else only known points carry.  The length of
+// its tangent is the same at both ends of a segment, so the segment keeps it
+// (CrossingLink::tangentLength).
 struct ContourCrossing {
     double x = 0.0, y = 0.0;  // top-cell units of its top cell
     double height = 0.0;      // normalised; the level itself for an edge crossing
-    double worldX = 0.0, worldY = 0.0, worldZ = 0.0;
-    double tangentLength = 0.0;
     // The unit normal of its edge (inward for the cell that computed it);
     // once chains are built, the contour's tangent into its own segment.
     Point2D direction{};
@@ -140,7 +145,7 @@ struct ContourCrossing {
     std::uint8_t kind = CrossingKind::Edge;
     std::uint8_t used = 0;
 };
-static_assert(sizeof(ContourCrossing) == 96);
+static_assert(sizeof(ContourCrossing) == 64);
 
 // End point of a piece an edge was cut into (top-cell units, normalised height).
 struct EdgeVertex {
@@ -166,6 +171,9 @@ struct CrossingLink {
     // across `from` and across `to`, so that a walk from segment to segment
     // reads one record per step.
     SegmentEnd fromEnd, toEnd;
+    // The length of the tangents at both of its ends, in world units, once
+    // its chain's tangents are set.
+    double tangentLength = 0.0;
 };
 
 struct ContourChain {
@@ -195,22 +203,6 @@ struct KnownPoint {
     ContourCrossing crossing;
 };
 
-// The trace's records are plain values, always written whole when appended:
-// their segments need neither zero-filling nor construction.
-template <class T>
-struct WrittenOnAppendTraits : DefaultElementTraits<T> {
-    static constexpr bool kZeroFill = false;
-    static void construct(T*) {}
-};
-template <>
-struct ElementTraits<ContourCrossing> : WrittenOnAppendTraits<ContourCrossing> {};
-template <>
-struct ElementTraits<EdgeVertex> : WrittenOnAppendTraits<EdgeVertex> {};
-template <>
-struct ElementTraits<CrossingLink> : WrittenOnAppendTraits<CrossingLink> {};
-template <>
-struct ElementTraits<ChainNode> : WrittenOnAppendTraits<ChainNode> {};
-
 struct TopCell {
     IndexRange segments;
     std::int32_t column = 0, row = 0;
@@ -223,54 +215,89 @@ struct TopCell {
 };
 
 // A work array: a segmented array that grows one segment at a time, with an
-// element cap that a test may lower.
+// element cap that a test may lower.  Its records are plain values, always
+// written whole when appended, so a new segment is neither zero-filled nor
+// constructed.  Every segment starts on a cache line, so that a record of
+// 64 bytes (a crossing) lies on one line: a walk that reads records here and
+// there then fetches one line for each, not two.  Elements never move while
+// the array grows.
 template <class T>
 class WorkArray {
+    static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
+
 public:
+    WorkArray() = default;
+    WorkArray(const WorkArray&) = delete;
+    WorkArray& operator=(const WorkArray&) = delete;
+    ~WorkArray() { release(); }
+
     // Empties the array and sizes it for `initial` elements in segments of
-    // `segmentSize`; false when memory is lacking.
+    // `segmentSize` (rounded up to a power of two); false when memory is
+    // lacking.  Segments of the same size are kept.
     bool reset(std::int32_t initial, std::int32_t segmentSize) {
-        segmentSize_ = segmentSize;
-        return items_.setLimit(initial, segmentSize, segmentSize);
+        std::int32_t shift = 0;
+        while (shift < 30 && (std::int32_t{1} << shift) < segmentSize) ++shift;
+        if (shift != shift_) {
+            release();
+            shift_ = shift;
+        }
+        count_ = 0;
+        return reserve(std::min(initial, cap_));
     }
-    void release() { items_.setLimit(0, 0, segmentSize_ > 0 ? segmentSize_ : 1); }
-    std::int32_t count() const { return items_.count(); }
+    // Frees every segment.
+    void release() {
+        for (T* segment : segments_) ::operator delete (segment, std::align_val_t{kLine});
+        segments_.clear();
+        segments_.shrink_to_fit();
+        count_ = 0;
+    }
+    std::int32_t count() const { return count_; }
     // Drops the elements from n on (n not above the count).
-    void truncate(std::int32_t n) { items_.setCount(n); }
+    void truncate(std::int32_t n) { count_ = n; }
     // Appends and gives the new index, or -1 when the array cannot grow.
     std::int32_t append(const T& value) {
-        if (items_.count() >= cap_) return -1;
-        const std::int32_t limit = items_._limit;
-        if (!items_.append(value)) return -1;
-        prepareNewSegment(limit);
-        return items_.count() - 1;
+        if (count_ >= cap_ || !reserve(count_ + 1)) return -1;
+        (*this)[count_] = value;
+        return count_++;
     }
     // Appends n elements for the caller to write, and gives the index of
     // the first; -1 (nothing appended) when the array cannot grow so far.
     std::int32_t appendSpace(std::int32_t n) {
-        const std::int32_t first = items_.count();
-        if (n < 0 || first > cap_ - n) return -1;
-        const std::int32_t limit = items_._limit;
-        if (first + n > items_.size() && !items_.resize(first + n)) return -1;
-        prepareNewSegment(limit);
-        items_.setCount(first + n);
+        const std::int32_t first = count_;
+        if (n < 0 || first > cap_ - n || !reserve(first + n)) return -1;
+        count_ = first + n;
         return first;
     }
-    T& operator[](std::int32_t i) { return *items_.elementAt(i); }
-    const T& operator[](std::int32_t i) const { return *items_.elementAt(i); }
+    T& operator[](std::int32_t i) { return segments_[static_cast<std::size_t>(i >> shift_)][i & mask()]; }
+    const T& operator[](std::int32_t i) const {
+        return segments_[static_cast<std::size_t>(i >> shift_)][i & mask()];
+    }
     void setCap(std::int32_t cap) { cap_ = cap; }
 
 private:
-    // After growth from `limit`: the whole segments added are about to be
-    // filled, so their pages are mapped in one call each instead of faulting
-    // in one by one (a large trace fills hundreds of megabytes).
-    void prepareNewSegment(std::int32_t limit) {
-        if (segmentSize_ <= 0 || limit % segmentSize_ != 0) return;
-        for (std::int32_t at = limit; at + segmentSize_ <= items_._limit; at += segmentSize_)
-            prepareForWriting(items_.elementAt(at), static_cast<std::size_t>(segmentSize_) * sizeof(T));
+    static constexpr std::size_t kLine = 64;
+    std::int32_t mask() const { return (std::int32_t{1} << shift_) - 1; }
+    std::size_t segmentBytes() const { return (std::size_t{1} << shift_) * sizeof(T); }
+    // Segments for n elements.  A new segment is about to be filled, so its
+    // pages are mapped in one call instead of faulting in one by one (a
+    // large trace fills hundreds of megabytes).
+    bool reserve(std::int32_t n) {
+        while ((static_cast<std::int64_t>(segments_.size()) << shift_) < n) {
+            void* segment = ::operator new (segmentBytes(), std::align_val_t{kLine}, std::nothrow);
+            if (!segment) return false;
+            prepareForWriting(segment, segmentBytes());
+            try {
+                segments_.push_back(static_cast<T*>(segment));
+            } catch (const std::bad_alloc&) {
+                ::operator delete (segment, std::align_val_t{kLine});
+                return false;
+            }
+        }
+        return true;
     }
-    DSegDynArray<T> items_;
-    std::int32_t segmentSize_ = 0;
+    std::vector<T*> segments_;
+    std::int32_t count_ = 0;
+    std::int32_t shift_ = -1;
     std::int32_t cap_ = kMaxSegArrayElements;
 };
 
@@ -366,8 +393,10 @@ public:
     bool buildChain(std::int32_t first, std::int32_t last, std::int32_t count);
     // Hands every level over to the client.
     void emitLevels();
-    // Limits the tangent lengths of F and T to keep the curve in its sub-cell.
-    void limitTangents(std::int32_t from, std::int32_t to, std::int32_t depth);
+    // Makes the directions of F and T unit vectors and gives the length of
+    // the tangents of segment F -> T: the distance between them, cut back to
+    // keep the curve in its sub-cell.
+    double limitTangents(std::int32_t from, std::int32_t to, std::int32_t depth);
 
     PointKey pointKey(double x, double y) const;
     void shiftOffSubcellLines(double& x, double& y) const;
@@ -397,6 +426,11 @@ public:
     // default), so that its crossings can go before the lines are made, or
     // read from the crossings when it is emitted.
     void setNodeCapture(bool on) { nodeCapture_ = on; }
+    // Whether each segment learns what lies across its ends as the walk
+    // links it and its twins (the default), so that joining the chains need
+    // not pass over every crossing first when the edge normals need no
+    // conversion; otherwise that pass fills them in.
+    void setLinkedEnds(bool on) { linkedEnds_ = on; }
     double cellScale() const { return u_; }
     double normalisedInterval() const { return intervalN_; }
     double normalisedFirst() const { return firstN_; }
@@ -413,10 +447,31 @@ public:
     Point2D worldPoint(std::int32_t i, std::int32_t j, double x, double y) const {
         return Point2D{(i + x) * dx_ + x0_, (j + y) * dy_ + y0_};
     }
+    // The on-level known point that crossing c stands for, or null for any
+    // other crossing.
+    const KnownPoint* knownPointOf(const ContourCrossing& c) const {
+        return c.kind != CrossingKind::Edge && c.point >= 0 && c.point < onLevel_.count() ? &onLevel_[c.point]
+                                                                                          : nullptr;
+    }
     // The supplied direction of the on-level known point that crossing c
     // stands for; none for any other crossing.
     Point2D pointDirectionOf(const ContourCrossing& c) const {
         return c.point >= 0 && c.point < onLevel_.count() ? onLevel_[c.point].pointDirection : Point2D{};
+    }
+    // World point of crossing c: a known point's as it was supplied, any
+    // other's from its place in its top cell (the very expression that
+    // placed it, so the same bits).
+    Point2D worldOf(const ContourCrossing& c) const {
+        if (const KnownPoint* p = knownPointOf(c)) [[unlikely]]
+            return Point2D{p->worldX, p->worldY};
+        return worldPoint(c.column, c.row, c.x, c.y);
+    }
+    // World height of crossing c: a known point's as supplied, a level's
+    // from its normalised height.
+    double worldZOf(const ContourCrossing& c) const {
+        if (const KnownPoint* p = knownPointOf(c)) [[unlikely]]
+            return p->worldZ;
+        return c.height * u_;
     }
     // A known point's normalised height becomes a level index.
     std::int32_t nearestLevel(double hN) const;
@@ -504,8 +559,8 @@ private:
         bool valid = false;
     };
     // limitTangents with the distance between the two crossings known.
-    void limitTangents(std::int32_t from, std::int32_t to, std::int32_t depth, double len,
-                       UnitMemo* memo = nullptr);
+    double limitTangents(std::int32_t from, std::int32_t to, std::int32_t depth, double len,
+                         UnitMemo* memo = nullptr);
     void emitLevelChains(ContourLevel& level, double z, std::int32_t& cursor, bool smooth, double siteDiagonal);
 
     ContourTraceClient* client_ = nullptr;
@@ -517,6 +572,9 @@ private:
     std::int32_t smoothRun_ = kSmoothRun;
     bool clearCellShortcut_ = true;
     bool nodeCapture_ = true;
+    bool linkedEnds_ = true;
+    // The segments' ends were kept up to date through the whole walk.
+    bool endsLinked_ = false;
     std::int32_t phase_ = -1, phaseUnits_ = 1;
     bool appendFailed_ = false;
     // Merge cursors of the two point arrays over the top cells.
@@ -565,6 +623,12 @@ private:
     bool endsCached_ = false;
     // The segment using crossing x becomes `segment`.
     void setCrossingSegment(std::int32_t x, std::int32_t segment);
+    // The end of `segment` at crossing x learns what lies across it.
+    void setEndAt(std::int32_t segment, std::int32_t x, SegmentEnd across) {
+        CrossingLink& seg = segments_[segment];
+        if (seg.from == x) seg.fromEnd = across;
+        if (seg.to == x) seg.toEnd = across;
+    }
     // The nodes of the two grid columns around the column of cells being
     // walked, by column parity.
     std::vector<double> nodeHeights_[2], nodeBands_[2];

@@ -83,12 +83,16 @@ bool QuadGrid::subdivideCell(const SubCell& c) {
 
     if (!resolveCell(c)) {
         // The attempt's segments are dropped and the crossings they linked
-        // become free again for the quadrants.
+        // become free again for the quadrants; a kept segment across one of
+        // them has nothing there any more.
         for (std::int32_t k = s0; k < segments_.count(); ++k) {
             for (const std::int32_t x : {segments_[k].from, segments_[k].to}) {
                 if (x < 0) continue;
                 crossings_[x].used = 0;
                 crossings_[x].segment = -1;
+                const std::int32_t twin = crossings_[x].twin;
+                const std::int32_t kept = twin >= 0 ? crossings_[twin].segment : -1;
+                if (kept >= 0 && kept < s0) setEndAt(kept, twin, SegmentEnd{x, -1});
             }
         }
         segments_.truncate(s0);
@@ -361,9 +365,9 @@ bool QuadGrid::resolveCell(const SubCell& c) {
 // between consecutive crossings wins.  False when a link cannot be stored.
 bool QuadGrid::resolveSaddle(const std::int32_t* order, std::int32_t depth) {
     auto dist = [this, order](int a, int b) {
-        const ContourCrossing& p = crossings_[order[a]];
-        const ContourCrossing& r = crossings_[order[b]];
-        return std::hypot(p.worldX - r.worldX, p.worldY - r.worldY);
+        const Point2D p = worldOf(crossings_[order[a]]);
+        const Point2D r = worldOf(crossings_[order[b]]);
+        return std::hypot(p.x - r.x, p.y - r.y);
     };
     const double d01 = dist(0, 1), d12 = dist(1, 2), d23 = dist(2, 3), d30 = dist(3, 0);
     int s;
@@ -431,6 +435,13 @@ bool QuadGrid::linkCrossings(std::int32_t from, std::int32_t to, std::int32_t de
     for (const std::int32_t x : {from, to}) {
         crossings_[x].segment = index;
         crossings_[x].used = 1;
+        // Both segments learn what lies across the twins: the new one at x,
+        // the one using x's twin (if any yet) at that twin.
+        const std::int32_t twin = crossings_[x].twin;
+        if (twin < 0) continue;
+        const std::int32_t other = crossings_[twin].segment;
+        setEndAt(index, x, SegmentEnd{twin, other});
+        if (other >= 0) setEndAt(other, twin, SegmentEnd{x, index});
     }
     return true;
 }
@@ -449,7 +460,6 @@ bool QuadGrid::linkThroughPoint(std::int32_t point, std::int32_t current, std::i
     p.direction = d;
     p.column = top.column;
     p.row = top.row;
-    p.tangentLength = 1.0;
     p.sign = 0;
     p.point = point;
     const std::int32_t first = crossings_.append(p);

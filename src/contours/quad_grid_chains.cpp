@@ -45,8 +45,6 @@ Point2D mirror(Point2D v, Point2D c) {
     return Point2D{v.x - d * c.x, v.y - d * c.y};
 }
 
-Point2D worldOf(const ContourCrossing& c) { return Point2D{c.worldX, c.worldY}; }
-
 Point2D minus(Point2D a, Point2D b) { return Point2D{a.x - b.x, a.y - b.y}; }
 
 Point2D negated(Point2D a) { return Point2D{-a.x, -a.y}; }
@@ -66,10 +64,11 @@ struct PowersOfTwo {
 };
 const PowersOfTwo kPowersOfTwo;
 
-// Segment F -> T as a curve node: its ends and the tangent vectors there.
-ChainNode chainNodeOf(const ContourCrossing& F, const ContourCrossing& T) {
-    return ChainNode{worldOf(F), Point2D{F.tangentLength * F.direction.x, F.tangentLength * F.direction.y},
-                     worldOf(T), Point2D{-T.tangentLength * T.direction.x, -T.tangentLength * T.direction.y}};
+// Segment F -> T, with tangents of the given length, as a curve node: its
+// ends and the tangent vectors there.
+ChainNode chainNodeOf(const QuadGrid& grid, const ContourCrossing& F, const ContourCrossing& T, double length) {
+    return ChainNode{grid.worldOf(F), Point2D{length * F.direction.x, length * F.direction.y}, grid.worldOf(T),
+                     Point2D{-length * T.direction.x, -length * T.direction.y}};
 }
 
 // The curve node of n at height z.
@@ -90,9 +89,13 @@ void reverseSegment(CrossingLink& seg) {
 }  // namespace
 
 bool QuadGrid::joinChains() {
-    // Directions from top-cell units into world units; the length goes into
-    // the tangent length.  The same pass fills the segments' ends.
-    const std::int32_t crossingCount = crossings_.count();
+    // Directions from top-cell units into world units; the same pass fills
+    // the segments' ends.  It is skipped when the walk has kept the ends
+    // (every twin it made points back) and there is no known point on a
+    // level: every crossing is then an edge crossing, whose normal lies
+    // along an axis and, with positive cell sides, comes out as it went in.
+    const bool normalsKept = dx_ > 0.0 && dy_ > 0.0 && onLevel_.count() == 0;
+    const std::int32_t crossingCount = endsLinked_ && normalsKept ? 0 : crossings_.count();
     bool paired = true;
     for (std::int32_t k = 0; k < crossingCount; ++k) {
         ContourCrossing& c = crossings_[k];
@@ -112,10 +115,12 @@ bool QuadGrid::joinChains() {
         // Edge normals lie along an axis, where the length is exact without
         // the (slow) general hypot.
         const double len = v.y == 0.0 ? std::fabs(v.x) : v.x == 0.0 ? std::fabs(v.y) : std::hypot(v.x, v.y);
-        if (len >= kTiny) {
-            c.tangentLength *= len;
-            c.direction = Point2D{v.x / len, v.y / len};
-        }
+        if (len < kTiny) continue;
+        // An edge normal of a grid whose cell sides are positive comes out
+        // as it went in: that record is only read, and the pass writes
+        // nothing of it back to memory.
+        const Point2D d{v.x / len, v.y / len};
+        if (!sameBits(d, c.direction)) c.direction = d;
     }
     endsCached_ = paired;
     const std::int32_t n = segments_.count();
@@ -275,7 +280,7 @@ bool QuadGrid::buildChain(std::int32_t first, std::int32_t last, std::int32_t co
     if (!dropShortSegments(first, last, count)) return false;
     // A closed loop of two segments is a sliver between two crossings.
     if (count <= 2 && segments_[last].next == first) return false;
-    ContourChain chain{first, last, count, crossings_[segments_[first].from].worldZ,
+    ContourChain chain{first, last, count, worldZOf(crossings_[segments_[first].from]),
                        static_cast<std::int32_t>(chainSegments_.size())};
     const std::int32_t index = chains_.append(chain);
     if (index < 0) return false;
@@ -315,7 +320,7 @@ void QuadGrid::captureNodes(ContourChain& chain) {
         const ContourCrossing& F = crossings_[seg.from];
         const ContourCrossing& T = crossings_[seg.to];
         if (F.kind != CrossingKind::Edge || T.kind != CrossingKind::Edge) break;
-        chainNodes_[base + k] = chainNodeOf(F, T);
+        chainNodes_[base + k] = chainNodeOf(*this, F, T, seg.tangentLength);
         s = seg.previous;
     }
     if (k >= 0) {
@@ -393,12 +398,13 @@ void QuadGrid::setChainTangents(ContourChain& chain) {
             else
                 F.direction = mirror(T.direction, chat);
         }
-        limitTangents(seg.from, seg.to, seg.depth, len, &memo);
+        const double length = limitTangents(seg.from, seg.to, seg.depth, len, &memo);
+        segments_[s].tangentLength = length;
         if (capturing) {
             if (captured >= chain.count || F.kind != CrossingKind::Edge || T.kind != CrossingKind::Edge)
                 capturing = false;
             else if (s != first)
-                chainNodes_[base + captured] = chainNodeOf(F, T);
+                chainNodes_[base + captured] = chainNodeOf(*this, F, T, length);
             ++captured;
         }
         walkedLast = s;
@@ -407,7 +413,8 @@ void QuadGrid::setChainTangents(ContourChain& chain) {
 
     if (capturing && captured == chain.count && walkedLast == chain.last) {
         const CrossingLink& start = segments_[first];
-        chainNodes_[base] = chainNodeOf(crossings_[start.from], crossings_[start.to]);
+        chainNodes_[base] = chainNodeOf(*this, crossings_[start.from], crossings_[start.to],
+                                        start.tangentLength);
         chain.nodes = base;
         return;
     }
@@ -417,14 +424,15 @@ void QuadGrid::setChainTangents(ContourChain& chain) {
 
 // The tangents of a segment are cut back when the curve's middle would be
 // pushed out of the sub-cell that made the segment, on either side.
-void QuadGrid::limitTangents(std::int32_t from, std::int32_t to, std::int32_t depth) {
+double QuadGrid::limitTangents(std::int32_t from, std::int32_t to, std::int32_t depth) {
     const ContourCrossing& F = crossings_[from];
     const ContourCrossing& T = crossings_[to];
-    limitTangents(from, to, depth, std::hypot(T.worldX - F.worldX, T.worldY - F.worldY));
+    const Point2D f = worldOf(F), t = worldOf(T);
+    return limitTangents(from, to, depth, std::hypot(t.x - f.x, t.y - f.y));
 }
 
-void QuadGrid::limitTangents(std::int32_t from, std::int32_t to, std::int32_t depth, double len,
-                             UnitMemo* memo) {
+double QuadGrid::limitTangents(std::int32_t from, std::int32_t to, std::int32_t depth, double len,
+                               UnitMemo* memo) {
     ContourCrossing& F = crossings_[from];
     ContourCrossing& T = crossings_[to];
     // The reverse of a vector has the reverse unit vector, to the bit.
@@ -435,8 +443,6 @@ void QuadGrid::limitTangents(std::int32_t from, std::int32_t to, std::int32_t de
     const Point2D given = T.direction;
     T.direction = unit(T.direction);
     if (memo) *memo = UnitMemo{given, T.direction, std::isfinite(given.x) && std::isfinite(given.y)};
-    F.tangentLength = len;
-    T.tangentLength = len;
 
     const double e = depth >= 0 && depth < kPowersOfTwo.count ? kPowersOfTwo.of[depth] : std::ldexp(1.0, depth);
     // Both ends in the to-crossing's top cell.
@@ -446,7 +452,7 @@ void QuadGrid::limitTangents(std::int32_t from, std::int32_t to, std::int32_t de
     const double kx = e / 16.0 * (len * F.direction.x + len * T.direction.x) / dx_;
     const double ky = e / 16.0 * (len * F.direction.y + len * T.direction.y) / dy_;
     const double px = std::floor(fx + kx), py = std::floor(fy + ky);
-    if (px == 0.0 && py == 0.0) return;
+    if (px == 0.0 && py == 0.0) return len;
     double a = 1.0;
     if (std::fabs(kx) >= kTiny) {
         if (px >= 1.0) a = std::min(a, (1.0 - fx) / kx);
@@ -456,10 +462,7 @@ void QuadGrid::limitTangents(std::int32_t from, std::int32_t to, std::int32_t de
         if (py >= 1.0) a = std::min(a, (1.0 - fy) / ky);
         if (py < 0.0) a = std::min(a, fy / std::fabs(ky));
     }
-    if (a > 1e-8) {
-        F.tangentLength *= a;
-        T.tangentLength *= a;
-    }
+    return a > 1e-8 ? len * a : len;
 }
 
 void QuadGrid::emitLevels() {
@@ -570,7 +573,8 @@ void QuadGrid::emitLevelChains(ContourLevel& level, double z, std::int32_t& curs
             const CrossingLink& seg = segments_[s];
             const ContourCrossing& F = crossings_[seg.from];
             const ContourCrossing& T = crossings_[seg.to];
-            setCurveNode(curveNodes_[static_cast<std::size_t>(k)], chainNodeOf(F, T), z);
+            setCurveNode(curveNodes_[static_cast<std::size_t>(k)], chainNodeOf(*this, F, T, seg.tangentLength),
+                         z);
             if (staysNode(T)) keep[static_cast<std::size_t>(k)] = 1;
             if (k > 0 && staysNode(F)) keep[static_cast<std::size_t>(k - 1)] = 1;
             s = seg.previous;

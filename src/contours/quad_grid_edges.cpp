@@ -128,10 +128,6 @@ QuadGrid::Placement QuadGrid::placeEdgeCrossings(const EdgePiece& piece) {
         c.levelIndex = nearestLevel(z);
         c.column = cell.column;
         c.row = cell.row;
-        const Point2D w = worldPoint(cell.column, cell.row, c.x, c.y);
-        c.worldX = w.x;
-        c.worldY = w.y;
-        c.worldZ = z * u_;
         setCrossingSign(c, piece.orientation, piece.side, a, b);
         if (crossings_.append(c) < 0) {
             markFailed();
@@ -259,9 +255,6 @@ void QuadGrid::fillKnownPoint(KnownPoint& p, double x, double y, double z) const
     c.height = z / u_;
     c.levelIndex = nearestLevel(c.height);
     p.levelOffset = c.height - (firstN_ + c.levelIndex * intervalN_);
-    c.worldX = x;
-    c.worldY = y;
-    c.worldZ = z;
     c.sign = 0;
     c.kind = CrossingKind::Edge;
 }

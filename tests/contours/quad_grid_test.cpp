@@ -177,13 +177,62 @@ ContourCrossing edgeCrossing(double x, double y, int level, int sign) {
     ContourCrossing c;
     c.x = x;
     c.y = y;
-    c.worldX = x;
-    c.worldY = y;
     c.height = level;
-    c.worldZ = level;
     c.levelIndex = level;
     c.sign = sign;
     return c;
+}
+
+// The rest of a trace whose cells were walked: the chains joined and the
+// levels handed over.  The level at z, or null (also when joining failed).
+const Level* joinAndEmit(QuadGrid& grid, const SyntheticClient& client, double z) {
+    if (!grid.joinChains()) return nullptr;
+    grid.emitLevels();
+    grid.finish();
+    return client.level(z);
+}
+
+// ------------------------------------------------------------------ work arrays
+
+TEST(WorkArrayTest, RecordsKeepTheirPlacesAcrossSegmentsAndEachCrossingLiesOnOneCacheLine) {
+    WorkArray<ContourCrossing> all;
+    ASSERT_TRUE(all.reset(3, 3));  // segments of 4
+    std::vector<const ContourCrossing*> places;
+    for (std::int32_t k = 0; k < 10; ++k) {
+        ContourCrossing c;
+        c.x = k;
+        c.twin = 100 + k;
+        ASSERT_EQ(all.append(c), k);
+        places.push_back(&all[k]);
+    }
+    // Room for three more, written by the caller, after the ten.
+    ASSERT_EQ(all.appendSpace(3), 10);
+    for (std::int32_t k = 10; k < 13; ++k) all[k].x = k;
+    EXPECT_EQ(all.count(), 13);
+    for (std::int32_t k = 0; k < 13; ++k) {
+        EXPECT_EQ(all[k].x, k);
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(&all[k]) % 64, 0u) << k;
+    }
+    // Growing moved nothing.
+    for (std::int32_t k = 0; k < 10; ++k) {
+        EXPECT_EQ(&all[k], places[static_cast<std::size_t>(k)]);
+        EXPECT_EQ(all[k].twin, 100 + k);
+    }
+    // A cut array appends after the cut; the cap refuses what goes beyond.
+    all.truncate(5);
+    EXPECT_EQ(all.append(ContourCrossing{}), 5);
+    all.setCap(8);
+    EXPECT_EQ(all.appendSpace(3), -1);
+    EXPECT_EQ(all.count(), 6);
+    EXPECT_EQ(all.appendSpace(2), 6);
+    EXPECT_EQ(all.append(ContourCrossing{}), -1);
+    EXPECT_EQ(all.appendSpace(-1), -1);
+    // Reset empties it for another trace.
+    ASSERT_TRUE(all.reset(3, 3));
+    EXPECT_EQ(all.count(), 0);
+    EXPECT_EQ(all.append(ContourCrossing{}), 0);
+    all.release();
+    EXPECT_EQ(all.count(), 0);
 }
 
 // ------------------------------------------------------------------ setup rules
@@ -340,7 +389,7 @@ TEST_F(EdgeTest, OneLevelOnAnEdgeIsInterpolated) {
     EXPECT_DOUBLE_EQ(c[0].y, 0.8);
     EXPECT_EQ(c[0].x, 0.0);
     EXPECT_EQ(c[0].levelIndex, 1);
-    EXPECT_DOUBLE_EQ(c[0].worldZ, 1.0);
+    EXPECT_DOUBLE_EQ(grid.worldZOf(c[0]), 1.0);
     EXPECT_EQ(c[0].kind, CrossingKind::Edge);
     // An edge that was not halved keeps no vertices: its ends are no
     // sub-cell edge's middle.
@@ -427,8 +476,10 @@ TEST(QuadGridWalkTest, InheritedEdgesAreReversedTwins) {
         EXPECT_EQ(t.direction.x, -c.direction.x);
         EXPECT_EQ(t.direction.y, -c.direction.y);
         EXPECT_EQ(t.levelIndex, c.levelIndex);
-        EXPECT_NEAR(t.worldX, c.worldX, 1e-12);
-        EXPECT_NEAR(t.worldY, c.worldY, 1e-12);
+        // The same point, to the bit, from either side: a crossing's world
+        // point follows from its top cell and its place in it.
+        EXPECT_EQ(grid.worldOf(t).x, grid.worldOf(c).x);
+        EXPECT_EQ(grid.worldOf(t).y, grid.worldOf(c).y);
         if (t.column != c.column) {
             ++acrossCells;
             EXPECT_EQ(std::abs(t.column - c.column), 1);
@@ -707,34 +758,44 @@ public:
     }
 };
 
-// Cells that no level crosses are settled from their corners alone, and
-// each chain's curve nodes are taken as it is built, when its crossings are
-// at hand, so that the crossings can go before the lines are made.  The
-// full resolution of every cell and nodes read from the crossings at the end
-// give the very same lines, bit for bit, raw and smoothed, on hills whose
-// levels leave many cells empty and crowd in others.
+// Cells that no level crosses are settled from their corners alone, each
+// chain's curve nodes are taken as it is built, when its crossings are at
+// hand, so that the crossings can go before the lines are made, and the
+// walk keeps each segment's ends, so that joining the chains need not pass
+// over the crossings.  The full resolution of every cell, nodes read from
+// the crossings at the end and ends filled in by that pass give the very
+// same lines, bit for bit, raw and smoothed, on hills whose levels leave
+// many cells empty and crowd in others.
 TEST(QuadTraceTest, SettlingUncrossedCellsAndCapturingNodesChangeNoLine) {
     auto hills = [](double x, double y) {
         return 8.0 * std::sin(x / 23.0) * std::cos(y / 17.0) + x / 30.0 + 3.0 * std::sin((x + y) / 7.0);
     };
     for (const bool smooth : {false, true}) {
-        auto trace = [&](bool shortcut, bool capture) {
+        auto trace = [&](bool shortcut, bool capture, bool linked) {
             RawRecordClient client(150, 120, 0.0, 0.0, 149.0, 119.0, hills);
             client.setStep(0.7);
             client.smooth = smooth;
             QuadGrid grid;
             grid.setClearCellShortcut(shortcut);
             grid.setNodeCapture(capture);
+            grid.setLinkedEnds(linked);
             EXPECT_TRUE(grid.traceContours(client));
             return client.raw;
         };
-        const std::vector<double> full = trace(false, false);
+        const std::vector<double> full = trace(false, false, false);
         ASSERT_GT(full.size(), 1000u);
-        for (const auto& [shortcut, capture] : {std::pair{true, false}, {false, true}, {true, true}}) {
-            const std::vector<double> fast = trace(shortcut, capture);
-            ASSERT_EQ(full.size(), fast.size()) << smooth << shortcut << capture;
+        const struct {
+            bool shortcut, capture, linked;
+        } variants[] = {{true, false, false},
+                        {false, true, false},
+                        {true, true, false},
+                        {false, false, true},
+                        {true, true, true}};
+        for (const auto& [shortcut, capture, linked] : variants) {
+            const std::vector<double> fast = trace(shortcut, capture, linked);
+            ASSERT_EQ(full.size(), fast.size()) << smooth << shortcut << capture << linked;
             for (std::size_t k = 0; k < full.size(); ++k)
-                ASSERT_EQ(full[k], fast[k]) << smooth << shortcut << capture << " at " << k;
+                ASSERT_EQ(full[k], fast[k]) << smooth << shortcut << capture << linked << " at " << k;
         }
     }
 }
@@ -928,10 +989,7 @@ TEST(QuadTraceTest, ASaddleSplitsToTheDeepestLevelAndKeepsTheBranchesApart) {
     for (std::int32_t k = 0; k < grid.segments().count(); ++k)
         deepest = std::max(deepest, grid.segments()[k].depth);
     EXPECT_EQ(deepest, grid.maxDepth());
-    ASSERT_TRUE(grid.joinChains());
-    grid.emitLevels();
-    grid.finish();
-    const Level* level = client.level(1.0);
+    const Level* level = joinAndEmit(grid, client, 1.0);
     ASSERT_NE(level, nullptr);
     ASSERT_EQ(level->lines.size(), 2u);
     // Just below the saddle height the low ground is one: the branches lie
@@ -971,6 +1029,43 @@ TEST(QuadTraceTest, AnOnLevelKnownPointCarriesTheLineThroughIt) {
             nearest = std::min(nearest, std::hypot(p.x - 0.7, p.y - 0.55));
         EXPECT_LT(nearest, 1e-6) << smooth;
     }
+}
+
+TEST(QuadTraceTest, TheCrossingsOfAKnownPointKeepItsWorldPointToTheBit) {
+    // Cells of 0.3 x 0.7 from (0.1, 0.2): the point's place in its top cell
+    // does not give its world y back exactly, so the crossings that stand
+    // for it must take their world point from the point's own record.
+    SyntheticClient client(4, 4, 0.1, 0.2, 1.0, 2.3, [](double, double y) { return y; });
+    client.setStep(0.5);
+    client.known.push_back(Known{{0.56, 1.03, 1.0}, {1.0, 0.0}, true, true});
+    QuadGrid grid;
+    ASSERT_TRUE(grid.buildGrid(client));
+    ASSERT_EQ(grid.onLevelPoints().count(), 1);
+    const KnownPoint& p = grid.onLevelPoints()[0];
+    ASSERT_TRUE(grid.walkCells());
+    int found = 0;
+    bool placeDiffers = false;
+    const WorkArray<ContourCrossing>& all = grid.crossings();
+    for (std::int32_t k = 0; k < all.count(); ++k) {
+        const ContourCrossing& c = all[k];
+        if (c.kind == CrossingKind::Edge) continue;
+        ++found;
+        EXPECT_EQ(grid.worldOf(c).x, p.worldX);
+        EXPECT_EQ(grid.worldOf(c).y, p.worldY);
+        EXPECT_EQ(grid.worldZOf(c), p.worldZ);
+        const Point2D placed = grid.worldPoint(c.column, c.row, c.x, c.y);
+        placeDiffers = placeDiffers || placed.x != p.worldX || placed.y != p.worldY;
+    }
+    // The line runs into the point and out of it: one crossing per segment.
+    EXPECT_EQ(found, 2);
+    EXPECT_TRUE(placeDiffers) << "the fixture no longer tells the two apart";
+    const Level* level = joinAndEmit(grid, client, 1.0);
+    ASSERT_NE(level, nullptr);
+    ASSERT_EQ(level->lines.size(), 1u);
+    double nearest = 1e9;
+    for (const Point2D& q : level->lines[0].points)
+        nearest = std::min(nearest, std::hypot(q.x - 0.56, q.y - 1.03));
+    EXPECT_LT(nearest, 1e-9);
 }
 
 // ------------------------------------------------------------------ chains
@@ -1054,16 +1149,13 @@ TEST_F(ChainTest, TangentsAreCutBackToKeepTheCurveInItsSubcellOnBothSides) {
         f.direction = c.direction;
         t.direction = c.direction;
         const std::int32_t fi = grid.crossings().append(f), ti = grid.crossings().append(t);
-        grid.limitTangents(fi, ti, 2);
-        EXPECT_NEAR(grid.crossings()[fi].tangentLength, 0.6 / 3.0, 1e-12);
-        EXPECT_NEAR(grid.crossings()[ti].tangentLength, 0.6 / 3.0, 1e-12);
+        EXPECT_NEAR(grid.limitTangents(fi, ti, 2), 0.6 / 3.0, 1e-12);
     }
     // Inside its sub-cell nothing changes.
     ContourCrossing f = edgeCrossing(0.3, 0.3, 1, 0), t = edgeCrossing(0.4, 0.3, 1, 0);
     f.direction = t.direction = Point2D{1.0, 0.0};
     const std::int32_t fi = grid.crossings().append(f), ti = grid.crossings().append(t);
-    grid.limitTangents(fi, ti, 0);
-    EXPECT_NEAR(grid.crossings()[fi].tangentLength, 0.1, 1e-12);
+    EXPECT_NEAR(grid.limitTangents(fi, ti, 0), 0.1, 1e-12);
 }
 
 TEST(QuadTraceTest, SmallLinesAndLevelsAboveTheSiteAreNotEmitted) {

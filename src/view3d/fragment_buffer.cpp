@@ -248,7 +248,8 @@ struct TriangleGradients {
     PlaneGradient depth, light, height;
 };
 
-TriangleGradients gradientsOf(const SurfaceVertex& a, const SurfaceVertex& b, const SurfaceVertex& c) {
+[[gnu::always_inline]] inline TriangleGradients gradientsOf(const SurfaceVertex& a, const SurfaceVertex& b,
+                                                            const SurfaceVertex& c) {
     const PixelPoint p[3] = {a.p, b.p, c.p};
     const ProjectedPlane plane(p);
     return {plane.gradientOf(a.p.depth, b.p.depth, c.p.depth), plane.gradientOf(a.light, b.light, c.light),

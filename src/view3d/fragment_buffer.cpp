@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <optional>
 
@@ -202,11 +203,18 @@ struct CentreBox {
 // once.
 typedef double CoordinatePair __attribute__((vector_size(16)));
 
-[[gnu::always_inline]] inline CoordinatePair pairOf(const PixelPoint& p) { return CoordinatePair{p.x, p.y}; }
+// x and y lie next to each other at the start of a PixelPoint: one load.
+[[gnu::always_inline]] inline CoordinatePair pairOf(const PixelPoint& p) {
+    static_assert(offsetof(PixelPoint, x) == 0 && offsetof(PixelPoint, y) == sizeof(double));
+    CoordinatePair pair;
+    std::memcpy(&pair, &p, sizeof pair);
+    return pair;
+}
 
 // Whole numbers of doubles below 2^51 in magnitude: adding 1.5 x 2^52 leaves
 // no fraction bits, so the sum is the value rounded to the nearest whole.
-constexpr double kRoundingShift = 6755399441055744.0;
+constexpr CoordinatePair kRoundingShift = {6755399441055744.0, 6755399441055744.0};
+constexpr CoordinatePair kOnes = {1.0, 1.0};
 
 // The box of the triangle's possible centres; none when it holds no whole row
 // or column there, or a corner could not be projected.
@@ -229,15 +237,15 @@ constexpr double kRoundingShift = 6755399441055744.0;
     CoordinatePair low = pb < pc ? pb : pc;
     low = pa < low ? pa : low;
     low = low < near ? near : low;
-    low = low > far + 1.0 ? far + 1.0 : low;
+    low = low > far + kOnes ? far + kOnes : low;
     CoordinatePair high = pb > pc ? pb : pc;
     high = pa > high ? pa : high;
     high = high > far ? far : high;
-    high = high < near - 1.0 ? near - 1.0 : high;
-    const CoordinatePair shift = {kRoundingShift, kRoundingShift};
-    const CoordinatePair lowRounded = (low + shift) - shift, highRounded = (high + shift) - shift;
-    const CoordinatePair first = lowRounded < low ? lowRounded + 1.0 : lowRounded;
-    const CoordinatePair last = highRounded > high ? highRounded - 1.0 : highRounded;
+    high = high < near - kOnes ? near - kOnes : high;
+    const CoordinatePair lowRounded = (low + kRoundingShift) - kRoundingShift;
+    const CoordinatePair highRounded = (high + kRoundingShift) - kRoundingShift;
+    const CoordinatePair first = lowRounded < low ? lowRounded + kOnes : lowRounded;
+    const CoordinatePair last = highRounded > high ? highRounded - kOnes : highRounded;
     if (first[1] > last[1] || first[0] > last[0]) return std::nullopt;
     return CentreBox{first[1], last[1], static_cast<int>(first[0]), static_cast<int>(last[0])};
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <optional>
 
@@ -146,7 +147,7 @@ struct TriangleEdge {
 // The side of the pixel centre (x, y) of the edge from a to b (positive:
 // left of it in a y-up frame), evaluated as TriangleEdge evaluates it so
 // that both give one answer.
-int sideOfEdge(const PixelPoint& a, const PixelPoint& b, double x, double y) {
+[[gnu::always_inline]] inline int sideOfEdge(const PixelPoint& a, const PixelPoint& b, double x, double y) {
     const bool ordered = a.y < b.y || (a.y == b.y && a.x < b.x);
     const PixelPoint& first = ordered ? a : b;
     const PixelPoint& second = ordered ? b : a;
@@ -198,24 +199,55 @@ struct CentreBox {
     int firstColumn, lastColumn;
 };
 
+// A point's (x, y) as one pair: the box below works on both coordinates at
+// once.
+typedef double CoordinatePair __attribute__((vector_size(16)));
+
+// x and y lie next to each other at the start of a PixelPoint: one load.
+[[gnu::always_inline]] inline CoordinatePair pairOf(const PixelPoint& p) {
+    static_assert(offsetof(PixelPoint, x) == 0 && offsetof(PixelPoint, y) == sizeof(double));
+    CoordinatePair pair;
+    std::memcpy(&pair, &p, sizeof pair);
+    return pair;
+}
+
+// Whole numbers of doubles below 2^51 in magnitude: adding 1.5 x 2^52 leaves
+// no fraction bits, so the sum is the value rounded to the nearest whole.
+constexpr CoordinatePair kRoundingShift = {6755399441055744.0, 6755399441055744.0};
+constexpr CoordinatePair kOnes = {1.0, 1.0};
+
 // The box of the triangle's possible centres; none when it holds no whole row
 // or column there, or a corner could not be projected.
+//
+// The corners' extremes are clamped to the raster rows and image columns
+// (one beyond on the far side) before they are rounded: ceil and floor are
+// monotone and the limits whole, so clamping first gives the same box, and
+// the clamped values are small enough to round by kRoundingShift.
 [[gnu::always_inline]] inline std::optional<CentreBox> centreBoxOf(const PixelPoint& a, const PixelPoint& b,
                                                                    const PixelPoint& c) {
+    const CoordinatePair pa = pairOf(a), pb = pairOf(b), pc = pairOf(c);
     // v - v is 0 for every finite v and NaN for an infinity or a NaN: one
     // test for the six coordinates.
-    if ((a.x - a.x) + (a.y - a.y) + (b.x - b.x) + (b.y - b.y) + (c.x - c.x) + (c.y - c.y) != 0.0)
-        return std::nullopt;
+    const CoordinatePair finite = (pa - pa) + (pb - pb) + (pc - pc);
+    if (finite[0] + finite[1] != 0.0) return std::nullopt;
     const RenderState& s = renderState;
-    const double top = std::min(a.y, std::min(b.y, c.y)), bottom = std::max(a.y, std::max(b.y, c.y));
-    const double firstRow = std::max(ceilOf(top), static_cast<double>(s.rasterTop));
-    const double lastRow = std::min(floorOf(bottom), static_cast<double>(s.rasterEnd - 1));
-    if (firstRow > lastRow) return std::nullopt;
-    const double left = std::min(a.x, std::min(b.x, c.x)), right = std::max(a.x, std::max(b.x, c.x));
-    const double firstColumn = std::max(ceilOf(left), 0.0);
-    const double lastColumn = std::min(floorOf(right), static_cast<double>(s.viewWidth - 1));
-    if (firstColumn > lastColumn) return std::nullopt;
-    return CentreBox{firstRow, lastRow, static_cast<int>(firstColumn), static_cast<int>(lastColumn)};
+    const CoordinatePair near = {0.0, static_cast<double>(s.rasterTop)};
+    const CoordinatePair far = {static_cast<double>(s.viewWidth - 1), static_cast<double>(s.rasterEnd - 1)};
+    // (left, top) and (right, bottom), clamped.
+    CoordinatePair low = pb < pc ? pb : pc;
+    low = pa < low ? pa : low;
+    low = low < near ? near : low;
+    low = low > far + kOnes ? far + kOnes : low;
+    CoordinatePair high = pb > pc ? pb : pc;
+    high = pa > high ? pa : high;
+    high = high > far ? far : high;
+    high = high < near - kOnes ? near - kOnes : high;
+    const CoordinatePair lowRounded = (low + kRoundingShift) - kRoundingShift;
+    const CoordinatePair highRounded = (high + kRoundingShift) - kRoundingShift;
+    const CoordinatePair first = lowRounded < low ? lowRounded + kOnes : lowRounded;
+    const CoordinatePair last = highRounded > high ? highRounded - kOnes : highRounded;
+    if (first[1] > last[1] || first[0] > last[0]) return std::nullopt;
+    return CentreBox{first[1], last[1], static_cast<int>(first[0]), static_cast<int>(last[0])};
 }
 
 // The gradients of depth, light factor and world z over a projected
@@ -224,7 +256,8 @@ struct TriangleGradients {
     PlaneGradient depth, light, height;
 };
 
-TriangleGradients gradientsOf(const SurfaceVertex& a, const SurfaceVertex& b, const SurfaceVertex& c) {
+[[gnu::always_inline]] inline TriangleGradients gradientsOf(const SurfaceVertex& a, const SurfaceVertex& b,
+                                                            const SurfaceVertex& c) {
     const PixelPoint p[3] = {a.p, b.p, c.p};
     const ProjectedPlane plane(p);
     return {plane.gradientOf(a.p.depth, b.p.depth, c.p.depth), plane.gradientOf(a.light, b.light, c.light),
@@ -480,7 +513,7 @@ void rasterizeSurfaceTriangle(const SurfaceVertex& a, const SurfaceVertex& b, co
     const std::uint8_t* ramp = nullptr;
     const PixelPoint& p0 = a.p;
     RenderState& s = renderState;
-    const auto span = [&](int row, int first, int last) {
+    const auto span = [&](int row, int first, int last) __attribute__((always_inline)) {
         if (!gradients) {
             gradients = gradientsOf(a, b, c);
             ramp = featureRampEntry(featureIndexOf(featureRef), 0);

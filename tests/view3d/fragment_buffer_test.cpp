@@ -381,6 +381,59 @@ TEST_F(FragmentBufferTest, SurfaceRasteriserKeepsTheNearestSurface) {
     EXPECT_EQ(renderState.band.pixels()[pixel(7, 7)].depth, kEmptyPixelWord);
 }
 
+// The surface rasteriser's box of candidate centres, at the edges of the
+// numbers: a corner that is not a number draws nothing, corners far beyond
+// the raster still cover the centres inside, and a corner a hair above or
+// below a whole row takes that row in or leaves it out.
+TEST_F(FragmentBufferTest, SurfaceTrianglesAtTheEdgesOfTheNumbersCoverTheCentresInside) {
+    addFeatures(1);
+    const double nan = std::nan(""), inf = HUGE_VAL;
+    const double belowThree = std::nextafter(3.0, 0.0), aboveThree = std::nextafter(3.0, 4.0);
+    using Corners = std::array<PixelPoint, 3>;
+    using Covers = std::function<bool(int, int)>;
+    const struct {
+        const char* name;
+        Corners corners;
+        Covers covers;
+    } cases[] = {
+        {"a corner not a number", {{{1, 1, 10}, {nan, 1, 10}, {1, 6, 10}}}, [](int, int) { return false; }},
+        {"a corner at x infinity", {{{1, 1, 10}, {inf, 2, 10}, {1, 6, 10}}}, [](int, int) { return false; }},
+        {"a corner at y minus infinity",
+         {{{1, 1, 10}, {5, 1, 10}, {2, -inf, 10}}},
+         [](int, int) { return false; }},
+        {"corners beyond 2^53 round the raster",
+         {{{-3e16, -1e16, 10}, {3e16, -1e16, 10}, {0, 3e16, 10}}},
+         [](int, int) { return true; }},
+        {"whole corners beyond the image",
+         {{{-2, -2, 10}, {14, -2, 10}, {-2, 14, 10}}},
+         [](int x, int y) { return x + y < 12; }},
+        // Top edge just above row 3; the slanted edge runs from (6.5, 3) to
+        // (0.5, 9.5), far from every centre.
+        {"a top edge a hair above row 3",
+         {{{0.5, belowThree, 10}, {6.5, belowThree, 10}, {0.5, 9.5, 10}}},
+         [](int x, int y) { return y >= 3 && x >= 1 && 6.5 * (y - 3) + 6.0 * (x - 0.5) < 39.0; }},
+        {"a top edge a hair below row 3",
+         {{{0.5, aboveThree, 10}, {6.5, aboveThree, 10}, {0.5, 9.5, 10}}},
+         [](int x, int y) { return y >= 4 && x >= 1 && 6.5 * (y - 3) + 6.0 * (x - 0.5) < 39.0; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        freeBandBuffers();
+        useRows(0, 12, 10);
+        addFeatures(1);
+        SurfaceVertex v[3];
+        for (int k = 0; k < 3; ++k) v[k] = {c.corners[static_cast<std::size_t>(k)], 0.5, 1.0};
+        rasterizeSurfaceTriangle(v, 0, 1, SurfaceMode::PlainZ);
+        std::set<std::pair<int, int>> covered, expected;
+        for (int y = 0; y < 12; ++y)
+            for (int x = 0; x < 10; ++x) {
+                if (renderState.band.pixels()[pixel(x, y)].featureRef == 0) covered.insert({x, y});
+                if (c.covers(x, y)) expected.insert({x, y});
+            }
+        EXPECT_EQ(covered, expected);
+    }
+}
+
 // A new band's records are cleared run by run as the rasterisers reach
 // them: what an earlier band left there must never show through, neither to
 // the depth test, nor to the stencil test of a fragment, nor to a reader.

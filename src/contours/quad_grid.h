@@ -249,6 +249,7 @@ public:
         for (T* segment : segments_) ::operator delete (segment, std::align_val_t{kLine});
         segments_.clear();
         segments_.shrink_to_fit();
+        reserved_ = 0;
         count_ = 0;
     }
     std::int32_t count() const { return count_; }
@@ -256,7 +257,8 @@ public:
     void truncate(std::int32_t n) { count_ = n; }
     // Appends and gives the new index, or -1 when the array cannot grow.
     std::int32_t append(const T& value) {
-        if (count_ >= cap_ || !reserve(count_ + 1)) return -1;
+        // The room already there is checked inline; growing is out of line.
+        if ((count_ >= cap_ || count_ >= reserved_) && !growFor(count_ + 1)) return -1;
         (*this)[count_] = value;
         return count_++;
     }
@@ -282,7 +284,7 @@ private:
     // pages are mapped in one call instead of faulting in one by one (a
     // large trace fills hundreds of megabytes).
     bool reserve(std::int32_t n) {
-        while ((static_cast<std::int64_t>(segments_.size()) << shift_) < n) {
+        while (reserved_ < n) {
             void* segment = ::operator new (segmentBytes(), std::align_val_t{kLine}, std::nothrow);
             if (!segment) return false;
             prepareForWriting(segment, segmentBytes());
@@ -292,10 +294,14 @@ private:
                 ::operator delete (segment, std::align_val_t{kLine});
                 return false;
             }
+            reserved_ = static_cast<std::int64_t>(segments_.size()) << shift_;
         }
         return true;
     }
+    // Room for n elements, within the cap.
+    [[gnu::noinline]] bool growFor(std::int32_t n) { return n <= cap_ && reserve(n); }
     std::vector<T*> segments_;
+    std::int64_t reserved_ = 0;  // elements the segments hold
     std::int32_t count_ = 0;
     std::int32_t shift_ = -1;
     std::int32_t cap_ = kMaxSegArrayElements;

@@ -351,7 +351,8 @@ bool QuadGrid::processTopCell(std::int32_t column, std::int32_t row) {
 
 void QuadGrid::prefetchCell(std::int32_t slot) { prefetchWhole(cells_[slot]); }
 
-bool QuadGrid::loadNodeColumn(std::int32_t i) {
+// Flattened, so that the normalisation of one node overlaps the next's.
+[[gnu::flatten]] bool QuadGrid::loadNodeColumn(std::int32_t i) {
     std::vector<double>& heights = nodeHeights_[i & 1];
     std::vector<double>& bands = nodeBands_[i & 1];
     heights.resize(static_cast<std::size_t>(rows_) + 1);

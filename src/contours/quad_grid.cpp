@@ -25,6 +25,18 @@ constexpr std::int32_t kMaxCellsPerSide = 32767;
 constexpr double kOnLevel = 1e-7;    // a height this close to a level (of the interval) ...
 constexpr double kLevelLift = 5e-7;  // ... is raised by this much (of the interval)
 
+// Whether the fraction of q lies at least margin inside (0, 1), with room
+// to spare for q's rounding, where q stands for a quotient taken as a
+// product with a reciprocal: the true quotient's floor is then q's floor,
+// stored in whole, and its fraction lies inside the same bounds.  False
+// (decide by the division) near an integer, for a huge q or a NaN.
+bool fractionInside(double q, double margin, double& whole) {
+    whole = std::floor(q);
+    const double f = q - whole;
+    const double slack = std::fabs(q) * 0x1p-48 + 0x1p-60;
+    return f >= margin + slack && f <= 1.0 - margin - slack;
+}
+
 bool finite(const Point3D& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
 
 }  // namespace
@@ -131,6 +143,8 @@ bool QuadGrid::buildGrid(ContourTraceClient& client) {
     if (!levelsUsable()) return false;
     intervalN_ = interval_ / u_;
     firstN_ = first_ / u_;
+    perInterval_ = 1.0 / interval_;
+    perIntervalN_ = 1.0 / intervalN_;
 
     // Two columns of top cells are alive at a time: the one being processed
     // and its left neighbour, whose right edges it inherits.
@@ -216,17 +230,7 @@ bool QuadGrid::prepareTopCell(std::int32_t column, std::int32_t row) {
 
 void QuadGrid::setUpTopCell(std::int32_t column, std::int32_t row, const double* corners) {
     TopCell& cell = cells_[cellSlot(column, row)];
-    cell.segments = IndexRange{};
-    cell.column = column;
-    cell.row = row;
-    for (int e = 0; e < 4; ++e) {
-        cell.crossings[e] = IndexRange{};
-        cell.vertices[e] = IndexRange{};
-        cell.corners[e] = corners[e];
-    }
-    cell.knownPoints = IndexRange{};
-    cell.onLevelPoints = IndexRange{};
-    cell.status = CellStatus::Clear;
+    resetTopCell(cell, column, row, corners);
     assignPointRanges(cell);
 }
 
@@ -347,19 +351,40 @@ bool QuadGrid::processTopCell(std::int32_t column, std::int32_t row) {
 
 void QuadGrid::prefetchCell(std::int32_t slot) { prefetchWhole(cells_[slot]); }
 
-bool QuadGrid::loadNodeColumn(std::int32_t i) {
+// Flattened, so that the normalisation of one node overlaps the next's.
+[[gnu::flatten]] bool QuadGrid::loadNodeColumn(std::int32_t i) {
     std::vector<double>& heights = nodeHeights_[i & 1];
     std::vector<double>& bands = nodeBands_[i & 1];
     heights.resize(static_cast<std::size_t>(rows_) + 1);
     bands.resize(static_cast<std::size_t>(rows_) + 1);
+    // The client is asked for the whole column first; the arithmetic on the
+    // heights then runs in a loop of its own, where the divisions of one
+    // node overlap those of the next instead of waiting behind each call.
     for (std::int32_t j = 0; j <= rows_; ++j) {
         const double h = client_->gridHeight(i, j);
         if (!std::isfinite(h)) return false;
-        const double n = shiftOffLevel(h, first_, interval_) / u_;
-        heights[static_cast<std::size_t>(j)] = n;
-        bands[static_cast<std::size_t>(j)] = std::floor((n - firstN_) / intervalN_);
+        heights[static_cast<std::size_t>(j)] = h;
+    }
+    for (std::size_t j = 0; j <= static_cast<std::size_t>(rows_); ++j) {
+        double n = 0.0, band = 0.0;
+        normaliseNode(heights[j], n, band);
+        heights[j] = n;
+        bands[j] = band;
     }
     return true;
+}
+
+// Most heights lie well between two levels: a product with the reciprocal
+// of the interval then settles both the shift off a level and the band as
+// the divisions would, and the divisions are kept for heights near a level.
+void QuadGrid::normaliseNode(double h, double& n, double& band) const {
+    double whole = 0.0;
+    const double shifted = fractionInside((h - first_) * perInterval_, kOnLevel, whole)
+                               ? h
+                               : shiftOffLevel(h, first_, interval_);
+    n = shifted / u_;
+    band = fractionInside((n - firstN_) * perIntervalN_, 0.0, whole) ? whole
+                                                                     : std::floor((n - firstN_) / intervalN_);
 }
 
 bool QuadGrid::walkCells() {

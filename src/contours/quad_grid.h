@@ -249,6 +249,7 @@ public:
         for (T* segment : segments_) ::operator delete (segment, std::align_val_t{kLine});
         segments_.clear();
         segments_.shrink_to_fit();
+        reserved_ = 0;
         count_ = 0;
     }
     std::int32_t count() const { return count_; }
@@ -256,7 +257,8 @@ public:
     void truncate(std::int32_t n) { count_ = n; }
     // Appends and gives the new index, or -1 when the array cannot grow.
     std::int32_t append(const T& value) {
-        if (count_ >= cap_ || !reserve(count_ + 1)) return -1;
+        // The room already there is checked inline; growing is out of line.
+        if ((count_ >= cap_ || count_ >= reserved_) && !growFor(count_ + 1)) return -1;
         (*this)[count_] = value;
         return count_++;
     }
@@ -282,7 +284,7 @@ private:
     // pages are mapped in one call instead of faulting in one by one (a
     // large trace fills hundreds of megabytes).
     bool reserve(std::int32_t n) {
-        while ((static_cast<std::int64_t>(segments_.size()) << shift_) < n) {
+        while (reserved_ < n) {
             void* segment = ::operator new (segmentBytes(), std::align_val_t{kLine}, std::nothrow);
             if (!segment) return false;
             prepareForWriting(segment, segmentBytes());
@@ -292,10 +294,14 @@ private:
                 ::operator delete (segment, std::align_val_t{kLine});
                 return false;
             }
+            reserved_ = static_cast<std::int64_t>(segments_.size()) << shift_;
         }
         return true;
     }
+    // Room for n elements, within the cap.
+    [[gnu::noinline]] bool growFor(std::int32_t n) { return n <= cap_ && reserve(n); }
     std::vector<T*> segments_;
+    std::int64_t reserved_ = 0;  // elements the segments hold
     std::int32_t count_ = 0;
     std::int32_t shift_ = -1;
     std::int32_t cap_ = kMaxSegArrayElements;
@@ -363,6 +369,10 @@ public:
     static std::int32_t depthForNodes(std::int32_t nx, std::int32_t ny);
     // h moved off the levels first + k * interval.
     static double shiftOffLevel(double h, double first, double interval);
+    // A node height as the cell walk reads it, once buildGrid has set the
+    // levels and the scale: n is h moved off the levels, in normalised
+    // units, and band the floor of n in intervals above the first level.
+    void normaliseNode(double h, double& n, double& band) const;
 
     // ---- the stages of a trace, each usable on its own (tests)
 
@@ -502,6 +512,21 @@ private:
     // Fills the slot of top cell (column, row): its corners, empty ranges
     // and its known points.
     void setUpTopCell(std::int32_t column, std::int32_t row, const double* corners);
+    // Empties a top cell's ranges and stores its place and corners; no
+    // known point is assigned to it.
+    static void resetTopCell(TopCell& cell, std::int32_t column, std::int32_t row, const double* corners) {
+        cell.segments = IndexRange{};
+        cell.column = column;
+        cell.row = row;
+        for (int e = 0; e < 4; ++e) {
+            cell.crossings[e] = IndexRange{};
+            cell.vertices[e] = IndexRange{};
+            cell.corners[e] = corners[e];
+        }
+        cell.knownPoints = IndexRange{};
+        cell.onLevelPoints = IndexRange{};
+        cell.status = CellStatus::Clear;
+    }
     // Asks the memory for the top cell in `slot` ahead of its use.
     void prefetchCell(std::int32_t slot);
     void assignPointRanges(TopCell& cell);
@@ -567,6 +592,7 @@ private:
     double dx_ = 1.0, dy_ = 1.0, x0_ = 0.0, y0_ = 0.0;
     double u_ = 1.0, dxN_ = 1.0, dyN_ = 1.0;
     double interval_ = 1.0, first_ = 0.0, intervalN_ = 1.0, firstN_ = 0.0;
+    double perInterval_ = 1.0, perIntervalN_ = 1.0;  // reciprocals of the intervals
     std::int32_t columns_ = 0, rows_ = 0;
     std::int32_t maxDepth_ = 6;
     std::int32_t smoothRun_ = kSmoothRun;

@@ -220,11 +220,17 @@ bool QuadGrid::settleClearCell(std::int32_t column, std::int32_t row, const doub
         const TopCell& below = cells_[cellSlot(column, row - 1)];
         if (below.crossings[TopEdge].size() != 0 || below.vertices[TopEdge].size() != 0) return false;
     }
-    setUpTopCell(column, row, corners);
+    // With no known point at all, the cell's point ranges are empty.
     TopCell& cell = cells_[cellSlot(column, row)];
+    resetTopCell(cell, column, row, corners);
     cell.segments = IndexRange{segments_.count(), segments_.count()};
-    cell.status = std::fabs(hi - lo) / kSquareDiagonals.of[0] > kSteepRatio ? CellStatus::Steep
-                                                                            : CellStatus::Clear;
+    // A range under half the steep limit times the diagonal has a quotient
+    // under half the limit, however it rounds: only ranges near the limit
+    // need the division that decides.
+    const double range = std::fabs(hi - lo);
+    const bool steep = !(range < kSteepRatio / 2.0 * kSquareDiagonals.of[0]) &&
+                       range / kSquareDiagonals.of[0] > kSteepRatio;
+    cell.status = steep ? CellStatus::Steep : CellStatus::Clear;
     return true;
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <random>
@@ -262,6 +263,74 @@ TEST(QuadGridSetupTest, HeightsOnOrJustBelowALevelAreRaised) {
     for (const auto& c : cases) {
         const double out = QuadGrid::shiftOffLevel(c.h, c.first, c.interval);
         EXPECT_DOUBLE_EQ(out, c.moved ? c.h + 5e-7 * c.interval : c.h) << c.h;
+    }
+}
+
+// The walk reads node heights through products with the reciprocal of the
+// interval and keeps the divisions for heights near a level; the heights and
+// bands must be the divisions' to the bit, on levels, at the edge of the
+// band that is raised, a few units in the last place either side, far from
+// zero and at random near levels, for several scales and intervals.
+TEST(QuadGridSetupTest, NodeHeightsAndBandsAreTheDivisionsToTheBit) {
+    const struct {
+        double x1, y1, step;
+    } setups[] = {{10.0, 10.0, 1.0}, {20.0, 20.0, 2.5}, {7.0, 13.0, 0.7}, {10.0, 10.0, 0.1}, {3.0, 5.0, 1e-3}};
+    std::mt19937_64 random(7);
+    for (const auto& setup : setups) {
+        SyntheticClient client(11, 11, 0.0, 0.0, setup.x1, setup.y1, [](double x, double y) { return x - y; });
+        client.setStep(setup.step);
+        QuadGrid grid;
+        ASSERT_TRUE(grid.buildGrid(client));
+        const double first = client.first, interval = client.step;
+        std::vector<double> heights;
+        for (const double k : {-1e6, -3.0, -1.0, 0.0, 1.0, 2.0, 7.0, 1e6, 1e12}) {
+            const double level = first + k * interval;
+            for (const double offset :
+                 {0.0, 1e-7, -1e-7, 1.000001e-7, -1.000001e-7, 0.999999e-7, 0.5, -0.5, 0.25}) {
+                double h = level + offset * interval;
+                for (int u = 0; u < 4; ++u) h = std::nextafter(h, -1e300);
+                for (int u = 0; u < 9; ++u, h = std::nextafter(h, 1e300)) heights.push_back(h);
+            }
+        }
+        std::uniform_real_distribution<double> near(-3e-7, 3e-7);
+        std::uniform_int_distribution<int> level(-50, 50);
+        for (int k = 0; k < 20000; ++k) heights.push_back(first + (level(random) + near(random)) * interval);
+        for (const double h : heights) {
+            const double expectedN = QuadGrid::shiftOffLevel(h, first, interval) / grid.cellScale();
+            const double expectedBand = std::floor((expectedN - grid.normalisedFirst()) /
+                                                   grid.normalisedInterval());
+            double n = 0.0, band = 0.0;
+            grid.normaliseNode(h, n, band);
+            ASSERT_EQ(std::bit_cast<std::uint64_t>(n), std::bit_cast<std::uint64_t>(expectedN))
+                << setup.step << " at " << h;
+            ASSERT_EQ(band, expectedBand) << setup.step << " at " << h;
+        }
+    }
+}
+
+// A cell between two levels is settled from its corners as Clear or Steep,
+// as the full resolution finds it: a range of heights far over, just over,
+// just under and far under the steep limit of 1000 times the diagonal, on
+// cells one unit wide and an interval wide enough to hold every range.
+TEST(QuadGridWalkTest, SettledCellsAreSteepExactlyWhereTheFullResolutionSaysSo) {
+    const double limit = 1000.0 * std::hypot(1.0, 1.0);
+    for (const double range : {10.0, limit * 0.5, std::nextafter(limit, 0.0), limit,
+                               std::nextafter(limit, 1e300), limit * (1.0 + 1e-12), 2.0 * limit}) {
+        // 3 x 2 nodes: the left cell rises by range from left to right, the
+        // right one is flat.
+        auto height = [range](double x, double) { return 10.0 + (x > 0.5 ? range : 0.0); };
+        const bool steep = range / std::hypot(1.0, 1.0) > 1000.0;
+        for (const bool shortcut : {true, false}) {
+            SyntheticClient client(3, 2, 0.0, 0.0, 2.0, 1.0, height);
+            client.setStep(1e5);
+            QuadGrid grid;
+            grid.setClearCellShortcut(shortcut);
+            ASSERT_TRUE(grid.buildGrid(client));
+            ASSERT_TRUE(grid.walkCells());
+            EXPECT_EQ(grid.topCell(grid.cellSlot(0, 0)).status, steep ? CellStatus::Steep : CellStatus::Clear)
+                << range << " shortcut " << shortcut;
+            EXPECT_EQ(grid.topCell(grid.cellSlot(1, 0)).status, CellStatus::Clear) << range;
+        }
     }
 }
 

@@ -466,7 +466,8 @@ public:
     // The supplied direction of the on-level known point that crossing c
     // stands for; none for any other crossing.
     Point2D pointDirectionOf(const ContourCrossing& c) const {
-        return c.point >= 0 && c.point < onLevel_.count() ? onLevel_[c.point].pointDirection : Point2D{};
+        const KnownPoint* p = knownPointOf(c);
+        return p ? p->pointDirection : Point2D{};
     }
     // World point of crossing c: a known point's as it was supplied, any
     // other's from its place in its top cell (the very expression that

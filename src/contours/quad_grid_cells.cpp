@@ -370,11 +370,9 @@ bool QuadGrid::resolveCell(const SubCell& c) {
 // A saddle at the deepest level: the pairing with the shorter boundary gaps
 // between consecutive crossings wins.  False when a link cannot be stored.
 bool QuadGrid::resolveSaddle(const std::int32_t* order, std::int32_t depth) {
-    auto dist = [this, order](int a, int b) {
-        const Point2D p = worldOf(crossings_[order[a]]);
-        const Point2D r = worldOf(crossings_[order[b]]);
-        return std::hypot(p.x - r.x, p.y - r.y);
-    };
+    Point2D at[4];
+    for (int k = 0; k < 4; ++k) at[k] = worldOf(crossings_[order[k]]);
+    auto dist = [&at](int a, int b) { return std::hypot(at[a].x - at[b].x, at[a].y - at[b].y); };
     const double d01 = dist(0, 1), d12 = dist(1, 2), d23 = dist(2, 3), d30 = dist(3, 0);
     int s;
     if (std::min(d23, d30) >= std::min(d01, d12))

@@ -38,7 +38,6 @@ bool pointOnEdge(const Point3D& v, const Point3D& p, const Point3D& q) {
     return std::fabs(v.x - (p.x + dx / dy * (v.y - p.y))) < kEps;
 }
 
-
 // Crossing of segments P1-P2 and Q1-Q2 (see the graph's rules): false for
 // two vertical, two horizontal or parallel segments; the crossing takes all
 // three coordinates of an end point it coincides with (the last match of
@@ -77,7 +76,6 @@ bool edgeCrossing(const Point3D& p1, const Point3D& p2, const Point3D& q1, const
         if (coincide(x, *e)) x = *e;
     return true;
 }
-
 
 // Bands for n edges over a height span whose heights add up to `heights`:
 // about four edges per band, but bands no lower than the mean edge height

@@ -85,6 +85,35 @@ TEST(PlainSurface, HeightsAreThoseOfTheSetUpTriangleBitForBit) {
     EXPECT_GT(answeredInside, inside * 95 / 100);
 }
 
+// One triangle of distinct corner heights and tilted normals, taken in each
+// of the six orders of its corners: each order directs its sides another
+// way (every side's first corner in plan order), so the slopes across each
+// side come from other sides' starts and ends. Each height is the set-up
+// triangle's, bit for bit.
+TEST(PlainSurface, EveryDirectionOfTheSidesGivesTheSetUpTrianglesBits) {
+    if (!plainSurfaceLanes()) GTEST_SKIP() << "no AVX2 here: heights come from the set-up triangle";
+    const Point2D plan[3] = {{0.0, 0.0}, {5.0, 1.0}, {2.0, 4.0}};
+    const double z[3] = {1.5, 4.25, -2.0};
+    const Point3D normal[3] = {{0.2, -0.1, 0.97}, {-0.3, 0.25, 0.9}, {0.05, 0.4, 0.91}};
+    const int orders[6][3] = {{0, 1, 2}, {0, 2, 1}, {1, 0, 2}, {1, 2, 0}, {2, 0, 1}, {2, 1, 0}};
+    const double points[3][2] = {{2.0, 1.5}, {3.1, 2.2}, {1.0, 0.9}};
+    for (const auto& order : orders) {
+        Corners c;
+        for (int i = 0; i < 3; ++i) {
+            c.plan[i] = plan[order[i]];
+            c.z[i] = z[order[i]];
+            c.normal[i] = normal[order[i]];
+        }
+        for (const auto& p : points) {
+            double got = 0.0;
+            ASSERT_TRUE(plainSurfaceHeight(c.plan, c.z, c.normal, p[0], p[1], got))
+                << order[0] << order[1] << order[2];
+            EXPECT_TRUE(sameBits(got, setUpHeight(c, p[0], p[1])))
+                << order[0] << order[1] << order[2] << " at " << p[0] << ", " << p[1];
+        }
+    }
+}
+
 // The cases the set-up triangle settles with its careful form are declined,
 // and the height is left as it was.
 TEST(PlainSurface, CarefulCasesAreDeclined) {

@@ -15,11 +15,6 @@
 
 namespace {
 
-// The corners a side runs between: side i joins corner i + 1 and corner
-// i + 2 (modulo 3).
-constexpr int kNext[3] = {1, 2, 0};
-constexpr int kLast[3] = {2, 0, 1};
-
 using Lanes = double __attribute__((vector_size(32)));
 using Mask = long long __attribute__((vector_size(32)));
 
@@ -73,6 +68,8 @@ struct BlendLanes {
     Lanes startLift, endLift, pair;
 };
 
+// The corners a side runs between: side i joins corner i + 1 and corner
+// i + 2 (modulo 3); lane 3 repeats lane 0.
 constexpr Mask kNextOf = {1, 2, 0, 1};
 constexpr Mask kLastOf = {2, 0, 1, 2};
 
@@ -136,29 +133,37 @@ LANE_FUNCTION bool sideLanes(const CornerLanes& c, SideLanes& s) {
     return true;
 }
 
+// Of every lane i, the value of v at side i's first (second) corner: where
+// side i runs forward, corner i + 1 (i + 2), else corner i + 2 (i + 1).
+// Selections by lane rather than by branches on the sides' directions, which
+// differ from one triangle to the next and so are mispredicted often.
+LANE_FUNCTION Lanes atFirst(const SideLanes& s, Lanes v) {
+    return s.forward ? __builtin_shuffle(v, kNextOf) : __builtin_shuffle(v, kLastOf);
+}
+LANE_FUNCTION Lanes atSecond(const SideLanes& s, Lanes v) {
+    return s.forward ? __builtin_shuffle(v, kLastOf) : __builtin_shuffle(v, kNextOf);
+}
+LANE_FUNCTION Mask atFirst(const SideLanes& s, Mask v) {
+    return s.forward ? __builtin_shuffle(v, kNextOf) : __builtin_shuffle(v, kLastOf);
+}
+LANE_FUNCTION Mask atSecond(const SideLanes& s, Mask v) {
+    return s.forward ? __builtin_shuffle(v, kLastOf) : __builtin_shuffle(v, kNextOf);
+}
+
 LANE_FUNCTION BlendLanes blendLanes(const SideLanes& s) {
     // The first and the second corner of each side.
-    const int forwardBits = _mm256_movemask_pd(reinterpret_cast<__m256d>(s.forward));
-    int from[3], to[3];
-    for (int k = 0; k < 3; ++k) {
-        const bool forward = (forwardBits >> k) & 1;
-        from[k] = forward ? kNext[k] : kLast[k];
-        to[k] = forward ? kLast[k] : kNext[k];
-    }
+    const Mask from = s.forward ? kNextOf : kLastOf;
+    const Mask to = s.forward ? kLastOf : kNextOf;
     // The slope across side i at its corner c is taken from the side that
-    // joins c to corner i: the side opposite the other corner.
-    alignas(32) double start[4], end[4], length[4];
-    *reinterpret_cast<Lanes*>(start) = s.startSlope;
-    *reinterpret_cast<Lanes*>(end) = s.endSlope;
-    *reinterpret_cast<Lanes*>(length) = s.length;
-    double startLift[3], endLift[3];
-    for (int i = 0; i < 3; ++i) {
-        startLift[i] = (from[to[i]] == from[i] ? -start[to[i]] : end[to[i]]) * length[to[i]];
-        endLift[i] = (from[from[i]] == to[i] ? -start[from[i]] : end[from[i]]) * length[from[i]];
-    }
+    // joins c to corner i: the side opposite the other corner. At the first
+    // corner that is side to[i], at the second side from[i]; the slope is
+    // minus that side's slope at its start when c is its start, else its
+    // slope at its end.
+    const Mask startAtStart = atSecond(s, from) == from;
+    const Mask endAtStart = atFirst(s, from) == to;
     BlendLanes b;
-    b.startLift = Lanes{startLift[0], startLift[1], startLift[2], startLift[0]};
-    b.endLift = Lanes{endLift[0], endLift[1], endLift[2], endLift[0]};
+    b.startLift = (startAtStart ? -atSecond(s, s.startSlope) : atSecond(s, s.endSlope)) * atSecond(s, s.length);
+    b.endLift = (endAtStart ? -atFirst(s, s.startSlope) : atFirst(s, s.endSlope)) * atFirst(s, s.length);
     b.pair = __builtin_shuffle(s.bound, kNextOf) * __builtin_shuffle(s.bound, kLastOf);
     return b;
 }

@@ -203,16 +203,21 @@ struct KnownPoint {
     ContourCrossing crossing;
 };
 
+// Every top cell of the walk is written and its neighbours read, so the
+// record is kept to two cache lines: in the work array's line-aligned
+// segments it then touches two lines, not three.
 struct TopCell {
+    double corners[4] = {0.0, 0.0, 0.0, 0.0};  // normalised, index 2 * di + dj
     IndexRange segments;
-    std::int32_t column = 0, row = 0;
+    // A grid has at most 32767 top cells a side.
+    std::int16_t column = 0, row = 0;
     IndexRange crossings[4];  // by CellEdge
     IndexRange vertices[4];   // stored edge vertices, by CellEdge
     IndexRange knownPoints;
     IndexRange onLevelPoints;
-    double corners[4] = {0.0, 0.0, 0.0, 0.0};  // normalised, index 2 * di + dj
     std::int32_t status = CellStatus::Clear;
 };
+static_assert(sizeof(TopCell) == 128);
 
 // A work array: a segmented array that grows one segment at a time, with an
 // element cap that a test may lower.  Its records are plain values, always
@@ -517,8 +522,8 @@ private:
     // known point is assigned to it.
     static void resetTopCell(TopCell& cell, std::int32_t column, std::int32_t row, const double* corners) {
         cell.segments = IndexRange{};
-        cell.column = column;
-        cell.row = row;
+        cell.column = static_cast<std::int16_t>(column);
+        cell.row = static_cast<std::int16_t>(row);
         for (int e = 0; e < 4; ++e) {
             cell.crossings[e] = IndexRange{};
             cell.vertices[e] = IndexRange{};

@@ -1143,21 +1143,30 @@ class ChainTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(grid.buildGrid(client)); }
     // Crossings along y = 0.5 at the given x, each after the first twinned
-    // with a copy that starts the next segment; segments linked in order.
-    std::vector<std::int32_t> chainAlong(const std::vector<double>& xs, const std::vector<int>& kinds) {
+    // with a copy that starts the next segment; segments linked in order,
+    // as bare records or, when `linked`, by linkCrossings as the walk links
+    // them.
+    std::vector<std::int32_t> chainAlong(const std::vector<double>& xs, const std::vector<int>& kinds,
+                                         bool linked = false) {
         std::vector<std::int32_t> segs;
         std::int32_t from = grid.crossings().append(edgeCrossing(xs[0], 0.5, 1, 0));
         for (std::size_t k = 1; k < xs.size(); ++k) {
             ContourCrossing to = edgeCrossing(xs[k], 0.5, 1, 0);
             to.kind = kinds[k];
             const std::int32_t t = grid.crossings().append(to);
-            CrossingLink link;
-            link.from = from;
-            link.to = t;
-            link.live = 1;
-            const std::int32_t s = grid.segments().append(link);
-            grid.crossings()[from].segment = s;
-            grid.crossings()[t].segment = s;
+            std::int32_t s = -1;
+            if (linked) {
+                EXPECT_TRUE(grid.linkCrossings(from, t, 0));
+                s = grid.segments().count() - 1;
+            } else {
+                CrossingLink link;
+                link.from = from;
+                link.to = t;
+                link.live = 1;
+                s = grid.segments().append(link);
+                grid.crossings()[from].segment = s;
+                grid.crossings()[t].segment = s;
+            }
             if (!segs.empty()) {
                 grid.segments()[segs.back()].next = s;
                 grid.segments()[s].previous = segs.back();
@@ -1192,6 +1201,20 @@ TEST_F(ChainTest, AShortSegmentMidChainIsRemovedUnlessBetweenKnownPoints) {
     const auto known = chainAlong({0.1, 0.3, 0.34, 0.6}, {0, 1, 3, 0});
     ASSERT_TRUE(grid.buildChain(known[0], known[2], 3));
     EXPECT_EQ(grid.chains()[1].count, 3);
+}
+
+TEST_F(ChainTest, ASegmentThatTakesOverARemovedOnesStartIsMeasuredAgain) {
+    // The middle segment is short as linked, but not once the short one
+    // before it is removed and it starts where that one started: it stays,
+    // whether it was measured when it was linked or not.
+    for (const bool linked : {false, true}) {
+        const auto segs = chainAlong({0.1, 0.14, 0.18, 0.6}, {0, 0, 0, 0}, linked);
+        ASSERT_TRUE(grid.buildChain(segs[0], segs[2], 3)) << linked;
+        EXPECT_EQ(grid.chains()[grid.chains().count() - 1].count, 2) << linked;
+        EXPECT_EQ(grid.segments()[segs[0]].live, 0) << linked;
+        EXPECT_EQ(grid.segments()[segs[1]].live, 1) << linked;
+        EXPECT_EQ(grid.segments()[segs[1]].from, grid.segments()[segs[0]].from) << linked;
+    }
 }
 
 TEST_F(ChainTest, ALoopOfTwoSegmentsOrOneSegmentGivesNothing) {

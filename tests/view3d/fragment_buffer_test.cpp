@@ -807,6 +807,37 @@ TEST_F(TriangleCoverageTest, RandomTrianglesFillExactlyTheCentresOfTheHalfOpenTr
     EXPECT_GT(flat, kTriangles / 25) << "and some cover none";
 }
 
+// Triangles of a pixel or two, as a dense terrain makes them: their boxes
+// hold one centre or two of a row or a column, often with a centre on an
+// edge or a corner. Each surface triangle fills exactly the centres of its
+// half-open triangle.
+TEST_F(TriangleCoverageTest, TinyTrianglesFillExactlyTheCentresOfTheHalfOpenTriangle) {
+#ifdef LUMBRIX_SANITIZED_BUILD
+    constexpr int kTriangles = 900;
+#else
+    constexpr int kTriangles = 6000;
+#endif
+    std::mt19937 random(17);
+    int covering[4] = {0, 0, 0, 0};  // triangles filling 0, 1, 2 and more centres
+    for (int n = 0; n < kTriangles; ++n) {
+        const int kind = n % 3;
+        const double cx = randomCoordinate(random, kind, 2.0, kWidth - 2.0);
+        const double cy = randomCoordinate(random, kind, 2.0, kRows - 2.0);
+        Point3D tri[3];
+        for (Point3D& p : tri)
+            p = {cx + randomCoordinate(random, kind, -1.5, 1.5), cy + randomCoordinate(random, kind, -1.5, 1.5),
+                 10.0};
+        const std::vector<std::pair<int, int>> want = expectedPixels(tri);
+        ++covering[std::min<std::size_t>(want.size(), 3)];
+        ASSERT_EQ(written(tri, true), want)
+            << "triangle " << n << ": " << tri[0].x << "," << tri[0].y << " " << tri[1].x << "," << tri[1].y
+            << " " << tri[2].x << "," << tri[2].y;
+    }
+    EXPECT_GT(covering[0], kTriangles / 10);
+    EXPECT_GT(covering[1], kTriangles / 10);
+    EXPECT_GT(covering[2], kTriangles / 20);
+}
+
 // Per pixel, how many of the triangles wrote it.
 std::vector<int> coverCounts(TriangleCoverageTest& test, const std::vector<std::array<Point3D, 3>>& triangles,
                              bool surface, int width, int rows) {

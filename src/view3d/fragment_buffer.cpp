@@ -43,8 +43,8 @@ struct PlaneGradient {
 struct ProjectedPlane {
     double x1 = 0.0, y1 = 0.0, x2 = 0.0, y2 = 0.0, inverse = 0.0;
 
-    explicit ProjectedPlane(const PixelPoint p[3])
-        : x1(p[1].x - p[0].x), y1(p[1].y - p[0].y), x2(p[2].x - p[0].x), y2(p[2].y - p[0].y) {
+    ProjectedPlane(const PixelPoint& p0, const PixelPoint& p1, const PixelPoint& p2)
+        : x1(p1.x - p0.x), y1(p1.y - p0.y), x2(p2.x - p0.x), y2(p2.y - p0.y) {
         const double det = x1 * y2 - x2 * y1;
         inverse = det == 0.0 ? 0.0 : 1.0 / det;
     }
@@ -301,8 +301,7 @@ struct TriangleGradients {
 
 [[gnu::always_inline]] inline TriangleGradients gradientsOf(const SurfaceVertex& a, const SurfaceVertex& b,
                                                             const SurfaceVertex& c) {
-    const PixelPoint p[3] = {a.p, b.p, c.p};
-    const ProjectedPlane plane(p);
+    const ProjectedPlane plane(a.p, b.p, c.p);
     return {plane.gradientOf(a.p.depth, b.p.depth, c.p.depth), plane.gradientOf(a.light, b.light, c.light),
             plane.gradientOf(a.z, b.z, c.z)};
 }

@@ -201,11 +201,7 @@ struct CentrePairVerdicts {
                                                                       const PixelPoint& c, double x0, double y0,
                                                                       double x1, double y1, bool twoCentres) {
     const EdgeSides ab(a, b), bc(b, c), ca(c, a);
-    std::optional<int> turn;
-    const auto turnOf = [&] {
-        if (!turn) turn = orientation(a, b, c.x, c.y);
-        return *turn;
-    };
+    const auto turnOf = [&] { return orientation(a, b, c.x, c.y); };
     const CentreVerdict first = verdictAt(ab, bc, ca, x0, y0, turnOf);
     if (!twoCentres) return {first, CentreVerdict::Outside};
     return {first, verdictAt(ab, bc, ca, x1, y1, turnOf)};

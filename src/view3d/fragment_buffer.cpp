@@ -181,8 +181,9 @@ template <typename TurnFn>
     const int s0 = ab.sideOf(x, y), s1 = bc.sideOf(x, y);
     if (s0 * s1 < 0) return CentreVerdict::Outside;
     const int s2 = ca.sideOf(x, y);
-    // Sides of both signs: outside whichever way the triangle turns.
-    if ((s0 > 0 || s1 > 0 || s2 > 0) && (s0 < 0 || s1 < 0 || s2 < 0)) return CentreVerdict::Outside;
+    // The third side against either other: sides of both signs, outside
+    // whichever way the triangle turns.
+    if (s0 * s2 < 0 || s1 * s2 < 0) return CentreVerdict::Outside;
     if (s0 == 0 || s1 == 0 || s2 == 0) return CentreVerdict::Undecided;
     return turn() == s0 ? CentreVerdict::Inside : CentreVerdict::Undecided;
 }

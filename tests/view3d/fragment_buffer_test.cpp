@@ -838,6 +838,29 @@ TEST_F(TriangleCoverageTest, TinyTrianglesFillExactlyTheCentresOfTheHalfOpenTria
     EXPECT_GT(covering[2], kTriangles / 20);
 }
 
+// Two centres of one row inside a triangle are one span, whichever way the
+// rasteriser finds them: the second pixel's depth is the first's plus the
+// step along the row, as the fragment rasteriser gives it. In these
+// triangles the depth taken afresh at the second centre rounds the other
+// way.
+TEST_F(TriangleCoverageTest, TwoCentresOfARowAreOneSpan) {
+    const double depths[][3] = {{1702388149.0996094, 1718754919.6582031, 1200011205.8867188},
+                                {1273048196.0292969, 1927595241.4863281, 1429087088.5898438},
+                                {1992065097.2734375, 1754649196.6025391, 1404728986.6054688}};
+    for (const auto& d : depths) {
+        SCOPED_TRACE(d[0]);
+        const Point3D tri[3] = {{19.3, 9.5, d[0]}, {21.6, 9.7, d[1]}, {20.4, 10.6, d[2]}};
+        EXPECT_EQ(written(tri, true), (std::vector<std::pair<int, int>>{{20, 10}, {21, 10}}));
+        rasterizeTriangle(tri, noLight_, 0, FragmentMode::ZInsert, 1);
+        for (int x : {20, 21}) {
+            const int head = renderState.band.heads()[pixel(x, 10)];
+            ASSERT_GE(head, 0) << x;
+            EXPECT_EQ(renderState.band.pixels()[pixel(x, 10)].depth, renderState.band.store.at(head).depth)
+                << x;
+        }
+    }
+}
+
 // Per pixel, how many of the triangles wrote it.
 std::vector<int> coverCounts(TriangleCoverageTest& test, const std::vector<std::array<Point3D, 3>>& triangles,
                              bool surface, int width, int rows) {

@@ -23,10 +23,12 @@ bool isOpaqueTop(std::int32_t featureRef) {
 
 // A depth in the int32 range the buffers keep; an undefined one (a vertex
 // beyond the double range) lies behind everything.
+// The two comparisons are those of a min and a max: an undefined depth
+// fails the first and becomes the far limit, with no test of its own.
 std::int32_t clampDepth(double depth) {
-    if (std::isnan(depth)) return kMaxPixelDepth;
-    return static_cast<std::int32_t>(
-        std::clamp(depth, -static_cast<double>(kMaxPixelDepth), static_cast<double>(kMaxPixelDepth)));
+    constexpr double limit = kMaxPixelDepth;
+    const double belowLimit = depth < limit ? depth : limit;
+    return static_cast<std::int32_t>(belowLimit > -limit ? belowLimit : -limit);
 }
 
 // A value interpolated linearly over the projected triangle:

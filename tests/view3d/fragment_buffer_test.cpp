@@ -182,6 +182,38 @@ TEST_F(FragmentBufferTest, DepthsBeyondTheDoubleRangeStayInTheBuffer) {
     }
 }
 
+// Depths and elevations are truncated into the int32 range the buffers
+// keep; an undefined one (corners at both ends of the double range) lies
+// behind everything.
+TEST_F(FragmentBufferTest, DepthsAreClampedAndAnUndefinedOneLiesBehindEverything) {
+    const struct {
+        double z[3];                 // of the corners (0.5, 0.5), (8.5, 0.5), (0.5, 8.5)
+        std::int32_t fragmentDepth;  // at pixel (1, 1), of a volume exit
+        std::int32_t surfaceDepth;   // kEmptyPixelWord: the surface is not taken
+        std::int32_t elevation;
+    } cases[] = {
+        {{1234.2, 1234.2, 1234.2}, 1234, 1234, 123420},
+        {{-5.257, -5.257, -5.257}, 1, -4, -525},
+        {{2.2e7, 2.2e7, 2.2e7}, 22000000, 22000000, kMaxPixelDepth},
+        {{2129999999.7, 2129999999.7, 2129999999.7}, kMaxPixelDepth, kEmptyPixelWord, kEmptyPixelWord},
+        {{-1e300, -1e300, -1e300}, 1, -kMaxPixelDepth, -kMaxPixelDepth},
+        {{1e308, -1e308, 1e308}, kMaxPixelDepth, kEmptyPixelWord, kEmptyPixelWord},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.z[0]);
+        freeBandBuffers();
+        useRows(0, 12, 10);
+        addFeatures(1);
+        const Point3D tri[3] = {{0.5, 0.5, c.z[0]}, {8.5, 0.5, c.z[1]}, {0.5, 8.5, c.z[2]}};
+        rasterizeTriangle(tri, noLight_, 0, FragmentMode::ZInsert, 1);
+        rasterizeSurfaceTriangle(tri, noLight_, 0, 1, SurfaceMode::PlainZ);
+        ASSERT_EQ(listOf(1, 1).size(), 1u);
+        EXPECT_EQ(listOf(1, 1)[0].first, c.fragmentDepth);
+        EXPECT_EQ(renderState.band.pixels()[pixel(1, 1)].depth, c.surfaceDepth);
+        EXPECT_EQ(renderState.band.pixels()[pixel(1, 1)].elevation, c.elevation);
+    }
+}
+
 TEST(LightIntensityTest, FactorsMapOntoTheRamp) {
     const std::pair<double, int> cases[] = {{-0.3, 0},    {0.0, 0},   {0.5, 150},
                                             {0.999, 299}, {1.0, 299}, {7.0, 299}};

@@ -257,6 +257,9 @@ typedef double CoordinatePair __attribute__((vector_size(16)));
 // no fraction bits, so the sum is the value rounded to the nearest whole.
 constexpr CoordinatePair kRoundingShift = {6755399441055744.0, 6755399441055744.0};
 constexpr CoordinatePair kOnes = {1.0, 1.0};
+// The bits of kOnes, for picking it by a comparison's mask.
+typedef std::int64_t PairBits __attribute__((vector_size(16)));
+constexpr PairBits kOneBits = {0x3FF0000000000000, 0x3FF0000000000000};
 
 // The box of the triangle's possible centres; none when it holds no whole row
 // or column there, or a corner could not be projected.
@@ -286,8 +289,10 @@ constexpr CoordinatePair kOnes = {1.0, 1.0};
     high = high < near - kOnes ? near - kOnes : high;
     const CoordinatePair lowRounded = (low + kRoundingShift) - kRoundingShift;
     const CoordinatePair highRounded = (high + kRoundingShift) - kRoundingShift;
-    const CoordinatePair first = lowRounded < low ? lowRounded + kOnes : lowRounded;
-    const CoordinatePair last = highRounded > high ? highRounded - kOnes : highRounded;
+    // One added where the rounding went down, taken away where it went up:
+    // the masks of the comparisons pick 1.0 or 0.0.
+    const CoordinatePair first = lowRounded + (CoordinatePair)((lowRounded < low) & kOneBits);
+    const CoordinatePair last = highRounded - (CoordinatePair)((highRounded > high) & kOneBits);
     if (first[1] > last[1] || first[0] > last[0]) return std::nullopt;
     return CentreBox{first[1], last[1], static_cast<int>(first[0]), static_cast<int>(last[0])};
 }

@@ -23,10 +23,12 @@ bool isOpaqueTop(std::int32_t featureRef) {
 
 // A depth in the int32 range the buffers keep; an undefined one (a vertex
 // beyond the double range) lies behind everything.
+// The two comparisons are those of a min and a max: an undefined depth
+// fails the first and becomes the far limit, with no test of its own.
 std::int32_t clampDepth(double depth) {
-    if (std::isnan(depth)) return kMaxPixelDepth;
-    return static_cast<std::int32_t>(
-        std::clamp(depth, -static_cast<double>(kMaxPixelDepth), static_cast<double>(kMaxPixelDepth)));
+    constexpr double limit = kMaxPixelDepth;
+    const double belowLimit = depth < limit ? depth : limit;
+    return static_cast<std::int32_t>(belowLimit > -limit ? belowLimit : -limit);
 }
 
 // A value interpolated linearly over the projected triangle:
@@ -43,8 +45,8 @@ struct PlaneGradient {
 struct ProjectedPlane {
     double x1 = 0.0, y1 = 0.0, x2 = 0.0, y2 = 0.0, inverse = 0.0;
 
-    explicit ProjectedPlane(const PixelPoint p[3])
-        : x1(p[1].x - p[0].x), y1(p[1].y - p[0].y), x2(p[2].x - p[0].x), y2(p[2].y - p[0].y) {
+    ProjectedPlane(const PixelPoint& p0, const PixelPoint& p1, const PixelPoint& p2)
+        : x1(p1.x - p0.x), y1(p1.y - p0.y), x2(p2.x - p0.x), y2(p2.y - p0.y) {
         const double det = x1 * y2 - x2 * y1;
         inverse = det == 0.0 ? 0.0 : 1.0 / det;
     }
@@ -144,28 +146,68 @@ struct TriangleEdge {
     }
 };
 
-// The side of the pixel centre (x, y) of the edge from a to b (positive:
-// left of it in a y-up frame), evaluated as TriangleEdge evaluates it so
-// that both give one answer.
-[[gnu::always_inline]] inline int sideOfEdge(const PixelPoint& a, const PixelPoint& b, double x, double y) {
-    const bool ordered = a.y < b.y || (a.y == b.y && a.x < b.x);
-    const PixelPoint& first = ordered ? a : b;
-    const PixelPoint& second = ordered ? b : a;
-    const int side = orientationAlong(first, second.x - first.x, second.y - first.y, x, y);
-    return ordered ? side : -side;
+// The edge from a to b evaluated as TriangleEdge evaluates it (its
+// endpoints in one fixed order), so that both give one answer for the side
+// of a pixel centre: positive left of the edge in a y-up frame.
+struct EdgeSides {
+    const PixelPoint* first;
+    double alongX, alongY;  // from first to the other endpoint
+    bool ordered;           // first is a
+
+    [[gnu::always_inline]] EdgeSides(const PixelPoint& a, const PixelPoint& b)
+        : ordered(a.y < b.y || (a.y == b.y && a.x < b.x)) {
+        first = ordered ? &a : &b;
+        const PixelPoint& second = ordered ? b : a;
+        alongX = second.x - first->x;
+        alongY = second.y - first->y;
+    }
+    [[gnu::always_inline]] int sideOf(double x, double y) const {
+        const int side = orientationAlong(*first, alongX, alongY, x, y);
+        return ordered ? side : -side;
+    }
+};
+
+// What a pixel centre's sides of a triangle's three edges say about it.
+enum class CentreVerdict {
+    Outside,    // strictly outside, whichever way the triangle turns
+    Inside,     // strictly inside
+    Undecided,  // on an edge, or the triangle is flat or turns against the sides
+};
+
+// The verdict of the pixel centre (x, y) from its sides of the edges a-b,
+// b-c and c-a; turn() gives the triangle's turn, the orientation of c from
+// a-b. Two edges that see the centre on opposite sides settle it.
+template <typename TurnFn>
+[[gnu::always_inline]] inline CentreVerdict verdictAt(const EdgeSides& ab, const EdgeSides& bc,
+                                                      const EdgeSides& ca, double x, double y, TurnFn&& turn) {
+    const int s0 = ab.sideOf(x, y), s1 = bc.sideOf(x, y);
+    if (s0 * s1 < 0) return CentreVerdict::Outside;
+    const int s2 = ca.sideOf(x, y);
+    // The third side against either other: sides of both signs, outside
+    // whichever way the triangle turns.
+    if (s0 * s2 < 0 || s1 * s2 < 0) return CentreVerdict::Outside;
+    if (s0 == 0 || s1 == 0 || s2 == 0) return CentreVerdict::Undecided;
+    return turn() == s0 ? CentreVerdict::Inside : CentreVerdict::Undecided;
 }
 
-// For a triangle whose box holds the single centre (x, y): 1 when the
-// centre lies strictly inside, 0 when it lies strictly outside, -1 when
-// it lies on an edge or the triangle is flat or turns against the centre's
-// sides (the full scan decides).  Most triangles of a dense terrain end
-// here without their edges being set up.
-int singleCentreInside(const PixelPoint& a, const PixelPoint& b, const PixelPoint& c, double x, double y) {
-    const int s0 = sideOfEdge(a, b, x, y), s1 = sideOfEdge(b, c, x, y), s2 = sideOfEdge(c, a, x, y);
-    // Sides of both signs: outside whichever way the triangle turns.
-    if ((s0 > 0 || s1 > 0 || s2 > 0) && (s0 < 0 || s1 < 0 || s2 < 0)) return 0;
-    if (s0 == 0 || s1 == 0 || s2 == 0) return -1;
-    return orientation(a, b, c.x, c.y) == s0 ? 1 : -1;
+struct CentrePairVerdicts {
+    CentreVerdict first, second;
+};
+
+// For a triangle whose box holds one or two pixel centres, (x0, y0) and
+// (x1, y1): the verdict of each (the second Outside when there is one
+// centre). The edges are ordered once for both centres, and the turn is
+// taken only for a centre on the inner side of all three. Most triangles of
+// a dense terrain end here without their edges being set up for the scan;
+// an Undecided centre leaves the triangle to the full scan.
+[[gnu::always_inline]] inline CentrePairVerdicts verdictsOfFewCentres(const PixelPoint& a, const PixelPoint& b,
+                                                                      const PixelPoint& c, double x0, double y0,
+                                                                      double x1, double y1, bool twoCentres) {
+    const EdgeSides ab(a, b), bc(b, c), ca(c, a);
+    const auto turnOf = [&] { return orientation(a, b, c.x, c.y); };
+    const CentreVerdict first = verdictAt(ab, bc, ca, x0, y0, turnOf);
+    if (!twoCentres) return {first, CentreVerdict::Outside};
+    return {first, verdictAt(ab, bc, ca, x1, y1, turnOf)};
 }
 
 // The first column in [0, width) whose centre the edge admits on row y
@@ -215,6 +257,9 @@ typedef double CoordinatePair __attribute__((vector_size(16)));
 // no fraction bits, so the sum is the value rounded to the nearest whole.
 constexpr CoordinatePair kRoundingShift = {6755399441055744.0, 6755399441055744.0};
 constexpr CoordinatePair kOnes = {1.0, 1.0};
+// The bits of kOnes, for picking it by a comparison's mask.
+typedef std::int64_t PairBits __attribute__((vector_size(16)));
+constexpr PairBits kOneBits = {0x3FF0000000000000, 0x3FF0000000000000};
 
 // The box of the triangle's possible centres; none when it holds no whole row
 // or column there, or a corner could not be projected.
@@ -244,8 +289,10 @@ constexpr CoordinatePair kOnes = {1.0, 1.0};
     high = high < near - kOnes ? near - kOnes : high;
     const CoordinatePair lowRounded = (low + kRoundingShift) - kRoundingShift;
     const CoordinatePair highRounded = (high + kRoundingShift) - kRoundingShift;
-    const CoordinatePair first = lowRounded < low ? lowRounded + kOnes : lowRounded;
-    const CoordinatePair last = highRounded > high ? highRounded - kOnes : highRounded;
+    // One added where the rounding went down, taken away where it went up:
+    // the masks of the comparisons pick 1.0 or 0.0.
+    const CoordinatePair first = lowRounded + (CoordinatePair)((lowRounded < low) & kOneBits);
+    const CoordinatePair last = highRounded - (CoordinatePair)((highRounded > high) & kOneBits);
     if (first[1] > last[1] || first[0] > last[0]) return std::nullopt;
     return CentreBox{first[1], last[1], static_cast<int>(first[0]), static_cast<int>(last[0])};
 }
@@ -258,8 +305,7 @@ struct TriangleGradients {
 
 [[gnu::always_inline]] inline TriangleGradients gradientsOf(const SurfaceVertex& a, const SurfaceVertex& b,
                                                             const SurfaceVertex& c) {
-    const PixelPoint p[3] = {a.p, b.p, c.p};
-    const ProjectedPlane plane(p);
+    const ProjectedPlane plane(a.p, b.p, c.p);
     return {plane.gradientOf(a.p.depth, b.p.depth, c.p.depth), plane.gradientOf(a.light, b.light, c.light),
             plane.gradientOf(a.z, b.z, c.z)};
 }
@@ -550,11 +596,23 @@ void rasterizeSurfaceTriangle(const SurfaceVertex& a, const SurfaceVertex& b, co
             if (s.shadedMask) clearTargetMaskBit(s.shadedMask, x, row);
         }
     };
-    if (box->firstColumn == box->lastColumn && box->firstRow == box->lastRow) {
-        const int inside = singleCentreInside(p0, b.p, c.p, box->firstColumn, box->firstRow);
-        if (inside == 0) return;
-        if (inside == 1) {
-            span(firstRow, box->firstColumn, box->firstColumn);
+    // A box of one or two centres is decided centre by centre, into the
+    // spans the scan would make: two centres of one row inside are one span.
+    const int lastRow = static_cast<int>(box->lastRow);
+    const int columnsBeyond = box->lastColumn - box->firstColumn, rowsBeyond = lastRow - firstRow;
+    if (columnsBeyond + rowsBeyond <= 1) {
+        const CentrePairVerdicts verdicts = verdictsOfFewCentres(p0, b.p, c.p, box->firstColumn, box->firstRow,
+                                                                 box->lastColumn, box->lastRow,
+                                                                 columnsBeyond + rowsBeyond == 1);
+        if (verdicts.first != CentreVerdict::Undecided && verdicts.second != CentreVerdict::Undecided) {
+            const bool firstInside = verdicts.first == CentreVerdict::Inside;
+            const bool secondInside = verdicts.second == CentreVerdict::Inside;
+            if (firstInside && secondInside && rowsBeyond == 0) {
+                span(firstRow, box->firstColumn, box->lastColumn);
+                return;
+            }
+            if (firstInside) span(firstRow, box->firstColumn, box->firstColumn);
+            if (secondInside) span(lastRow, box->lastColumn, box->lastColumn);
             return;
         }
     }

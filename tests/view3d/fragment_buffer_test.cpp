@@ -182,6 +182,38 @@ TEST_F(FragmentBufferTest, DepthsBeyondTheDoubleRangeStayInTheBuffer) {
     }
 }
 
+// Depths and elevations are truncated into the int32 range the buffers
+// keep; an undefined one (corners at both ends of the double range) lies
+// behind everything.
+TEST_F(FragmentBufferTest, DepthsAreClampedAndAnUndefinedOneLiesBehindEverything) {
+    const struct {
+        double z[3];                 // of the corners (0.5, 0.5), (8.5, 0.5), (0.5, 8.5)
+        std::int32_t fragmentDepth;  // at pixel (1, 1), of a volume exit
+        std::int32_t surfaceDepth;   // kEmptyPixelWord: the surface is not taken
+        std::int32_t elevation;
+    } cases[] = {
+        {{1234.2, 1234.2, 1234.2}, 1234, 1234, 123420},
+        {{-5.257, -5.257, -5.257}, 1, -4, -525},
+        {{2.2e7, 2.2e7, 2.2e7}, 22000000, 22000000, kMaxPixelDepth},
+        {{2129999999.7, 2129999999.7, 2129999999.7}, kMaxPixelDepth, kEmptyPixelWord, kEmptyPixelWord},
+        {{-1e300, -1e300, -1e300}, 1, -kMaxPixelDepth, -kMaxPixelDepth},
+        {{1e308, -1e308, 1e308}, kMaxPixelDepth, kEmptyPixelWord, kEmptyPixelWord},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.z[0]);
+        freeBandBuffers();
+        useRows(0, 12, 10);
+        addFeatures(1);
+        const Point3D tri[3] = {{0.5, 0.5, c.z[0]}, {8.5, 0.5, c.z[1]}, {0.5, 8.5, c.z[2]}};
+        rasterizeTriangle(tri, noLight_, 0, FragmentMode::ZInsert, 1);
+        rasterizeSurfaceTriangle(tri, noLight_, 0, 1, SurfaceMode::PlainZ);
+        ASSERT_EQ(listOf(1, 1).size(), 1u);
+        EXPECT_EQ(listOf(1, 1)[0].first, c.fragmentDepth);
+        EXPECT_EQ(renderState.band.pixels()[pixel(1, 1)].depth, c.surfaceDepth);
+        EXPECT_EQ(renderState.band.pixels()[pixel(1, 1)].elevation, c.elevation);
+    }
+}
+
 TEST(LightIntensityTest, FactorsMapOntoTheRamp) {
     const std::pair<double, int> cases[] = {{-0.3, 0},    {0.0, 0},   {0.5, 150},
                                             {0.999, 299}, {1.0, 299}, {7.0, 299}};
@@ -805,6 +837,60 @@ TEST_F(TriangleCoverageTest, RandomTrianglesFillExactlyTheCentresOfTheHalfOpenTr
     }
     EXPECT_GT(filled, kTriangles * 10) << "the triangles cover pixels";
     EXPECT_GT(flat, kTriangles / 25) << "and some cover none";
+}
+
+// Triangles of a pixel or two, as a dense terrain makes them: their boxes
+// hold one centre or two of a row or a column, often with a centre on an
+// edge or a corner. Each surface triangle fills exactly the centres of its
+// half-open triangle.
+TEST_F(TriangleCoverageTest, TinyTrianglesFillExactlyTheCentresOfTheHalfOpenTriangle) {
+#ifdef LUMBRIX_SANITIZED_BUILD
+    constexpr int kTriangles = 900;
+#else
+    constexpr int kTriangles = 6000;
+#endif
+    std::mt19937 random(17);
+    int covering[4] = {0, 0, 0, 0};  // triangles filling 0, 1, 2 and more centres
+    for (int n = 0; n < kTriangles; ++n) {
+        const int kind = n % 3;
+        const double cx = randomCoordinate(random, kind, 2.0, kWidth - 2.0);
+        const double cy = randomCoordinate(random, kind, 2.0, kRows - 2.0);
+        Point3D tri[3];
+        for (Point3D& p : tri)
+            p = {cx + randomCoordinate(random, kind, -1.5, 1.5), cy + randomCoordinate(random, kind, -1.5, 1.5),
+                 10.0};
+        const std::vector<std::pair<int, int>> want = expectedPixels(tri);
+        ++covering[std::min<std::size_t>(want.size(), 3)];
+        ASSERT_EQ(written(tri, true), want)
+            << "triangle " << n << ": " << tri[0].x << "," << tri[0].y << " " << tri[1].x << "," << tri[1].y
+            << " " << tri[2].x << "," << tri[2].y;
+    }
+    EXPECT_GT(covering[0], kTriangles / 10);
+    EXPECT_GT(covering[1], kTriangles / 10);
+    EXPECT_GT(covering[2], kTriangles / 20);
+}
+
+// Two centres of one row inside a triangle are one span, whichever way the
+// rasteriser finds them: the second pixel's depth is the first's plus the
+// step along the row, as the fragment rasteriser gives it. In these
+// triangles the depth taken afresh at the second centre rounds the other
+// way.
+TEST_F(TriangleCoverageTest, TwoCentresOfARowAreOneSpan) {
+    const double depths[][3] = {{1702388149.0996094, 1718754919.6582031, 1200011205.8867188},
+                                {1273048196.0292969, 1927595241.4863281, 1429087088.5898438},
+                                {1992065097.2734375, 1754649196.6025391, 1404728986.6054688}};
+    for (const auto& d : depths) {
+        SCOPED_TRACE(d[0]);
+        const Point3D tri[3] = {{19.3, 9.5, d[0]}, {21.6, 9.7, d[1]}, {20.4, 10.6, d[2]}};
+        EXPECT_EQ(written(tri, true), (std::vector<std::pair<int, int>>{{20, 10}, {21, 10}}));
+        rasterizeTriangle(tri, noLight_, 0, FragmentMode::ZInsert, 1);
+        for (int x : {20, 21}) {
+            const int head = renderState.band.heads()[pixel(x, 10)];
+            ASSERT_GE(head, 0) << x;
+            EXPECT_EQ(renderState.band.pixels()[pixel(x, 10)].depth, renderState.band.store.at(head).depth)
+                << x;
+        }
+    }
 }
 
 // Per pixel, how many of the triangles wrote it.

@@ -152,13 +152,10 @@ bool QuadGrid::buildGrid(ContourTraceClient& client) {
     for (std::int32_t k = 0; k < 2 * rows_; ++k)
         if (cells_.append(TopCell{}) < 0) return false;
 
-    if (!startProgress(0, columns_ + 3) || !reportStep(0)) return false;
-    // A height that is not a number would poison every level walk: the grid
-    // is refused before any is made.
-    for (std::int32_t i = 0; i < nx; ++i)
-        for (std::int32_t j = 0; j < ny; ++j)
-            if (!std::isfinite(client.gridHeight(i, j))) return false;
-    if (!reportStep(1)) return false;
+    // A node height that is not finite fails the trace when the walk reads
+    // its column (loadNodeColumn), before any level is handed over: the
+    // grid's nodes are read once, by the walk.
+    if (!startProgress(0, columns_ + 3) || !reportStep(0) || !reportStep(1)) return false;
     loadKnownPoints();
     return true;
 }

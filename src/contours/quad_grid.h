@@ -383,7 +383,8 @@ public:
 
     // Setup: node counts, depth, transform, levels, the top cells' first
     // column and the known points.  False on a degenerate grid, missing
-    // extents, non-finite heights or an unusable interval.
+    // extents or an unusable interval (the walk refuses non-finite node
+    // heights as it reads them).
     bool buildGrid(ContourTraceClient& client);
     // Walks every top cell, joins the chains and emits the levels.
     bool resolveAllCells();

@@ -276,19 +276,24 @@ constexpr PairBits kOneBits = {0x3FF0000000000000, 0x3FF0000000000000};
     const CoordinatePair finite = (pa - pa) + (pb - pb) + (pc - pc);
     if (finite[0] + finite[1] != 0.0) return std::nullopt;
     const RenderState& s = renderState;
+    // The constants are handed through an empty asm, as registers whose
+    // values the compiler no longer knows: otherwise it rebuilds a pair from
+    // a scalar constant at every use, two instructions each.
+    CoordinatePair ones = kOnes, shift = kRoundingShift;
+    asm("" : "+x"(ones), "+x"(shift));
     const CoordinatePair near = {0.0, static_cast<double>(s.rasterTop)};
     const CoordinatePair far = {static_cast<double>(s.viewWidth - 1), static_cast<double>(s.rasterEnd - 1)};
     // (left, top) and (right, bottom), clamped.
     CoordinatePair low = pb < pc ? pb : pc;
     low = pa < low ? pa : low;
     low = low < near ? near : low;
-    low = low > far + kOnes ? far + kOnes : low;
+    low = low > far + ones ? far + ones : low;
     CoordinatePair high = pb > pc ? pb : pc;
     high = pa > high ? pa : high;
     high = high > far ? far : high;
-    high = high < near - kOnes ? near - kOnes : high;
-    const CoordinatePair lowRounded = (low + kRoundingShift) - kRoundingShift;
-    const CoordinatePair highRounded = (high + kRoundingShift) - kRoundingShift;
+    high = high < near - ones ? near - ones : high;
+    const CoordinatePair lowRounded = (low + shift) - shift;
+    const CoordinatePair highRounded = (high + shift) - shift;
     // One added where the rounding went down, taken away where it went up:
     // the masks of the comparisons pick 1.0 or 0.0.
     const CoordinatePair first = lowRounded + (CoordinatePair)((lowRounded < low) & kOneBits);

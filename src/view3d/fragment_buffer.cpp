@@ -84,7 +84,10 @@ constexpr double kOrientationErrorBound = 3.3306690738754716e-16;
 // its sign is exact whenever the coordinate differences are.
 // The close case of orientationAlong, kept out of line: the plain products
 // settle almost every test, and the rasterisers want that test inlined.
-[[gnu::noinline]] int closeOrientation(double ax, double ay, double bx, double by) {
+// Marked cold, so that the rasterisers save their live values around the
+// rare call on its own path rather than keep them in memory on the common
+// one.
+[[gnu::noinline, gnu::cold]] int closeOrientation(double ax, double ay, double bx, double by) {
     const double w = ay * bx;
     const double e = std::fma(-ay, bx, w);
     const double f = std::fma(ax, by, -w);

@@ -606,13 +606,16 @@ void rasterizeSurfaceTriangle(const SurfaceVertex& a, const SurfaceVertex& b, co
     };
     // A box of one or two centres is decided centre by centre, into the
     // spans the scan would make: two centres of one row inside are one span.
+    // Most triangles of a dense terrain end here, and the branches say so.
     const int lastRow = static_cast<int>(box->lastRow);
     const int columnsBeyond = box->lastColumn - box->firstColumn, rowsBeyond = lastRow - firstRow;
-    if (columnsBeyond + rowsBeyond <= 1) {
+    if (columnsBeyond + rowsBeyond <= 1) [[likely]] {
         const CentrePairVerdicts verdicts = verdictsOfFewCentres(p0, b.p, c.p, box->firstColumn, box->firstRow,
                                                                  box->lastColumn, box->lastRow,
                                                                  columnsBeyond + rowsBeyond == 1);
-        if (verdicts.first != CentreVerdict::Undecided && verdicts.second != CentreVerdict::Undecided) {
+        const bool decided = verdicts.first != CentreVerdict::Undecided &&
+                             verdicts.second != CentreVerdict::Undecided;
+        if (decided) [[likely]] {
             const bool firstInside = verdicts.first == CentreVerdict::Inside;
             const bool secondInside = verdicts.second == CentreVerdict::Inside;
             if (firstInside && secondInside && rowsBeyond == 0) {

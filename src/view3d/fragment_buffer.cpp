@@ -259,8 +259,7 @@ typedef double CoordinatePair __attribute__((vector_size(16)));
 // Whole numbers of doubles below 2^51 in magnitude: adding 1.5 x 2^52 leaves
 // no fraction bits, so the sum is the value rounded to the nearest whole.
 constexpr CoordinatePair kRoundingShift = {6755399441055744.0, 6755399441055744.0};
-constexpr CoordinatePair kOnes = {1.0, 1.0};
-// The bits of kOnes, for picking it by a comparison's mask.
+// The bits of a pair of ones, for picking 1.0 by a comparison's mask.
 typedef std::int64_t PairBits __attribute__((vector_size(16)));
 constexpr PairBits kOneBits = {0x3FF0000000000000, 0x3FF0000000000000};
 
@@ -279,11 +278,13 @@ constexpr PairBits kOneBits = {0x3FF0000000000000, 0x3FF0000000000000};
     const CoordinatePair finite = (pa - pa) + (pb - pb) + (pc - pc);
     if (finite[0] + finite[1] != 0.0) return std::nullopt;
     const RenderState& s = renderState;
-    // The constants are handed through an empty asm, as registers whose
-    // values the compiler no longer knows: otherwise it rebuilds a pair from
-    // a scalar constant at every use, two instructions each.
-    CoordinatePair ones = kOnes, shift = kRoundingShift;
-    asm("" : "+x"(ones), "+x"(shift));
+    // The constants are handed through an empty asm, as pairs of integers
+    // whose values the compiler no longer knows: each is then loaded once as
+    // a pair, where GCC would rebuild a pair of doubles from a scalar
+    // constant at every use, two instructions each.
+    PairBits oneBits = kOneBits, shiftBits = (PairBits)kRoundingShift;
+    asm("" : "+x"(oneBits), "+x"(shiftBits));
+    const CoordinatePair ones = (CoordinatePair)oneBits, shift = (CoordinatePair)shiftBits;
     const CoordinatePair near = {0.0, static_cast<double>(s.rasterTop)};
     const CoordinatePair far = {static_cast<double>(s.viewWidth - 1), static_cast<double>(s.rasterEnd - 1)};
     // (left, top) and (right, bottom), clamped.
@@ -299,8 +300,8 @@ constexpr PairBits kOneBits = {0x3FF0000000000000, 0x3FF0000000000000};
     const CoordinatePair highRounded = (high + shift) - shift;
     // One added where the rounding went down, taken away where it went up:
     // the masks of the comparisons pick 1.0 or 0.0.
-    const CoordinatePair first = lowRounded + (CoordinatePair)((lowRounded < low) & kOneBits);
-    const CoordinatePair last = highRounded - (CoordinatePair)((highRounded > high) & kOneBits);
+    const CoordinatePair first = lowRounded + (CoordinatePair)((lowRounded < low) & oneBits);
+    const CoordinatePair last = highRounded - (CoordinatePair)((highRounded > high) & oneBits);
     if (first[1] > last[1] || first[0] > last[0]) return std::nullopt;
     return CentreBox{first[1], last[1], static_cast<int>(first[0]), static_cast<int>(last[0])};
 }

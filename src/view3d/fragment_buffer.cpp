@@ -281,9 +281,12 @@ constexpr PairBits kOneBits = {0x3FF0000000000000, 0x3FF0000000000000};
     // The constants are handed through an empty asm, as pairs of integers
     // whose values the compiler no longer knows: each is then loaded once as
     // a pair, where GCC would rebuild a pair of doubles from a scalar
-    // constant at every use, two instructions each.
+    // constant at every use, two instructions each (an x86 vector register
+    // constraint; elsewhere the constants are used as they are).
     PairBits oneBits = kOneBits, shiftBits = (PairBits)kRoundingShift;
+#if defined(__x86_64__)
     asm("" : "+x"(oneBits), "+x"(shiftBits));
+#endif
     const CoordinatePair ones = (CoordinatePair)oneBits, shift = (CoordinatePair)shiftBits;
     const CoordinatePair near = {0.0, static_cast<double>(s.rasterTop)};
     const CoordinatePair far = {static_cast<double>(s.viewWidth - 1), static_cast<double>(s.rasterEnd - 1)};

@@ -84,7 +84,10 @@ constexpr double kOrientationErrorBound = 3.3306690738754716e-16;
 // its sign is exact whenever the coordinate differences are.
 // The close case of orientationAlong, kept out of line: the plain products
 // settle almost every test, and the rasterisers want that test inlined.
-[[gnu::noinline]] int closeOrientation(double ax, double ay, double bx, double by) {
+// Marked cold, so that the rasterisers save their live values around the
+// rare call on its own path rather than keep them in memory on the common
+// one.
+[[gnu::noinline, gnu::cold]] int closeOrientation(double ax, double ay, double bx, double by) {
     const double w = ay * bx;
     const double e = std::fma(-ay, bx, w);
     const double f = std::fma(ax, by, -w);
@@ -256,8 +259,7 @@ typedef double CoordinatePair __attribute__((vector_size(16)));
 // Whole numbers of doubles below 2^51 in magnitude: adding 1.5 x 2^52 leaves
 // no fraction bits, so the sum is the value rounded to the nearest whole.
 constexpr CoordinatePair kRoundingShift = {6755399441055744.0, 6755399441055744.0};
-constexpr CoordinatePair kOnes = {1.0, 1.0};
-// The bits of kOnes, for picking it by a comparison's mask.
+// The bits of a pair of ones, for picking 1.0 by a comparison's mask.
 typedef std::int64_t PairBits __attribute__((vector_size(16)));
 constexpr PairBits kOneBits = {0x3FF0000000000000, 0x3FF0000000000000};
 
@@ -276,23 +278,33 @@ constexpr PairBits kOneBits = {0x3FF0000000000000, 0x3FF0000000000000};
     const CoordinatePair finite = (pa - pa) + (pb - pb) + (pc - pc);
     if (finite[0] + finite[1] != 0.0) return std::nullopt;
     const RenderState& s = renderState;
+    // The constants are handed through an empty asm, as pairs of integers
+    // whose values the compiler no longer knows: each is then loaded once as
+    // a pair, where GCC would rebuild a pair of doubles from a scalar
+    // constant at every use, two instructions each (an x86 vector register
+    // constraint; elsewhere the constants are used as they are).
+    PairBits oneBits = kOneBits, shiftBits = (PairBits)kRoundingShift;
+#if defined(__x86_64__)
+    asm("" : "+x"(oneBits), "+x"(shiftBits));
+#endif
+    const CoordinatePair ones = (CoordinatePair)oneBits, shift = (CoordinatePair)shiftBits;
     const CoordinatePair near = {0.0, static_cast<double>(s.rasterTop)};
     const CoordinatePair far = {static_cast<double>(s.viewWidth - 1), static_cast<double>(s.rasterEnd - 1)};
     // (left, top) and (right, bottom), clamped.
     CoordinatePair low = pb < pc ? pb : pc;
     low = pa < low ? pa : low;
     low = low < near ? near : low;
-    low = low > far + kOnes ? far + kOnes : low;
+    low = low > far + ones ? far + ones : low;
     CoordinatePair high = pb > pc ? pb : pc;
     high = pa > high ? pa : high;
     high = high > far ? far : high;
-    high = high < near - kOnes ? near - kOnes : high;
-    const CoordinatePair lowRounded = (low + kRoundingShift) - kRoundingShift;
-    const CoordinatePair highRounded = (high + kRoundingShift) - kRoundingShift;
+    high = high < near - ones ? near - ones : high;
+    const CoordinatePair lowRounded = (low + shift) - shift;
+    const CoordinatePair highRounded = (high + shift) - shift;
     // One added where the rounding went down, taken away where it went up:
     // the masks of the comparisons pick 1.0 or 0.0.
-    const CoordinatePair first = lowRounded + (CoordinatePair)((lowRounded < low) & kOneBits);
-    const CoordinatePair last = highRounded - (CoordinatePair)((highRounded > high) & kOneBits);
+    const CoordinatePair first = lowRounded + (CoordinatePair)((lowRounded < low) & oneBits);
+    const CoordinatePair last = highRounded - (CoordinatePair)((highRounded > high) & oneBits);
     if (first[1] > last[1] || first[0] > last[0]) return std::nullopt;
     return CentreBox{first[1], last[1], static_cast<int>(first[0]), static_cast<int>(last[0])};
 }
@@ -598,13 +610,16 @@ void rasterizeSurfaceTriangle(const SurfaceVertex& a, const SurfaceVertex& b, co
     };
     // A box of one or two centres is decided centre by centre, into the
     // spans the scan would make: two centres of one row inside are one span.
+    // Most triangles of a dense terrain end here, and the branches say so.
     const int lastRow = static_cast<int>(box->lastRow);
     const int columnsBeyond = box->lastColumn - box->firstColumn, rowsBeyond = lastRow - firstRow;
-    if (columnsBeyond + rowsBeyond <= 1) {
+    if (columnsBeyond + rowsBeyond <= 1) [[likely]] {
         const CentrePairVerdicts verdicts = verdictsOfFewCentres(p0, b.p, c.p, box->firstColumn, box->firstRow,
                                                                  box->lastColumn, box->lastRow,
                                                                  columnsBeyond + rowsBeyond == 1);
-        if (verdicts.first != CentreVerdict::Undecided && verdicts.second != CentreVerdict::Undecided) {
+        const bool decided = verdicts.first != CentreVerdict::Undecided &&
+                             verdicts.second != CentreVerdict::Undecided;
+        if (decided) [[likely]] {
             const bool firstInside = verdicts.first == CentreVerdict::Inside;
             const bool secondInside = verdicts.second == CentreVerdict::Inside;
             if (firstInside && secondInside && rowsBeyond == 0) {

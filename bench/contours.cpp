@@ -187,6 +187,31 @@ BENCHMARK(BM_QuadTraceSmooth)
     ->Repetitions(3)
     ->ReportAggregatesOnly(true);
 
+// The client's share of the hand-over: the levels of one trace copied into
+// a fresh contour set, as the client keeps each level it is handed, and the
+// set released.
+void BM_ContourSetCopy(benchmark::State& state) {
+    const Site& s = siteOf(static_cast<int>(state.range(0)));
+    SiteClient traced(s, false);
+    QuadGrid grid;
+    if (!grid.traceContours(traced)) state.SkipWithError("trace failed");
+    std::int64_t lines = 0;
+    for (auto _ : state) {
+        ContourSet copy;
+        for (int k = 0; k < traced.set.levelCount; ++k)
+            if (!copy.appendLevel(*traced.set.level(k))) state.SkipWithError("level not kept");
+        lines = 0;
+        for (int k = 0; k < copy.levelCount; ++k) lines += copy.level(k)->lineCount;
+        benchmark::DoNotOptimize(lines);
+    }
+    state.counters["lines"] = static_cast<double>(lines);
+}
+BENCHMARK(BM_ContourSetCopy)
+    ->Arg(2000)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
 void BM_GridFinder(benchmark::State& state) {
     const Site& s = siteOf(static_cast<int>(state.range(0)));
     const ContourGrid grid{s.n, s.n, s.framed.data(), 0.0, 0.0, s.n - 1.0, s.n - 1.0};

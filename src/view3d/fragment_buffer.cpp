@@ -22,9 +22,9 @@ bool isOpaqueTop(std::int32_t featureRef) {
 }
 
 // A depth in the int32 range the buffers keep; an undefined one (a vertex
-// beyond the double range) lies behind everything.
-// The two comparisons are those of a min and a max: an undefined depth
-// fails the first and becomes the far limit, with no test of its own.
+// beyond the double range) lies behind everything. The two comparisons are
+// those of a min and a max: an undefined depth fails the first and becomes
+// the far limit, with no test of its own.
 std::int32_t clampDepth(double depth) {
     constexpr double limit = kMaxPixelDepth;
     const double belowLimit = depth < limit ? depth : limit;
@@ -83,8 +83,8 @@ constexpr double kOrientationErrorBound = 3.3306690738754716e-16;
 // multiply-add scheme, whose relative error stays within two roundings, so
 // its sign is exact whenever the coordinate differences are.
 // The close case of orientationAlong, kept out of line: the plain products
-// settle almost every test, and the rasterisers want that test inlined.
-// Marked cold, so that the rasterisers save their live values around the
+// settle almost every test, and the rasterisers want that test inlined. It
+// is marked cold, so that the rasterisers save their live values around the
 // rare call on its own path rather than keep them in memory on the common
 // one.
 [[gnu::noinline, gnu::cold]] int closeOrientation(double ax, double ay, double bx, double by) {

@@ -110,48 +110,10 @@ int orientation(const PixelPoint& a, const PixelPoint& b, double px, double py) 
     return orientationAlong(a, b.x - a.x, b.y - a.y, px, py);
 }
 
-// One edge of a triangle whose corners run so that the inside lies on the
-// positive side of every edge. A pixel centre on the edge belongs to the
-// triangle only on a top edge (horizontal, the inside below it) or a left
-// edge: of two triangles sharing an edge exactly one takes it.
-struct TriangleEdge {
-    const PixelPoint* from;
-    const PixelPoint* to;
-    // The edge as evaluated: its endpoints in one fixed order whatever the
-    // triangle's, so that two neighbours round their shared edge alike.
-    const PixelPoint* first;
-    const PixelPoint* second;
-    double alongX, alongY;  // second - first
-    int sense;
-    bool takesCentresOnIt;
-
-    TriangleEdge(const PixelPoint& a, const PixelPoint& b) : from(&a), to(&b) {
-        const bool ordered = a.y < b.y || (a.y == b.y && a.x < b.x);
-        first = ordered ? &a : &b;
-        second = ordered ? &b : &a;
-        alongX = second->x - first->x;
-        alongY = second->y - first->y;
-        sense = ordered ? 1 : -1;
-        // Pixel rows grow downwards: a left edge runs up the screen, a top
-        // edge to the right.
-        takesCentresOnIt = b.y < a.y || (b.y == a.y && b.x > a.x);
-    }
-    bool isHorizontal() const { return from->y == to->y; }
-    // Whether the pixel centre (x, y) lies on the triangle's side of the edge.
-    bool admits(double x, double y) const {
-        const int side = sense * orientationAlong(*first, alongX, alongY, x, y);
-        return side > 0 || (side == 0 && takesCentresOnIt);
-    }
-    // A first guess of the column where the edge crosses row y.
-    double crossingAt(double y) const {
-        const double x = from->x + (y - from->y) * (to->x - from->x) / (to->y - from->y);
-        return std::isnan(x) ? 0.0 : x;
-    }
-};
-
-// The edge from a to b evaluated as TriangleEdge evaluates it (its
-// endpoints in one fixed order), so that both give one answer for the side
-// of a pixel centre: positive left of the edge in a y-up frame.
+// The edge from a to b as evaluated: its endpoints in one fixed order
+// whatever the triangle's, so that two neighbours round their shared edge
+// alike and every test of a centre against it gives one answer. The side
+// of a pixel centre is positive left of the edge in a y-up frame.
 struct EdgeSides {
     const PixelPoint* first;
     double alongX, alongY;  // from first to the other endpoint
@@ -167,6 +129,34 @@ struct EdgeSides {
     [[gnu::always_inline]] int sideOf(double x, double y) const {
         const int side = orientationAlong(*first, alongX, alongY, x, y);
         return ordered ? side : -side;
+    }
+};
+
+// One edge of a triangle whose corners run so that the inside lies on the
+// positive side of every edge. A pixel centre on the edge belongs to the
+// triangle only on a top edge (horizontal, the inside below it) or a left
+// edge: of two triangles sharing an edge exactly one takes it.
+struct TriangleEdge {
+    const PixelPoint* from;
+    const PixelPoint* to;
+    EdgeSides sides;
+    bool takesCentresOnIt;
+
+    TriangleEdge(const PixelPoint& a, const PixelPoint& b) : from(&a), to(&b), sides(a, b) {
+        // Pixel rows grow downwards: a left edge runs up the screen, a top
+        // edge to the right.
+        takesCentresOnIt = b.y < a.y || (b.y == a.y && b.x > a.x);
+    }
+    bool isHorizontal() const { return from->y == to->y; }
+    // Whether the pixel centre (x, y) lies on the triangle's side of the edge.
+    bool admits(double x, double y) const {
+        const int side = sides.sideOf(x, y);
+        return side > 0 || (side == 0 && takesCentresOnIt);
+    }
+    // A first guess of the column where the edge crosses row y.
+    double crossingAt(double y) const {
+        const double x = from->x + (y - from->y) * (to->x - from->x) / (to->y - from->y);
+        return std::isnan(x) ? 0.0 : x;
     }
 };
 

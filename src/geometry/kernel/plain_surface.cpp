@@ -137,16 +137,12 @@ LANE_FUNCTION bool sideLanes(const CornerLanes& c, SideLanes& s) {
 // side i runs forward, corner i + 1 (i + 2), else corner i + 2 (i + 1).
 // Selections by lane rather than by branches on the sides' directions, which
 // differ from one triangle to the next and so are mispredicted often.
-LANE_FUNCTION Lanes atFirst(const SideLanes& s, Lanes v) {
+template <typename V>
+LANE_FUNCTION V atFirst(const SideLanes& s, V v) {
     return s.forward ? __builtin_shuffle(v, kNextOf) : __builtin_shuffle(v, kLastOf);
 }
-LANE_FUNCTION Lanes atSecond(const SideLanes& s, Lanes v) {
-    return s.forward ? __builtin_shuffle(v, kLastOf) : __builtin_shuffle(v, kNextOf);
-}
-LANE_FUNCTION Mask atFirst(const SideLanes& s, Mask v) {
-    return s.forward ? __builtin_shuffle(v, kNextOf) : __builtin_shuffle(v, kLastOf);
-}
-LANE_FUNCTION Mask atSecond(const SideLanes& s, Mask v) {
+template <typename V>
+LANE_FUNCTION V atSecond(const SideLanes& s, V v) {
     return s.forward ? __builtin_shuffle(v, kLastOf) : __builtin_shuffle(v, kNextOf);
 }
 

@@ -17,6 +17,7 @@
 //
 // Mask layout: bit i = x + y x width (y = 0 at the top) is bit 7 - i mod 8 of
 // byte i / 8, so the first pixel of a byte is its most significant bit.
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -25,8 +26,8 @@
 
 // An off-screen image: a DIB section selected into its own memory device
 // context. A plain record: copying it (assign) hands the handles over, and
-// its owner destroys it. Its members are defined with the 3D views
-// (view3d/view_buffers.cpp), which make and draw the images.
+// its owner destroys it. Its members but rowBits are defined with the 3D
+// views (view3d/view_buffers.cpp), which make and draw the images.
 struct DibBitmap {
     desktop::HDC hdc = nullptr;                 // memory DC, null when none
     desktop::HBITMAP bitmap = nullptr;          // the DIB section
@@ -69,8 +70,12 @@ struct DibBitmap {
     // section and bits now belong to this one.
     void assign(const DibBitmap& other);
     // The first byte of image row r (0 = top); null without bits or outside
-    // the image.
-    std::uint8_t* rowBits(std::int32_t row) const;
+    // the image. Inline: the surface raster takes a row for every span it
+    // writes.
+    std::uint8_t* rowBits(std::int32_t row) const {
+        if (!bits || row < 0 || row >= height) return nullptr;
+        return bits + static_cast<std::ptrdiff_t>(height - 1 - row) * stride;
+    }
 
     // Reduces the finished shaded image for a screen of fewer colours (8-bit
     // screens: error diffusion onto the palette's colour cube, the image

@@ -564,7 +564,7 @@ void rasterizeSurfaceTriangle(const SurfaceVertex& a, const SurfaceVertex& b, co
     const auto span = [&](int row, int first, int last) __attribute__((always_inline)) {
         if (!gradients) {
             gradients = gradientsOf(a, b, c);
-            ramp = featureRampEntry(featureIndexOf(featureRef), 0);
+            ramp = featureRampEntry(s.features, featureIndexOf(featureRef), 0);
         }
         const PlaneGradient& depth = gradients->depth;
         const PlaneGradient& factor = gradients->light;

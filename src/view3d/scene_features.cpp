@@ -1,7 +1,6 @@
 #include "view3d/scene_features.h"
 
 #include <algorithm>
-#include <cassert>
 #include <cstdint>
 
 #include "database/document_record.h"
@@ -160,15 +159,12 @@ int addSceneFeature(int kind, int itemIndex, int colour, int subIndex) {
     return t.count++;
 }
 
-SceneFeature& sceneFeature(int index) {
-    assert(index >= 0 && index < table().count);
-    return records()[index];
-}
+SceneFeature& sceneFeature(int index) { return sceneFeature(table(), index); }
 
 int sceneFeatureCount() { return table().count; }
 
 const std::uint8_t* featureRampEntry(int feature, int intensity) {
-    return handleData<std::uint8_t>(sceneFeature(feature).ramp) + intensity * 3;
+    return featureRampEntry(table(), feature, intensity);
 }
 
 int findTopFeature(int kind, int itemIndex) {

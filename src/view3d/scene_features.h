@@ -8,6 +8,7 @@
 // table. Each feature's colour is expanded once into a ramp of 300 colours
 // from dark to light; features of the same colour share one ramp. The table
 // lives for one band (see allocBandBuffers / freeBandBuffers).
+#include <cassert>
 #include <cstdint>
 
 #include "platform/value_records.h"
@@ -80,6 +81,17 @@ SceneFeature& sceneFeature(int index);
 int sceneFeatureCount();
 // The red, green, blue bytes of ramp entry intensity (0 .. 299) of a feature.
 const std::uint8_t* featureRampEntry(int feature, int intensity);
+
+// The same two of a given table (the renderer state's, render_state.h).
+// Inline: the surface raster takes a ramp for every triangle it draws, and
+// a call would make it keep its values in memory across it.
+inline SceneFeature& sceneFeature(const SceneFeatureTable& table, int index) {
+    assert(index >= 0 && index < table.count);
+    return handleData<SceneFeature>(table.records)[index];
+}
+inline const std::uint8_t* featureRampEntry(const SceneFeatureTable& table, int feature, int intensity) {
+    return handleData<std::uint8_t>(sceneFeature(table, feature).ramp) + intensity * 3;
+}
 
 // The first top feature (below firstOwnFeature) of that kind and item index
 // with sub-index 0; -1 when none or when firstOwnFeature is 0.

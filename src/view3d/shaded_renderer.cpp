@@ -44,10 +44,6 @@ std::uint32_t backgroundColourWord() {
     return static_cast<std::uint32_t>(rgb[0]) << 16 | static_cast<std::uint32_t>(rgb[1]) << 8 | rgb[2];
 }
 
-// The row of a target that holds image row imageRow: with a sink the target
-// holds only the band, without one the whole image.
-int targetRowOf(int imageRow) { return renderState.sink ? imageRow - renderState.bandTop : imageRow; }
-
 // The byte of a target's pixel, or null outside the target. Rows are stored
 // bottom-up.
 std::uint8_t* targetPixel(const DibBitmap* target, int x, int imageRow) {
@@ -372,11 +368,6 @@ void putTargetRgb(DibBitmap* target, BitPlane* mask, int x, int imageRow, const 
     pixel[1] = rgb[1];
     pixel[2] = rgb[0];
     clearMaskBit(mask, x, imageRow);
-}
-
-std::uint8_t* targetRgbRow(DibBitmap* target, int imageRow) {
-    if (!target || target->bitDepth != 32 || target->width < renderState.viewWidth) return nullptr;
-    return target->rowBits(targetRowOf(imageRow));
 }
 
 void clearTargetMaskBit(BitPlane* mask, int x, int imageRow) { clearMaskBit(mask, x, imageRow); }

@@ -11,9 +11,10 @@
 // (render_state.h): one render at a time, on the main thread.
 #include <cstdint>
 
+#include "database/view_buffers.h"
+#include "view3d/render_state.h"
+
 class RenderSink;
-struct DibBitmap;
-class BitPlane;
 
 // What render3d answers: 1 for a complete image, 0 for a cancel, a failed
 // pass or a refused band; an arrow key pressed during the run gives the
@@ -70,6 +71,9 @@ void fillRenderTargetsWithBackground();
 // written pixel is no longer background: its mask bit (without a sink) is
 // cleared.
 
+// The row of a target that holds image row imageRow: with a sink the target
+// holds only the band, without one the whole image.
+inline int targetRowOf(int imageRow) { return renderState.sink ? imageRow - renderState.bandTop : imageRow; }
 // Writes a palette index into an 8-bit target.
 void putTargetIndex(DibBitmap* target, BitPlane* mask, int x, int imageRow, std::uint8_t index);
 // Writes red, green, blue into a 32-bit target.
@@ -77,7 +81,11 @@ void putTargetRgb(DibBitmap* target, BitPlane* mask, int x, int imageRow, const 
 // The first byte of image row imageRow of a 32-bit target (pixel x at 4 x:
 // blue, green, red), or null outside it or for another target; for writing
 // runs of pixels, each written one then given to clearTargetMaskBit.
-std::uint8_t* targetRgbRow(DibBitmap* target, int imageRow);
+// Inline: the surface raster takes a row for every span it writes.
+inline std::uint8_t* targetRgbRow(DibBitmap* target, int imageRow) {
+    if (!target || target->bitDepth != 32 || target->width < renderState.viewWidth) return nullptr;
+    return target->rowBits(targetRowOf(imageRow));
+}
 // Marks a written pixel as no longer background (only without a sink).
 void clearTargetMaskBit(BitPlane* mask, int x, int imageRow);
 // Reads the red, green, blue of a pixel of a 32-bit target; false outside it.

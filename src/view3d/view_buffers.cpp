@@ -157,11 +157,6 @@ void DibBitmap::assign(const DibBitmap& other) {
     stride = other.stride;
 }
 
-std::uint8_t* DibBitmap::rowBits(std::int32_t row) const {
-    if (!bits || row < 0 || row >= height) return nullptr;
-    return bits + static_cast<std::ptrdiff_t>(height - 1 - row) * stride;
-}
-
 // ---------------------------------------------------------------------------
 // Palette and the document's buffers
 

@@ -103,4 +103,48 @@ TEST(RenderBands, ASinkCountsOnlyTheBandsItWants) {
     EXPECT_EQ(countSinkBands(4, 198), 4) << "without a sink every band";
 }
 
+// The row a span of the shaded image is written to: only a 32-bit target at
+// least as wide as the view has one; with a sink the target holds the band,
+// whose first row is the image row bandTop.
+TEST(RenderBands, AnRgbRowIsTheTargetRowOfTheImageRowOrNone) {
+    struct Case {
+        const char* name;
+        bool hasTarget;
+        int depth, width, viewWidth;
+        bool withSink;
+        int bandTop, imageRow;
+        int targetRow;  // -1: no row
+    };
+    const Case cases[] = {
+        {"a row of the whole image", true, 32, 8, 8, false, 0, 2, 2},
+        {"a wider target", true, 32, 9, 8, false, 0, 3, 3},
+        {"below the image", true, 32, 8, 8, false, 0, 4, -1},
+        {"above the image", true, 32, 8, 8, false, 0, -1, -1},
+        {"a target narrower than the view", true, 32, 8, 9, false, 0, 2, -1},
+        {"an 8-bit target", true, 8, 8, 8, false, 0, 2, -1},
+        {"no target", false, 32, 8, 8, false, 0, 2, -1},
+        {"a row of the sink's band", true, 32, 8, 8, true, 10, 12, 2},
+        {"the first row of the band", true, 32, 8, 8, true, 10, 10, 0},
+        {"above the sink's band", true, 32, 8, 8, true, 10, 9, -1},
+        {"below the sink's band", true, 32, 8, 8, true, 10, 14, -1},
+    };
+    WindowSink sink(0, 600);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DibBitmap image;
+        ASSERT_TRUE(image.create(c.width, 4, c.depth));
+        renderState.viewWidth = c.viewWidth;
+        renderState.sink = c.withSink ? &sink : nullptr;
+        renderState.bandTop = c.bandTop;
+        const std::uint8_t* expected = c.targetRow < 0 ? nullptr : image.rowBits(c.targetRow);
+        if (c.targetRow >= 0) {
+            ASSERT_NE(expected, nullptr);
+        }
+        EXPECT_EQ(targetRgbRow(c.hasTarget ? &image : nullptr, c.imageRow), expected);
+    }
+    renderState.sink = nullptr;
+    renderState.viewWidth = 0;
+    renderState.bandTop = 0;
+}
+
 }  // namespace

@@ -128,6 +128,37 @@ TEST_F(SceneFeatureTableTest, FeaturesOfOneColourShareTheirRamp) {
     EXPECT_EQ(handleByteCount(), before - handleBlockSize(kFeatureTableStart * sizeof(SceneFeature)));
 }
 
+TEST_F(SceneFeatureTableTest, ARampEntryIsThreeBytesPerIntensityIntoTheRampOfTheGivenTable) {
+    const int a = addSceneFeature(25, 4, 7, 0);
+    const int b = addSceneFeature(22, 1, 9, 0);
+    const int c = addSceneFeature(30, 12, 7, 0);
+    // A table of its own, whose record 1 has another ramp: the table given
+    // is the one read, not the renderer state's.
+    SceneFeatureTable own;
+    own.records = newHandle(2 * sizeof(SceneFeature));
+    own.count = 2;
+    SceneFeature* ownRecords = handleData<SceneFeature>(own.records);
+    ownRecords[0] = SceneFeature{};
+    ownRecords[1] = SceneFeature{};
+    ownRecords[1].ramp = newHandle(kShadeRampBytes);
+    struct Case {
+        int feature, intensity;
+    };
+    const Case cases[] = {{a, 0}, {a, 150}, {b, 1}, {b, kShadeRampEntries - 1}, {c, 149}, {1, 77}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message() << "feature " << k.feature << ", intensity " << k.intensity);
+        const std::uint8_t* ramp = handleData<std::uint8_t>(sceneFeature(k.feature).ramp);
+        EXPECT_EQ(featureRampEntry(k.feature, k.intensity), ramp + 3 * k.intensity);
+        EXPECT_EQ(featureRampEntry(renderState.features, k.feature, k.intensity), ramp + 3 * k.intensity);
+        EXPECT_EQ(&sceneFeature(renderState.features, k.feature), &sceneFeature(k.feature));
+    }
+    const std::uint8_t* ownRamp = handleData<std::uint8_t>(ownRecords[1].ramp);
+    EXPECT_EQ(featureRampEntry(own, 1, 42), ownRamp + 3 * 42);
+    EXPECT_EQ(&sceneFeature(own, 1), &ownRecords[1]);
+    disposeHandle(ownRecords[1].ramp);
+    disposeHandle(own.records);
+}
+
 TEST_F(SceneFeatureTableTest, TableGrowsBySixtyFourRecords) {
     for (int i = 0; i < kFeatureTableStart; ++i) addSceneFeature(30, i, 3, 0);
     EXPECT_EQ(renderState.features.capacity, 512);

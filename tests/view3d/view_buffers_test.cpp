@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 #include "app/commands.h"
@@ -117,6 +119,23 @@ TEST(DibBitmapTest, RowsArePaddedToWholeWords) {
         EXPECT_EQ(image.depth(), -1);
         EXPECT_EQ(image.hdc, nullptr);
     }
+}
+
+TEST(DibBitmapTest, ARowIsCountedFromTheBottomOfTheBitsAndIsNullOutsideThem) {
+    std::uint8_t pixels[3 * 12] = {};
+    DibBitmap image{.bits = pixels, .width = 3, .height = 3, .bitDepth = 32, .stride = 12};
+    struct Case {
+        int row;
+        std::ptrdiff_t offset;  // -1: no row
+    };
+    const Case cases[] = {{0, 24}, {1, 12}, {2, 0}, {3, -1}, {-1, -1}, {INT32_MIN, -1}, {INT32_MAX, -1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "row " << c.row);
+        EXPECT_EQ(image.rowBits(c.row), c.offset < 0 ? nullptr : pixels + c.offset);
+    }
+    // Without bits there is no row at all.
+    image.bits = nullptr;
+    for (int row : {0, 1, 2}) EXPECT_EQ(image.rowBits(row), nullptr);
 }
 
 TEST(DibBitmapTest, OnlyDepthsEightAndThirtyTwoAreMade) {

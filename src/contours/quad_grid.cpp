@@ -84,6 +84,7 @@ void QuadGrid::finish() {
     segments_.release();
     chains_.release();
     cells_.release();
+    rightEdgeFree_ = std::vector<std::uint8_t>();
     chainOrder_ = std::vector<std::int32_t>();
     chainSegments_ = std::vector<std::int32_t>();
     curveNodes_ = std::vector<CurveNode>();
@@ -389,6 +390,11 @@ bool QuadGrid::walkCells() {
     endsLinked_ = linkedEnds_;
     knownCursor_ = 0;
     onLevelCursor_ = 0;
+    // A known point anywhere could make an edge split: cells are settled
+    // from their corners only when there is none in the whole trace.
+    const bool settleClear = clearCellShortcut_ && known_.count() == 0 && onLevel_.count() == 0;
+    // The cells of column 0 have no left neighbour.
+    rightEdgeFree_.assign(static_cast<std::size_t>(rows_), 1);
     if (!loadNodeColumn(0)) return false;
     for (std::int32_t i = 0; i < columns_; ++i) {
         if (!reportStep(i + 3)) return false;
@@ -401,6 +407,9 @@ bool QuadGrid::walkCells() {
         const double* right = nodeHeights_[(i + 1) & 1].data();
         const double* leftBand = nodeBands_[i & 1].data();
         const double* rightBand = nodeBands_[(i + 1) & 1].data();
+        // Whether the top edge of the cell below is empty: the cells of row
+        // 0 have no lower neighbour.
+        bool lowerTopFree = true;
         for (std::int32_t j = 0; j < rows_; ++j) {
             // The cells a few rows up, this column's and the left one's,
             // are asked for before they are needed.
@@ -411,11 +420,19 @@ bool QuadGrid::walkCells() {
             const double corners[4] = {left[j], left[j + 1], right[j], right[j + 1]};
             const bool oneBand = leftBand[j] == leftBand[j + 1] && leftBand[j] == rightBand[j] &&
                                  leftBand[j] == rightBand[j + 1];
-            if (oneBand && settleClearCell(i, j, corners)) continue;
+            std::uint8_t& leftFree = rightEdgeFree_[static_cast<std::size_t>(j)];
+            if (settleClear && oneBand && lowerTopFree && leftFree) {
+                // Its own edges stay empty: both flags hold for the next cells.
+                settleClearCell(i, j, corners);
+                continue;
+            }
             setUpTopCell(i, j, corners);
             if ((i > 0 && !inheritEdge(i, j, LeftEdge)) || (j > 0 && !inheritEdge(i, j, BottomEdge)) ||
                 !processTopCell(i, j))
                 return false;
+            const TopCell& cell = cells_[cellSlot(i, j)];
+            lowerTopFree = cell.crossings[TopEdge].size() == 0 && cell.vertices[TopEdge].size() == 0;
+            leftFree = cell.crossings[RightEdge].size() == 0 && cell.vertices[RightEdge].size() == 0 ? 1 : 0;
         }
     }
     return true;

@@ -521,15 +521,18 @@ private:
     void setUpTopCell(std::int32_t column, std::int32_t row, const double* corners);
     // Empties a top cell's ranges and stores its place and corners; no
     // known point is assigned to it.
+    // The record is written whole, in one run of stores.
     static void resetTopCell(TopCell& cell, std::int32_t column, std::int32_t row, const double* corners) {
+        const double c0 = corners[0], c1 = corners[1], c2 = corners[2], c3 = corners[3];
+        cell.corners[0] = c0;
+        cell.corners[1] = c1;
+        cell.corners[2] = c2;
+        cell.corners[3] = c3;
         cell.segments = IndexRange{};
         cell.column = static_cast<std::int16_t>(column);
         cell.row = static_cast<std::int16_t>(row);
-        for (int e = 0; e < 4; ++e) {
-            cell.crossings[e] = IndexRange{};
-            cell.vertices[e] = IndexRange{};
-            cell.corners[e] = corners[e];
-        }
+        for (IndexRange& r : cell.crossings) r = IndexRange{};
+        for (IndexRange& r : cell.vertices) r = IndexRange{};
         cell.knownPoints = IndexRange{};
         cell.onLevelPoints = IndexRange{};
         cell.status = CellStatus::Clear;
@@ -555,9 +558,9 @@ private:
     void extendByKnownPoints(const SubCell& cell, double& lo, double& hi) const;
     bool resolveSaddle(const std::int32_t* order, std::int32_t depth);
     // Sets up and settles a top cell whose corners lie between the same two
-    // levels, when nothing else can make a level cross it, without building
-    // its edges; false when it needs the full resolution.
-    bool settleClearCell(std::int32_t column, std::int32_t row, const double* corners);
+    // levels, without building its edges: the walk has found that nothing
+    // else can make a level cross it.
+    void settleClearCell(std::int32_t column, std::int32_t row, const double* corners);
     // Reads the nodes of grid column i into the buffers of its parity:
     // normalised heights and their level bands (floor of the height in
     // intervals above the first level).  Corner heights keep at least 1e-7
@@ -667,4 +670,8 @@ private:
     std::vector<double> nodeHeights_[2], nodeBands_[2];
     // Top cells of two columns: the one being processed and the one before.
     WorkArray<TopCell> cells_;
+    // By row: 1 while the right edge of the last walked cell of that row
+    // holds no crossing and no stored vertex, so that its right neighbour
+    // can be settled without reading that cell.
+    std::vector<std::uint8_t> rightEdgeFree_;
 };

@@ -203,24 +203,12 @@ bool QuadGrid::subdivideCell(const SubCell& c) {
 // a neighbour and no known point anywhere (one could make an edge split),
 // can produce no crossing and no segment: its computed edges place nothing
 // and it resolves at once, Clear or Steep as the full resolution would find
-// it.  Most cells of a site are such; they are set up and settled here
-// without building any edge.
-bool QuadGrid::settleClearCell(std::int32_t column, std::int32_t row, const double* corners) {
-    if (!clearCellShortcut_ || known_.count() != 0 || onLevel_.count() != 0) return false;
-    double lo = corners[0], hi = corners[0];
-    for (int k = 1; k < 4; ++k) {
-        lo = std::min(lo, corners[k]);
-        hi = std::max(hi, corners[k]);
-    }
-    if (column > 0) {
-        const TopCell& left = cells_[cellSlot(column - 1, row)];
-        if (left.crossings[RightEdge].size() != 0 || left.vertices[RightEdge].size() != 0) return false;
-    }
-    if (row > 0) {
-        const TopCell& below = cells_[cellSlot(column, row - 1)];
-        if (below.crossings[TopEdge].size() != 0 || below.vertices[TopEdge].size() != 0) return false;
-    }
-    // With no known point at all, the cell's point ranges are empty.
+// it.  Most cells of a site are such; the walk decides those conditions and
+// the cell is set up and settled here without building any edge.  With no
+// known point at all, the cell's point ranges are empty.
+void QuadGrid::settleClearCell(std::int32_t column, std::int32_t row, const double* corners) {
+    const double lo = std::min(std::min(corners[0], corners[1]), std::min(corners[2], corners[3]));
+    const double hi = std::max(std::max(corners[0], corners[1]), std::max(corners[2], corners[3]));
     TopCell& cell = cells_[cellSlot(column, row)];
     resetTopCell(cell, column, row, corners);
     cell.segments = IndexRange{segments_.count(), segments_.count()};
@@ -231,7 +219,6 @@ bool QuadGrid::settleClearCell(std::int32_t column, std::int32_t row, const doub
     const bool steep = !(range < kSteepRatio / 2.0 * kSquareDiagonals.of[0]) &&
                        range / kSquareDiagonals.of[0] > kSteepRatio;
     cell.status = steep ? CellStatus::Steep : CellStatus::Clear;
-    return true;
 }
 
 // Widens the height range by the known points inside the (sub)cell.

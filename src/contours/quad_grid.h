@@ -405,8 +405,10 @@ public:
     bool linkCrossings(std::int32_t from, std::int32_t to, std::int32_t depth);
     // Joins the segments into chains; false on cancel.
     bool joinChains();
-    // Builds the chain through the segments first..last when it survives.
-    bool buildChain(std::int32_t first, std::int32_t last, std::int32_t count);
+    // Builds the chain through the segments first..last when it survives;
+    // walkOrdered when chainOrder_ already holds its segments from `first`
+    // on, as the walk that joined them found them.
+    bool buildChain(std::int32_t first, std::int32_t last, std::int32_t count, bool walkOrdered = false);
     // Hands every level over to the client.
     void emitLevels();
     // Makes the directions of F and T unit vectors and gives the length of
@@ -571,6 +573,9 @@ private:
     void markFailed();
 
     // Chains (quad_grid_chains.cpp).
+    // Walks the links from segment `key` back to the chain's start or on to
+    // its end, counting the segments; a forward walk appends each segment
+    // it passes to chainOrder_.
     std::int32_t followChain(std::int32_t key, bool forward, std::int32_t& count);
     bool dropShortSegments(std::int32_t& first, std::int32_t& last, std::int32_t& count);
     // Sets the tangents along the chain from its first segment, and

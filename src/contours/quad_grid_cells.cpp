@@ -17,20 +17,24 @@ constexpr double kQuarter = 0.25;
 constexpr double kCornerNear = 0.001, kCornerFar = 0.02;  // of the edge length
 constexpr std::int32_t kMaxCrossings = 8, kMaxCrossingsAtDepth = 32;
 
-// Diagonals of the square sub-cells of side 2^-d, the very values hypot
-// gives for them.
+// The sides 2^-d of the square sub-cells and their diagonals, the very
+// values ldexp and hypot give for them.
 struct SquareDiagonals {
+    double side[32];
     double of[32];
     SquareDiagonals() {
-        for (int d = 0; d < 32; ++d) of[d] = std::hypot(std::ldexp(1.0, -d), std::ldexp(1.0, -d));
+        for (int d = 0; d < 32; ++d) {
+            side[d] = std::ldexp(1.0, -d);
+            of[d] = std::hypot(side[d], side[d]);
+        }
     }
 };
 const SquareDiagonals kSquareDiagonals;
 
-double diagonal(const SubCell& c) {
+inline double diagonal(const SubCell& c) {
     const double w = c.x1 - c.x0, h = c.y1 - c.y0;
     // Every sub-cell of a split is such a square; anything else is measured.
-    if (c.depth >= 0 && c.depth < 32 && w == h && w == std::ldexp(1.0, -c.depth))
+    if (c.depth >= 0 && c.depth < 32 && w == h && w == kSquareDiagonals.side[c.depth])
         return kSquareDiagonals.of[c.depth];
     return std::hypot(w, h);
 }
@@ -47,6 +51,20 @@ double along(const P& p, int orientation) {
 }
 
 int orientationOf(int edge) { return edge == LeftEdge || edge == RightEdge ? 0 : 1; }
+
+// Sorts the few records of a cell in place by a total order, so that the
+// result is the one order any sort gives.  An insertion sort: a cell holds
+// a handful of them, mostly in order already, and std::sort's moves call
+// memmove for each.
+template <class T, class Less>
+void sortFew(T* first, T* last, Less less) {
+    for (T* i = first + 1; i < last; ++i) {
+        const T moving = *i;
+        T* j = i;
+        for (; j > first && less(moving, *(j - 1)); --j) *j = *(j - 1);
+        *j = moving;
+    }
+}
 
 }  // namespace
 
@@ -312,14 +330,16 @@ bool QuadGrid::resolveCell(const SubCell& c) {
     };
     LevelAt byLevel[kMaxCrossingsAtDepth];
     for (std::int32_t k = 0; k < q; ++k) byLevel[k] = LevelAt{crossings_[order[k]].levelIndex, k};
-    std::sort(byLevel, byLevel + q, [](const LevelAt& a, const LevelAt& b) {
+    sortFew(byLevel, byLevel + q, [](const LevelAt& a, const LevelAt& b) {
         return a.level != b.level ? a.level < b.level : a.position < b.position;
     });
+    // q is at least 1 here: the first crossing opens the first group.
     Group groupStore[kMaxCrossingsAtDepth];
-    std::span<Group> groups(groupStore, 0);
-    for (std::int32_t k = 0; k < q; ++k) {
+    groupStore[0] = Group{byLevel[0].level, 1, byLevel[0].position};
+    std::span<Group> groups(groupStore, 1);
+    for (std::int32_t k = 1; k < q; ++k) {
         const auto [level, pos] = byLevel[k];
-        if (groups.empty() || groups.back().level != level) {
+        if (groups.back().level != level) {
             groups = std::span<Group>(groupStore, groups.size() + 1);
             groups.back() = Group{level, 1, pos};
         } else {
@@ -331,7 +351,8 @@ bool QuadGrid::resolveCell(const SubCell& c) {
             status = CellStatus::OddCrossings;
             return false;
         }
-    std::sort(groups.begin(), groups.end(), [](const Group& a, const Group& b) {
+    // Groups have distinct levels: the order is total.
+    sortFew(groups.data(), groups.data() + groups.size(), [](const Group& a, const Group& b) {
         return a.count != b.count ? a.count > b.count : a.level > b.level;
     });
     if (groups[0].count > 4) return false;

@@ -405,12 +405,16 @@ bool QuadGrid::walkCells() {
         if (!loadNodeColumn(i + 1)) return false;
         const double* left = nodeHeights_[i & 1].data();
         const double* right = nodeHeights_[(i + 1) & 1].data();
-        const double* leftBand = nodeBands_[i & 1].data();
-        const double* rightBand = nodeBands_[(i + 1) & 1].data();
         // Whether the top edge of the cell below is empty: the cells of row
         // 0 have no lower neighbour.
         bool lowerTopFree = true;
         for (std::int32_t j = 0; j < rows_; ++j) {
+            // A run of cells that need no edge is settled at once; cell j
+            // is then the first that needs the full resolution.
+            if (settleClear && lowerTopFree) {
+                j = settleClearCells(i, j);
+                if (j == rows_) break;
+            }
             // The cells a few rows up, this column's and the left one's,
             // are asked for before they are needed.
             if (j + kCellsAhead < rows_) {
@@ -418,21 +422,14 @@ bool QuadGrid::walkCells() {
                 if (i > 0) prefetchCell(cellSlot(i - 1, j + kCellsAhead));
             }
             const double corners[4] = {left[j], left[j + 1], right[j], right[j + 1]};
-            const bool oneBand = leftBand[j] == leftBand[j + 1] && leftBand[j] == rightBand[j] &&
-                                 leftBand[j] == rightBand[j + 1];
-            std::uint8_t& leftFree = rightEdgeFree_[static_cast<std::size_t>(j)];
-            if (settleClear && oneBand && lowerTopFree && leftFree) {
-                // Its own edges stay empty: both flags hold for the next cells.
-                settleClearCell(i, j, corners);
-                continue;
-            }
             setUpTopCell(i, j, corners);
             if ((i > 0 && !inheritEdge(i, j, LeftEdge)) || (j > 0 && !inheritEdge(i, j, BottomEdge)) ||
                 !processTopCell(i, j))
                 return false;
             const TopCell& cell = cells_[cellSlot(i, j)];
             lowerTopFree = cell.crossings[TopEdge].size() == 0 && cell.vertices[TopEdge].size() == 0;
-            leftFree = cell.crossings[RightEdge].size() == 0 && cell.vertices[RightEdge].size() == 0 ? 1 : 0;
+            rightEdgeFree_[static_cast<std::size_t>(j)] =
+                cell.crossings[RightEdge].size() == 0 && cell.vertices[RightEdge].size() == 0 ? 1 : 0;
         }
     }
     return true;

@@ -563,6 +563,13 @@ private:
     // levels, without building its edges: the walk has found that nothing
     // else can make a level cross it.
     void settleClearCell(std::int32_t column, std::int32_t row, const double* corners);
+    // Settles the cells of column `column` from row `row` on for as long as
+    // each can be settled: its corners share a band and its left
+    // neighbour's right edge is empty (rightEdgeFree_), while the caller
+    // knows that nothing else can split an edge and that the top edge of
+    // the cell below `row` is empty.  Gives the first row not settled
+    // (rows_ when the column is done).
+    std::int32_t settleClearCells(std::int32_t column, std::int32_t row);
     // Reads the nodes of grid column i into the buffers of its parity:
     // normalised heights and their level bands (floor of the height in
     // intervals above the first level).  Corner heights keep at least 1e-7

@@ -224,7 +224,7 @@ bool QuadGrid::subdivideCell(const SubCell& c) {
 // it.  Most cells of a site are such; the walk decides those conditions and
 // the cell is set up and settled here without building any edge.  With no
 // known point at all, the cell's point ranges are empty.
-void QuadGrid::settleClearCell(std::int32_t column, std::int32_t row, const double* corners) {
+inline void QuadGrid::settleClearCell(std::int32_t column, std::int32_t row, const double* corners) {
     const double lo = std::min(std::min(corners[0], corners[1]), std::min(corners[2], corners[3]));
     const double hi = std::max(std::max(corners[0], corners[1]), std::max(corners[2], corners[3]));
     TopCell& cell = cells_[cellSlot(column, row)];
@@ -237,6 +237,22 @@ void QuadGrid::settleClearCell(std::int32_t column, std::int32_t row, const doub
     const bool steep = !(range < kSteepRatio / 2.0 * kSquareDiagonals.of[0]) &&
                        range / kSquareDiagonals.of[0] > kSteepRatio;
     cell.status = steep ? CellStatus::Steep : CellStatus::Clear;
+}
+
+std::int32_t QuadGrid::settleClearCells(std::int32_t column, std::int32_t row) {
+    const double* left = nodeHeights_[column & 1].data();
+    const double* right = nodeHeights_[(column + 1) & 1].data();
+    const double* leftBand = nodeBands_[column & 1].data();
+    const double* rightBand = nodeBands_[(column + 1) & 1].data();
+    const std::uint8_t* leftFree = rightEdgeFree_.data();
+    std::int32_t j = row;
+    for (; j < rows_; ++j) {
+        const double band = leftBand[j];
+        if (band != leftBand[j + 1] || band != rightBand[j] || band != rightBand[j + 1] || !leftFree[j]) break;
+        const double corners[4] = {left[j], left[j + 1], right[j], right[j + 1]};
+        settleClearCell(column, j, corners);
+    }
+    return j;
 }
 
 // Widens the height range by the known points inside the (sub)cell.

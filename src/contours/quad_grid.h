@@ -522,8 +522,9 @@ private:
     // and its known points.
     void setUpTopCell(std::int32_t column, std::int32_t row, const double* corners);
     // Empties a top cell's ranges and stores its place and corners; no
-    // known point is assigned to it.
-    // The record is written whole, in one run of stores.
+    // known point is assigned to it.  The fields are stored one by one: a
+    // copy of the corners or of a whole record compiles here to a memmove
+    // call or a string store, dearer than the stores themselves.
     static void resetTopCell(TopCell& cell, std::int32_t column, std::int32_t row, const double* corners) {
         const double c0 = corners[0], c1 = corners[1], c2 = corners[2], c3 = corners[3];
         cell.corners[0] = c0;

@@ -339,7 +339,8 @@ bool QuadGrid::processTopCell(std::int32_t column, std::int32_t row) {
     cell.status = CellStatus::Clear;
     sub.knownPoints = cell.knownPoints;
     sub.onLevelPoints = cell.onLevelPoints;
-    std::copy(cell.corners, cell.corners + 4, sub.corners);
+    // Element by element: a copy call here compiles to a memmove call.
+    for (int k = 0; k < 4; ++k) sub.corners[k] = cell.corners[k];
     const bool done = subdivideCell(sub) && !appendFailed_;
     // Whatever stopped the cell (a record that could not be stored, a
     // terrain height that is not a number) fails the trace.
@@ -358,10 +359,14 @@ void QuadGrid::prefetchCell(std::int32_t slot) { prefetchWhole(cells_[slot]); }
     // The client is asked for the whole column first; the arithmetic on the
     // heights then runs in a loop of its own, where the divisions of one
     // node overlap those of the next instead of waiting behind each call.
-    for (std::int32_t j = 0; j <= rows_; ++j) {
+    // The count and the buffer are held here: the client's call could, as
+    // far as the compiler knows, change the grid's own fields.
+    const std::int32_t rows = rows_;
+    double* column = heights.data();
+    for (std::int32_t j = 0; j <= rows; ++j) {
         const double h = client_->gridHeight(i, j);
         if (!std::isfinite(h)) return false;
-        heights[static_cast<std::size_t>(j)] = h;
+        column[j] = h;
     }
     for (std::size_t j = 0; j <= static_cast<std::size_t>(rows_); ++j) {
         double n = 0.0, band = 0.0;

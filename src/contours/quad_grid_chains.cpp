@@ -259,7 +259,9 @@ void QuadGrid::gatherChain(std::int32_t first, std::int32_t count, bool forward)
     }
 }
 
-void QuadGrid::prefetchAhead(std::size_t position) {
+// Inlined where it is used: out of line, the compiler finds that it writes
+// no memory and drops every call to it, and nothing is fetched ahead.
+[[gnu::always_inline]] inline void QuadGrid::prefetchAhead(std::size_t position) {
     constexpr std::size_t kAhead = 8;
     if (position + 2 * kAhead < chainOrder_.size())
         prefetchWhole(segments_[chainOrder_[position + 2 * kAhead]]);
@@ -271,7 +273,7 @@ void QuadGrid::prefetchAhead(std::size_t position) {
     }
 }
 
-void QuadGrid::prefetchBehind(std::size_t position) {
+[[gnu::always_inline]] inline void QuadGrid::prefetchBehind(std::size_t position) {
     constexpr std::size_t kAhead = 8;
     if (position + 2 * kAhead < chainOrder_.size())
         prefetchWhole(segments_[chainOrder_[chainOrder_.size() - 1 - position - 2 * kAhead]]);

@@ -84,6 +84,7 @@ void QuadGrid::finish() {
     segments_.release();
     chains_.release();
     cells_.release();
+    rightEdgeFree_ = std::vector<std::uint8_t>();
     chainOrder_ = std::vector<std::int32_t>();
     chainSegments_ = std::vector<std::int32_t>();
     curveNodes_ = std::vector<CurveNode>();
@@ -338,7 +339,8 @@ bool QuadGrid::processTopCell(std::int32_t column, std::int32_t row) {
     cell.status = CellStatus::Clear;
     sub.knownPoints = cell.knownPoints;
     sub.onLevelPoints = cell.onLevelPoints;
-    std::copy(cell.corners, cell.corners + 4, sub.corners);
+    // Element by element: a copy call here compiles to a memmove call.
+    for (int k = 0; k < 4; ++k) sub.corners[k] = cell.corners[k];
     const bool done = subdivideCell(sub) && !appendFailed_;
     // Whatever stopped the cell (a record that could not be stored, a
     // terrain height that is not a number) fails the trace.
@@ -357,10 +359,14 @@ void QuadGrid::prefetchCell(std::int32_t slot) { prefetchWhole(cells_[slot]); }
     // The client is asked for the whole column first; the arithmetic on the
     // heights then runs in a loop of its own, where the divisions of one
     // node overlap those of the next instead of waiting behind each call.
-    for (std::int32_t j = 0; j <= rows_; ++j) {
+    // The count and the buffer are held here: the client's call could, as
+    // far as the compiler knows, change the grid's own fields.
+    const std::int32_t rows = rows_;
+    double* column = heights.data();
+    for (std::int32_t j = 0; j <= rows; ++j) {
         const double h = client_->gridHeight(i, j);
         if (!std::isfinite(h)) return false;
-        heights[static_cast<std::size_t>(j)] = h;
+        column[j] = h;
     }
     for (std::size_t j = 0; j <= static_cast<std::size_t>(rows_); ++j) {
         double n = 0.0, band = 0.0;
@@ -389,6 +395,11 @@ bool QuadGrid::walkCells() {
     endsLinked_ = linkedEnds_;
     knownCursor_ = 0;
     onLevelCursor_ = 0;
+    // A known point anywhere could make an edge split: cells are settled
+    // from their corners only when there is none in the whole trace.
+    const bool settleClear = clearCellShortcut_ && known_.count() == 0 && onLevel_.count() == 0;
+    // The cells of column 0 have no left neighbour.
+    rightEdgeFree_.assign(static_cast<std::size_t>(rows_), 1);
     if (!loadNodeColumn(0)) return false;
     for (std::int32_t i = 0; i < columns_; ++i) {
         if (!reportStep(i + 3)) return false;
@@ -399,9 +410,16 @@ bool QuadGrid::walkCells() {
         if (!loadNodeColumn(i + 1)) return false;
         const double* left = nodeHeights_[i & 1].data();
         const double* right = nodeHeights_[(i + 1) & 1].data();
-        const double* leftBand = nodeBands_[i & 1].data();
-        const double* rightBand = nodeBands_[(i + 1) & 1].data();
+        // Whether the top edge of the cell below is empty: the cells of row
+        // 0 have no lower neighbour.
+        bool lowerTopFree = true;
         for (std::int32_t j = 0; j < rows_; ++j) {
+            // A run of cells that need no edge is settled at once; cell j
+            // is then the first that needs the full resolution.
+            if (settleClear && lowerTopFree) {
+                j = settleClearCells(i, j);
+                if (j == rows_) break;
+            }
             // The cells a few rows up, this column's and the left one's,
             // are asked for before they are needed.
             if (j + kCellsAhead < rows_) {
@@ -409,13 +427,14 @@ bool QuadGrid::walkCells() {
                 if (i > 0) prefetchCell(cellSlot(i - 1, j + kCellsAhead));
             }
             const double corners[4] = {left[j], left[j + 1], right[j], right[j + 1]};
-            const bool oneBand = leftBand[j] == leftBand[j + 1] && leftBand[j] == rightBand[j] &&
-                                 leftBand[j] == rightBand[j + 1];
-            if (oneBand && settleClearCell(i, j, corners)) continue;
             setUpTopCell(i, j, corners);
             if ((i > 0 && !inheritEdge(i, j, LeftEdge)) || (j > 0 && !inheritEdge(i, j, BottomEdge)) ||
                 !processTopCell(i, j))
                 return false;
+            const TopCell& cell = cells_[cellSlot(i, j)];
+            lowerTopFree = cell.crossings[TopEdge].size() == 0 && cell.vertices[TopEdge].size() == 0;
+            rightEdgeFree_[static_cast<std::size_t>(j)] =
+                cell.crossings[RightEdge].size() == 0 && cell.vertices[RightEdge].size() == 0 ? 1 : 0;
         }
     }
     return true;

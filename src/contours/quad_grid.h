@@ -405,8 +405,10 @@ public:
     bool linkCrossings(std::int32_t from, std::int32_t to, std::int32_t depth);
     // Joins the segments into chains; false on cancel.
     bool joinChains();
-    // Builds the chain through the segments first..last when it survives.
-    bool buildChain(std::int32_t first, std::int32_t last, std::int32_t count);
+    // Builds the chain through the segments first..last when it survives;
+    // walkOrdered when chainOrder_ already holds its segments from `first`
+    // on, as the walk that joined them found them.
+    bool buildChain(std::int32_t first, std::int32_t last, std::int32_t count, bool walkOrdered = false);
     // Hands every level over to the client.
     void emitLevels();
     // Makes the directions of F and T unit vectors and gives the length of
@@ -520,16 +522,20 @@ private:
     // and its known points.
     void setUpTopCell(std::int32_t column, std::int32_t row, const double* corners);
     // Empties a top cell's ranges and stores its place and corners; no
-    // known point is assigned to it.
+    // known point is assigned to it.  The fields are stored one by one: a
+    // copy of the corners or of a whole record compiles here to a memmove
+    // call or a string store, dearer than the stores themselves.
     static void resetTopCell(TopCell& cell, std::int32_t column, std::int32_t row, const double* corners) {
+        const double c0 = corners[0], c1 = corners[1], c2 = corners[2], c3 = corners[3];
+        cell.corners[0] = c0;
+        cell.corners[1] = c1;
+        cell.corners[2] = c2;
+        cell.corners[3] = c3;
         cell.segments = IndexRange{};
         cell.column = static_cast<std::int16_t>(column);
         cell.row = static_cast<std::int16_t>(row);
-        for (int e = 0; e < 4; ++e) {
-            cell.crossings[e] = IndexRange{};
-            cell.vertices[e] = IndexRange{};
-            cell.corners[e] = corners[e];
-        }
+        for (IndexRange& r : cell.crossings) r = IndexRange{};
+        for (IndexRange& r : cell.vertices) r = IndexRange{};
         cell.knownPoints = IndexRange{};
         cell.onLevelPoints = IndexRange{};
         cell.status = CellStatus::Clear;
@@ -555,9 +561,16 @@ private:
     void extendByKnownPoints(const SubCell& cell, double& lo, double& hi) const;
     bool resolveSaddle(const std::int32_t* order, std::int32_t depth);
     // Sets up and settles a top cell whose corners lie between the same two
-    // levels, when nothing else can make a level cross it, without building
-    // its edges; false when it needs the full resolution.
-    bool settleClearCell(std::int32_t column, std::int32_t row, const double* corners);
+    // levels, without building its edges: the walk has found that nothing
+    // else can make a level cross it.
+    void settleClearCell(std::int32_t column, std::int32_t row, const double* corners);
+    // Settles the cells of column `column` from row `row` on for as long as
+    // each can be settled: its corners share a band and its left
+    // neighbour's right edge is empty (rightEdgeFree_), while the caller
+    // knows that nothing else can split an edge and that the top edge of
+    // the cell below `row` is empty.  Gives the first row not settled
+    // (rows_ when the column is done).
+    std::int32_t settleClearCells(std::int32_t column, std::int32_t row);
     // Reads the nodes of grid column i into the buffers of its parity:
     // normalised heights and their level bands (floor of the height in
     // intervals above the first level).  Corner heights keep at least 1e-7
@@ -568,6 +581,9 @@ private:
     void markFailed();
 
     // Chains (quad_grid_chains.cpp).
+    // Walks the links from segment `key` back to the chain's start or on to
+    // its end, counting the segments; a forward walk appends each segment
+    // it passes to chainOrder_.
     std::int32_t followChain(std::int32_t key, bool forward, std::int32_t& count);
     bool dropShortSegments(std::int32_t& first, std::int32_t& last, std::int32_t& count);
     // Sets the tangents along the chain from its first segment, and
@@ -667,4 +683,8 @@ private:
     std::vector<double> nodeHeights_[2], nodeBands_[2];
     // Top cells of two columns: the one being processed and the one before.
     WorkArray<TopCell> cells_;
+    // By row: 1 while the right edge of the last walked cell of that row
+    // holds no crossing and no stored vertex, so that its right neighbour
+    // can be settled without reading that cell.
+    std::vector<std::uint8_t> rightEdgeFree_;
 };

@@ -17,20 +17,24 @@ constexpr double kQuarter = 0.25;
 constexpr double kCornerNear = 0.001, kCornerFar = 0.02;  // of the edge length
 constexpr std::int32_t kMaxCrossings = 8, kMaxCrossingsAtDepth = 32;
 
-// Diagonals of the square sub-cells of side 2^-d, the very values hypot
-// gives for them.
+// The sides 2^-d of the square sub-cells and their diagonals, the very
+// values ldexp and hypot give for them.
 struct SquareDiagonals {
+    double side[32];
     double of[32];
     SquareDiagonals() {
-        for (int d = 0; d < 32; ++d) of[d] = std::hypot(std::ldexp(1.0, -d), std::ldexp(1.0, -d));
+        for (int d = 0; d < 32; ++d) {
+            side[d] = std::ldexp(1.0, -d);
+            of[d] = std::hypot(side[d], side[d]);
+        }
     }
 };
 const SquareDiagonals kSquareDiagonals;
 
-double diagonal(const SubCell& c) {
+inline double diagonal(const SubCell& c) {
     const double w = c.x1 - c.x0, h = c.y1 - c.y0;
     // Every sub-cell of a split is such a square; anything else is measured.
-    if (c.depth >= 0 && c.depth < 32 && w == h && w == std::ldexp(1.0, -c.depth))
+    if (c.depth >= 0 && c.depth < 32 && w == h && w == kSquareDiagonals.side[c.depth])
         return kSquareDiagonals.of[c.depth];
     return std::hypot(w, h);
 }
@@ -47,6 +51,20 @@ double along(const P& p, int orientation) {
 }
 
 int orientationOf(int edge) { return edge == LeftEdge || edge == RightEdge ? 0 : 1; }
+
+// Sorts the few records of a cell in place by a total order, so that the
+// result is the one order any sort gives.  An insertion sort: a cell holds
+// a handful of them, mostly in order already, and std::sort's moves call
+// memmove for each.
+template <class T, class Less>
+void sortFew(T* first, T* last, Less less) {
+    for (T* i = first + 1; i < last; ++i) {
+        const T moving = *i;
+        T* j = i;
+        for (; j > first && less(moving, *(j - 1)); --j) *j = *(j - 1);
+        *j = moving;
+    }
+}
 
 }  // namespace
 
@@ -203,24 +221,12 @@ bool QuadGrid::subdivideCell(const SubCell& c) {
 // a neighbour and no known point anywhere (one could make an edge split),
 // can produce no crossing and no segment: its computed edges place nothing
 // and it resolves at once, Clear or Steep as the full resolution would find
-// it.  Most cells of a site are such; they are set up and settled here
-// without building any edge.
-bool QuadGrid::settleClearCell(std::int32_t column, std::int32_t row, const double* corners) {
-    if (!clearCellShortcut_ || known_.count() != 0 || onLevel_.count() != 0) return false;
-    double lo = corners[0], hi = corners[0];
-    for (int k = 1; k < 4; ++k) {
-        lo = std::min(lo, corners[k]);
-        hi = std::max(hi, corners[k]);
-    }
-    if (column > 0) {
-        const TopCell& left = cells_[cellSlot(column - 1, row)];
-        if (left.crossings[RightEdge].size() != 0 || left.vertices[RightEdge].size() != 0) return false;
-    }
-    if (row > 0) {
-        const TopCell& below = cells_[cellSlot(column, row - 1)];
-        if (below.crossings[TopEdge].size() != 0 || below.vertices[TopEdge].size() != 0) return false;
-    }
-    // With no known point at all, the cell's point ranges are empty.
+// it.  Most cells of a site are such; the walk decides those conditions and
+// the cell is set up and settled here without building any edge.  With no
+// known point at all, the cell's point ranges are empty.
+inline void QuadGrid::settleClearCell(std::int32_t column, std::int32_t row, const double* corners) {
+    const double lo = std::min(std::min(corners[0], corners[1]), std::min(corners[2], corners[3]));
+    const double hi = std::max(std::max(corners[0], corners[1]), std::max(corners[2], corners[3]));
     TopCell& cell = cells_[cellSlot(column, row)];
     resetTopCell(cell, column, row, corners);
     cell.segments = IndexRange{segments_.count(), segments_.count()};
@@ -231,7 +237,22 @@ bool QuadGrid::settleClearCell(std::int32_t column, std::int32_t row, const doub
     const bool steep = !(range < kSteepRatio / 2.0 * kSquareDiagonals.of[0]) &&
                        range / kSquareDiagonals.of[0] > kSteepRatio;
     cell.status = steep ? CellStatus::Steep : CellStatus::Clear;
-    return true;
+}
+
+std::int32_t QuadGrid::settleClearCells(std::int32_t column, std::int32_t row) {
+    const double* left = nodeHeights_[column & 1].data();
+    const double* right = nodeHeights_[(column + 1) & 1].data();
+    const double* leftBand = nodeBands_[column & 1].data();
+    const double* rightBand = nodeBands_[(column + 1) & 1].data();
+    const std::uint8_t* leftFree = rightEdgeFree_.data();
+    std::int32_t j = row;
+    for (; j < rows_; ++j) {
+        const double band = leftBand[j];
+        if (band != leftBand[j + 1] || band != rightBand[j] || band != rightBand[j + 1] || !leftFree[j]) break;
+        const double corners[4] = {left[j], left[j + 1], right[j], right[j + 1]};
+        settleClearCell(column, j, corners);
+    }
+    return j;
 }
 
 // Widens the height range by the known points inside the (sub)cell.
@@ -325,14 +346,16 @@ bool QuadGrid::resolveCell(const SubCell& c) {
     };
     LevelAt byLevel[kMaxCrossingsAtDepth];
     for (std::int32_t k = 0; k < q; ++k) byLevel[k] = LevelAt{crossings_[order[k]].levelIndex, k};
-    std::sort(byLevel, byLevel + q, [](const LevelAt& a, const LevelAt& b) {
+    sortFew(byLevel, byLevel + q, [](const LevelAt& a, const LevelAt& b) {
         return a.level != b.level ? a.level < b.level : a.position < b.position;
     });
+    // q is at least 1 here: the first crossing opens the first group.
     Group groupStore[kMaxCrossingsAtDepth];
-    std::span<Group> groups(groupStore, 0);
-    for (std::int32_t k = 0; k < q; ++k) {
+    groupStore[0] = Group{byLevel[0].level, 1, byLevel[0].position};
+    std::span<Group> groups(groupStore, 1);
+    for (std::int32_t k = 1; k < q; ++k) {
         const auto [level, pos] = byLevel[k];
-        if (groups.empty() || groups.back().level != level) {
+        if (groups.back().level != level) {
             groups = std::span<Group>(groupStore, groups.size() + 1);
             groups.back() = Group{level, 1, pos};
         } else {
@@ -344,7 +367,8 @@ bool QuadGrid::resolveCell(const SubCell& c) {
             status = CellStatus::OddCrossings;
             return false;
         }
-    std::sort(groups.begin(), groups.end(), [](const Group& a, const Group& b) {
+    // Groups have distinct levels: the order is total.
+    sortFew(groups.data(), groups.data() + groups.size(), [](const Group& a, const Group& b) {
         return a.count != b.count ? a.count > b.count : a.level > b.level;
     });
     if (groups[0].count > 4) return false;

@@ -134,11 +134,18 @@ bool QuadGrid::joinChains() {
             if (!seg.live || seg.walkedForward || (pass == 0 && seg.unoriented)) continue;
             std::int32_t count = 0;
             const std::int32_t s = followChain(p, false, count);
+            // The forward walk records the chain's order as it goes.
+            chainOrder_.clear();
             const std::int32_t e = followChain(s, true, count);
-            if (segments_[s].previous < 0)
-                buildChain(s, e, count);
-            else
-                buildChain(p, segments_[p].previous, count);
+            if (segments_[s].previous < 0) {
+                buildChain(s, e, count, true);
+            } else {
+                // A closed loop is built from p: its order starts there.
+                const auto start = std::find(chainOrder_.begin(), chainOrder_.end(), p);
+                const bool ordered = start != chainOrder_.end();
+                if (ordered) std::rotate(chainOrder_.begin(), start, chainOrder_.end());
+                buildChain(p, segments_[p].previous, count, ordered);
+            }
         }
     return true;
 }
@@ -149,7 +156,10 @@ std::int32_t QuadGrid::followChain(std::int32_t key, bool forward, std::int32_t&
     for (;;) {
         CrossingLink& cur = segments_[current];
         cur.walked = 1;
-        if (forward) cur.walkedForward = 1;
+        if (forward) {
+            cur.walkedForward = 1;
+            chainOrder_.push_back(current);
+        }
         const std::int32_t end = forward ? cur.to : cur.from;
         const SegmentEnd& across = forward ? cur.toEnd : cur.fromEnd;
         const std::int32_t twin = endsCached_ ? across.twin : crossings_[end].twin;
@@ -249,7 +259,9 @@ void QuadGrid::gatherChain(std::int32_t first, std::int32_t count, bool forward)
     }
 }
 
-void QuadGrid::prefetchAhead(std::size_t position) {
+// Inlined where it is used: out of line, the compiler finds that it writes
+// no memory and drops every call to it, and nothing is fetched ahead.
+[[gnu::always_inline]] inline void QuadGrid::prefetchAhead(std::size_t position) {
     constexpr std::size_t kAhead = 8;
     if (position + 2 * kAhead < chainOrder_.size())
         prefetchWhole(segments_[chainOrder_[position + 2 * kAhead]]);
@@ -261,7 +273,7 @@ void QuadGrid::prefetchAhead(std::size_t position) {
     }
 }
 
-void QuadGrid::prefetchBehind(std::size_t position) {
+[[gnu::always_inline]] inline void QuadGrid::prefetchBehind(std::size_t position) {
     constexpr std::size_t kAhead = 8;
     if (position + 2 * kAhead < chainOrder_.size())
         prefetchWhole(segments_[chainOrder_[chainOrder_.size() - 1 - position - 2 * kAhead]]);
@@ -273,10 +285,11 @@ void QuadGrid::prefetchBehind(std::size_t position) {
     }
 }
 
-bool QuadGrid::buildChain(std::int32_t first, std::int32_t last, std::int32_t count) {
-    // The segments were just walked, so their order costs little to gather;
-    // the crossings they link are far apart and are fetched ahead.
-    gatherChain(first, count, true);
+bool QuadGrid::buildChain(std::int32_t first, std::int32_t last, std::int32_t count, bool walkOrdered) {
+    // The segments were just walked, so their order costs little to gather
+    // (unless the walk recorded it); the crossings they link are far apart
+    // and are fetched ahead.
+    if (!walkOrdered) gatherChain(first, count, true);
     if (!dropShortSegments(first, last, count)) return false;
     // A closed loop of two segments is a sliver between two crossings.
     if (count <= 2 && segments_[last].next == first) return false;

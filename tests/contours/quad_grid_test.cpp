@@ -869,6 +869,62 @@ TEST(QuadTraceTest, SettlingUncrossedCellsAndCapturingNodesChangeNoLine) {
     }
 }
 
+// A cell whose corners share a band is settled from them only when nothing
+// can split its edges: no known point anywhere in the trace, and no crossing
+// or vertex on the edges it shares with the cell below and the cell on its
+// left.  On flat ground a narrow bump between two nodes rises through a
+// level on one cell edge, where only a split finds it: one known point on
+// that level in one cell, or a client whose level count asks for splits on the flat edges
+// of the crossed cells around a cone at node (2, 2) (the bump then sits on
+// the top or the right edge of one of them).  Settling cells or not gives
+// the same lines, and they include the bump's ring.
+TEST(QuadTraceTest, SettlingNeverSkipsACellThatAKnownPointOrANeighbourSplits) {
+    struct Case {
+        const char* name;
+        double bumpX, bumpY;
+        bool onTopEdge;  // else on a right edge
+        bool knownPoint, splitFlatEdges;
+    };
+    const Case cases[] = {
+        {"known point in one cell", 1.5, 2.0, true, true, false},
+        {"crossed cell below", 1.5, 3.0, true, false, true},
+        {"crossed cell on the left", 3.0, 1.5, false, false, true},
+    };
+    for (const Case& c : cases) {
+        auto ground = [&c](double x, double y) {
+            const double cone = std::max(0.0, 1.0 - std::hypot(x - 2.0, y - 2.0));
+            const double b2 = (x - c.bumpX) * (x - c.bumpX) + (y - c.bumpY) * (y - c.bumpY);
+            return 0.9 + (c.splitFlatEdges ? cone : 0.0) + 0.3 * std::exp(-b2 / 0.004);
+        };
+        auto trace = [&](bool shortcut) {
+            RawRecordClient client(6, 6, 0.0, 0.0, 5.0, 5.0, ground);
+            client.setTop(2.0);
+            if (c.knownPoint) client.known.push_back(Known{{1.5, 1.934, 1.0}, {}, false, false});
+            if (c.splitFlatEdges)
+                client.countOverride = [&client](double zLow, double zHigh) {
+                    return client.defaultCount(zLow, zHigh) + (zHigh - zLow < 0.1 ? 2 : 0);
+                };
+            QuadGrid grid;
+            grid.setClearCellShortcut(shortcut);
+            EXPECT_TRUE(grid.traceContours(client)) << c.name;
+            return std::make_pair(client.raw, client.levels);
+        };
+        const auto [full, fullLevels] = trace(false);
+        const std::vector<double> fast = trace(true).first;
+        // The bump's ring reaches into the cell above (or right of) the edge
+        // that the bump sits on: the cell that settling could skip.
+        bool ring = false;
+        for (const Level& level : fullLevels)
+            for (const Line& line : level.lines)
+                for (const Point2D& q : line.points)
+                    ring = ring || (level.z == 1.0 && std::hypot(q.x - c.bumpX, q.y - c.bumpY) < 0.2 &&
+                                    (c.onTopEdge ? q.y - c.bumpY : q.x - c.bumpX) > 0.01);
+        EXPECT_TRUE(ring) << c.name;
+        ASSERT_EQ(full.size(), fast.size()) << c.name;
+        for (std::size_t k = 0; k < full.size(); ++k) ASSERT_EQ(full[k], fast[k]) << c.name << " at " << k;
+    }
+}
+
 // The traced lines are pinned to the bytes this version gives, so that work
 // on the tracer's speed is proven not to move a piece: a swell and a hollow
 // on a slope, surveyed by scattered known points, some on a level and some

@@ -17,7 +17,6 @@ constexpr std::int32_t kSegmentsInitial = 2000, kSegmentsSegment = 2048;
 constexpr std::int32_t kChainsInitial = 100, kChainsSegment = 128;
 constexpr std::int32_t kChainNodesInitial = 1024, kChainNodesSegment = 1024;
 constexpr std::int32_t kCellsSegment = 512;
-constexpr std::int32_t kCellsAhead = 4;  // rows fetched ahead in the walk
 
 // Cell keys hold a column and a row in 16 bits each, offset by 32768.
 constexpr std::int32_t kMaxCellsPerSide = 32767;
@@ -348,8 +347,6 @@ bool QuadGrid::processTopCell(std::int32_t column, std::int32_t row) {
     return done;
 }
 
-void QuadGrid::prefetchCell(std::int32_t slot) { prefetchWhole(cells_[slot]); }
-
 // Flattened, so that the normalisation of one node overlaps the next's.
 [[gnu::flatten]] bool QuadGrid::loadNodeColumn(std::int32_t i) {
     std::vector<double>& heights = nodeHeights_[i & 1];
@@ -419,12 +416,6 @@ bool QuadGrid::walkCells() {
             if (settleClear && lowerTopFree) {
                 j = settleClearCells(i, j);
                 if (j == rows_) break;
-            }
-            // The cells a few rows up, this column's and the left one's,
-            // are asked for before they are needed.
-            if (j + kCellsAhead < rows_) {
-                prefetchCell(cellSlot(i, j + kCellsAhead));
-                if (i > 0) prefetchCell(cellSlot(i - 1, j + kCellsAhead));
             }
             const double corners[4] = {left[j], left[j + 1], right[j], right[j + 1]};
             setUpTopCell(i, j, corners);

@@ -540,8 +540,6 @@ private:
         cell.onLevelPoints = IndexRange{};
         cell.status = CellStatus::Clear;
     }
-    // Asks the memory for the top cell in `slot` ahead of its use.
-    void prefetchCell(std::int32_t slot);
     void assignPointRanges(TopCell& cell);
     bool levelsUsable();
 

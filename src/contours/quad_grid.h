@@ -595,7 +595,9 @@ private:
     // walk along a chain does not wait for each record in turn.
     void prefetchAhead(std::size_t position);
     // The same for a walk over chainOrder_ from its end back to its start:
-    // the segment record further ahead, the crossings nearer.
+    // the segment record further ahead, the crossings nearer.  Both are
+    // defined inline in quad_grid_chains.cpp, their only user: called out
+    // of line they fetch nothing, since the compiler drops the calls.
     void prefetchBehind(std::size_t position);
     // The last direction made unit length, and the result, so that the
     // next segment of a chain, whose start direction is its reverse, need

@@ -874,10 +874,10 @@ TEST(QuadTraceTest, SettlingUncrossedCellsAndCapturingNodesChangeNoLine) {
 // or vertex on the edges it shares with the cell below and the cell on its
 // left.  On flat ground a narrow bump between two nodes rises through a
 // level on one cell edge, where only a split finds it: one known point on
-// that level in one cell, or a client whose level count asks for splits on the flat edges
-// of the crossed cells around a cone at node (2, 2) (the bump then sits on
-// the top or the right edge of one of them).  Settling cells or not gives
-// the same lines, and they include the bump's ring.
+// that level in one cell, or a client whose level count asks for splits on
+// the flat edges of the crossed cells around a cone at node (2, 2) (the
+// bump then sits on the top or the right edge of one of them).  Settling
+// cells or not gives the same lines, and they include the bump's ring.
 TEST(QuadTraceTest, SettlingNeverSkipsACellThatAKnownPointOrANeighbourSplits) {
     struct Case {
         const char* name;

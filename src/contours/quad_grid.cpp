@@ -423,9 +423,8 @@ bool QuadGrid::walkCells() {
                 !processTopCell(i, j))
                 return false;
             const TopCell& cell = cells_[cellSlot(i, j)];
-            lowerTopFree = cell.crossings[TopEdge].size() == 0 && cell.vertices[TopEdge].size() == 0;
-            rightEdgeFree_[static_cast<std::size_t>(j)] =
-                cell.crossings[RightEdge].size() == 0 && cell.vertices[RightEdge].size() == 0 ? 1 : 0;
+            lowerTopFree = cell.edgeEmpty(TopEdge);
+            rightEdgeFree_[static_cast<std::size_t>(j)] = cell.edgeEmpty(RightEdge) ? 1 : 0;
         }
     }
     return true;

@@ -216,6 +216,9 @@ struct TopCell {
     IndexRange knownPoints;
     IndexRange onLevelPoints;
     std::int32_t status = CellStatus::Clear;
+
+    // Whether edge e (a CellEdge) holds no crossing and no stored vertex.
+    bool edgeEmpty(int e) const { return crossings[e].size() == 0 && vertices[e].size() == 0; }
 };
 static_assert(sizeof(TopCell) == 128);
 

@@ -145,6 +145,11 @@ bool QuadGrid::buildGrid(ContourTraceClient& client) {
     firstN_ = first_ / u_;
     perInterval_ = 1.0 / interval_;
     perIntervalN_ = 1.0 / intervalN_;
+    // Scales far from 1 could make h / u_ or the reciprocals underflow or
+    // overflow, which the bound in normaliseNode does not allow for.
+    const bool scalesModerate = interval_ >= 0x1p-900 && interval_ <= 0x1p900 && intervalN_ >= 0x1p-900 &&
+                                intervalN_ <= 0x1p900;
+    bandFromShiftLimit_ = scalesModerate ? 0x1p24 * interval_ - std::fabs(first_) : -1.0;
 
     // Two columns of top cells are alive at a time: the one being processed
     // and its left neighbour, whose right edges it inherits.
@@ -377,12 +382,29 @@ bool QuadGrid::processTopCell(std::int32_t column, std::int32_t row) {
 // Most heights lie well between two levels: a product with the reciprocal
 // of the interval then settles both the shift off a level and the band as
 // the divisions would, and the divisions are kept for heights near a level.
+//
+// A height at least kOnLevel inside a band with |h| + |first_| at most 2^24
+// intervals takes that band at once.  The true (h - first_) / interval_ then
+// lies at least kOnLevel (about 2^-23.2) inside (whole, whole + 1).  The
+// band's quotient (n - firstN_) / intervalN_, by product or by division,
+// carries the roundings of h / u_ and first_ / u_, at most
+// 2^-53 (|h| + |first_|) / interval_ <= 2^-29, plus four relative roundings
+// of a quotient of at most 2^24, about 2^-27: under 2^-26 in all, so its
+// floor is whole as well.
+// Further out those two roundings can outweigh the margin (first_ = -1e12,
+// h a fraction 1e-4 into a band: the division lands in the next band up),
+// so there the band's own quotient decides.
 void QuadGrid::normaliseNode(double h, double& n, double& band) const {
     double whole = 0.0;
-    const double shifted = fractionInside((h - first_) * perInterval_, kOnLevel, whole)
-                               ? h
-                               : shiftOffLevel(h, first_, interval_);
-    n = shifted / u_;
+    if (fractionInside((h - first_) * perInterval_, kOnLevel, whole)) {
+        n = h / u_;
+        if (std::fabs(h) <= bandFromShiftLimit_) {
+            band = whole;
+            return;
+        }
+    } else {
+        n = shiftOffLevel(h, first_, interval_) / u_;
+    }
     band = fractionInside((n - firstN_) * perIntervalN_, 0.0, whole) ? whole
                                                                      : std::floor((n - firstN_) / intervalN_);
 }

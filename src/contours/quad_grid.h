@@ -619,6 +619,9 @@ private:
     double u_ = 1.0, dxN_ = 1.0, dyN_ = 1.0;
     double interval_ = 1.0, first_ = 0.0, intervalN_ = 1.0, firstN_ = 0.0;
     double perInterval_ = 1.0, perIntervalN_ = 1.0;  // reciprocals of the intervals
+    // Nodes with |h| up to this take their band from the shift's quotient
+    // (normaliseNode); negative where the scales rule that out.
+    double bandFromShiftLimit_ = -1.0;
     std::int32_t columns_ = 0, rows_ = 0;
     std::int32_t maxDepth_ = 6;
     std::int32_t smoothRun_ = kSmoothRun;

@@ -266,6 +266,20 @@ TEST(QuadGridSetupTest, HeightsOnOrJustBelowALevelAreRaised) {
     }
 }
 
+// Whether normaliseNode gives height h, in normalised units, and its band
+// as the divisions they stand for give them, to the bit.
+::testing::AssertionResult nodeIsTheDivisions(const QuadGrid& grid, double first, double interval, double h) {
+    const double expectedN = QuadGrid::shiftOffLevel(h, first, interval) / grid.cellScale();
+    const double expectedBand = std::floor((expectedN - grid.normalisedFirst()) / grid.normalisedInterval());
+    double n = 0.0, band = 0.0;
+    grid.normaliseNode(h, n, band);
+    if (std::bit_cast<std::uint64_t>(n) != std::bit_cast<std::uint64_t>(expectedN))
+        return ::testing::AssertionFailure() << "height " << n << " for " << expectedN << " at " << h;
+    if (band != expectedBand)
+        return ::testing::AssertionFailure() << "band " << band << " for " << expectedBand << " at " << h;
+    return ::testing::AssertionSuccess();
+}
+
 // The walk reads node heights through products with the reciprocal of the
 // interval and keeps the divisions for heights near a level; the heights and
 // bands must be the divisions' to the bit, on levels, at the edge of the
@@ -295,15 +309,38 @@ TEST(QuadGridSetupTest, NodeHeightsAndBandsAreTheDivisionsToTheBit) {
         std::uniform_real_distribution<double> near(-3e-7, 3e-7);
         std::uniform_int_distribution<int> level(-50, 50);
         for (int k = 0; k < 20000; ++k) heights.push_back(first + (level(random) + near(random)) * interval);
-        for (const double h : heights) {
-            const double expectedN = QuadGrid::shiftOffLevel(h, first, interval) / grid.cellScale();
-            const double expectedBand = std::floor((expectedN - grid.normalisedFirst()) /
-                                                   grid.normalisedInterval());
-            double n = 0.0, band = 0.0;
-            grid.normaliseNode(h, n, band);
-            ASSERT_EQ(std::bit_cast<std::uint64_t>(n), std::bit_cast<std::uint64_t>(expectedN))
-                << setup.step << " at " << h;
-            ASSERT_EQ(band, expectedBand) << setup.step << " at " << h;
+        for (const double h : heights) ASSERT_TRUE(nodeIsTheDivisions(grid, first, interval, h)) << setup.step;
+    }
+}
+
+// Far from zero the band cannot always be read off the shift's quotient:
+// there the roundings of h and of the first level in normalised units move
+// the band's quotient by more than the margin kept from a level.  Heights a
+// few units of their last place around levels, on sites lifted far up or
+// down and on one whose heights reach the bound of 2^24 intervals, take the
+// band of the division.
+TEST(QuadGridSetupTest, NodeBandsFarFromZeroAreTheDivisionsToTheBit) {
+    const struct {
+        double base, step, x1, y1;
+    } setups[] = {{1e12, 1.0, 7.0, 13.0},         {-1e12, 1.0, 7.0, 13.0},  {1e12, 1.0, 10.0, 10.0},
+                  {0x1p40, 0.3, 3.0, 5.0},        {0x1p23, 1.0, 7.0, 13.0}, {-0x1p23, 1.0, 7.0, 13.0},
+                  {0x1p23 * 0.7, 0.7, 7.0, 13.0}, {1e9, 1e-3, 7.0, 13.0}};
+    for (const auto& setup : setups) {
+        const double base = setup.base;
+        SyntheticClient client(11, 11, 0.0, 0.0, setup.x1, setup.y1,
+                               [base](double x, double y) { return base + x - y; });
+        client.setStep(setup.step);
+        QuadGrid grid;
+        ASSERT_TRUE(grid.buildGrid(client));
+        const double first = client.first, interval = client.step;
+        for (const double k : {-30.0, -2.0, 0.0, 1.0, 5.0, 30.0}) {
+            const double level = first + k * interval;
+            for (const double offset : {0.0, 2e-7, -2e-7, 1e-6, -1e-6, 1e-4, -1e-4, 0.5}) {
+                double h = level + offset * interval;
+                for (int u = 0; u < 40; ++u) h = std::nextafter(h, -1e300);
+                for (int u = 0; u < 81; ++u, h = std::nextafter(h, 1e300))
+                    ASSERT_TRUE(nodeIsTheDivisions(grid, first, interval, h)) << base;
+            }
         }
     }
 }

@@ -284,6 +284,25 @@ public:
     }
     void setCap(std::int32_t cap) { cap_ = cap; }
 
+    // The elements' places, held by value for a loop that writes records of
+    // this array: read through the array, the segment table and the shift
+    // would be read again after every store, which could (as far as the
+    // compiler knows) have changed them.  Valid until the array grows.
+    class Places {
+    public:
+        T& operator[](std::int32_t i) const {
+            return segments_[static_cast<std::size_t>(i >> shift_)][i & mask_];
+        }
+
+    private:
+        friend class WorkArray;
+        Places(T* const* segments, std::int32_t shift, std::int32_t mask)
+            : segments_(segments), shift_(shift), mask_(mask) {}
+        T* const* segments_;
+        std::int32_t shift_, mask_;
+    };
+    Places places() { return Places(segments_.data(), shift_, mask()); }
+
 private:
     static constexpr std::size_t kLine = 64;
     std::int32_t mask() const { return (std::int32_t{1} << shift_) - 1; }
@@ -537,8 +556,10 @@ private:
         cell.segments = IndexRange{};
         cell.column = static_cast<std::int16_t>(column);
         cell.row = static_cast<std::int16_t>(row);
-        for (IndexRange& r : cell.crossings) r = IndexRange{};
-        for (IndexRange& r : cell.vertices) r = IndexRange{};
+        for (int e = 0; e < 4; ++e) {
+            cell.crossings[e] = IndexRange{};
+            cell.vertices[e] = IndexRange{};
+        }
         cell.knownPoints = IndexRange{};
         cell.onLevelPoints = IndexRange{};
         cell.status = CellStatus::Clear;
@@ -561,10 +582,12 @@ private:
     bool pairCrossings(const SubCell& cell, const std::int32_t* order, std::int32_t q, std::int32_t onLevel);
     void extendByKnownPoints(const SubCell& cell, double& lo, double& hi) const;
     bool resolveSaddle(const std::int32_t* order, std::int32_t depth);
-    // Sets up and settles a top cell whose corners lie between the same two
-    // levels, without building its edges: the walk has found that nothing
-    // else can make a level cross it.
-    void settleClearCell(std::int32_t column, std::int32_t row, const double* corners);
+    // Sets up and settles top cell (column, row) in `cell`, whose corners
+    // lie between the same two levels, without building its edges: the walk
+    // has found that nothing else can make a level cross it.  segmentsEnd
+    // is the count of segments, where its empty range of them starts.
+    static void settleClearCell(TopCell& cell, std::int32_t column, std::int32_t row, const double* corners,
+                                std::int32_t segmentsEnd);
     // Settles the cells of column `column` from row `row` on for as long as
     // each can be settled: its corners share a band and its left
     // neighbour's right edge is empty (rightEdgeFree_), while the caller

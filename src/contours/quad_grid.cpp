@@ -29,10 +29,21 @@ constexpr double kLevelLift = 5e-7;  // ... is raised by this much (of the inter
 // product with a reciprocal: the true quotient's floor is then q's floor,
 // stored in whole, and its fraction lies inside the same bounds.  False
 // (decide by the division) near an integer, for a huge q or a NaN.
+//
+// From 2^52 on every double is an integer, with no fraction inside, and
+// whole is left unset.  Below, q's floor is its truncation (exact through a
+// 64-bit integer) less one where that lies above q: the very floor, down to
+// the sign of a zero, which only a q of -0 would show, and -0 has no
+// fraction inside either.  This is shorter than the general floor, which
+// without a rounding instruction in the baseline target is a longer inline
+// sequence.
 bool fractionInside(double q, double margin, double& whole) {
-    whole = std::floor(q);
+    const double size = std::fabs(q);
+    if (!(size < 0x1p52)) return false;
+    const double truncated = static_cast<double>(static_cast<std::int64_t>(q));
+    whole = truncated > q ? truncated - 1.0 : truncated;
     const double f = q - whole;
-    const double slack = std::fabs(q) * 0x1p-48 + 0x1p-60;
+    const double slack = size * 0x1p-48 + 0x1p-60;
     return f >= margin + slack && f <= 1.0 - margin - slack;
 }
 

@@ -293,6 +293,11 @@ public:
         T& operator[](std::int32_t i) const {
             return segments_[static_cast<std::size_t>(i >> shift_)][i & mask_];
         }
+        // Element i, given element i - 1 (or null): inside a segment the
+        // next place, without a look into the segment table.
+        T* after(T* previous, std::int32_t i) const {
+            return previous && (i & mask_) != 0 ? previous + 1 : &(*this)[i];
+        }
 
     private:
         friend class WorkArray;

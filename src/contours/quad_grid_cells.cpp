@@ -250,12 +250,14 @@ std::int32_t QuadGrid::settleClearCells(std::int32_t column, std::int32_t row) {
     // knows, change the grid's own fields.
     const WorkArray<TopCell>::Places cells = cells_.places();
     const std::int32_t rows = rows_, slot0 = cellSlot(column, 0), segmentsEnd = segments_.count();
+    TopCell* cell = nullptr;
     std::int32_t j = row;
     for (; j < rows; ++j) {
         const double band = leftBand[j];
         if (band != leftBand[j + 1] || band != rightBand[j] || band != rightBand[j + 1] || !leftFree[j]) break;
         const double corners[4] = {left[j], left[j + 1], right[j], right[j + 1]};
-        settleClearCell(cells[slot0 + j], column, j, corners, segmentsEnd);
+        cell = cells.after(cell, slot0 + j);
+        settleClearCell(*cell, column, j, corners, segmentsEnd);
     }
     return j;
 }

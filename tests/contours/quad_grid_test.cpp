@@ -345,6 +345,49 @@ TEST(QuadGridSetupTest, NodeBandsFarFromZeroAreTheDivisionsToTheBit) {
     }
 }
 
+// Runs of settled cells write their records straight into the two live
+// columns of top cells, which the walk keeps in blocks of 512 records.  On
+// a column of 699 cells the runs cross from one block into the next (in
+// the second column at record 699 + 512 - 699 = 512 and at 1024), and every
+// record must come out as the full resolution leaves it: its place, corners,
+// status and empty ranges.  The slope puts a level through a few rows, so
+// that runs stop and start again.
+TEST(QuadGridWalkTest, SettledRunsWriteEveryRecordAcrossTheRecordBlocks) {
+    auto slope = [](double x, double y) { return 0.3 + y / 150.0 + x / 1000.0; };
+    auto walk = [&](bool shortcut) {
+        SyntheticClient client(4, 700, 0.0, 0.0, 3.0, 699.0, slope);
+        QuadGrid grid;
+        grid.setClearCellShortcut(shortcut);
+        EXPECT_TRUE(grid.buildGrid(client));
+        EXPECT_TRUE(grid.walkCells());
+        std::vector<TopCell> records;
+        for (std::int32_t i = 1; i <= 2; ++i)
+            for (std::int32_t j = 0; j < 699; ++j) records.push_back(grid.topCell(grid.cellSlot(i, j)));
+        return records;
+    };
+    const std::vector<TopCell> settled = walk(true), full = walk(false);
+    ASSERT_EQ(settled.size(), full.size());
+    int crossed = 0;
+    for (std::size_t k = 0; k < full.size(); ++k) {
+        const TopCell &a = settled[k], &b = full[k];
+        EXPECT_EQ(a.column, b.column) << k;
+        EXPECT_EQ(a.row, b.row) << k;
+        for (int c = 0; c < 4; ++c)
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(a.corners[c]), std::bit_cast<std::uint64_t>(b.corners[c]))
+                << k;
+        EXPECT_EQ(a.status, b.status) << k;
+        EXPECT_EQ(a.segments.first, b.segments.first) << k;
+        EXPECT_EQ(a.segments.end, b.segments.end) << k;
+        for (int e = LeftEdge; e <= TopEdge; ++e) {
+            EXPECT_EQ(a.crossings[e].size(), b.crossings[e].size()) << k << " edge " << e;
+            EXPECT_EQ(a.vertices[e].size(), b.vertices[e].size()) << k << " edge " << e;
+        }
+        if (b.crossings[RightEdge].size() > 0) ++crossed;
+    }
+    // Levels cross some rows of both columns: the runs were broken.
+    EXPECT_GE(crossed, 4);
+}
+
 // A cell between two levels is settled from its corners as Clear or Steep,
 // as the full resolution finds it: a range of heights far over, just over,
 // just under and far under the steep limit of 1000 times the diagonal, on

@@ -292,17 +292,26 @@ bool QuadGrid::resolveCell(const SubCell& c) {
         return true;
     }
     const double Lc = (lo - firstN_) / intervalN_, Hc = (hi - firstN_) / intervalN_;
-    extendByKnownPoints(c, lo, hi);
-    const double L = (lo - firstN_) / intervalN_, H = (hi - firstN_) / intervalN_;
+    // Known points can only widen the range; without any in the cell the
+    // range and its quotients stay those of the corners.
+    const bool widened = c.knownPoints.first < c.knownPoints.end;
+    double L = Lc, H = Hc;
+    if (widened) {
+        extendByKnownPoints(c, lo, hi);
+        L = (lo - firstN_) / intervalN_;
+        H = (hi - firstN_) / intervalN_;
+    }
     // Everything lies more than a quarter interval from every level.
     if (L - std::floor(L) > kQuarter && H - std::floor(L) < 1.0 - kQuarter) return true;
-    if (std::fabs(hi - lo) / diag > kSteepRatio) {
-        status = CellStatus::Steep;
-        return true;
-    }
-    if (!relaxed) {
-        if (Lc > L && L <= std::floor(Lc)) return false;
-        if (Hc < H && H >= std::ceil(Hc)) return false;
+    if (widened) {
+        if (std::fabs(hi - lo) / diag > kSteepRatio) {
+            status = CellStatus::Steep;
+            return true;
+        }
+        if (!relaxed) {
+            if (Lc > L && L <= std::floor(Lc)) return false;
+            if (Hc < H && H >= std::ceil(Hc)) return false;
+        }
     }
 
     std::int32_t onLevel = -1, onLevelCount = 0;

@@ -1005,6 +1005,31 @@ TEST(QuadTraceTest, SettlingNeverSkipsACellThatAKnownPointOrANeighbourSplits) {
     }
 }
 
+// A known point widens the height range of the cell around it: on flat
+// ground at 0.9 a narrow bump inside one cell rises through level 1 where
+// no node and no cell edge sees it, and a known point on its top is what
+// makes the cell split until the sub-cells find it.  Without the point the
+// bump is missed, with it the level ring around the bump is traced.
+TEST(QuadTraceTest, AKnownPointAboveALevelSplitsTheCellThatHidesIt) {
+    auto ground = [](double x, double y) {
+        const double b2 = (x - 2.4) * (x - 2.4) + (y - 2.6) * (y - 2.6);
+        return 0.9 + 0.3 * std::exp(-b2 / 0.004);
+    };
+    for (const bool known : {false, true}) {
+        RawRecordClient client(6, 6, 0.0, 0.0, 5.0, 5.0, ground);
+        client.setTop(2.0);
+        if (known) client.known.push_back(Known{{2.4, 2.6, ground(2.4, 2.6)}, {}, false, false});
+        QuadGrid grid;
+        ASSERT_TRUE(grid.traceContours(client));
+        bool ring = false;
+        for (const Level& level : client.levels)
+            for (const Line& line : level.lines)
+                for (const Point2D& q : line.points)
+                    ring = ring || (level.z == 1.0 && std::hypot(q.x - 2.4, q.y - 2.6) < 0.2);
+        EXPECT_EQ(ring, known);
+    }
+}
+
 // The traced lines are pinned to the bytes this version gives, so that work
 // on the tracer's speed is proven not to move a piece: a swell and a hollow
 // on a slope, surveyed by scattered known points, some on a level and some

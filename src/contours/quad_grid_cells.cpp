@@ -283,6 +283,9 @@ bool QuadGrid::resolveCell(const SubCell& c) {
     const double diag = diagonal(c);
 
     double lo = 1e10, hi = -1e10;
+    // Unrolled: this runs for every (sub)cell, and the compiler keeps the
+    // loop of four otherwise.
+#pragma GCC unroll 4
     for (const double h : c.corners) {
         lo = std::min(lo, h);
         hi = std::max(hi, h);

@@ -291,6 +291,13 @@ bool QuadGrid::inheritEdge(std::int32_t column, std::int32_t row, CellEdge edge)
     return true;
 }
 
+void QuadGrid::inheritEmptyEdge(std::int32_t column, std::int32_t row, CellEdge edge) {
+    TopCell& cell = cells_[cellSlot(column, row)];
+    cell.crossings[edge] = IndexRange{crossings_.count(), crossings_.count()};
+    const std::int32_t vertices = stored_[column & 1].count();
+    cell.vertices[edge] = IndexRange{vertices, vertices};
+}
+
 void QuadGrid::markFailed() { appendFailed_ = true; }
 
 bool QuadGrid::appendTwin(std::int32_t original, ContourCrossing copy) {
@@ -452,8 +459,15 @@ bool QuadGrid::walkCells() {
             }
             const double corners[4] = {left[j], left[j + 1], right[j], right[j + 1]};
             setUpTopCell(i, j, corners);
-            if ((i > 0 && !inheritEdge(i, j, LeftEdge)) || (j > 0 && !inheritEdge(i, j, BottomEdge)) ||
-                !processTopCell(i, j))
+            // What the flags say is empty is handed on without a look at the
+            // neighbour.
+            auto inherit = [&](CellEdge edge, bool empty) {
+                if (!empty) return inheritEdge(i, j, edge);
+                inheritEmptyEdge(i, j, edge);
+                return true;
+            };
+            if ((i > 0 && !inherit(LeftEdge, rightEdgeFree_[static_cast<std::size_t>(j)] != 0)) ||
+                (j > 0 && !inherit(BottomEdge, lowerTopFree)) || !processTopCell(i, j))
                 return false;
             const TopCell& cell = cells_[cellSlot(i, j)];
             lowerTopFree = cell.edgeEmpty(TopEdge);

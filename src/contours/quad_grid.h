@@ -538,6 +538,10 @@ private:
     }
     double sampleHeight(double x, double y, bool& ok);
     bool inheritEdge(std::int32_t column, std::int32_t row, CellEdge edge);
+    // inheritEdge for a neighbour's edge that the walk knows to be empty:
+    // the empty ranges start where copies would have gone, and the
+    // neighbour's record is not read.
+    void inheritEmptyEdge(std::int32_t column, std::int32_t row, CellEdge edge);
     // Appends `copy` (a crossing placed on the other side of its edge) as
     // the twin of crossing `original`: free, with the sign and the normal
     // reversed.  False (and the trace failed) when it cannot be stored.

@@ -324,7 +324,7 @@ bool QuadGrid::processTopCell(std::int32_t column, std::int32_t row) {
     cell.segments = IndexRange{segments_.count(), segments_.count()};
     scratch_.truncate(0);
 
-    SubCell sub;
+    SubCell& sub = topSub_;
     sub.cell = slot;
     WorkArray<EdgeVertex>& stored = stored_[column & 1];
     for (int e = LeftEdge; e <= TopEdge; ++e) {

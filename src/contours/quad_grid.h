@@ -674,6 +674,10 @@ private:
     std::vector<std::int32_t> knownStarts_;
     WorkArray<KnownPoint> onLevel_;
     WorkArray<EdgeVertex> scratch_;
+    // The top cell that processTopCell hands to the subdivision.  Each call
+    // writes every field but the extent and the depth, which keep a top
+    // cell's defaults: kept here, it is not filled with zeros again first.
+    SubCell topSub_;
     // Stored edge vertices by column parity: only the previous column's right
     // edges and the current column's top edges are ever shared, so the array
     // of column i is recycled for column i + 2.

@@ -29,10 +29,21 @@ constexpr double kLevelLift = 5e-7;  // ... is raised by this much (of the inter
 // product with a reciprocal: the true quotient's floor is then q's floor,
 // stored in whole, and its fraction lies inside the same bounds.  False
 // (decide by the division) near an integer, for a huge q or a NaN.
+//
+// From 2^52 on every double is an integer, with no fraction inside, and
+// whole is left unset.  Below, q's floor is its truncation (exact through a
+// 64-bit integer) less one where that lies above q: the very floor, down to
+// the sign of a zero, which only a q of -0 would show, and -0 has no
+// fraction inside either.  This is shorter than the general floor, which
+// without a rounding instruction in the baseline target is a longer inline
+// sequence.
 bool fractionInside(double q, double margin, double& whole) {
-    whole = std::floor(q);
+    const double size = std::fabs(q);
+    if (!(size < 0x1p52)) return false;
+    const double truncated = static_cast<double>(static_cast<std::int64_t>(q));
+    whole = truncated > q ? truncated - 1.0 : truncated;
     const double f = q - whole;
-    const double slack = std::fabs(q) * 0x1p-48 + 0x1p-60;
+    const double slack = size * 0x1p-48 + 0x1p-60;
     return f >= margin + slack && f <= 1.0 - margin - slack;
 }
 
@@ -145,6 +156,11 @@ bool QuadGrid::buildGrid(ContourTraceClient& client) {
     firstN_ = first_ / u_;
     perInterval_ = 1.0 / interval_;
     perIntervalN_ = 1.0 / intervalN_;
+    // Scales far from 1 could make h / u_ or the reciprocals underflow or
+    // overflow, which the bound in normaliseNode does not allow for.
+    const bool scalesModerate = interval_ >= 0x1p-900 && interval_ <= 0x1p900 && intervalN_ >= 0x1p-900 &&
+                                intervalN_ <= 0x1p900;
+    bandFromShiftLimit_ = scalesModerate ? 0x1p24 * interval_ - std::fabs(first_) : -1.0;
 
     // Two columns of top cells are alive at a time: the one being processed
     // and its left neighbour, whose right edges it inherits.
@@ -275,6 +291,13 @@ bool QuadGrid::inheritEdge(std::int32_t column, std::int32_t row, CellEdge edge)
     return true;
 }
 
+void QuadGrid::inheritEmptyEdge(std::int32_t column, std::int32_t row, CellEdge edge) {
+    TopCell& cell = cells_[cellSlot(column, row)];
+    cell.crossings[edge] = IndexRange{crossings_.count(), crossings_.count()};
+    const std::int32_t vertices = stored_[column & 1].count();
+    cell.vertices[edge] = IndexRange{vertices, vertices};
+}
+
 void QuadGrid::markFailed() { appendFailed_ = true; }
 
 bool QuadGrid::appendTwin(std::int32_t original, ContourCrossing copy) {
@@ -301,7 +324,7 @@ bool QuadGrid::processTopCell(std::int32_t column, std::int32_t row) {
     cell.segments = IndexRange{segments_.count(), segments_.count()};
     scratch_.truncate(0);
 
-    SubCell sub;
+    SubCell& sub = topSub_;
     sub.cell = slot;
     WorkArray<EdgeVertex>& stored = stored_[column & 1];
     for (int e = LeftEdge; e <= TopEdge; ++e) {
@@ -377,12 +400,29 @@ bool QuadGrid::processTopCell(std::int32_t column, std::int32_t row) {
 // Most heights lie well between two levels: a product with the reciprocal
 // of the interval then settles both the shift off a level and the band as
 // the divisions would, and the divisions are kept for heights near a level.
+//
+// A height at least kOnLevel inside a band with |h| + |first_| at most 2^24
+// intervals takes that band at once.  The true (h - first_) / interval_ then
+// lies at least kOnLevel (about 2^-23.2) inside (whole, whole + 1).  The
+// band's quotient (n - firstN_) / intervalN_, by product or by division,
+// carries the roundings of h / u_ and first_ / u_, at most
+// 2^-53 (|h| + |first_|) / interval_ <= 2^-29, plus four relative roundings
+// of a quotient of at most 2^24, about 2^-27: under 2^-26 in all, so its
+// floor is whole as well.
+// Further out those two roundings can outweigh the margin (first_ = -1e12,
+// h a fraction 1e-4 into a band: the division lands in the next band up),
+// so there the band's own quotient decides.
 void QuadGrid::normaliseNode(double h, double& n, double& band) const {
     double whole = 0.0;
-    const double shifted = fractionInside((h - first_) * perInterval_, kOnLevel, whole)
-                               ? h
-                               : shiftOffLevel(h, first_, interval_);
-    n = shifted / u_;
+    if (fractionInside((h - first_) * perInterval_, kOnLevel, whole)) {
+        n = h / u_;
+        if (std::fabs(h) <= bandFromShiftLimit_) {
+            band = whole;
+            return;
+        }
+    } else {
+        n = shiftOffLevel(h, first_, interval_) / u_;
+    }
     band = fractionInside((n - firstN_) * perIntervalN_, 0.0, whole) ? whole
                                                                      : std::floor((n - firstN_) / intervalN_);
 }
@@ -419,8 +459,15 @@ bool QuadGrid::walkCells() {
             }
             const double corners[4] = {left[j], left[j + 1], right[j], right[j + 1]};
             setUpTopCell(i, j, corners);
-            if ((i > 0 && !inheritEdge(i, j, LeftEdge)) || (j > 0 && !inheritEdge(i, j, BottomEdge)) ||
-                !processTopCell(i, j))
+            // What the flags say is empty is handed on without a look at the
+            // neighbour.
+            auto inherit = [&](CellEdge edge, bool empty) {
+                if (!empty) return inheritEdge(i, j, edge);
+                inheritEmptyEdge(i, j, edge);
+                return true;
+            };
+            if ((i > 0 && !inherit(LeftEdge, rightEdgeFree_[static_cast<std::size_t>(j)] != 0)) ||
+                (j > 0 && !inherit(BottomEdge, lowerTopFree)) || !processTopCell(i, j))
                 return false;
             const TopCell& cell = cells_[cellSlot(i, j)];
             lowerTopFree = cell.edgeEmpty(TopEdge);

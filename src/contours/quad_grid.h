@@ -284,6 +284,30 @@ public:
     }
     void setCap(std::int32_t cap) { cap_ = cap; }
 
+    // The elements' places, held by value for a loop that writes records of
+    // this array: read through the array, the segment table and the shift
+    // would be read again after every store, which could (as far as the
+    // compiler knows) have changed them.  Valid until the array grows.
+    class Places {
+    public:
+        T& operator[](std::int32_t i) const {
+            return segments_[static_cast<std::size_t>(i >> shift_)][i & mask_];
+        }
+        // Element i, given element i - 1 (or null): inside a segment the
+        // next place, without a look into the segment table.
+        T* after(T* previous, std::int32_t i) const {
+            return previous && (i & mask_) != 0 ? previous + 1 : &(*this)[i];
+        }
+
+    private:
+        friend class WorkArray;
+        Places(T* const* segments, std::int32_t shift, std::int32_t mask)
+            : segments_(segments), shift_(shift), mask_(mask) {}
+        T* const* segments_;
+        std::int32_t shift_, mask_;
+    };
+    Places places() { return Places(segments_.data(), shift_, mask()); }
+
 private:
     static constexpr std::size_t kLine = 64;
     std::int32_t mask() const { return (std::int32_t{1} << shift_) - 1; }
@@ -514,6 +538,10 @@ private:
     }
     double sampleHeight(double x, double y, bool& ok);
     bool inheritEdge(std::int32_t column, std::int32_t row, CellEdge edge);
+    // inheritEdge for a neighbour's edge that the walk knows to be empty:
+    // the empty ranges start where copies would have gone, and the
+    // neighbour's record is not read.
+    void inheritEmptyEdge(std::int32_t column, std::int32_t row, CellEdge edge);
     // Appends `copy` (a crossing placed on the other side of its edge) as
     // the twin of crossing `original`: free, with the sign and the normal
     // reversed.  False (and the trace failed) when it cannot be stored.
@@ -537,8 +565,10 @@ private:
         cell.segments = IndexRange{};
         cell.column = static_cast<std::int16_t>(column);
         cell.row = static_cast<std::int16_t>(row);
-        for (IndexRange& r : cell.crossings) r = IndexRange{};
-        for (IndexRange& r : cell.vertices) r = IndexRange{};
+        for (int e = 0; e < 4; ++e) {
+            cell.crossings[e] = IndexRange{};
+            cell.vertices[e] = IndexRange{};
+        }
         cell.knownPoints = IndexRange{};
         cell.onLevelPoints = IndexRange{};
         cell.status = CellStatus::Clear;
@@ -561,10 +591,12 @@ private:
     bool pairCrossings(const SubCell& cell, const std::int32_t* order, std::int32_t q, std::int32_t onLevel);
     void extendByKnownPoints(const SubCell& cell, double& lo, double& hi) const;
     bool resolveSaddle(const std::int32_t* order, std::int32_t depth);
-    // Sets up and settles a top cell whose corners lie between the same two
-    // levels, without building its edges: the walk has found that nothing
-    // else can make a level cross it.
-    void settleClearCell(std::int32_t column, std::int32_t row, const double* corners);
+    // Sets up and settles top cell (column, row) in `cell`, whose corners
+    // lie between the same two levels, without building its edges: the walk
+    // has found that nothing else can make a level cross it.  segmentsEnd
+    // is the count of segments, where its empty range of them starts.
+    static void settleClearCell(TopCell& cell, std::int32_t column, std::int32_t row, const double* corners,
+                                std::int32_t segmentsEnd);
     // Settles the cells of column `column` from row `row` on for as long as
     // each can be settled: its corners share a band and its left
     // neighbour's right edge is empty (rightEdgeFree_), while the caller
@@ -619,6 +651,9 @@ private:
     double u_ = 1.0, dxN_ = 1.0, dyN_ = 1.0;
     double interval_ = 1.0, first_ = 0.0, intervalN_ = 1.0, firstN_ = 0.0;
     double perInterval_ = 1.0, perIntervalN_ = 1.0;  // reciprocals of the intervals
+    // Nodes with |h| up to this take their band from the shift's quotient
+    // (normaliseNode); negative where the scales rule that out.
+    double bandFromShiftLimit_ = -1.0;
     std::int32_t columns_ = 0, rows_ = 0;
     std::int32_t maxDepth_ = 6;
     std::int32_t smoothRun_ = kSmoothRun;
@@ -639,6 +674,10 @@ private:
     std::vector<std::int32_t> knownStarts_;
     WorkArray<KnownPoint> onLevel_;
     WorkArray<EdgeVertex> scratch_;
+    // The top cell that processTopCell hands to the subdivision.  Each call
+    // writes every field but the extent and the depth, which keep a top
+    // cell's defaults: kept here, it is not filled with zeros again first.
+    SubCell topSub_;
     // Stored edge vertices by column parity: only the previous column's right
     // edges and the current column's top edges are ever shared, so the array
     // of column i is recycled for column i + 2.

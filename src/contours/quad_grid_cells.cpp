@@ -22,11 +22,13 @@ constexpr std::int32_t kMaxCrossings = 8, kMaxCrossingsAtDepth = 32;
 struct SquareDiagonals {
     double side[32];
     double of[32];
+    double halfSteepTop;  // half the steep limit times a top cell's diagonal
     SquareDiagonals() {
         for (int d = 0; d < 32; ++d) {
             side[d] = std::ldexp(1.0, -d);
             of[d] = std::hypot(side[d], side[d]);
         }
+        halfSteepTop = kSteepRatio / 2.0 * of[0];
     }
 };
 const SquareDiagonals kSquareDiagonals;
@@ -224,18 +226,17 @@ bool QuadGrid::subdivideCell(const SubCell& c) {
 // it.  Most cells of a site are such; the walk decides those conditions and
 // the cell is set up and settled here without building any edge.  With no
 // known point at all, the cell's point ranges are empty.
-inline void QuadGrid::settleClearCell(std::int32_t column, std::int32_t row, const double* corners) {
+inline void QuadGrid::settleClearCell(TopCell& cell, std::int32_t column, std::int32_t row,
+                                      const double* corners, std::int32_t segmentsEnd) {
     const double lo = std::min(std::min(corners[0], corners[1]), std::min(corners[2], corners[3]));
     const double hi = std::max(std::max(corners[0], corners[1]), std::max(corners[2], corners[3]));
-    TopCell& cell = cells_[cellSlot(column, row)];
     resetTopCell(cell, column, row, corners);
-    cell.segments = IndexRange{segments_.count(), segments_.count()};
+    cell.segments = IndexRange{segmentsEnd, segmentsEnd};
     // A range under half the steep limit times the diagonal has a quotient
     // under half the limit, however it rounds: only ranges near the limit
     // need the division that decides.
     const double range = std::fabs(hi - lo);
-    const bool steep = !(range < kSteepRatio / 2.0 * kSquareDiagonals.of[0]) &&
-                       range / kSquareDiagonals.of[0] > kSteepRatio;
+    const bool steep = !(range < kSquareDiagonals.halfSteepTop) && range / kSquareDiagonals.of[0] > kSteepRatio;
     cell.status = steep ? CellStatus::Steep : CellStatus::Clear;
 }
 
@@ -245,12 +246,18 @@ std::int32_t QuadGrid::settleClearCells(std::int32_t column, std::int32_t row) {
     const double* leftBand = nodeBands_[column & 1].data();
     const double* rightBand = nodeBands_[(column + 1) & 1].data();
     const std::uint8_t* leftFree = rightEdgeFree_.data();
+    // Held here: the stores into the records could, as far as the compiler
+    // knows, change the grid's own fields.
+    const WorkArray<TopCell>::Places cells = cells_.places();
+    const std::int32_t rows = rows_, slot0 = cellSlot(column, 0), segmentsEnd = segments_.count();
+    TopCell* cell = nullptr;
     std::int32_t j = row;
-    for (; j < rows_; ++j) {
+    for (; j < rows; ++j) {
         const double band = leftBand[j];
         if (band != leftBand[j + 1] || band != rightBand[j] || band != rightBand[j + 1] || !leftFree[j]) break;
         const double corners[4] = {left[j], left[j + 1], right[j], right[j + 1]};
-        settleClearCell(column, j, corners);
+        cell = cells.after(cell, slot0 + j);
+        settleClearCell(*cell, column, j, corners, segmentsEnd);
     }
     return j;
 }
@@ -276,6 +283,9 @@ bool QuadGrid::resolveCell(const SubCell& c) {
     const double diag = diagonal(c);
 
     double lo = 1e10, hi = -1e10;
+    // Unrolled: this runs for every (sub)cell, and the compiler keeps the
+    // loop of four otherwise.
+#pragma GCC unroll 4
     for (const double h : c.corners) {
         lo = std::min(lo, h);
         hi = std::max(hi, h);
@@ -285,17 +295,26 @@ bool QuadGrid::resolveCell(const SubCell& c) {
         return true;
     }
     const double Lc = (lo - firstN_) / intervalN_, Hc = (hi - firstN_) / intervalN_;
-    extendByKnownPoints(c, lo, hi);
-    const double L = (lo - firstN_) / intervalN_, H = (hi - firstN_) / intervalN_;
+    // Known points can only widen the range; without any in the cell the
+    // range and its quotients stay those of the corners.
+    const bool widened = c.knownPoints.first < c.knownPoints.end;
+    double L = Lc, H = Hc;
+    if (widened) {
+        extendByKnownPoints(c, lo, hi);
+        L = (lo - firstN_) / intervalN_;
+        H = (hi - firstN_) / intervalN_;
+    }
     // Everything lies more than a quarter interval from every level.
     if (L - std::floor(L) > kQuarter && H - std::floor(L) < 1.0 - kQuarter) return true;
-    if (std::fabs(hi - lo) / diag > kSteepRatio) {
-        status = CellStatus::Steep;
-        return true;
-    }
-    if (!relaxed) {
-        if (Lc > L && L <= std::floor(Lc)) return false;
-        if (Hc < H && H >= std::ceil(Hc)) return false;
+    if (widened) {
+        if (std::fabs(hi - lo) / diag > kSteepRatio) {
+            status = CellStatus::Steep;
+            return true;
+        }
+        if (!relaxed) {
+            if (Lc > L && L <= std::floor(Lc)) return false;
+            if (Hc < H && H >= std::ceil(Hc)) return false;
+        }
     }
 
     std::int32_t onLevel = -1, onLevelCount = 0;

@@ -266,6 +266,20 @@ TEST(QuadGridSetupTest, HeightsOnOrJustBelowALevelAreRaised) {
     }
 }
 
+// Whether normaliseNode gives height h, in normalised units, and its band
+// as the divisions they stand for give them, to the bit.
+::testing::AssertionResult nodeIsTheDivisions(const QuadGrid& grid, double first, double interval, double h) {
+    const double expectedN = QuadGrid::shiftOffLevel(h, first, interval) / grid.cellScale();
+    const double expectedBand = std::floor((expectedN - grid.normalisedFirst()) / grid.normalisedInterval());
+    double n = 0.0, band = 0.0;
+    grid.normaliseNode(h, n, band);
+    if (std::bit_cast<std::uint64_t>(n) != std::bit_cast<std::uint64_t>(expectedN))
+        return ::testing::AssertionFailure() << "height " << n << " for " << expectedN << " at " << h;
+    if (band != expectedBand)
+        return ::testing::AssertionFailure() << "band " << band << " for " << expectedBand << " at " << h;
+    return ::testing::AssertionSuccess();
+}
+
 // The walk reads node heights through products with the reciprocal of the
 // interval and keeps the divisions for heights near a level; the heights and
 // bands must be the divisions' to the bit, on levels, at the edge of the
@@ -295,17 +309,83 @@ TEST(QuadGridSetupTest, NodeHeightsAndBandsAreTheDivisionsToTheBit) {
         std::uniform_real_distribution<double> near(-3e-7, 3e-7);
         std::uniform_int_distribution<int> level(-50, 50);
         for (int k = 0; k < 20000; ++k) heights.push_back(first + (level(random) + near(random)) * interval);
-        for (const double h : heights) {
-            const double expectedN = QuadGrid::shiftOffLevel(h, first, interval) / grid.cellScale();
-            const double expectedBand = std::floor((expectedN - grid.normalisedFirst()) /
-                                                   grid.normalisedInterval());
-            double n = 0.0, band = 0.0;
-            grid.normaliseNode(h, n, band);
-            ASSERT_EQ(std::bit_cast<std::uint64_t>(n), std::bit_cast<std::uint64_t>(expectedN))
-                << setup.step << " at " << h;
-            ASSERT_EQ(band, expectedBand) << setup.step << " at " << h;
+        for (const double h : heights) ASSERT_TRUE(nodeIsTheDivisions(grid, first, interval, h)) << setup.step;
+    }
+}
+
+// Far from zero the band cannot always be read off the shift's quotient:
+// there the roundings of h and of the first level in normalised units move
+// the band's quotient by more than the margin kept from a level.  Heights a
+// few units of their last place around levels, on sites lifted far up or
+// down and on one whose heights reach the bound of 2^24 intervals, take the
+// band of the division.
+TEST(QuadGridSetupTest, NodeBandsFarFromZeroAreTheDivisionsToTheBit) {
+    const struct {
+        double base, step, x1, y1;
+    } setups[] = {{1e12, 1.0, 7.0, 13.0},         {-1e12, 1.0, 7.0, 13.0},  {1e12, 1.0, 10.0, 10.0},
+                  {0x1p40, 0.3, 3.0, 5.0},        {0x1p23, 1.0, 7.0, 13.0}, {-0x1p23, 1.0, 7.0, 13.0},
+                  {0x1p23 * 0.7, 0.7, 7.0, 13.0}, {1e9, 1e-3, 7.0, 13.0}};
+    for (const auto& setup : setups) {
+        const double base = setup.base;
+        SyntheticClient client(11, 11, 0.0, 0.0, setup.x1, setup.y1,
+                               [base](double x, double y) { return base + x - y; });
+        client.setStep(setup.step);
+        QuadGrid grid;
+        ASSERT_TRUE(grid.buildGrid(client));
+        const double first = client.first, interval = client.step;
+        for (const double k : {-30.0, -2.0, 0.0, 1.0, 5.0, 30.0}) {
+            const double level = first + k * interval;
+            for (const double offset : {0.0, 2e-7, -2e-7, 1e-6, -1e-6, 1e-4, -1e-4, 0.5}) {
+                double h = level + offset * interval;
+                for (int u = 0; u < 40; ++u) h = std::nextafter(h, -1e300);
+                for (int u = 0; u < 81; ++u, h = std::nextafter(h, 1e300))
+                    ASSERT_TRUE(nodeIsTheDivisions(grid, first, interval, h)) << base;
+            }
         }
     }
+}
+
+// Runs of settled cells write their records straight into the two live
+// columns of top cells, which the walk keeps in blocks of 512 records.  On
+// a column of 699 cells the runs cross from one block into the next (in
+// the second column at record 699 + 512 - 699 = 512 and at 1024), and every
+// record must come out as the full resolution leaves it: its place, corners,
+// status and empty ranges.  The slope puts a level through a few rows, so
+// that runs stop and start again.
+TEST(QuadGridWalkTest, SettledRunsWriteEveryRecordAcrossTheRecordBlocks) {
+    auto slope = [](double x, double y) { return 0.3 + y / 150.0 + x / 1000.0; };
+    auto walk = [&](bool shortcut) {
+        SyntheticClient client(4, 700, 0.0, 0.0, 3.0, 699.0, slope);
+        QuadGrid grid;
+        grid.setClearCellShortcut(shortcut);
+        EXPECT_TRUE(grid.buildGrid(client));
+        EXPECT_TRUE(grid.walkCells());
+        std::vector<TopCell> records;
+        for (std::int32_t i = 1; i <= 2; ++i)
+            for (std::int32_t j = 0; j < 699; ++j) records.push_back(grid.topCell(grid.cellSlot(i, j)));
+        return records;
+    };
+    const std::vector<TopCell> settled = walk(true), full = walk(false);
+    ASSERT_EQ(settled.size(), full.size());
+    int crossed = 0;
+    for (std::size_t k = 0; k < full.size(); ++k) {
+        const TopCell &a = settled[k], &b = full[k];
+        EXPECT_EQ(a.column, b.column) << k;
+        EXPECT_EQ(a.row, b.row) << k;
+        for (int c = 0; c < 4; ++c)
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(a.corners[c]), std::bit_cast<std::uint64_t>(b.corners[c]))
+                << k;
+        EXPECT_EQ(a.status, b.status) << k;
+        EXPECT_EQ(a.segments.first, b.segments.first) << k;
+        EXPECT_EQ(a.segments.end, b.segments.end) << k;
+        for (int e = LeftEdge; e <= TopEdge; ++e) {
+            EXPECT_EQ(a.crossings[e].size(), b.crossings[e].size()) << k << " edge " << e;
+            EXPECT_EQ(a.vertices[e].size(), b.vertices[e].size()) << k << " edge " << e;
+        }
+        if (b.crossings[RightEdge].size() > 0) ++crossed;
+    }
+    // Levels cross some rows of both columns: the runs were broken.
+    EXPECT_GE(crossed, 4);
 }
 
 // A cell between two levels is settled from its corners as Clear or Steep,
@@ -922,6 +1002,31 @@ TEST(QuadTraceTest, SettlingNeverSkipsACellThatAKnownPointOrANeighbourSplits) {
         EXPECT_TRUE(ring) << c.name;
         ASSERT_EQ(full.size(), fast.size()) << c.name;
         for (std::size_t k = 0; k < full.size(); ++k) ASSERT_EQ(full[k], fast[k]) << c.name << " at " << k;
+    }
+}
+
+// A known point widens the height range of the cell around it: on flat
+// ground at 0.9 a narrow bump inside one cell rises through level 1 where
+// no node and no cell edge sees it, and a known point on its top is what
+// makes the cell split until the sub-cells find it.  Without the point the
+// bump is missed, with it the level ring around the bump is traced.
+TEST(QuadTraceTest, AKnownPointAboveALevelSplitsTheCellThatHidesIt) {
+    auto ground = [](double x, double y) {
+        const double b2 = (x - 2.4) * (x - 2.4) + (y - 2.6) * (y - 2.6);
+        return 0.9 + 0.3 * std::exp(-b2 / 0.004);
+    };
+    for (const bool known : {false, true}) {
+        RawRecordClient client(6, 6, 0.0, 0.0, 5.0, 5.0, ground);
+        client.setTop(2.0);
+        if (known) client.known.push_back(Known{{2.4, 2.6, ground(2.4, 2.6)}, {}, false, false});
+        QuadGrid grid;
+        ASSERT_TRUE(grid.traceContours(client));
+        bool ring = false;
+        for (const Level& level : client.levels)
+            for (const Line& line : level.lines)
+                for (const Point2D& q : line.points)
+                    ring = ring || (level.z == 1.0 && std::hypot(q.x - 2.4, q.y - 2.6) < 0.2);
+        EXPECT_EQ(ring, known);
     }
 }
 

@@ -31,13 +31,19 @@ std::int32_t clampDepth(double depth) {
     return static_cast<std::int32_t>(belowLimit > -limit ? belowLimit : -limit);
 }
 
-// A value interpolated linearly over the projected triangle:
-// value(x, y) = at0 + dx (x - x0) + dy (y - y0).
+// Two values interpolated together, one in each lane: each lane takes the
+// same operations in the same order as a single value would, so its result
+// is the same to the bit.
+typedef double ValuePair __attribute__((vector_size(16)));
+// The bits of a pair, and the lanes of a pair comparison (all ones: true).
+typedef std::int64_t PairBits __attribute__((vector_size(16)));
+
+// A value (or a pair of values) interpolated linearly over the projected
+// triangle: value(x, y) = at0 + dx (x - x0) + dy (y - y0).
+template <typename Value>
 struct PlaneGradient {
-    double at0, dx, dy;
-    double at(double x, double y, const PixelPoint& p0) const {
-        return at0 + dx * (x - p0.x) + dy * (y - p0.y);
-    }
+    Value at0, dx, dy;
+    Value at(double x, double y, const PixelPoint& p0) const { return at0 + dx * (x - p0.x) + dy * (y - p0.y); }
 };
 
 // The plane through the projected corners: gradients of any value given at
@@ -50,8 +56,9 @@ struct ProjectedPlane {
         const double det = x1 * y2 - x2 * y1;
         inverse = det == 0.0 ? 0.0 : 1.0 / det;
     }
-    PlaneGradient gradientOf(double a0, double a1, double a2) const {
-        const double d1 = a1 - a0, d2 = a2 - a0;
+    template <typename Value>
+    PlaneGradient<Value> gradientOf(Value a0, Value a1, Value a2) const {
+        const Value d1 = a1 - a0, d2 = a2 - a0;
         return {a0, (d1 * y2 - d2 * y1) * inverse, (x1 * d2 - x2 * d1) * inverse};
     }
 };
@@ -250,7 +257,6 @@ typedef double CoordinatePair __attribute__((vector_size(16)));
 // no fraction bits, so the sum is the value rounded to the nearest whole.
 constexpr CoordinatePair kRoundingShift = {6755399441055744.0, 6755399441055744.0};
 // The bits of a pair of ones, for picking 1.0 by a comparison's mask.
-typedef std::int64_t PairBits __attribute__((vector_size(16)));
 constexpr PairBits kOneBits = {0x3FF0000000000000, 0x3FF0000000000000};
 
 // The box of the triangle's possible centres; none when it holds no whole row
@@ -299,16 +305,22 @@ constexpr PairBits kOneBits = {0x3FF0000000000000, 0x3FF0000000000000};
     return CentreBox{first[1], last[1], static_cast<int>(first[0]), static_cast<int>(last[0])};
 }
 
-// The gradients of depth, light factor and world z over a projected
-// triangle.
+// The gradients over a projected triangle of its depth and light factor
+// (lanes 0 and 1 of one pair) and of world z.
 struct TriangleGradients {
-    PlaneGradient depth, light, height;
+    PlaneGradient<ValuePair> depthAndLight;
+    PlaneGradient<double> height;
 };
+
+// A corner's depth and light factor as one pair.
+[[gnu::always_inline]] inline ValuePair depthAndLightOf(const SurfaceVertex& v) {
+    return ValuePair{v.p.depth, v.light};
+}
 
 [[gnu::always_inline]] inline TriangleGradients gradientsOf(const SurfaceVertex& a, const SurfaceVertex& b,
                                                             const SurfaceVertex& c) {
     const ProjectedPlane plane(a.p, b.p, c.p);
-    return {plane.gradientOf(a.p.depth, b.p.depth, c.p.depth), plane.gradientOf(a.light, b.light, c.light),
+    return {plane.gradientOf(depthAndLightOf(a), depthAndLightOf(b), depthAndLightOf(c)),
             plane.gradientOf(a.z, b.z, c.z)};
 }
 
@@ -509,13 +521,12 @@ void rasterizeTriangle(const Point3D vertices[3], const double lightFactors[3], 
     const std::optional<TriangleScan> scan = setUpTriangle(vertices, lightFactors);
     if (!scan) return;
     const TriangleScan& t = *scan;
-    const PlaneGradient& depth = t.gradients.depth;
-    const PlaneGradient& factor = t.gradients.light;
+    const PlaneGradient<ValuePair>& depthAndLight = t.gradients.depthAndLight;
     scanTriangle(t.p[0], t.p[1], t.p[2], t.box, [&](int row, int first, int last) {
-        double z = depth.at(first, row, t.p[0]);
-        double d = factor.at(first, row, t.p[0]);
+        ValuePair zd = depthAndLight.at(first, row, t.p[0]);
         int pixel = pixelIndexOf(first, row);
-        for (int x = first; x <= last; ++x, ++pixel, z += depth.dx, d += factor.dx) {
+        for (int x = first; x <= last; ++x, ++pixel, zd += depthAndLight.dx) {
+            const double z = zd[0], d = zd[1];
             std::int32_t signedDepth = z < 1.0 ? sign : sign * clampDepth(z + 0.5);
             switch (mode) {
             case FragmentMode::ZInsert:
@@ -566,17 +577,16 @@ void rasterizeSurfaceTriangle(const SurfaceVertex& a, const SurfaceVertex& b, co
             gradients = gradientsOf(a, b, c);
             ramp = featureRampEntry(s.features, featureIndexOf(featureRef), 0);
         }
-        const PlaneGradient& depth = gradients->depth;
-        const PlaneGradient& factor = gradients->light;
-        const PlaneGradient& height = gradients->height;
+        const PlaneGradient<ValuePair>& depthAndLight = gradients->depthAndLight;
+        const PlaneGradient<double>& height = gradients->height;
         const bool inBand = row >= s.bandTop && row < s.bandBottom;
         std::uint8_t* image = inBand ? targetRgbRow(s.shadedTarget, row) : nullptr;
-        double w = depth.at(first, row, p0);
-        double d = factor.at(first, row, p0);
+        ValuePair wd = depthAndLight.at(first, row, p0);
         double z = height.at(first, row, p0);
         int pixel = pixelIndexOf(first, row);
         buffers.pixelsClearedOver(pixel, pixel + (last - first));
-        for (int x = first; x <= last; ++x, ++pixel, w += depth.dx, d += factor.dx, z += height.dx) {
+        for (int x = first; x <= last; ++x, ++pixel, wd += depthAndLight.dx, z += height.dx) {
+            const double w = wd[0], d = wd[1];
             std::int32_t pixelDepth = clampDepth(w + 0.5);
             PixelRecord& record = records[pixel];
             if (pixelDepth >= record.depth) continue;

@@ -167,6 +167,50 @@ struct TriangleEdge {
     }
 };
 
+// The sides of a pixel centre of two edges.
+struct SidePair {
+    int first, second;
+};
+
+// The edges a-b and b-c, whose sides of a pixel centre are taken together,
+// one edge in each lane, each from the endpoint EdgeSides starts it at. An
+// edge EdgeSides starts at b (or c) keeps its along vector from a to b (b
+// to c): that is EdgeSides' along vector negated, to the bit, so the
+// products and their difference are EdgeSides' negated and the side needs
+// no turning round.
+struct EdgeSidesPair {
+    ValuePair firstX, firstY, alongX, alongY;
+
+    [[gnu::always_inline]] EdgeSidesPair(const PixelPoint& a, const PixelPoint& b, const PixelPoint& c) {
+        const ValuePair fromX = {a.x, b.x}, fromY = {a.y, b.y}, toX = {b.x, c.x}, toY = {b.y, c.y};
+        const PairBits ordered = (fromY < toY) | ((fromY == toY) & (fromX < toX));
+        firstX = ordered ? fromX : toX;
+        firstY = ordered ? fromY : toY;
+        alongX = toX - fromX;
+        alongY = toY - fromY;
+    }
+
+    // The sides of the centre (x, y) where the plain products call them, as
+    // orientationAlong takes them: there they are sideOf's sides to the bit.
+    // A side too close for the products to call is 0 here. The centre is
+    // then Undecided (or Outside, by two other sides of opposite signs), and
+    // an Undecided centre leaves the triangle to the full scan, which takes
+    // the exact side: the pixels are the same, and the exact case needs no
+    // call here.
+    [[gnu::always_inline]] SidePair sidesOf(double x, double y) const {
+        constexpr PairBits magnitudeBits = {0x7FFFFFFFFFFFFFFF, 0x7FFFFFFFFFFFFFFF};
+        const auto magnitude = [&](ValuePair v) { return (ValuePair)((PairBits)v & magnitudeBits); };
+        const ValuePair bx = x - firstX, by = y - firstY;
+        const ValuePair left = alongX * by, right = alongY * bx;
+        const ValuePair plain = left - right;
+        const PairBits called = magnitude(plain) >
+                                kOrientationErrorBound * (magnitude(left) + magnitude(right));
+        // Each comparison lane is -1 where it holds, 0 where not.
+        const PairBits sides = ((plain < 0.0) - (plain > 0.0)) & called;
+        return {static_cast<int>(sides[0]), static_cast<int>(sides[1])};
+    }
+};
+
 // What a pixel centre's sides of a triangle's three edges say about it.
 enum class CentreVerdict {
     Outside,    // strictly outside, whichever way the triangle turns
@@ -178,9 +222,9 @@ enum class CentreVerdict {
 // b-c and c-a; turn() gives the triangle's turn, the orientation of c from
 // a-b. Two edges that see the centre on opposite sides settle it.
 template <typename TurnFn>
-[[gnu::always_inline]] inline CentreVerdict verdictAt(const EdgeSides& ab, const EdgeSides& bc,
-                                                      const EdgeSides& ca, double x, double y, TurnFn&& turn) {
-    const int s0 = ab.sideOf(x, y), s1 = bc.sideOf(x, y);
+[[gnu::always_inline]] inline CentreVerdict verdictAt(const EdgeSidesPair& abbc, const EdgeSides& ca, double x,
+                                                      double y, TurnFn&& turn) {
+    const auto [s0, s1] = abbc.sidesOf(x, y);
     if (s0 * s1 < 0) return CentreVerdict::Outside;
     const int s2 = ca.sideOf(x, y);
     // The third side against either other: sides of both signs, outside
@@ -203,11 +247,12 @@ struct CentrePairVerdicts {
 [[gnu::always_inline]] inline CentrePairVerdicts verdictsOfFewCentres(const PixelPoint& a, const PixelPoint& b,
                                                                       const PixelPoint& c, double x0, double y0,
                                                                       double x1, double y1, bool twoCentres) {
-    const EdgeSides ab(a, b), bc(b, c), ca(c, a);
+    const EdgeSidesPair abbc(a, b, c);
+    const EdgeSides ca(c, a);
     const auto turnOf = [&] { return orientation(a, b, c.x, c.y); };
-    const CentreVerdict first = verdictAt(ab, bc, ca, x0, y0, turnOf);
+    const CentreVerdict first = verdictAt(abbc, ca, x0, y0, turnOf);
     if (!twoCentres) return {first, CentreVerdict::Outside};
-    return {first, verdictAt(ab, bc, ca, x1, y1, turnOf)};
+    return {first, verdictAt(abbc, ca, x1, y1, turnOf)};
 }
 
 // The first column in [0, width) whose centre the edge admits on row y

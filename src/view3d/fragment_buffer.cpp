@@ -284,6 +284,7 @@ int lastAdmitted(const TriangleEdge& e, double y, int width) {
 struct CentreBox {
     double firstRow, lastRow;
     int firstColumn, lastColumn;
+    double firstColumnX, lastColumnX;  // the same columns as doubles: the centres' x
 };
 
 // A point's (x, y) as one pair: the box below works on both coordinates at
@@ -347,7 +348,8 @@ constexpr PairBits kOneBits = {0x3FF0000000000000, 0x3FF0000000000000};
     const CoordinatePair first = lowRounded + (CoordinatePair)((lowRounded < low) & oneBits);
     const CoordinatePair last = highRounded - (CoordinatePair)((highRounded > high) & oneBits);
     if (first[1] > last[1] || first[0] > last[0]) return std::nullopt;
-    return CentreBox{first[1], last[1], static_cast<int>(first[0]), static_cast<int>(last[0])};
+    return CentreBox{first[1], last[1], static_cast<int>(first[0]), static_cast<int>(last[0]),
+                     first[0], last[0]};
 }
 
 // The gradients over a projected triangle of its depth and light factor
@@ -659,8 +661,8 @@ void rasterizeSurfaceTriangle(const SurfaceVertex& a, const SurfaceVertex& b, co
     const int lastRow = static_cast<int>(box->lastRow);
     const int columnsBeyond = box->lastColumn - box->firstColumn, rowsBeyond = lastRow - firstRow;
     if (columnsBeyond + rowsBeyond <= 1) [[likely]] {
-        const CentrePairVerdicts verdicts = verdictsOfFewCentres(p0, b.p, c.p, box->firstColumn, box->firstRow,
-                                                                 box->lastColumn, box->lastRow,
+        const CentrePairVerdicts verdicts = verdictsOfFewCentres(p0, b.p, c.p, box->firstColumnX, box->firstRow,
+                                                                 box->lastColumnX, box->lastRow,
                                                                  columnsBeyond + rowsBeyond == 1);
         const bool decided = verdicts.first != CentreVerdict::Undecided &&
                              verdicts.second != CentreVerdict::Undecided;

@@ -175,9 +175,11 @@ struct SidePair {
 // The edges a-b and b-c, whose sides of a pixel centre are taken together,
 // one edge in each lane, each from the endpoint EdgeSides starts it at. An
 // edge EdgeSides starts at b (or c) keeps its along vector from a to b (b
-// to c): that is EdgeSides' along vector negated, to the bit, so the
-// products and their difference are EdgeSides' negated and the side needs
-// no turning round.
+// to c): that is EdgeSides' along vector negated, to the bit but for the
+// sign of a zero component. So the products are EdgeSides' negated (a zero
+// product perhaps with the other sign), their magnitudes are the same, a
+// nonzero difference is exactly negated, and the side needs no turning
+// round.
 struct EdgeSidesPair {
     ValuePair firstX, firstY, alongX, alongY;
 

@@ -31,13 +31,19 @@ std::int32_t clampDepth(double depth) {
     return static_cast<std::int32_t>(belowLimit > -limit ? belowLimit : -limit);
 }
 
-// A value interpolated linearly over the projected triangle:
-// value(x, y) = at0 + dx (x - x0) + dy (y - y0).
+// Two values interpolated together, one in each lane: each lane takes the
+// same operations in the same order as a single value would, so its result
+// is the same to the bit.
+typedef double ValuePair __attribute__((vector_size(16)));
+// The bits of a pair, and the lanes of a pair comparison (all ones: true).
+typedef std::int64_t PairBits __attribute__((vector_size(16)));
+
+// A value (or a pair of values) interpolated linearly over the projected
+// triangle: value(x, y) = at0 + dx (x - x0) + dy (y - y0).
+template <typename Value>
 struct PlaneGradient {
-    double at0, dx, dy;
-    double at(double x, double y, const PixelPoint& p0) const {
-        return at0 + dx * (x - p0.x) + dy * (y - p0.y);
-    }
+    Value at0, dx, dy;
+    Value at(double x, double y, const PixelPoint& p0) const { return at0 + dx * (x - p0.x) + dy * (y - p0.y); }
 };
 
 // The plane through the projected corners: gradients of any value given at
@@ -50,8 +56,9 @@ struct ProjectedPlane {
         const double det = x1 * y2 - x2 * y1;
         inverse = det == 0.0 ? 0.0 : 1.0 / det;
     }
-    PlaneGradient gradientOf(double a0, double a1, double a2) const {
-        const double d1 = a1 - a0, d2 = a2 - a0;
+    template <typename Value>
+    PlaneGradient<Value> gradientOf(Value a0, Value a1, Value a2) const {
+        const Value d1 = a1 - a0, d2 = a2 - a0;
         return {a0, (d1 * y2 - d2 * y1) * inverse, (x1 * d2 - x2 * d1) * inverse};
     }
 };
@@ -160,6 +167,52 @@ struct TriangleEdge {
     }
 };
 
+// The sides of a pixel centre of two edges.
+struct SidePair {
+    int first, second;
+};
+
+// The edges a-b and b-c, whose sides of a pixel centre are taken together,
+// one edge in each lane, each from the endpoint EdgeSides starts it at. An
+// edge EdgeSides starts at b (or c) keeps its along vector from a to b (b
+// to c): that is EdgeSides' along vector negated, to the bit but for the
+// sign of a zero component. So the products are EdgeSides' negated (a zero
+// product perhaps with the other sign), their magnitudes are the same, a
+// nonzero difference is exactly negated, and the side needs no turning
+// round.
+struct EdgeSidesPair {
+    ValuePair firstX, firstY, alongX, alongY;
+
+    [[gnu::always_inline]] EdgeSidesPair(const PixelPoint& a, const PixelPoint& b, const PixelPoint& c) {
+        const ValuePair fromX = {a.x, b.x}, fromY = {a.y, b.y}, toX = {b.x, c.x}, toY = {b.y, c.y};
+        const PairBits ordered = (fromY < toY) | ((fromY == toY) & (fromX < toX));
+        firstX = ordered ? fromX : toX;
+        firstY = ordered ? fromY : toY;
+        alongX = toX - fromX;
+        alongY = toY - fromY;
+    }
+
+    // The sides of the centre (x, y) where the plain products call them, as
+    // orientationAlong takes them: there they are sideOf's sides to the bit.
+    // A side too close for the products to call is 0 here. The centre is
+    // then Undecided (or Outside, by two other sides of opposite signs), and
+    // an Undecided centre leaves the triangle to the full scan, which takes
+    // the exact side: the pixels are the same, and the exact case needs no
+    // call here.
+    [[gnu::always_inline]] SidePair sidesOf(double x, double y) const {
+        constexpr PairBits magnitudeBits = {0x7FFFFFFFFFFFFFFF, 0x7FFFFFFFFFFFFFFF};
+        const auto magnitude = [&](ValuePair v) { return (ValuePair)((PairBits)v & magnitudeBits); };
+        const ValuePair bx = x - firstX, by = y - firstY;
+        const ValuePair left = alongX * by, right = alongY * bx;
+        const ValuePair plain = left - right;
+        const PairBits called = magnitude(plain) >
+                                kOrientationErrorBound * (magnitude(left) + magnitude(right));
+        // Each comparison lane is -1 where it holds, 0 where not.
+        const PairBits sides = ((plain < 0.0) - (plain > 0.0)) & called;
+        return {static_cast<int>(sides[0]), static_cast<int>(sides[1])};
+    }
+};
+
 // What a pixel centre's sides of a triangle's three edges say about it.
 enum class CentreVerdict {
     Outside,    // strictly outside, whichever way the triangle turns
@@ -171,9 +224,9 @@ enum class CentreVerdict {
 // b-c and c-a; turn() gives the triangle's turn, the orientation of c from
 // a-b. Two edges that see the centre on opposite sides settle it.
 template <typename TurnFn>
-[[gnu::always_inline]] inline CentreVerdict verdictAt(const EdgeSides& ab, const EdgeSides& bc,
-                                                      const EdgeSides& ca, double x, double y, TurnFn&& turn) {
-    const int s0 = ab.sideOf(x, y), s1 = bc.sideOf(x, y);
+[[gnu::always_inline]] inline CentreVerdict verdictAt(const EdgeSidesPair& abbc, const EdgeSides& ca, double x,
+                                                      double y, TurnFn&& turn) {
+    const auto [s0, s1] = abbc.sidesOf(x, y);
     if (s0 * s1 < 0) return CentreVerdict::Outside;
     const int s2 = ca.sideOf(x, y);
     // The third side against either other: sides of both signs, outside
@@ -196,11 +249,12 @@ struct CentrePairVerdicts {
 [[gnu::always_inline]] inline CentrePairVerdicts verdictsOfFewCentres(const PixelPoint& a, const PixelPoint& b,
                                                                       const PixelPoint& c, double x0, double y0,
                                                                       double x1, double y1, bool twoCentres) {
-    const EdgeSides ab(a, b), bc(b, c), ca(c, a);
+    const EdgeSidesPair abbc(a, b, c);
+    const EdgeSides ca(c, a);
     const auto turnOf = [&] { return orientation(a, b, c.x, c.y); };
-    const CentreVerdict first = verdictAt(ab, bc, ca, x0, y0, turnOf);
+    const CentreVerdict first = verdictAt(abbc, ca, x0, y0, turnOf);
     if (!twoCentres) return {first, CentreVerdict::Outside};
-    return {first, verdictAt(ab, bc, ca, x1, y1, turnOf)};
+    return {first, verdictAt(abbc, ca, x1, y1, turnOf)};
 }
 
 // The first column in [0, width) whose centre the edge admits on row y
@@ -232,6 +286,7 @@ int lastAdmitted(const TriangleEdge& e, double y, int width) {
 struct CentreBox {
     double firstRow, lastRow;
     int firstColumn, lastColumn;
+    double firstColumnX, lastColumnX;  // the same columns as doubles: the centres' x
 };
 
 // A point's (x, y) as one pair: the box below works on both coordinates at
@@ -250,7 +305,6 @@ typedef double CoordinatePair __attribute__((vector_size(16)));
 // no fraction bits, so the sum is the value rounded to the nearest whole.
 constexpr CoordinatePair kRoundingShift = {6755399441055744.0, 6755399441055744.0};
 // The bits of a pair of ones, for picking 1.0 by a comparison's mask.
-typedef std::int64_t PairBits __attribute__((vector_size(16)));
 constexpr PairBits kOneBits = {0x3FF0000000000000, 0x3FF0000000000000};
 
 // The box of the triangle's possible centres; none when it holds no whole row
@@ -296,19 +350,26 @@ constexpr PairBits kOneBits = {0x3FF0000000000000, 0x3FF0000000000000};
     const CoordinatePair first = lowRounded + (CoordinatePair)((lowRounded < low) & oneBits);
     const CoordinatePair last = highRounded - (CoordinatePair)((highRounded > high) & oneBits);
     if (first[1] > last[1] || first[0] > last[0]) return std::nullopt;
-    return CentreBox{first[1], last[1], static_cast<int>(first[0]), static_cast<int>(last[0])};
+    return CentreBox{first[1], last[1], static_cast<int>(first[0]), static_cast<int>(last[0]),
+                     first[0], last[0]};
 }
 
-// The gradients of depth, light factor and world z over a projected
-// triangle.
+// The gradients over a projected triangle of its depth and light factor
+// (lanes 0 and 1 of one pair) and of world z.
 struct TriangleGradients {
-    PlaneGradient depth, light, height;
+    PlaneGradient<ValuePair> depthAndLight;
+    PlaneGradient<double> height;
 };
+
+// A corner's depth and light factor as one pair.
+[[gnu::always_inline]] inline ValuePair depthAndLightOf(const SurfaceVertex& v) {
+    return ValuePair{v.p.depth, v.light};
+}
 
 [[gnu::always_inline]] inline TriangleGradients gradientsOf(const SurfaceVertex& a, const SurfaceVertex& b,
                                                             const SurfaceVertex& c) {
     const ProjectedPlane plane(a.p, b.p, c.p);
-    return {plane.gradientOf(a.p.depth, b.p.depth, c.p.depth), plane.gradientOf(a.light, b.light, c.light),
+    return {plane.gradientOf(depthAndLightOf(a), depthAndLightOf(b), depthAndLightOf(c)),
             plane.gradientOf(a.z, b.z, c.z)};
 }
 
@@ -509,13 +570,12 @@ void rasterizeTriangle(const Point3D vertices[3], const double lightFactors[3], 
     const std::optional<TriangleScan> scan = setUpTriangle(vertices, lightFactors);
     if (!scan) return;
     const TriangleScan& t = *scan;
-    const PlaneGradient& depth = t.gradients.depth;
-    const PlaneGradient& factor = t.gradients.light;
+    const PlaneGradient<ValuePair>& depthAndLight = t.gradients.depthAndLight;
     scanTriangle(t.p[0], t.p[1], t.p[2], t.box, [&](int row, int first, int last) {
-        double z = depth.at(first, row, t.p[0]);
-        double d = factor.at(first, row, t.p[0]);
+        ValuePair zd = depthAndLight.at(first, row, t.p[0]);
         int pixel = pixelIndexOf(first, row);
-        for (int x = first; x <= last; ++x, ++pixel, z += depth.dx, d += factor.dx) {
+        for (int x = first; x <= last; ++x, ++pixel, zd += depthAndLight.dx) {
+            const double z = zd[0], d = zd[1];
             std::int32_t signedDepth = z < 1.0 ? sign : sign * clampDepth(z + 0.5);
             switch (mode) {
             case FragmentMode::ZInsert:
@@ -566,17 +626,16 @@ void rasterizeSurfaceTriangle(const SurfaceVertex& a, const SurfaceVertex& b, co
             gradients = gradientsOf(a, b, c);
             ramp = featureRampEntry(s.features, featureIndexOf(featureRef), 0);
         }
-        const PlaneGradient& depth = gradients->depth;
-        const PlaneGradient& factor = gradients->light;
-        const PlaneGradient& height = gradients->height;
+        const PlaneGradient<ValuePair>& depthAndLight = gradients->depthAndLight;
+        const PlaneGradient<double>& height = gradients->height;
         const bool inBand = row >= s.bandTop && row < s.bandBottom;
         std::uint8_t* image = inBand ? targetRgbRow(s.shadedTarget, row) : nullptr;
-        double w = depth.at(first, row, p0);
-        double d = factor.at(first, row, p0);
+        ValuePair wd = depthAndLight.at(first, row, p0);
         double z = height.at(first, row, p0);
         int pixel = pixelIndexOf(first, row);
         buffers.pixelsClearedOver(pixel, pixel + (last - first));
-        for (int x = first; x <= last; ++x, ++pixel, w += depth.dx, d += factor.dx, z += height.dx) {
+        for (int x = first; x <= last; ++x, ++pixel, wd += depthAndLight.dx, z += height.dx) {
+            const double w = wd[0], d = wd[1];
             std::int32_t pixelDepth = clampDepth(w + 0.5);
             PixelRecord& record = records[pixel];
             if (pixelDepth >= record.depth) continue;
@@ -604,8 +663,8 @@ void rasterizeSurfaceTriangle(const SurfaceVertex& a, const SurfaceVertex& b, co
     const int lastRow = static_cast<int>(box->lastRow);
     const int columnsBeyond = box->lastColumn - box->firstColumn, rowsBeyond = lastRow - firstRow;
     if (columnsBeyond + rowsBeyond <= 1) [[likely]] {
-        const CentrePairVerdicts verdicts = verdictsOfFewCentres(p0, b.p, c.p, box->firstColumn, box->firstRow,
-                                                                 box->lastColumn, box->lastRow,
+        const CentrePairVerdicts verdicts = verdictsOfFewCentres(p0, b.p, c.p, box->firstColumnX, box->firstRow,
+                                                                 box->lastColumnX, box->lastRow,
                                                                  columnsBeyond + rowsBeyond == 1);
         const bool decided = verdicts.first != CentreVerdict::Undecided &&
                              verdicts.second != CentreVerdict::Undecided;

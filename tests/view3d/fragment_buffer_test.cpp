@@ -870,6 +870,43 @@ TEST_F(TriangleCoverageTest, TinyTrianglesFillExactlyTheCentresOfTheHalfOpenTria
     EXPECT_GT(covering[2], kTriangles / 20);
 }
 
+// Slivers from far up and left of the band to just past the centre (0, 0),
+// the only centre of their box. Their long edge misses the centre by less
+// than the plain products of its side can tell: both round to the same
+// double, though the exact side is positive in two cases and negative in
+// the other two. Whichever of a triangle's edges the long one is, and on
+// whichever side of it the third corner lies, the triangle fills the centre
+// exactly when the half-open triangle holds it.
+TEST_F(TriangleCoverageTest, ACentreTooCloseToAnEdgeForThePlainProductsIsFilledByItsExactSide) {
+    struct LongEdge {
+        Point3D far, near;
+    };
+    const LongEdge edges[] = {
+        {{-302990.76870441437, -1.5400505065917969, 10.0}, {0.9381332397460938, 4.76837158203125e-06, 10.0}},
+        {{-1370662.5741195679, -7.947563171386719, 10.0}, {0.6578950881958008, 3.814697265625e-06, 10.0}},
+        {{-839664.1646881104, -3.2625675201416016, 10.0}, {0.49088096618652344, 1.9073486328125e-06, 10.0}},
+        {{-975956.6493902206, -1.3481311798095703, 10.0}, {0.6903963088989258, 9.5367431640625e-07, 10.0}},
+    };
+    int filled = 0;
+    for (const LongEdge& e : edges) {
+        for (const double side : {-0.5, 0.5}) {
+            const Point3D third{0.5, side, 10.0};
+            const Point3D orders[][3] = {{e.far, e.near, third},
+                                         {third, e.far, e.near},
+                                         {e.near, third, e.far}};
+            for (const auto& tri : orders) {
+                const std::vector<std::pair<int, int>> want = expectedPixels(tri);
+                filled += static_cast<int>(want.size());
+                EXPECT_EQ(written(tri, true), want) << tri[0].x << "," << tri[0].y << " " << tri[1].x << ","
+                                                    << tri[1].y << " " << tri[2].x << "," << tri[2].y;
+            }
+        }
+    }
+    // Of the two triangles on either side of a long edge, one holds the
+    // centre.
+    EXPECT_EQ(filled, 12);
+}
+
 // Two centres of one row inside a triangle are one span, whichever way the
 // rasteriser finds them: the second pixel's depth is the first's plus the
 // step along the row, as the fragment rasteriser gives it. In these

@@ -137,7 +137,9 @@ TEST(RenderBands, AnRgbRowIsTheTargetRowOfTheImageRowOrNone) {
         renderState.sink = c.withSink ? &sink : nullptr;
         renderState.bandTop = c.bandTop;
         const std::uint8_t* expected = c.targetRow < 0 ? nullptr : image.rowBits(c.targetRow);
-        if (c.targetRow >= 0) EXPECT_NE(expected, nullptr);
+        if (c.targetRow >= 0) {
+            EXPECT_NE(expected, nullptr);
+        }
         EXPECT_EQ(targetRgbRow(c.hasTarget ? &image : nullptr, c.imageRow), expected);
         image.destroy();
     }

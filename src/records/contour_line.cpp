@@ -1,6 +1,7 @@
 #include "records/contour_line.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -307,24 +308,29 @@ void widenXY(LanesXY& low, LanesXY& high, LanesXY q) {
     high = q > high ? q : high;
 }
 
-LanesXY magnitude(LanesXY v) { return v < 0.0 ? -v : v; }
+// |v| on both lanes: the sign bits cleared.
+LanesXY magnitude(LanesXY v) {
+    using LanesBits = std::int64_t __attribute__((vector_size(16)));
+    return reinterpret_cast<LanesXY>(reinterpret_cast<LanesBits>(v) & 0x7fffffffffffffff);
+}
 
 // Whether every sample of the span (t in 0..1) lies strictly inside the box
 // low..high.  For t in 0..1 the cubic p0 + s t + m t^2 + l t^3 lies in the
 // hull of its Bezier points p0, p0 + s/3, p0 + (2s + m)/3 and p0 + s + m + l.
 // With S = |p0| + |s| + |m| + |l| and u = 2^-53, working out those points
-// rounds each by at most 5u S, the nested evaluation of a sample (`at`) by
-// at most 6u S, and the comparison below by at most 3u S.  The margin,
-// 2^-45 S = 256u S plus 2^-1000 for results below the normal range, covers
-// that many times over, so a span said to stay inside has no computed sample
-// on or beyond an edge.  NaN or infinite terms fail the test, and so does an
-// S above 2^1020, where a product of the evaluation might overflow.
+// (a third is the rounded double) rounds each by at most 5u S, the nested
+// evaluation of a sample (`at`) by at most 6u S, and the comparison below by
+// at most 3u S.  The margin, 2^-45 S = 256u S plus 2^-1000 for results below
+// the normal range, covers that many times over, so a span said to stay
+// inside has no computed sample on or beyond an edge.  NaN or infinite terms
+// fail the test, and so does an S above 2^1020, where a product of the
+// evaluation might overflow.
 bool staysInside(const HermiteSpanXY& span, LanesXY low, LanesXY high) {
-    const LanesXY b1 = span.p0 + span.s / 3.0;
-    const LanesXY b2 = span.p0 + (2.0 * span.s + span.m) / 3.0;
-    const LanesXY b3 = span.p0 + span.s + span.m + span.l;
+    constexpr double third = 1.0 / 3.0;
     LanesXY hullLow = span.p0, hullHigh = span.p0;
-    for (const LanesXY& b : {b1, b2, b3}) widenXY(hullLow, hullHigh, b);
+    widenXY(hullLow, hullHigh, span.p0 + span.s * third);
+    widenXY(hullLow, hullHigh, span.p0 + (2.0 * span.s + span.m) * third);
+    widenXY(hullLow, hullHigh, span.p0 + span.s + span.m + span.l);
     const LanesXY margin =
         (magnitude(span.p0) + magnitude(span.s) + magnitude(span.m) + magnitude(span.l)) * 0x1p-45 + 0x1p-1000;
     const auto inside = (hullLow - margin > low) & (hullHigh + margin < high) & (margin < 0x1p975);

@@ -44,6 +44,10 @@ bool buildLine(ContourPiece& piece, int count, NodeAt nodeAt, double z, double m
     initItemFromDefaults(Kind::ContourLine, &out.header, false);
     setContourLevel(&out, z);
     setContourSmoothFlag(&out, 1);
+    // Storage for just the pieces the line gets: grown by setting its last
+    // piece, it would be sized for up to half as many again.  When this
+    // cannot grow it, setting the pieces finds the same.
+    reserveContourPieces(&out, count);
     for (int j = count - 1; j >= 0; --j) {
         const CurveNode node = nodeAt(j);
         piece.start = Point2D{node.start.x, node.start.y};

@@ -251,6 +251,11 @@ bool setContourPiece(ContourLine* line, int i, const ContourPiece& piece) {
     return ok;
 }
 
+bool reserveContourPieces(ContourLine* line, int count) {
+    if (!line || count < 0) return false;
+    return count <= line->pieces._limit || sizeStorage(line->pieces, count);
+}
+
 void getContourPiece(const ContourLine* line, int i, ContourPiece& out) {
     if (!line) return;
     const ContourPiece* p = (i >= 0 && i < line->pieceCount) ? line->pieces.elementAt(i) : nullptr;

@@ -104,6 +104,11 @@ void contourPieceCount(const ContourLine* line, std::int32_t& out);
 // the piece list to i + 1 when needed.  False for a negative index or
 // storage that is locked or cannot grow.
 bool setContourPiece(ContourLine* line, int i, const ContourPiece& piece);
+// Makes room for pieces 0..count-1 at once, as a writer that knows the count
+// beforehand may: storage that must grow is sized to `count` pieces (rounded
+// up to the growth step), storage already large enough is kept.  False for a
+// negative count or storage that is locked or cannot grow.
+bool reserveContourPieces(ContourLine* line, int count);
 // Copies piece i (scalars and break vertices) into `out`; past the end `out`
 // gets zero geometry and no vertices.
 void getContourPiece(const ContourLine* line, int i, ContourPiece& out);

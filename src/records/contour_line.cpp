@@ -200,8 +200,7 @@ void copyContourPieceFields(ContourPiece* dst, const ContourPiece& src) {
     dst->vertexCount = src.vertexCount;
 }
 
-// Copies fields and break vertices of `src` into the constructed piece `dst`.
-static bool copyPieceWithVertices(ContourPiece* dst, const ContourPiece& src) {
+bool copyPieceWithVertices(ContourPiece* dst, const ContourPiece& src) {
     if (dst == &src) return true;
     const int n = src.vertexCount > 0 ? src.vertexCount : 0;
     if (dst->vertices._data.lockCount != 0) return false;
@@ -223,6 +222,11 @@ static bool copyPieceWithVertices(ContourPiece* dst, const ContourPiece& src) {
     return true;
 }
 
+bool reserveContourPieces(ContourLine* line, int count) {
+    if (!line || count < 0) return false;
+    return count <= line->pieces._limit || sizeStorage(line->pieces, count);
+}
+
 namespace {
 
 // Room for piece i: a list that grows piece by piece (a polyline of a
@@ -236,24 +240,37 @@ bool makeRoomForPiece(DDynArray<ContourPiece>& pieces, int i) {
     return sizeStorage(pieces, wanted);
 }
 
+enum class PieceRoom { GrowByHalf, Exact };
+
+// Counts pieces 0..last as stored, first making room for them when `last`
+// lies past the count or the storage; false when there is no room.
+bool countPiecesThrough(ContourLine* line, int last, PieceRoom room) {
+    if (last < line->pieceCount && last < line->pieces._limit) return true;
+    const bool roomMade = room == PieceRoom::Exact ? reserveContourPieces(line, last + 1)
+                                                   : makeRoomForPiece(line->pieces, last);
+    if (!roomMade) return false;
+    if (last >= line->pieceCount) line->pieceCount = last + 1;
+    line->pieces._count = line->pieceCount;
+    return true;
+}
+
 }  // namespace
 
 bool setContourPiece(ContourLine* line, int i, const ContourPiece& piece) {
     if (!line || i < 0 || i >= kMaxArrayElements) return false;
-    if (i >= line->pieceCount || i >= line->pieces._limit) {
-        if (!makeRoomForPiece(line->pieces, i)) return false;
-        if (i >= line->pieceCount) line->pieceCount = i + 1;
-        line->pieces._count = line->pieceCount;
-    }
+    if (!countPiecesThrough(line, i, PieceRoom::GrowByHalf)) return false;
     ContourPiece* p = line->pieces.lock();
     const bool ok = p && copyPieceWithVertices(p + i, piece);
     line->pieces.unlock();
     return ok;
 }
 
-bool reserveContourPieces(ContourLine* line, int count) {
-    if (!line || count < 0) return false;
-    return count <= line->pieces._limit || sizeStorage(line->pieces, count);
+ContourPiece* lockContourPieces(ContourLine* line, int count) {
+    if (!line || count < 1 || count > kMaxArrayElements) return nullptr;
+    if (!countPiecesThrough(line, count - 1, PieceRoom::Exact)) return nullptr;
+    ContourPiece* pieces = line->pieces.lock();
+    if (!pieces) line->pieces.unlock();
+    return pieces;
 }
 
 void getContourPiece(const ContourLine* line, int i, ContourPiece& out) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "records/contour_line.h"
 
 namespace {
@@ -95,6 +97,78 @@ TEST(ContourPieces, RoomForAKnownCountIsMadeOnceAndExactly) {
         }
         freeContourLine(&line);
     }
+}
+
+// Pieces stored at once are the pieces stored one by one from the last to
+// the first (scalars and break vertices), counted alike; a piece whose
+// vertices cannot be copied is left as it was and reported, and storage that
+// cannot take the pieces stores none.
+TEST(ContourPieces, PiecesStoredAtOnceAreThePiecesStoredOneByOne) {
+    ContourPiece model;
+    model.word1 = 7;
+    model.tail = 9;
+    ContourVertex v;
+    v.kind = -1;
+    v.t = 1.0;
+    ASSERT_TRUE(setContourPieceVertex(&model, 1, v));
+    auto place = [](int i, ContourPiece& p) {
+        p.start = {i * 2.0, -1.0};
+        p.end = {i * 2.0 + 1.0, 3.0};
+    };
+    for (const int count : {1, 6, 40}) {
+        ContourLine one, all;
+        initContourLine(&one);
+        initContourLine(&all);
+        for (int i = count - 1; i >= 0; --i) {
+            ContourPiece p;
+            copyContourPieceFields(&p, model);
+            p.vertexCount = 0;
+            for (int k = 0; k < model.vertexCount; ++k) {
+                ContourVertex w;
+                ASSERT_TRUE(getContourPieceVertex(&model, k, w));
+                ASSERT_TRUE(setContourPieceVertex(&p, k, w));
+            }
+            place(i, p);
+            ASSERT_TRUE(setContourPiece(&one, i, p));
+        }
+        ASSERT_TRUE(setContourPieces(&all, count, model, place));
+        EXPECT_EQ(all.pieceCount, count);
+        EXPECT_EQ(all.pieces._count, count);
+        EXPECT_EQ(all.pieces._limit, count);
+        for (int i = 0; i < count; ++i) {
+            const ContourPiece& a = *all.pieces.elementAt(i);
+            const ContourPiece& b = *one.pieces.elementAt(i);
+            EXPECT_EQ(std::memcmp(&a.start, &b.start, 4 * sizeof(Point2D)), 0) << count << " " << i;
+            EXPECT_EQ(a.word1, 7);
+            EXPECT_EQ(a.tail, 9u);
+            ASSERT_EQ(a.vertexCount, b.vertexCount);
+            for (int k = 0; k < a.vertexCount; ++k)
+                EXPECT_EQ(std::memcmp(a.vertices.elementAt(k), b.vertices.elementAt(k), sizeof(ContourVertex)),
+                          0);
+        }
+        // Stored again with a piece's vertices locked: that piece stays.
+        ContourPiece* held = all.pieces.elementAt(count / 2);
+        held->vertices.lock();
+        const double heldX = held->start.x;
+        EXPECT_FALSE(setContourPieces(&all, count, model, [](int, ContourPiece& p) {
+            p.start = {-5.0, -5.0};
+        }));
+        held->vertices.unlock();
+        for (int i = 0; i < count; ++i)
+            EXPECT_EQ(all.pieces.elementAt(i)->start.x, i == count / 2 ? heldX : -5.0) << count << " " << i;
+        freeContourLine(&one);
+        freeContourLine(&all);
+    }
+    // Locked storage that must grow, and no pieces, store nothing.
+    ContourLine line;
+    initContourLine(&line);
+    line.pieces.lock();
+    EXPECT_FALSE(setContourPieces(&line, 3, model, [](int, ContourPiece&) {}));
+    line.pieces.unlock();
+    EXPECT_FALSE(setContourPieces(&line, 0, model, [](int, ContourPiece&) {}));
+    EXPECT_EQ(line.pieceCount, 0);
+    freeContourLine(&line);
+    freeContourPieceVertices(&model);
 }
 
 }  // namespace

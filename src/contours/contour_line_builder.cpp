@@ -31,19 +31,22 @@ template <class NodeAt>
 bool buildLine(const ContourPiece& model, int count, NodeAt nodeAt, double z, double minExtent,
                ContourLine& out) {
     if (count < 1) return false;
-    double box[4] = {1e101, 1e101, -1e101, -1e101};
-    auto widen = [&box](const Point3D& p) {
-        box[0] = std::min(box[0], p.x);
-        box[1] = std::min(box[1], p.y);
-        box[2] = std::max(box[2], p.x);
-        box[3] = std::max(box[3], p.y);
+    // The box of the nodes' end points, x and y side by side: each lane
+    // takes the point's coordinate where it is below the low edge (above the
+    // high one), as std::min and std::max would.
+    using Lanes = double __attribute__((vector_size(16)));
+    Lanes low{1e101, 1e101}, high{-1e101, -1e101};
+    auto widen = [&low, &high](const Point3D& p) {
+        const Lanes q{p.x, p.y};
+        low = q < low ? q : low;
+        high = q > high ? q : high;
     };
     for (int j = 0; j < count; ++j) {
         const CurveNode& node = nodeAt(j);
         widen(node.start);
         widen(node.end);
     }
-    if (std::hypot(box[2] - box[0], box[3] - box[1]) < minExtent) return false;
+    if (std::hypot(high[0] - low[0], high[1] - low[1]) < minExtent) return false;
 
     initItemFromDefaults(Kind::ContourLine, &out.header, false);
     setContourLevel(&out, z);

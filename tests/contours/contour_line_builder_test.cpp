@@ -67,4 +67,50 @@ TEST(ContourLineBuilder, ReusedLineIsBuiltAsAFreshOneWithStorageGrownOnce) {
     }
 }
 
+// A chain is kept when the diagonal of its nodes' end points reaches the
+// smallest extent; a point that is not a number widens nothing.  A chain too
+// small leaves the line as it was.
+TEST(ContourLineBuilder, ChainIsKeptByTheDiagonalOfItsEndPoints) {
+    const double nan = std::nan("");
+    auto node = [](double x0, double y0, double x1, double y1) {
+        CurveNode n;
+        n.start = Point3D{x0, y0, 0.0};
+        n.end = Point3D{x1, y1, 0.0};
+        n.startTangent = Point3D{x1 - x0, y1 - y0, 0.0};
+        n.endTangent = n.startTangent;
+        return n;
+    };
+    struct Case {
+        const char* name;
+        std::vector<CurveNode> nodes;
+        double minExtent;
+        bool kept;
+    };
+    const std::vector<Case> cases = {
+        {"diagonal 5 reaches 5", {node(1, 1, 2, 3), node(2, 3, 4, 5)}, 5.0, true},
+        {"diagonal 5 misses 5.0001", {node(1, 1, 2, 3), node(2, 3, 4, 5)}, 5.0001, false},
+        {"far corner in a middle node", {node(0, 0, 1, 1), node(1, 1, -3, 4), node(-3, 4, 0, 0)}, 5.0, true},
+        {"not a number widens nothing",
+         {node(0, 0, 3, 4), node(3, 4, 1, 2), node(1, 2, nan, nan)},
+         5.0001,
+         false},
+        {"not a number beside a wide box", {node(0, 0, 3, 4), node(3, 4, nan, nan)}, 5.0, true},
+    };
+    ContourLineBuilder builder;
+    for (const Case& c : cases) {
+        ContourLine line;
+        setContourLevel(&line, -7.0);
+        const bool kept = builder.build(c.nodes.data(), static_cast<int>(c.nodes.size()), 1.0, c.minExtent,
+                                        line);
+        EXPECT_EQ(kept, c.kept) << c.name;
+        if (!c.kept) {
+            EXPECT_EQ(line.level, -7.0) << c.name;
+            EXPECT_EQ(line.pieceCount, 0) << c.name;
+        } else {
+            EXPECT_EQ(line.pieceCount, static_cast<int>(c.nodes.size())) << c.name;
+        }
+        freeContourLine(&line);
+    }
+}
+
 }  // namespace

@@ -111,8 +111,8 @@ bool setContourPiece(ContourLine* line, int i, const ContourPiece& piece);
 bool reserveContourPieces(ContourLine* line, int count);
 // Makes room for pieces 0..count-1, counts them as setContourPiece would and
 // locks the storage for writing them; null (nothing changed) for a count
-// outside 1 to 1,000,000 or storage that is locked or cannot grow.  The
-// caller unlocks.
+// outside 1 to 1,000,000 or when storage that must grow is locked or cannot
+// grow.  The caller unlocks.
 ContourPiece* lockContourPieces(ContourLine* line, int count);
 // Copies the scalars and break vertices of `src` into `dst`; false (dst
 // untouched) when dst's vertex storage is locked or cannot grow.

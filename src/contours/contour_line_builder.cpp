@@ -25,33 +25,40 @@ ContourLineBuilder::~ContourLineBuilder() { freeContourPieceVertices(&piece_); }
 
 namespace {
 
-// Fills `out` from `count` curve nodes, node j being nodeAt(j).
+// Fills `out` from `count` curve nodes, node j being nodeAt(j) (a node or a
+// reference to one); each piece is `model` with the geometry of its node.
 template <class NodeAt>
-bool buildLine(ContourPiece& piece, int count, NodeAt nodeAt, double z, double minExtent, ContourLine& out) {
+bool buildLine(const ContourPiece& model, int count, NodeAt nodeAt, double z, double minExtent,
+               ContourLine& out) {
     if (count < 1) return false;
-    double box[4] = {1e101, 1e101, -1e101, -1e101};
+    // The box of the nodes' end points, x and y side by side: each lane
+    // takes the point's coordinate where it is below the low edge (above the
+    // high one), as std::min and std::max would.
+    using Lanes = double __attribute__((vector_size(16)));
+    Lanes low{1e101, 1e101}, high{-1e101, -1e101};
+    auto widen = [&low, &high](const Point3D& p) {
+        const Lanes q{p.x, p.y};
+        low = q < low ? q : low;
+        high = q > high ? q : high;
+    };
     for (int j = 0; j < count; ++j) {
-        const CurveNode node = nodeAt(j);
-        for (const Point3D& p : {node.start, node.end}) {
-            box[0] = std::min(box[0], p.x);
-            box[1] = std::min(box[1], p.y);
-            box[2] = std::max(box[2], p.x);
-            box[3] = std::max(box[3], p.y);
-        }
+        const CurveNode& node = nodeAt(j);
+        widen(node.start);
+        widen(node.end);
     }
-    if (std::hypot(box[2] - box[0], box[3] - box[1]) < minExtent) return false;
+    if (std::hypot(high[0] - low[0], high[1] - low[1]) < minExtent) return false;
 
     initItemFromDefaults(Kind::ContourLine, &out.header, false);
     setContourLevel(&out, z);
     setContourSmoothFlag(&out, 1);
-    for (int j = count - 1; j >= 0; --j) {
-        const CurveNode node = nodeAt(j);
-        piece.start = Point2D{node.start.x, node.start.y};
-        piece.startTangent = Point2D{node.startTangent.x, node.startTangent.y};
-        piece.end = Point2D{node.end.x, node.end.y};
-        piece.endTangent = Point2D{node.endTangent.x, node.endTangent.y};
-        setContourPiece(&out, j, piece);
-    }
+    // The storage is made room for once, for just the line's pieces.
+    setContourPieces(&out, count, model, [&nodeAt](int j, ContourPiece& p) {
+        const CurveNode& node = nodeAt(j);
+        p.start = Point2D{node.start.x, node.start.y};
+        p.startTangent = Point2D{node.startTangent.x, node.startTangent.y};
+        p.end = Point2D{node.end.x, node.end.y};
+        p.endTangent = Point2D{node.endTangent.x, node.endTangent.y};
+    });
     return contourBoundingBox(&out);
 }
 
@@ -69,5 +76,5 @@ bool ContourLineBuilder::build(const VertexListItem& nodes, double z, double min
 bool ContourLineBuilder::build(const CurveNode* nodes, int count, double z, double minExtent,
                                ContourLine& out) {
     return buildLine(
-        piece_, count, [nodes](int j) { return nodes[j]; }, z, minExtent, out);
+        piece_, count, [nodes](int j) -> const CurveNode& { return nodes[j]; }, z, minExtent, out);
 }

@@ -1,6 +1,7 @@
 #include "records/contour_line.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -199,8 +200,7 @@ void copyContourPieceFields(ContourPiece* dst, const ContourPiece& src) {
     dst->vertexCount = src.vertexCount;
 }
 
-// Copies fields and break vertices of `src` into the constructed piece `dst`.
-static bool copyPieceWithVertices(ContourPiece* dst, const ContourPiece& src) {
+bool copyPieceWithVertices(ContourPiece* dst, const ContourPiece& src) {
     if (dst == &src) return true;
     const int n = src.vertexCount > 0 ? src.vertexCount : 0;
     if (dst->vertices._data.lockCount != 0) return false;
@@ -222,6 +222,11 @@ static bool copyPieceWithVertices(ContourPiece* dst, const ContourPiece& src) {
     return true;
 }
 
+bool reserveContourPieces(ContourLine* line, int count) {
+    if (!line || count < 0) return false;
+    return count <= line->pieces._limit || sizeStorage(line->pieces, count);
+}
+
 namespace {
 
 // Room for piece i: a list that grows piece by piece (a polyline of a
@@ -235,19 +240,37 @@ bool makeRoomForPiece(DDynArray<ContourPiece>& pieces, int i) {
     return sizeStorage(pieces, wanted);
 }
 
+enum class PieceRoom { GrowByHalf, Exact };
+
+// Counts pieces 0..last as stored, first making room for them when `last`
+// lies past the count or the storage; false when there is no room.
+bool countPiecesThrough(ContourLine* line, int last, PieceRoom room) {
+    if (last < line->pieceCount && last < line->pieces._limit) return true;
+    const bool roomMade = room == PieceRoom::Exact ? reserveContourPieces(line, last + 1)
+                                                   : makeRoomForPiece(line->pieces, last);
+    if (!roomMade) return false;
+    if (last >= line->pieceCount) line->pieceCount = last + 1;
+    line->pieces._count = line->pieceCount;
+    return true;
+}
+
 }  // namespace
 
 bool setContourPiece(ContourLine* line, int i, const ContourPiece& piece) {
     if (!line || i < 0 || i >= kMaxArrayElements) return false;
-    if (i >= line->pieceCount || i >= line->pieces._limit) {
-        if (!makeRoomForPiece(line->pieces, i)) return false;
-        if (i >= line->pieceCount) line->pieceCount = i + 1;
-        line->pieces._count = line->pieceCount;
-    }
+    if (!countPiecesThrough(line, i, PieceRoom::GrowByHalf)) return false;
     ContourPiece* p = line->pieces.lock();
     const bool ok = p && copyPieceWithVertices(p + i, piece);
     line->pieces.unlock();
     return ok;
+}
+
+ContourPiece* lockContourPieces(ContourLine* line, int count) {
+    if (!line || count < 1 || count > kMaxArrayElements) return nullptr;
+    if (!countPiecesThrough(line, count - 1, PieceRoom::Exact)) return nullptr;
+    ContourPiece* pieces = line->pieces.lock();
+    if (!pieces) line->pieces.unlock();
+    return pieces;
 }
 
 void getContourPiece(const ContourLine* line, int i, ContourPiece& out) {
@@ -307,14 +330,54 @@ void widenXY(LanesXY& low, LanesXY& high, LanesXY q) {
     high = q > high ? q : high;
 }
 
+// |v| on both lanes: the sign bits cleared.
+LanesXY magnitude(LanesXY v) {
+    using LanesBits = std::int64_t __attribute__((vector_size(16)));
+    return reinterpret_cast<LanesXY>(reinterpret_cast<LanesBits>(v) & 0x7fffffffffffffff);
+}
+
+// Whether every sample of the span (t in 0..1) lies strictly inside the box
+// low..high.  For t in 0..1 the cubic p0 + s t + m t^2 + l t^3 lies in the
+// hull of its Bezier points p0, p0 + s/3, p0 + (2s + m)/3 and p0 + s + m + l.
+// With S = |p0| + |s| + |m| + |l| and u = 2^-53, working out those points
+// (a third is the rounded double) rounds each by at most 5u S, the nested
+// evaluation of a sample (`at`) by at most 6u S, and the comparison below by
+// at most 3u S.  The margin, 2^-45 S = 256u S plus 2^-1000 for results below
+// the normal range, covers that many times over, so a span said to stay
+// inside has no computed sample on or beyond an edge.  NaN or infinite terms
+// fail the test, and so does an S above 2^1020, where a product of the
+// evaluation might overflow.
+bool staysInside(const HermiteSpanXY& span, LanesXY low, LanesXY high) {
+    constexpr double third = 1.0 / 3.0;
+    LanesXY hullLow = span.p0, hullHigh = span.p0;
+    widenXY(hullLow, hullHigh, span.p0 + span.s * third);
+    widenXY(hullLow, hullHigh, span.p0 + (2.0 * span.s + span.m) * third);
+    widenXY(hullLow, hullHigh, span.p0 + span.s + span.m + span.l);
+    const LanesXY margin =
+        (magnitude(span.p0) + magnitude(span.s) + magnitude(span.m) + magnitude(span.l)) * 0x1p-45 + 0x1p-1000;
+    const auto inside = (hullLow - margin > low) & (hullHigh + margin < high) & (margin < 0x1p975);
+    return inside[0] && inside[1];
+}
+
 // The sampled box of smooth pieces 0..n-1, t = 0.05 .. 1.0 on each span.
+// A sample strictly inside the box of the start points is strictly inside
+// the sampled box too, so it is never the first point on an edge and leaves
+// the box as it is, bit for bit: spans whose samples all stay inside that
+// box are not sampled.
 void widenBySpans(const ContourLine& line, int n, double* box) {
     LanesXY low{box[0], box[1]}, high{box[2], box[3]};
+    LanesXY startsLow = low, startsHigh = high;
+    for (int i = 0; i < n; ++i) {
+        const ContourPiece* p = line.pieces.elementAt(i);
+        if (!p) break;
+        widenXY(startsLow, startsHigh, LanesXY{p->start.x, p->start.y});
+    }
     for (int i = 0; i < n; ++i) {
         const ContourPiece* p = line.pieces.elementAt(i);
         if (!p) break;
         widenXY(low, high, LanesXY{p->start.x, p->start.y});
         const HermiteSpanXY span{HermiteSpan(*p)};
+        if (staysInside(span, startsLow, startsHigh)) continue;
         for (int k = 1; k <= 20; ++k) widenXY(low, high, span.at(k * 0.05));
     }
     box[0] = low[0];

@@ -104,6 +104,37 @@ void contourPieceCount(const ContourLine* line, std::int32_t& out);
 // the piece list to i + 1 when needed.  False for a negative index or
 // storage that is locked or cannot grow.
 bool setContourPiece(ContourLine* line, int i, const ContourPiece& piece);
+// Makes room for pieces 0..count-1 at once, as a writer that knows the count
+// beforehand may: storage that must grow is sized to `count` pieces (rounded
+// up to the growth step), storage already large enough is kept.  False for a
+// negative count or storage that is locked or cannot grow.
+bool reserveContourPieces(ContourLine* line, int count);
+// Makes room for pieces 0..count-1, counts them as setContourPiece would and
+// locks the storage for writing them; null (nothing changed) for a count
+// outside 1 to 1,000,000 or when storage that must grow is locked or cannot
+// grow.  The caller unlocks.
+ContourPiece* lockContourPieces(ContourLine* line, int count);
+// Copies the scalars and break vertices of `src` into `dst`; false (dst
+// untouched) when dst's vertex storage is locked or cannot grow.
+bool copyPieceWithVertices(ContourPiece* dst, const ContourPiece& src);
+// Stores pieces count-1 down to 0 with the storage locked once: piece i
+// becomes a copy of `model`, into which place(i, piece) then writes.  A piece
+// whose vertices cannot be copied is left as it was.  False when the storage
+// cannot take the pieces (nothing is stored) or a piece was left.
+template <class Place>
+bool setContourPieces(ContourLine* line, int count, const ContourPiece& model, Place place) {
+    ContourPiece* pieces = lockContourPieces(line, count);
+    if (!pieces) return false;
+    bool ok = true;
+    for (int i = count - 1; i >= 0; --i) {
+        if (copyPieceWithVertices(pieces + i, model))
+            place(i, pieces[i]);
+        else
+            ok = false;
+    }
+    line->pieces.unlock();
+    return ok;
+}
 // Copies piece i (scalars and break vertices) into `out`; past the end `out`
 // gets zero geometry and no vertices.
 void getContourPiece(const ContourLine* line, int i, ContourPiece& out);

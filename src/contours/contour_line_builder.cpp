@@ -51,15 +51,17 @@ bool buildLine(const ContourPiece& model, int count, NodeAt nodeAt, double z, do
     initItemFromDefaults(Kind::ContourLine, &out.header, false);
     setContourLevel(&out, z);
     setContourSmoothFlag(&out, 1);
-    // The storage is made room for once, for just the line's pieces.
-    setContourPieces(&out, count, model, [&nodeAt](int j, ContourPiece& p) {
+    // The storage is made room for once, for just the line's pieces.  A
+    // line whose pieces could not all be stored is not built: its box would
+    // be that of whatever pieces it held before.
+    const bool stored = setContourPieces(&out, count, model, [&nodeAt](int j, ContourPiece& p) {
         const CurveNode& node = nodeAt(j);
         p.start = Point2D{node.start.x, node.start.y};
         p.startTangent = Point2D{node.startTangent.x, node.startTangent.y};
         p.end = Point2D{node.end.x, node.end.y};
         p.endTangent = Point2D{node.endTangent.x, node.endTangent.y};
     });
-    return contourBoundingBox(&out);
+    return stored && contourBoundingBox(&out);
 }
 
 }  // namespace

@@ -16,7 +16,8 @@ public:
     // Fills `out` (kind-28 defaults, level z, smooth) with one piece per
     // node and its box; false when there is no node or the box of the nodes'
     // end points has a diagonal below minExtent (too small a contour to
-    // keep; `out` is then untouched), or when the line's box has no size.
+    // keep; `out` is then untouched), when the pieces cannot all be stored
+    // (storage locked or full), or when the line's box has no size.
     bool build(const VertexListItem& nodes, double z, double minExtent, ContourLine& out);
     // The same from an array of `count` nodes.
     bool build(const CurveNode* nodes, int count, double z, double minExtent, ContourLine& out);

@@ -113,4 +113,23 @@ TEST(ContourLineBuilder, ChainIsKeptByTheDiagonalOfItsEndPoints) {
     }
 }
 
+// A line whose piece storage cannot take the chain is not built, though it
+// still holds the pieces of an earlier chain with a box of its own; once the
+// storage is free again the same line is built as a fresh one.
+TEST(ContourLineBuilder, ALineThatCannotTakeThePiecesIsNotBuilt) {
+    ContourLineBuilder builder;
+    const std::vector<CurveNode> first = wavyChain(2), second = wavyChain(6);
+    ContourLine line;
+    ASSERT_TRUE(builder.build(first.data(), 2, 1.0, 0.5, line));
+    line.pieces.lock();
+    EXPECT_FALSE(builder.build(second.data(), 6, 2.0, 0.5, line));
+    line.pieces.unlock();
+    ASSERT_TRUE(builder.build(second.data(), 6, 2.0, 0.5, line));
+    ContourLine want;
+    ASSERT_TRUE(builder.build(second.data(), 6, 2.0, 0.5, want));
+    expectSameLine(line, want, 6);
+    freeContourLine(&line);
+    freeContourLine(&want);
+}
+
 }  // namespace

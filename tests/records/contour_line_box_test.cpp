@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -7,7 +8,6 @@
 #include <vector>
 
 #include "records/contour_line.h"
-#include "support/contour_lines.h"
 
 namespace {
 
@@ -58,8 +58,19 @@ void makeSmoothLine(ContourLine& line, const std::vector<Span>& spans) {
     }
 }
 
+// Spans through the points, each tangent the chord between the points on
+// either side (the end points stand in for their missing neighbour).
+std::vector<Span> spansThrough(const std::vector<Point2D>& pts) {
+    const int last = static_cast<int>(pts.size()) - 1;
+    auto at = [&pts, last](int i) { return pts[static_cast<std::size_t>(std::clamp(i, 0, last))]; };
+    auto chordAround = [&at](int i) { return Point2D{at(i + 1).x - at(i - 1).x, at(i + 1).y - at(i - 1).y}; };
+    std::vector<Span> spans;
+    for (int i = 0; i < last; ++i) spans.push_back({at(i), chordAround(i), at(i + 1), chordAround(i + 1)});
+    return spans;
+}
+
 // A closed loop through `n` points around (cx, cy), radius r wobbling by
-// `wobble`, with Catmull-Rom tangents.
+// `wobble`.
 std::vector<Point2D> wobblyLoop(double cx, double cy, double r, double wobble, int n, std::uint32_t seed) {
     std::vector<Point2D> pts;
     for (int i = 0; i < n; ++i) {
@@ -86,7 +97,7 @@ void expectSameBox(const ContourLine& line, const SampledBox& want, const std::s
 TEST(ContourLineBox, SmoothBoxIsTheBoxOfEverySampleToTheBit) {
     struct Case {
         std::string name;
-        std::vector<Point2D> points;  // through makeContour, when not empty
+        std::vector<Point2D> points;  // through spansThrough, when not empty
         std::vector<Span> spans;
     };
     const double big = 0x1p52;
@@ -127,10 +138,7 @@ TEST(ContourLineBox, SmoothBoxIsTheBoxOfEverySampleToTheBit) {
                       {{0.25, 0.25}, {0.5, 0.5}, {0.75, 0.75}, {0.5, 0.5}}};
     for (const Case& c : cases) {
         ContourLine line;
-        if (c.points.empty())
-            makeSmoothLine(line, c.spans);
-        else
-            makeContour(line, c.points, true, 0.0);
+        makeSmoothLine(line, c.points.empty() ? c.spans : spansThrough(c.points));
         const SampledBox want = sampleEverySpan(line);
         EXPECT_EQ(contourBoundingBox(&line), want.sized) << c.name;
         expectSameBox(line, want, c.name);

@@ -194,6 +194,65 @@ TEST_F(DxfPeerTest, MirroredAndTurnedNestedInsertsLandWhereEzdxfPutsThem) {
     }
 }
 
+TEST_F(DxfPeerTest, PolylinesOfMirroredNestedInsertsLandWhereEzdxfPutsThem) {
+    // A polyline in a block inserted turned and scaled into a second block,
+    // which is inserted mirrored: as a POLYLINE with its VERTEX entities in
+    // an AC1009 drawing and as an LWPOLYLINE in an AC1015 one. ezdxf's
+    // explosion hands the mirrored polyline out in a flipped object system
+    // (extrusion -z); its vertices taken into world coordinates are where
+    // the polyline has to land.
+    std::size_t opened = 0;
+    for (const char* version : {"R12", "R2000"}) {
+        SCOPED_TRACE(version);
+        const std::string name = std::string("mirrored-") + version + ".dxf";
+        const std::string peer =
+            peerDrawing(name,
+                        std::string("doc = ezdxf.new('") + version +
+                            "')\n"
+                            "inner = doc.blocks.new('INNER')\n"
+                            "pts = [(1, 0), (3, 1), (4, 4)]\n"
+                            "if doc.dxfversion == 'AC1009':\n"
+                            "    inner.add_polyline2d(pts)\n"
+                            "else:\n"
+                            "    inner.add_lwpolyline(pts)\n"
+                            "outer = doc.blocks.new('OUTER')\n"
+                            "outer.add_blockref('INNER', (2, 3), dxfattribs={'rotation': 30, 'xscale': 1.5, "
+                            "'yscale': 1.5})\n"
+                            "doc.modelspace().add_blockref('OUTER', (400, 50), dxfattribs={'xscale': -1})\n"
+                            "doc.saveas(path)\n"
+                            "def explode(e):\n"
+                            "    if e.dxftype() == 'INSERT':\n"
+                            "        for v in e.virtual_entities():\n"
+                            "            yield from explode(v)\n"
+                            "    else:\n"
+                            "        yield e\n"
+                            "for top in ezdxf.readfile(path).modelspace():\n"
+                            "    for e in explode(top):\n"
+                            "        if e.dxftype() == 'POLYLINE':\n"
+                            "            pts = [e.ocs().to_wcs(v.dxf.location) for v in e.vertices]\n"
+                            "        else:\n"
+                            "            pts = list(e.vertices_in_wcs())\n"
+                            "        print(e.dxf.extrusion.z, *[c for p in pts for c in (p.x, p.y)])\n");
+        const std::vector<std::vector<double>> lines = numberLines(peer);
+        ASSERT_EQ(lines.size(), 1u) << peer;
+        ASSERT_EQ(lines[0].size(), 7u) << peer;
+        EXPECT_EQ(lines[0][0], -1.0) << "ezdxf explodes the mirror into a flipped object system";
+        ASSERT_EQ(open(name), 0);
+        const std::vector<VertexListItem> polylines = io_test::liveRecords<VertexListItem>(
+            currentDocument->vertexLists);
+        // Each drawing opens into the same document: its polyline comes last.
+        ASSERT_EQ(polylines.size(), ++opened);
+        ASSERT_EQ(polylines.back().vertexCount, 3);
+        const Point3D* v = handleData<Point3D>(polylines.back().vertices);
+        for (int k = 0; k < 3; ++k) {
+            SCOPED_TRACE(k);
+            EXPECT_NEAR(v[k].x + currentDocument->originX, lines[0][1 + 2 * k], 1e-9);
+            EXPECT_NEAR(v[k].y + currentDocument->originY, lines[0][2 + 2 * k], 1e-9);
+        }
+        EXPECT_GT(v[0].x + currentDocument->originX, 390.0) << "mirrored about the insertion point at x 400";
+    }
+}
+
 TEST_F(DxfPeerTest, LayersWhoseNamesComeOutAlikeStayApart) {
     // Names the program's code page lacks, and names longer than a layer
     // name holds that differ past the cut: four layers, each line on its

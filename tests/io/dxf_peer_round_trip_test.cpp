@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "database/document_record.h"
+#include "database/item_defaults.h"
+#include "database/item_insertion.h"
 #include "database/text_records.h"
 #include "desktop/message_box.h"
 #include "database/dimension_records.h"
@@ -362,6 +364,72 @@ TEST_F(DxfPeerTest, ExportedRadiusAndDiameterDimensionsKeepTheirCentres) {
     EXPECT_NEAR(centres[0][1] + dy, 20.0, 1e-6);
     EXPECT_NEAR(centres[1][0] + dx, -5.0, 1e-6);
     EXPECT_NEAR(centres[1][1] + dy, 7.0, 1e-6);
+}
+
+TEST_F(DxfPeerTest, DimensionsExportedAndOpenedAgainKeepTheirPoints) {
+    // Radius dimensions (p3 the centre, p2 and p4 on the curve) whose leader
+    // starts at the centre, across the circle (as a circle opened into an
+    // arc leaves it), outside it and inside it, beside a point-to-point
+    // dimension: each comes back with p1 .. p4.
+    struct Case {
+        std::uint32_t subKind;
+        Point3D p1, p2, p3, p4;
+    } cases[] = {
+        {DimensionSubKind::PointToPoint, {0, 10, 0}, {20, 10, 0}, {0, 0, 0}, {20, 0, 0}},
+        {DimensionSubKind::Radius, {90, 300, 0}, {84, 292, 0}, {90, 300, 0}, {84, 292, 0}},
+        {DimensionSubKind::Radius, {96, 308, 0}, {84, 292, 0}, {90, 300, 0}, {84, 292, 0}},
+        {DimensionSubKind::Radius, {-9, -12, 0}, {-6, -8, 0}, {0, 0, 0}, {-6, -8, 0}},
+        {DimensionSubKind::Radius, {46, 40, 0}, {50, 40, 0}, {40, 40, 0}, {50, 40, 0}},
+    };
+    for (const Case& c : cases) {
+        DimensionRecord d;
+        initDimensionRecord(&d);
+        initItemFromDefaults(Kind::Dimension, &d.header, false);
+        d.props.flags = (d.props.flags & 0xFFFFu) | c.subKind;
+        d.p1 = c.p1, d.p2 = c.p2, d.p3 = c.p3, d.p4 = c.p4;
+        d.radius = std::hypot(c.p3.x - c.p4.x, c.p3.y - c.p4.y);
+        updateDimension(&d, false, 0, 0, true);
+        ASSERT_GE(insertItem(d.header.kind, &d.header), 0);
+    }
+    // As laid out: a text that does not fit moves the start of a radius
+    // dimension's leader.
+    const std::vector<DimensionRecord> stored = io_test::liveRecords<DimensionRecord>(
+        currentDocument->dimensions);
+    const std::size_t before = stored.size();
+    ASSERT_EQ(before, std::size(cases));
+    // ezdxf reads each radius dimension's centre (10), point on the curve
+    // (15) and leader length (40), from which its leader starts.
+    const std::string peer =
+        peerReading(exportPlan("dims.dxf"),
+                    "for d in doc.modelspace().query('DIMENSION'):\n"
+                    "    if d.dimtype == 4:\n"
+                    "        c, p = d.dxf.defpoint, d.dxf.defpoint4\n"
+                    "        s = p + (p - c).normalize(d.dxf.get('leader_length', 0))\n"
+                    "        print(c.x, c.y, s.x if s != p else c.x, s.y if s != p else c.y)\n");
+    const std::vector<std::vector<double>> radii = numberLines(peer);
+    ASSERT_EQ(radii.size(), before - 1) << peer;
+    for (std::size_t i = 1; i < before; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_EQ(radii[i - 1].size(), 4u);
+        EXPECT_NEAR(radii[i - 1][0], stored[i].p3.x, 1e-9);
+        EXPECT_NEAR(radii[i - 1][1], stored[i].p3.y, 1e-9);
+        EXPECT_NEAR(radii[i - 1][2], stored[i].p1.x, 1e-9);
+        EXPECT_NEAR(radii[i - 1][3], stored[i].p1.y, 1e-9);
+    }
+    ASSERT_EQ(open("dims.dxf"), 0);
+    const std::vector<DimensionRecord> all = io_test::liveRecords<DimensionRecord>(currentDocument->dimensions);
+    ASSERT_EQ(all.size(), 2 * before);
+    for (std::size_t i = 0; i < before; ++i) {
+        SCOPED_TRACE(i);
+        const DimensionRecord& read = all[before + i];
+        EXPECT_EQ(read.props.flags & DimensionSubKind::Mask, cases[i].subKind);
+        const Point3D want[4] = {stored[i].p1, stored[i].p2, stored[i].p3, stored[i].p4};
+        const Point3D got[4] = {read.p1, read.p2, read.p3, read.p4};
+        for (int k = 0; k < 4; ++k) {
+            EXPECT_NEAR(got[k].x + currentDocument->originX, want[k].x, 1e-9) << "p" << k + 1;
+            EXPECT_NEAR(got[k].y + currentDocument->originY, want[k].y, 1e-9) << "p" << k + 1;
+        }
+    }
 }
 
 TEST_F(DxfPeerTest, ExportedTextsKeepTheirHeight) {

@@ -432,6 +432,42 @@ TEST_F(DxfPeerTest, DimensionsExportedAndOpenedAgainKeepTheirPoints) {
     }
 }
 
+TEST_F(DxfPeerTest, EzdxfLinearDimensionComesInAsADimensionWithItsTextAndMarkers) {
+    // ezdxf's linear dimension measuring 30 with its block (text "30",
+    // closed filled arrowheads) in its dimension style: one dimension item
+    // that measures 30 between its extension lines and writes its text and
+    // markers at the style's sizes (DIMTXT, DIMASZ), whichever answer the 3D
+    // question gets. The block's own entities are not read.
+    const std::string peer = peerDrawing("linear.dxf",
+                                         "doc = ezdxf.new('R12')\n"
+                                         "msp = doc.modelspace()\n"
+                                         "msp.add_linear_dim(base=(3, 2), p1=(0, 0), p2=(30, 0)).render()\n"
+                                         "doc.saveas(path)\n"
+                                         "s = doc.dimstyles.get('Standard')\n"
+                                         "print(s.dxf.dimtxt, s.dxf.dimasz)\n");
+    const std::vector<std::vector<double>> sizes = numberLines(peer);
+    ASSERT_EQ(sizes.size(), 1u) << peer;
+    ASSERT_EQ(sizes[0].size(), 2u) << peer;
+    std::size_t opened = 0;
+    for (const int answer : {dt::IDYES, dt::IDNO}) {
+        SCOPED_TRACE(answer);
+        dt::pushMessageBoxAnswer(answer);
+        ASSERT_EQ(importAndRefit((folder_ + "/linear.dxf").c_str(), kFileTypeDxfPlan), 0);
+        dt::clearMessageBoxAnswers();
+        const std::vector<DimensionRecord> dims = io_test::liveRecords<DimensionRecord>(
+            currentDocument->dimensions);
+        ASSERT_EQ(dims.size(), ++opened) << "one dimension item per open";
+        const DimensionRecord& d = dims.back();
+        EXPECT_NEAR(std::hypot(d.p4.x - d.p3.x, d.p4.y - d.p3.y), 30.0, 1e-9);
+        EXPECT_NEAR(std::hypot(d.p2.x - d.p1.x, d.p2.y - d.p1.y), 30.0, 1e-9);
+        EXPECT_TRUE(d.text.hasText());
+        EXPECT_NE(std::string(d.text.text.text()).find("30"), std::string::npos) << d.text.text.text();
+        EXPECT_DOUBLE_EQ(d.text.font.height, sizes[0][0]);
+        EXPECT_NEAR(d.markerSize, sizes[0][1] * 0.5714285714285714, 1e-12);
+        EXPECT_NE(d.markerKind, DimensionMarker::None);
+    }
+}
+
 TEST_F(DxfPeerTest, ExportedTextsKeepTheirHeight) {
     peerDrawing("texts.dxf",
                 "doc = ezdxf.new('R2000')\n"

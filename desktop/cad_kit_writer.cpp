@@ -373,6 +373,9 @@ void Writer::dimension(const EntityData& d) {
     integer(70, d.flag[0]);
     group(1, d.text);
     for (int k = 3; k <= 5; ++k) point(k, d.point[k]);
+    // The leader length of a diameter or radius dimension, when it has one.
+    const int type = d.flag[0] & 7;
+    if ((type == 3 || type == 4) && d.real[0] != 0.0) number(40, d.real[0]);
     number(50, d.angle[0] * kRadiansToDegrees);
     number(53, d.angle[1] * kRadiansToDegrees);
     DimStyleRecord style;

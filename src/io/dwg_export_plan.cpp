@@ -207,7 +207,13 @@ bool setDimensionPoints(cad::EntityData& data, const DimensionRecord& r) {
         Point3D e{r.p3.x - r.p4.x, r.p3.y - r.p4.y, r.p3.z - r.p4.z};
         const double length = std::sqrt(e.x * e.x + e.y * e.y + e.z * e.z);
         e = length > kNearZero ? Point3D{e.x / length, e.y / length, e.z / length} : Point3D{};
-        data.point[0] = {toUnits(r.p4.x + r.radius * e.x), toUnits(r.p4.y + r.radius * e.y), 0.0};
+        const Point3D centre{r.p4.x + r.radius * e.x, r.p4.y + r.radius * e.y, 0.0};
+        data.point[0] = toUnits(centre);
+        // Where the leader starts: its length from the point on the curve,
+        // outwards (away from the centre) positive. None when it starts at
+        // the centre, which is where a reader without it starts it.
+        if (std::hypot(r.p1.x - centre.x, r.p1.y - centre.y) > kNearZero)
+            data.real[0] = toUnits(-((r.p1.x - r.p2.x) * e.x + (r.p1.y - r.p2.y) * e.y));
         return true;
     }
     default:

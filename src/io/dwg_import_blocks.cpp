@@ -394,12 +394,18 @@ bool readDimensionEntity(DimensionRecord& r, const cad::EntityData& d) {
         // from the far side of the curve (10) through the centre to 15. As
         // the radius tool makes it: p3 the centre, p4 and p2 on the curve,
         // the line from p1.
+        // A leader length (40) starts the line that far from 15, outwards
+        // (away from the centre) positive.
         const bool diameter = (d.flag[0] & 7) == 3;
         r.p1 = p10;
         r.p2 = p15;
         r.p3 = diameter ? Point3D{(p10.x + p15.x) / 2.0, (p10.y + p15.y) / 2.0, 0.0} : p10;
         r.p4 = p15;
         r.radius = length2D(p10, p15) / (diameter ? 2.0 : 1.0);
+        if (d.real[0] != 0.0) {
+            const Point3D out = unitTowards(r.p3, p15);
+            r.p1 = along(p15, toMetres(d.real[0]), out);
+        }
         setSubKind(r, DimensionSubKind::Radius);
         break;
     }

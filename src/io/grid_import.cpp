@@ -241,17 +241,30 @@ void nodeOfHeight(const GridHeader& h, std::int64_t k, std::int64_t& xNode, std:
     }
 }
 
+// How far a value printed with six significant digits may lie from the
+// value it stands for: one unit of its sixth digit (more than the half unit
+// of a rounding, so that a value rounded across a power of ten is covered
+// too), and never less than a billionth of the value.
+double printedRounding(double value) {
+    const double size = std::fabs(value);
+    const double sixthDigit = size > 0.0 ? std::pow(10.0, std::floor(std::log10(size)) - 5.0) : 0.0;
+    return std::max(sixthDigit, 1e-9 * std::max(1.0, size));
+}
+
 LayoutProblem checkHeights(const GridHeader& h, const GridHeights& heights) {
     if (heights.count != h.nodes()) return {kTextGridCount, {heights.count, h.nx, h.ny, h.nodes()}};
     if (heights.badToken >= 0) return {kTextGridNotNumber, {heights.badToken + 1}};
     LayoutProblem lines = checkLineLengths(h, heights);
     if (lines.text) return lines;
-    // Heights are compared with the range as the file writes both: a
-    // rounding of the last digit of the range is forgiven.
-    const double slack = 1e-9 * std::max({1.0, std::fabs(h.zmin), std::fabs(h.zmax)});
+    // The header's range and the heights may be printed with as few as six
+    // significant digits (a plain "%g"), so a height beyond the range by
+    // less than those roundings still belongs to the grid.
+    const double low = h.zmin - printedRounding(h.zmin);
+    const double high = h.zmax + printedRounding(h.zmax);
     for (std::size_t k = 0; k < heights.values.size(); ++k) {
         const double z = heights.values[k];
-        if (z >= h.zmin - slack && z <= h.zmax + slack) continue;
+        if (z >= low && z <= high) continue;
+        if (z >= low - printedRounding(z) && z <= high + printedRounding(z)) continue;
         std::int64_t xNode = 0, yNode = 0;
         nodeOfHeight(h, static_cast<std::int64_t>(k), xNode, yNode);
         return {kTextGridOutOfRange, {static_cast<long long>(k + 1), xNode + 1, yNode + 1}};

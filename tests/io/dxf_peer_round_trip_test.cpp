@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "database/document_record.h"
+#include "database/item_defaults.h"
+#include "database/item_insertion.h"
 #include "database/text_records.h"
 #include "desktop/message_box.h"
 #include "database/dimension_records.h"
@@ -194,6 +196,65 @@ TEST_F(DxfPeerTest, MirroredAndTurnedNestedInsertsLandWhereEzdxfPutsThem) {
     }
 }
 
+TEST_F(DxfPeerTest, PolylinesOfMirroredNestedInsertsLandWhereEzdxfPutsThem) {
+    // A polyline in a block inserted turned and scaled into a second block,
+    // which is inserted mirrored: as a POLYLINE with its VERTEX entities in
+    // an AC1009 drawing and as an LWPOLYLINE in an AC1015 one. ezdxf's
+    // explosion hands the mirrored polyline out in a flipped object system
+    // (extrusion -z); its vertices taken into world coordinates are where
+    // the polyline has to land.
+    std::size_t opened = 0;
+    for (const char* version : {"R12", "R2000"}) {
+        SCOPED_TRACE(version);
+        const std::string name = std::string("mirrored-") + version + ".dxf";
+        const std::string peer =
+            peerDrawing(name,
+                        std::string("doc = ezdxf.new('") + version +
+                            "')\n"
+                            "inner = doc.blocks.new('INNER')\n"
+                            "pts = [(1, 0), (3, 1), (4, 4)]\n"
+                            "if doc.dxfversion == 'AC1009':\n"
+                            "    inner.add_polyline2d(pts)\n"
+                            "else:\n"
+                            "    inner.add_lwpolyline(pts)\n"
+                            "outer = doc.blocks.new('OUTER')\n"
+                            "outer.add_blockref('INNER', (2, 3), dxfattribs={'rotation': 30, 'xscale': 1.5, "
+                            "'yscale': 1.5})\n"
+                            "doc.modelspace().add_blockref('OUTER', (400, 50), dxfattribs={'xscale': -1})\n"
+                            "doc.saveas(path)\n"
+                            "def explode(e):\n"
+                            "    if e.dxftype() == 'INSERT':\n"
+                            "        for v in e.virtual_entities():\n"
+                            "            yield from explode(v)\n"
+                            "    else:\n"
+                            "        yield e\n"
+                            "for top in ezdxf.readfile(path).modelspace():\n"
+                            "    for e in explode(top):\n"
+                            "        if e.dxftype() == 'POLYLINE':\n"
+                            "            pts = [e.ocs().to_wcs(v.dxf.location) for v in e.vertices]\n"
+                            "        else:\n"
+                            "            pts = list(e.vertices_in_wcs())\n"
+                            "        print(e.dxf.extrusion.z, *[c for p in pts for c in (p.x, p.y)])\n");
+        const std::vector<std::vector<double>> lines = numberLines(peer);
+        ASSERT_EQ(lines.size(), 1u) << peer;
+        ASSERT_EQ(lines[0].size(), 7u) << peer;
+        EXPECT_EQ(lines[0][0], -1.0) << "ezdxf explodes the mirror into a flipped object system";
+        ASSERT_EQ(open(name), 0);
+        const std::vector<VertexListItem> polylines = io_test::liveRecords<VertexListItem>(
+            currentDocument->vertexLists);
+        // Each drawing opens into the same document: its polyline comes last.
+        ASSERT_EQ(polylines.size(), ++opened);
+        ASSERT_EQ(polylines.back().vertexCount, 3);
+        const Point3D* v = handleData<Point3D>(polylines.back().vertices);
+        for (int k = 0; k < 3; ++k) {
+            SCOPED_TRACE(k);
+            EXPECT_NEAR(v[k].x + currentDocument->originX, lines[0][1 + 2 * k], 1e-9);
+            EXPECT_NEAR(v[k].y + currentDocument->originY, lines[0][2 + 2 * k], 1e-9);
+        }
+        EXPECT_GT(v[0].x + currentDocument->originX, 390.0) << "mirrored about the insertion point at x 400";
+    }
+}
+
 TEST_F(DxfPeerTest, LayersWhoseNamesComeOutAlikeStayApart) {
     // Names the program's code page lacks, and names longer than a layer
     // name holds that differ past the cut: four layers, each line on its
@@ -303,6 +364,108 @@ TEST_F(DxfPeerTest, ExportedRadiusAndDiameterDimensionsKeepTheirCentres) {
     EXPECT_NEAR(centres[0][1] + dy, 20.0, 1e-6);
     EXPECT_NEAR(centres[1][0] + dx, -5.0, 1e-6);
     EXPECT_NEAR(centres[1][1] + dy, 7.0, 1e-6);
+}
+
+TEST_F(DxfPeerTest, DimensionsExportedAndOpenedAgainKeepTheirPoints) {
+    // Radius dimensions (p3 the centre, p2 and p4 on the curve) whose leader
+    // starts at the centre, across the circle (as a circle opened into an
+    // arc leaves it), outside it and inside it, beside a point-to-point
+    // dimension: each comes back with p1 .. p4.
+    struct Case {
+        std::uint32_t subKind;
+        Point3D p1, p2, p3, p4;
+    } cases[] = {
+        {DimensionSubKind::PointToPoint, {0, 10, 0}, {20, 10, 0}, {0, 0, 0}, {20, 0, 0}},
+        {DimensionSubKind::Radius, {90, 300, 0}, {84, 292, 0}, {90, 300, 0}, {84, 292, 0}},
+        {DimensionSubKind::Radius, {96, 308, 0}, {84, 292, 0}, {90, 300, 0}, {84, 292, 0}},
+        {DimensionSubKind::Radius, {-9, -12, 0}, {-6, -8, 0}, {0, 0, 0}, {-6, -8, 0}},
+        {DimensionSubKind::Radius, {46, 40, 0}, {50, 40, 0}, {40, 40, 0}, {50, 40, 0}},
+    };
+    for (const Case& c : cases) {
+        DimensionRecord d;
+        initDimensionRecord(&d);
+        initItemFromDefaults(Kind::Dimension, &d.header, false);
+        d.props.flags = (d.props.flags & 0xFFFFu) | c.subKind;
+        d.p1 = c.p1, d.p2 = c.p2, d.p3 = c.p3, d.p4 = c.p4;
+        d.radius = std::hypot(c.p3.x - c.p4.x, c.p3.y - c.p4.y);
+        updateDimension(&d, false, 0, 0, true);
+        ASSERT_GE(insertItem(d.header.kind, &d.header), 0);
+    }
+    // As laid out: a text that does not fit moves the start of a radius
+    // dimension's leader.
+    const std::vector<DimensionRecord> stored = io_test::liveRecords<DimensionRecord>(
+        currentDocument->dimensions);
+    const std::size_t before = stored.size();
+    ASSERT_EQ(before, std::size(cases));
+    // ezdxf reads each radius dimension's centre (10), point on the curve
+    // (15) and leader length (40), from which its leader starts.
+    const std::string peer =
+        peerReading(exportPlan("dims.dxf"),
+                    "for d in doc.modelspace().query('DIMENSION'):\n"
+                    "    if d.dimtype == 4:\n"
+                    "        c, p = d.dxf.defpoint, d.dxf.defpoint4\n"
+                    "        s = p + (p - c).normalize(d.dxf.get('leader_length', 0))\n"
+                    "        print(c.x, c.y, s.x if s != p else c.x, s.y if s != p else c.y)\n");
+    const std::vector<std::vector<double>> radii = numberLines(peer);
+    ASSERT_EQ(radii.size(), before - 1) << peer;
+    for (std::size_t i = 1; i < before; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_EQ(radii[i - 1].size(), 4u);
+        EXPECT_NEAR(radii[i - 1][0], stored[i].p3.x, 1e-9);
+        EXPECT_NEAR(radii[i - 1][1], stored[i].p3.y, 1e-9);
+        EXPECT_NEAR(radii[i - 1][2], stored[i].p1.x, 1e-9);
+        EXPECT_NEAR(radii[i - 1][3], stored[i].p1.y, 1e-9);
+    }
+    ASSERT_EQ(open("dims.dxf"), 0);
+    const std::vector<DimensionRecord> all = io_test::liveRecords<DimensionRecord>(currentDocument->dimensions);
+    ASSERT_EQ(all.size(), 2 * before);
+    for (std::size_t i = 0; i < before; ++i) {
+        SCOPED_TRACE(i);
+        const DimensionRecord& read = all[before + i];
+        EXPECT_EQ(read.props.flags & DimensionSubKind::Mask, cases[i].subKind);
+        const Point3D want[4] = {stored[i].p1, stored[i].p2, stored[i].p3, stored[i].p4};
+        const Point3D got[4] = {read.p1, read.p2, read.p3, read.p4};
+        for (int k = 0; k < 4; ++k) {
+            EXPECT_NEAR(got[k].x + currentDocument->originX, want[k].x, 1e-9) << "p" << k + 1;
+            EXPECT_NEAR(got[k].y + currentDocument->originY, want[k].y, 1e-9) << "p" << k + 1;
+        }
+    }
+}
+
+TEST_F(DxfPeerTest, EzdxfLinearDimensionComesInAsADimensionWithItsTextAndMarkers) {
+    // ezdxf's linear dimension measuring 30 with its block (text "30",
+    // closed filled arrowheads) in its dimension style: one dimension item
+    // that measures 30 between its extension lines and writes its text and
+    // markers at the style's sizes (DIMTXT, DIMASZ), whichever answer the 3D
+    // question gets. The block's own entities are not read.
+    const std::string peer = peerDrawing("linear.dxf",
+                                         "doc = ezdxf.new('R12')\n"
+                                         "msp = doc.modelspace()\n"
+                                         "msp.add_linear_dim(base=(3, 2), p1=(0, 0), p2=(30, 0)).render()\n"
+                                         "doc.saveas(path)\n"
+                                         "s = doc.dimstyles.get('Standard')\n"
+                                         "print(s.dxf.dimtxt, s.dxf.dimasz)\n");
+    const std::vector<std::vector<double>> sizes = numberLines(peer);
+    ASSERT_EQ(sizes.size(), 1u) << peer;
+    ASSERT_EQ(sizes[0].size(), 2u) << peer;
+    std::size_t opened = 0;
+    for (const int answer : {dt::IDYES, dt::IDNO}) {
+        SCOPED_TRACE(answer);
+        dt::pushMessageBoxAnswer(answer);
+        ASSERT_EQ(importAndRefit((folder_ + "/linear.dxf").c_str(), kFileTypeDxfPlan), 0);
+        dt::clearMessageBoxAnswers();
+        const std::vector<DimensionRecord> dims = io_test::liveRecords<DimensionRecord>(
+            currentDocument->dimensions);
+        ASSERT_EQ(dims.size(), ++opened) << "one dimension item per open";
+        const DimensionRecord& d = dims.back();
+        EXPECT_NEAR(std::hypot(d.p4.x - d.p3.x, d.p4.y - d.p3.y), 30.0, 1e-9);
+        EXPECT_NEAR(std::hypot(d.p2.x - d.p1.x, d.p2.y - d.p1.y), 30.0, 1e-9);
+        EXPECT_TRUE(d.text.hasText());
+        EXPECT_NE(std::string(d.text.text.text()).find("30"), std::string::npos) << d.text.text.text();
+        EXPECT_DOUBLE_EQ(d.text.font.height, sizes[0][0]);
+        EXPECT_NEAR(d.markerSize, sizes[0][1] * 0.5714285714285714, 1e-12);
+        EXPECT_NE(d.markerKind, DimensionMarker::None);
+    }
 }
 
 TEST_F(DxfPeerTest, ExportedTextsKeepTheirHeight) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
@@ -172,6 +173,48 @@ TEST_F(GridImportTest, EachGridLayoutGivesItsNodesOrSaysWhatIsWrong) {
         EXPECT_NE(messages[0].find(std::string("\"") + c.name + "\""), std::string::npos) << messages[0];
         EXPECT_NE(messages[0].find(c.message), std::string::npos) << messages[0];
         EXPECT_EQ(messages[0].find("X, Y"), std::string::npos) << "not the point-list message";
+    }
+}
+
+// A header whose z range is printed as a plain "%g" writes it (six
+// significant digits) rounded past heights that lie inside the true range;
+// the grid is read with its heights as the file gives them. A height beyond
+// the printed range by more than that rounding is still refused.
+TEST_F(GridImportTest, AZRangePrintedWithSixDigitsKeepsItsHeights) {
+    metresPerUnit = 1.0;
+    struct Case {
+        const char* name;
+        const char* range;  // zmin zmax as "%g" prints the lowest and highest height
+        double heights[2];
+        bool read;
+    } cases[] = {
+        {"above.GRD", "100.5 107.109", {100.5, 107.109375}, true},
+        {"below.GRD", "-12.3456 -3", {-12.345649, -3.0}, true},
+        {"millions.GRD", "1.23456e+06 1.23457e+06", {1234560.0, 1234574.9}, true},
+        {"beyond.GRD", "100.5 107.109", {100.5, 107.12}, false},
+        {"beyondmillions.GRD", "1.23456e+06 1.23457e+06", {1234560.0, 1234600.0}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        char text[256];
+        std::snprintf(text, sizeof text, "SITE 1 2 0 0 0 10 %s\n%.15g\n%.15g\n", c.range, c.heights[0],
+                      c.heights[1]);
+        const GridImport read = importGridFile(writeFile(c.name, text).c_str());
+        const std::vector<std::string> messages = takeMessages();
+        const std::vector<Point3D>& list = currentDocument->documentPointList;
+        if (!c.read) {
+            EXPECT_EQ(read, GridImport::Damaged);
+            ASSERT_EQ(messages.size(), 1u);
+            EXPECT_NE(messages[0].find("height number 2 (x node 1, y node 2) lies outside the z range"),
+                      std::string::npos)
+                << messages[0];
+            continue;
+        }
+        EXPECT_EQ(read, GridImport::Read) << text;
+        EXPECT_TRUE(messages.empty()) << (messages.empty() ? "" : messages[0]);
+        ASSERT_EQ(list.size(), 2u);
+        EXPECT_DOUBLE_EQ(list[0].z, c.heights[0]);
+        EXPECT_DOUBLE_EQ(list[1].z, c.heights[1]);
     }
 }
 

@@ -5,7 +5,6 @@
 #include <string>
 
 #include "app/preferences.h"
-#include "contours/pond_results.h"
 #include "database/contour_breaks.h"
 #include "records/contour_line.h"
 #include "database/document_tables.h"
@@ -44,7 +43,6 @@ constexpr int kOutputPlotter = 4;
 constexpr int kAlertOk = 2;
 constexpr double kDialogScale = 1000.0;
 constexpr std::uint32_t kSectionLineFlag = 0x10000;
-constexpr std::uint32_t kPondWaterLine = 0x20000;
 
 // What the running pass needs besides the settings.
 struct PassContext {
@@ -237,7 +235,9 @@ void plotSectionDrawings(int p) {
         const auto* lines = s.lines ? static_cast<const LineItem*>(s.lines->data) : nullptr;
         for (int i = 0; i < count(s.lines, s.lineCount, sizeof(LineItem)); ++i) {
             if (penPass(lines[i].props.colour, pass.passes) != p) continue;
-            if ((lines[i].props.flags & kPondWaterLine) && !pondsShown()) continue;
+            // The hidden water lines that close a pond's region go as they
+            // go on the plan.
+            if (!passesHiddenFilter(&lines[i].header)) continue;
             setAndDraw(lines[i].props, &lines[i].header);
         }
         const auto* curves = s.curves ? static_cast<const VertexListItem*>(s.curves->data) : nullptr;

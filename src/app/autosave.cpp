@@ -240,12 +240,27 @@ std::string autosaveFolder() {
     return folder;
 }
 
+namespace {
+
+// A name is taken when its file exists or when an open document already
+// names it as its copy: that copy may be missing for the moment (deleted by
+// hand, or its last write failed), and two documents writing one copy would
+// lose the work of one of them after a crash.
+bool autosaveNameTaken(const std::string& path) {
+    if (fileExists(path.c_str())) return true;
+    for (const OpenDocument* doc : openDocuments())
+        if (!doc->autosavePath.empty() && doc->autosavePath.compose(kPathWhole) == path) return true;
+    return false;
+}
+
+}  // namespace
+
 bool makeUniquePath(std::string& out, const std::string& folder, const std::string& base,
                     const std::string& extension, bool withExtension) {
     for (long n = 1; n > 0; ++n) {
         std::string path = folder + base + std::to_string(n);
         if (withExtension) path += "." + extension;
-        if (!fileExists(path.c_str())) {
+        if (!autosaveNameTaken(path)) {
             out = path;
             return true;
         }
@@ -263,7 +278,7 @@ bool makeAutosavePath(std::string& out, const std::string& title) {
     std::string path = folder + autosaveName(title) + "." + extension;
     // A title is a file name or "untitled" and a number; a separator in it
     // would reach outside the folder, so such a title takes a numbered name.
-    if (title.find('/') != std::string::npos || fileExists(path.c_str()))
+    if (title.find('/') != std::string::npos || autosaveNameTaken(path))
         return makeUniquePath(out, folder, desktop::loadString(kTextAutosaveBase), extension, true);
     out = path;
     return true;

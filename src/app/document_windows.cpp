@@ -444,12 +444,25 @@ bool takeWindowCreatedFlag() {
 
 void setWindowCreatedFlag() { windowCreated = true; }
 
-void forEachDocumentWindow(void (*fn)(dt::HWND window, void* argument), void* argument) {
-    if (!mdiClientWindow) return;
+// The document windows of the client, front to back.
+static std::vector<dt::HWND> documentWindows() {
     std::vector<dt::HWND> windows;
+    if (!mdiClientWindow) return windows;
     for (dt::HWND child = dt::GetWindow(mdiClientWindow, dt::GW_CHILD); child;
          child = dt::GetWindow(child, dt::GW_HWNDNEXT))
         if (documentOfWindow(child)) windows.push_back(child);
+    return windows;
+}
+
+std::vector<OpenDocument*> openDocuments() {
+    std::vector<OpenDocument*> docs;
+    for (dt::HWND window : documentWindows()) docs.push_back(documentOfWindow(window));
+    return docs;
+}
+
+void forEachDocumentWindow(void (*fn)(dt::HWND window, void* argument), void* argument) {
+    if (!mdiClientWindow) return;
+    const std::vector<dt::HWND> windows = documentWindows();
     DocumentRecord* saved = currentDocument;
     const dt::HWND savedTarget = currentDrawWindow();
     const bool targetWasWindow = currentDrawKind() == 0;

@@ -1,10 +1,12 @@
 #pragma once
+
 // Document windows: each open document is one MDI child of the frame that
 // owns the document's record and the frame-side state the key rules and the
 // save question read.
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/file_paths.h"
 #include "desktop/types.h"
@@ -51,6 +53,8 @@ extern int untitledCounter;
 OpenDocument* documentOfWindow(desktop::HWND window);
 // The document of the active document window, or null.
 OpenDocument* activeDocument();
+// Every open document, front to back, without making any of them current.
+std::vector<OpenDocument*> openDocuments();
 
 // Creates a document window with a new, set-up record and makes it current;
 // null when the MDI client refuses the window.

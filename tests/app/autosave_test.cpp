@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -241,6 +242,57 @@ TEST_F(AutosaveTest, ANameThatIsTakenGivesTheFirstFreeNumberedName) {
     EXPECT_EQ(path, (folder_ / "Autosave2.RXQ").string());
     ASSERT_TRUE(makeAutosavePath(path, "a/../../b"));
     EXPECT_EQ(fs::path(path).parent_path(), folder_);
+}
+
+// Two open documents of one name (one drawing opened twice, or two files of
+// one name in different folders) each keep a copy of their own, also when a
+// copy was written, saved away and the name taken again.
+TEST_F(AutosaveTest, DocumentsOfOneNameKeepCopiesOfTheirOwn) {
+    countFromNow();
+    std::vector<OpenDocument*> docs;
+    for (int k = 0; k < 3; ++k) {
+        OpenDocument* doc = newDocument();
+        ASSERT_NE(doc, nullptr);
+        doc->title = "site_plan";
+        for (int n = 0; n <= k; ++n) drawLine(n);
+        docs.push_back(doc);
+    }
+    autosaveController.force = 1;
+    step();
+    std::set<std::string> paths;
+    for (OpenDocument* doc : docs) {
+        EXPECT_EQ(doc->changeState, kChangeModifiedAutosaved);
+        paths.insert(doc->autosavePath.compose(kPathWhole));
+    }
+    EXPECT_EQ(paths.size(), docs.size());
+    EXPECT_EQ(filesInFolder().size(), docs.size());
+    // The second document's copy is gone while the document still names it
+    // (deleted by hand, or its last write failed): a third and a fourth
+    // document of the same name must not take that name over.
+    fs::remove(docs[1]->autosavePath.compose(kPathWhole));
+    for (int k = 0; k < 2; ++k) {
+        OpenDocument* doc = newDocument();
+        ASSERT_NE(doc, nullptr);
+        doc->title = "site_plan";
+        docs.push_back(doc);
+    }
+    for (OpenDocument* doc : docs) {
+        currentDocument = doc->record.get();
+        drawLine(100);
+        doc->changeState = kChangeModified;  // the edit marks the active window only
+    }
+    autosaveController.force = 1;
+    step();
+    paths.clear();
+    for (OpenDocument* doc : docs) paths.insert(doc->autosavePath.compose(kPathWhole));
+    EXPECT_EQ(paths.size(), docs.size());
+    // Every copy holds its own document: 1, 2 and 3 lines, and the one more.
+    std::multiset<int> counts;
+    for (OpenDocument* doc : docs) {
+        ASSERT_TRUE(OpenDocumentFile(doc->autosavePath.compose(kPathWhole)));
+        counts.insert(currentDocument->lines.count);
+    }
+    EXPECT_EQ(counts, (std::multiset<int>{1, 1, 2, 3, 4}));
 }
 
 TEST_F(AutosaveTest, AMissingStateFolderIsMade) {

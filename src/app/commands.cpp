@@ -456,11 +456,18 @@ void view3D(int id) {
         alertQuestion(kButtonsOk, kAskBuildSurface);
         return;
     }
+    const bool asked = planViewShown() && (surfaceHasPendingChanges() || needsRoadRebuild());
     ensureSurfaceForView3D();
     // The mesh and contour views may find nothing to draw and end at once.
     if (needsSurface) viewSwitchInProgress = 1;
     switchView(kind);
     if (needsSurface) viewSwitchInProgress = 0;
+    // The shading view renders what it finds; without a surface it finds
+    // nothing to draw and the plan view stays. Unless the question to build
+    // was just answered, the user is told why, as the other views tell
+    // before they start.
+    if (!needsSurface && !asked && planViewShown() && getBoundaryItemIndex() < 0)
+        alertQuestion(kButtonsOk, kAskBuildSurface);
 }
 
 void rotateTemplateQuarter(int id) {

@@ -23,8 +23,6 @@ namespace {
 
 constexpr std::uint32_t MarkerPoints = 0x100000 | 0x200000;
 constexpr std::uint32_t PointSubKinds = 0x10000 | 0x20000 | 0x40000;
-// An origin marker this close to the items' box always joins their extent.
-constexpr double kMarkerNearness = 100.0;
 constexpr std::uint32_t RoadPlateaus = 0x20000 | 0x40000;
 
 struct Rect {
@@ -201,29 +199,14 @@ void addStoredBounds(ItemTable table, const ExtentFilter& filter, Extent& extent
     });
 }
 
-// The origin marker marks where the world's zero point lies, which after an
-// import of survey coordinates is far from the drawing. It joins the extent
-// when nothing else is there, or when it lies near the items: within their
-// box widened on every side by the box's larger side (at least
-// kMarkerNearness), so a marker set at a corner of the site stays in view
-// and one a thousand kilometres away does not shrink the site to a dot.
+// The origin and zero-level markers join the extent only when nothing else
+// is there: a fit shows the drawing's items, and a marker left at the
+// world's zero point beside a small drawing would shrink it into a corner.
 // The number of markers taken.
 int addOriginMarkers(const std::vector<Extent>& markers, Extent& extent) {
-    if (extent.count == 0) {
-        for (const Extent& m : markers) extent.add(m.min, m.max);
-        return static_cast<int>(markers.size());
-    }
-    const double reach = std::max({extent.max.x - extent.min.x, extent.max.y - extent.min.y, kMarkerNearness});
-    const Point3D lo = extent.min, hi = extent.max;
-    int taken = 0;
-    for (const Extent& m : markers) {
-        if (m.min.x < lo.x - reach || m.max.x > hi.x + reach || m.min.y < lo.y - reach ||
-            m.max.y > hi.y + reach)
-            continue;
-        extent.add(m.min, m.max);
-        ++taken;
-    }
-    return taken;
+    if (extent.count != 0) return 0;
+    for (const Extent& m : markers) extent.add(m.min, m.max);
+    return static_cast<int>(markers.size());
 }
 
 }  // namespace

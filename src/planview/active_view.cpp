@@ -11,6 +11,7 @@
 #include "editing/item_passes.h"
 #include "planview/drawing_grid.h"
 #include "planview/drawing_primitives.h"
+#include "planview/erase_repair.h"
 #include "planview/view_bitmaps.h"
 #include "platform/alerts.h"
 #include "tools/input_routing.h"
@@ -184,6 +185,9 @@ void redrawPlan() {
     if (readout) PointReadout3D(hidden, Point3D{}, kReadoutHide);
     if (currentDrawWindow()) selectDrawTarget(currentDrawWindow(), 0);
     fillViewBackground();
+    // The whole view is drawn from the paper up: a box erased on it before
+    // needs no repair after it.
+    forgetErasedBox(currentDrawWindow());
     // The redrawn view shows the cursor shape of the next tracking again.
     trackCursor(0, 0, kTrackForgetCursor);
     refreshCursorOverlay(kEraseCursorDot);

@@ -228,6 +228,10 @@ bool deferItemRedraw(const ItemHeader* record) {
      documentViewServices.noteErasedItem = &noteErasedItem,
      documentViewServices.deferItemRedraw = &deferItemRedraw, true);
 
+void forgetErasedBox(desktop::HWND window) {
+    if (boxPending && pendingWindow == window) boxPending = false;
+}
+
 bool pendingErasedBox(desktop::Rect* out) {
     if (boxPending && out) *out = pendingBox;
     return boxPending;

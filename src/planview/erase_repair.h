@@ -33,6 +33,10 @@ void noteErasedItem(const ItemHeader* record);
 // that is not finite or not wholly on the paper.
 bool deferItemRedraw(const ItemHeader* record);
 
+// Drops the box waiting for its repair on the window: the whole view of it
+// was just drawn again from the paper up.
+void forgetErasedBox(desktop::HWND window);
+
 // The box still to be drawn again (device pixels of the view); false when
 // there is none.
 bool pendingErasedBox(desktop::Rect* out);

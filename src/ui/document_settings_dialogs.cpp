@@ -352,6 +352,7 @@ void runPlanViewSettingsDialog() {
     if (!runDocumentDialog(planview::kDialogId, planViewSettingsProc)) return;
     // The finder's progress texts leave the status bar's prompts as they were.
     inputBarPushPrompt();
+    bool redrawn = false;
     {
         bool relabelled = false;
         if (s.contourStep != before.contourStep || s.contourQuality != before.contourQuality) {
@@ -359,19 +360,26 @@ void runPlanViewSettingsDialog() {
                 s.contourStep = before.contourStep;
                 s.contourQuality = before.contourQuality;
             }
+            redrawn = true;
         } else if (s.contourLabelStep != before.contourLabelStep) {
             if (s.showContourLabels != 0) {
                 relabelContours();
-                relabelled = true;
+                relabelled = redrawn = true;
             } else {
                 s.contourLabelStep = before.contourLabelStep;
                 beepTimes(planview::kIntervalRefusedBeeps);
             }
         }
-        if (!relabelled && s.showContourLabels != before.showContourLabels)
+        if (!relabelled && s.showContourLabels != before.showContourLabels) {
             setContourLabelsShown(s.showContourLabels == 0);
+            redrawn = true;
+        }
     }
     inputBarPopPrompt();
+    // The old contours and labels were erased and the new ones drawn over
+    // whatever lay under them: the view is drawn again whole, so that the
+    // items they crossed and the drawing order are as a redraw shows them.
+    if (redrawn && doc->viewKind == kPlanView) redrawActiveView(1);
 }
 
 // ---- 3D views ---------------------------------------------------------------------------

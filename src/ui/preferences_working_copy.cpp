@@ -61,9 +61,9 @@ void applyAutosave(const PreferencesWorkingCopy& c) {
 }
 
 
-// Stores the units into the document; relabels, rebuilds and redraws what
-// the changes call for.
-void applyDocumentUnits(DocumentRecord& doc, const PreferencesWorkingCopy& c) {
+// Stores the units into the document and relabels and rebuilds what the
+// changes call for; true when the view must be drawn again.
+bool applyDocumentUnits(DocumentRecord& doc, const PreferencesWorkingCopy& c) {
     std::int32_t* units = doc.settings.unitWords;  // length unit, -, length and angle decimals, angle unit
     bool lengths = false, dimensions = false, redraw = false;
     if (units[0] != c.lengthUnit) {
@@ -99,7 +99,7 @@ void applyDocumentUnits(DocumentRecord& doc, const PreferencesWorkingCopy& c) {
     doc.dialogDecimals = c.dialogDecimals;
     if (lengths) relabelContours();
     if (dimensions) updateAllDimensionUnits();
-    if (redraw) redrawActiveView(1);
+    return redraw;
 }
 
 }  // namespace
@@ -158,11 +158,15 @@ void applyPreferences() {
             metricFlagCopy = doc->settings.metricFlag;
             desktop::SendMessage(inputWindowHandle(), desktop::WM_PAINT, 0, kRepaintValuesMarker);
         }
-        applyDocumentUnits(*doc, c);
+        const bool redraw = applyDocumentUnits(*doc, c);
         if (metricChanged) {
             updateAllAreaLabels();
             showEarthBalance();
         }
+        // The relabelled contours, dimensions and area labels were erased
+        // and drawn one by one over whatever lay under them: the view is
+        // drawn again whole, once every change is made.
+        if (redraw || metricChanged) redrawActiveView(1);
     }
     storeDefaultUnits(c);
     followDefaultUnitSystem(preferences, defaultUnitBefore, c.lengthUnit);

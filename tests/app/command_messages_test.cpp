@@ -95,8 +95,9 @@ TEST_F(CommandMessageTest, BuildSurfaceWithNothingToBuildFromSaysSoAndBuildsNoth
     EXPECT_LT(getBoundaryItemIndex(), 0);
 }
 
+// The shading view tries to render first, finds nothing and says the same.
 TEST_F(CommandMessageTest, A3DViewWithoutASurfaceSaysSoAndThePlanViewStays) {
-    for (int id : {511, 512}) {
+    for (int id : {511, 512, 513}) {
         dt::clearMessageBoxLog();
         const DocumentSnapshot before = snapshot();
         runCommand(id);

@@ -195,6 +195,36 @@ TEST_F(PlanViewDialogTest, Dialog464_ANewStepRebuildsTheContoursAsOneOperationTh
     EXPECT_EQ(contourLevels(), levelsBefore_);
 }
 
+// A new step erases the old contour lines and draws the new ones over what
+// lay under them: a circle, the survey points' markers and the site
+// boundary. The settings change redraws the view whole, so it ends as a full
+// redraw draws it.
+TEST_F(PlanViewDialogTest, Dialog464_ANewStepLeavesTheViewAsAFullRedrawDrawsIt) {
+    CircleItem circle;
+    circle.header.kind = Kind::Circle;
+    circle.header.state = StateNormal;
+    circle.props.layerId = currentDocument->defaultLine.props.layerId;
+    circle.props.colour = 1;
+    circle.props.penWidth = 2;
+    circle.centre = {20, 20, 0};
+    circle.endAngle = 360.0;
+    circle.radius = 15;
+    newOperationSerial();
+    ASSERT_GE(insertItem(&circle.header), 0);
+    fitActiveDocumentView();
+    const std::vector<dt::Color> before = clientPixels(doc_->window);
+    run(typedThenOk(kStep, "5"));
+    ASSERT_DOUBLE_EQ(currentDocument->settings.contourStep, 5.0);
+    const std::vector<dt::Color> after = clientPixels(doc_->window);
+    ASSERT_NE(after, before) << "the new contours show";
+    redrawActiveView(1);
+    const std::vector<dt::Color> redrawn = clientPixels(doc_->window);
+    ASSERT_EQ(after.size(), redrawn.size());
+    std::size_t differing = 0;
+    for (std::size_t i = 0; i < after.size(); ++i) differing += after[i] != redrawn[i];
+    EXPECT_EQ(differing, 0u);
+}
+
 TEST_F(PlanViewDialogTest, Dialog464_EscDuringTheRebuildRollsBackTheStepAndTheContours) {
     // Esc waits in the queue when the dialog closes (posted to the frame, as
     // the dialog's own keys go with its window): the contour finder's first

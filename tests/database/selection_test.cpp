@@ -214,11 +214,11 @@ TEST_F(SelectionTest, EmptyDrawingExtentIsTheDefaultSquareCountedOnce) {
     EXPECT_DOUBLE_EQ(hi.y, 100);
 }
 
-// The origin marker joins the extent only when nothing else is there or
-// when it lies near the items: within their box widened on every side by
-// its larger side, at least 100 m. The items: a line from (0, 0) to (600,
-// 400), or none (the default boundary's square then joins the marker).
-TEST_F(SelectionTest, TheOriginMarkerCountsOnlyAloneOrNearTheItems) {
+// The origin marker joins the extent only when nothing else is there: near
+// the items or far from them, the extent is the items'. The items: a line
+// from (0, 0) to (600, 400), or none (the default boundary's square then
+// joins the marker).
+TEST_F(SelectionTest, TheOriginMarkerCountsOnlyAlone) {
     const struct {
         const char* name;
         bool withLine;
@@ -227,10 +227,10 @@ TEST_F(SelectionTest, TheOriginMarkerCountsOnlyAloneOrNearTheItems) {
         double loX, loY, hiX, hiY;
     } cases[] = {
         {"far away, as after a survey import", true, {-2603000, -1202000}, 1, 0, 0, 600, 400},
-        {"just beyond the reach", true, {-600.5, 0}, 1, 0, 0, 600, 400},
-        {"at the reach", true, {-600, -600}, 2, -600, -600, 600, 400},
-        {"at a corner", true, {600, 400}, 2, 0, 0, 600, 400},
-        {"inside", true, {300, 200}, 2, 0, 0, 600, 400},
+        {"beyond the items' own size", true, {-600.5, 0}, 1, 0, 0, 600, 400},
+        {"near, beside a small drawing", true, {-80, -30}, 1, 0, 0, 600, 400},
+        {"at a corner", true, {600, 400}, 1, 0, 0, 600, 400},
+        {"inside", true, {300, 200}, 1, 0, 0, 600, 400},
         {"alone", false, {20, 30}, 2, 0, 0, 100, 100},
         {"alone and far", false, {-2603000, -1202000}, 2, -2603000, -1202000, 100, 100},
     };

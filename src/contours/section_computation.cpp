@@ -535,7 +535,14 @@ std::vector<Point2D> SectionProfile(Point3D p1, Point3D p2, std::int32_t labelRe
 
     // The samples follow the terrain the line crosses, a cell apart, not
     // the line's length.
-    const SampledSpan span = spanNearTheSite(line, minX, minY, maxX, maxY, cellWidth);
+    // The site is drawn inside its outline: the box holds the outline too,
+    // should the stored extent lag behind it.
+    double boxMinX = minX, boxMinY = minY, boxMaxX = maxX, boxMaxY = maxY;
+    for (const Point3D& p : boundary) {
+        boxMinX = std::min(boxMinX, p.x), boxMinY = std::min(boxMinY, p.y);
+        boxMaxX = std::max(boxMaxX, p.x), boxMaxY = std::max(boxMaxY, p.y);
+    }
+    const SampledSpan span = spanNearTheSite(line, boxMinX, boxMinY, boxMaxX, boxMaxY, cellWidth);
     const int samples = std::max(1, static_cast<int>((span.to - span.from) / cellWidth));
     SectionTerrain terrain = sampleTerrain(line, span, samples, zMin, zMax);
     for (double t : terrainCrossings(terrain, slopes)) slopes.splitAt(t);

@@ -55,11 +55,13 @@ void toPiece(const CurveNode& node, ContourPiece& piece) {
 }
 
 int nodeIndexAt(const SectionTerrain& terrain, double t) {
-    return static_cast<int>(std::floor(t / terrain.step));
+    return static_cast<int>(std::floor((t - terrain.start) / terrain.step));
 }
 int nearestSample(const SectionTerrain& terrain, double t) {
-    return static_cast<int>(std::floor(t / terrain.step + 0.5));
+    return static_cast<int>(std::floor((t - terrain.start) / terrain.step + 0.5));
 }
+// The distance of sample k.
+double sampleAt(const SectionTerrain& terrain, int k) { return terrain.start + k * terrain.step; }
 
 // Where the vertical through t meets the node's cubic.
 bool verticalHit(const SectionTerrain& terrain, const CurveNode& node, double t, SegmentHit& hit) {
@@ -107,19 +109,51 @@ void addPiece(SectionDiagram& diagram, const std::vector<CurveNode>& nodes, std:
     freeVertexList(&spline);
 }
 
-SectionTerrain sampleTerrain(const SectionLine& line, int samples, double zMin, double zMax) {
+// The part of the line that is sampled, as distances from its start.
+struct SampledSpan {
+    double from = 0.0;
+    double to = 0.0;
+};
+
+// The part of the line within the site's extent grown by the margin on
+// every side: outside it there is no terrain to sample. A line that passes
+// the site by keeps one margin's length at its start.
+SampledSpan spanNearTheSite(const SectionLine& line, double minX, double minY, double maxX, double maxY,
+                            double margin) {
+    double from = 0.0, to = line.length;
+    const double low[2] = {minX - margin, minY - margin}, high[2] = {maxX + margin, maxY + margin};
+    const double origin[2] = {line.start.x, line.start.y}, direction[2] = {line.unit.x, line.unit.y};
+    for (int axis = 0; axis < 2; ++axis) {
+        if (direction[axis] == 0.0) {
+            if (origin[axis] < low[axis] || origin[axis] > high[axis]) from = to + 1.0;
+            continue;
+        }
+        double a = (low[axis] - origin[axis]) / direction[axis];
+        double b = (high[axis] - origin[axis]) / direction[axis];
+        if (a > b) std::swap(a, b);
+        from = std::max(from, a);
+        to = std::min(to, b);
+    }
+    if (!(from < to)) return SampledSpan{0.0, std::min(line.length, margin)};
+    return SampledSpan{from, to};
+}
+
+SectionTerrain sampleTerrain(const SectionLine& line, const SampledSpan& span, int samples, double zMin,
+                             double zMax) {
     SectionTerrain terrain;
-    terrain.step = line.length / samples;
+    terrain.start = span.from;
+    terrain.step = (span.to - span.from) / samples;
     terrain.zMin = zMin;
     terrain.zMax = zMax;
     initItemFromDefaults(Kind::Spline, &terrain.curve.header, false);
     terrain.curve.header.kind = Kind::Spline;
     if (!terrain.curve.vertices) initVertexList(&terrain.curve);
     const int region = getBoundaryItemIndex();
-    double tPrevious = 0.0;
-    double zPrevious = heightInSurfaceRegion(line.start.x, line.start.y, region);
+    double tPrevious = span.from;
+    const Point2D first = line.at(span.from);
+    double zPrevious = heightInSurfaceRegion(first.x, first.y, region);
     for (int i = 1; i <= samples; ++i) {
-        const double t = i * terrain.step;
+        const double t = sampleAt(terrain, i);
         const Point2D p = line.at(t);
         const double z = heightInSurfaceRegion(p.x, p.y, region);
         CurveNode node{};
@@ -406,7 +440,9 @@ std::vector<double> terrainCrossings(const SectionTerrain& terrain, const Statio
     if (profile.stationCount() < 2) return out;
     for (int j = 0; j < profile.intervalCount(); ++j) {
         const double ta = profile.station(j), tb = profile.station(j + 1);
-        for (int k = nodeIndexAt(terrain, ta); k <= nodeIndexAt(terrain, tb); ++k) {
+        if (profile.segments(j).empty()) continue;
+        const int last = std::min(nodeIndexAt(terrain, tb), terrain.curve.vertexCount - 1);
+        for (int k = std::max(nodeIndexAt(terrain, ta), 0); k <= last; ++k) {
             ContourPiece piece;
             toPiece(nodeAt(terrain, k), piece);
             for (const ProfileSegment& s : profile.segments(j)) {
@@ -431,10 +467,9 @@ double terrainHeightOnProfile(const SectionTerrain& terrain, double t) {
 
 void drawTerrainPiece(SectionDiagram& diagram, const SectionTerrain& terrain, double t0, double t1,
                       std::int32_t lineStyle) {
-    const double h = terrain.step;
     std::vector<CurveNode> nodes;
     int first = nearestSample(terrain, t0);
-    if (std::fabs(t0 - first * h) > kProfileTolerance) {
+    if (std::fabs(t0 - sampleAt(terrain, first)) > kProfileTolerance) {
         const int k = nodeIndexAt(terrain, t0);
         const CurveNode node = nodeAt(terrain, k);
         CurveNode before, after;
@@ -457,7 +492,7 @@ void drawTerrainPiece(SectionDiagram& diagram, const SectionTerrain& terrain, do
     int last = nearestSample(terrain, t1);
     CurveNode tail{};
     bool hasTail = false;
-    if (std::fabs(t1 - last * h) > kProfileTolerance) {
+    if (std::fabs(t1 - sampleAt(terrain, last)) > kProfileTolerance) {
         last = nodeIndexAt(terrain, t1);
         CurveNode rest;
         hasTail = cutNode(terrain, nodeAt(terrain, last), t1, tail, rest);
@@ -498,8 +533,18 @@ std::vector<Point2D> SectionProfile(Point3D p1, Point3D p2, std::int32_t labelRe
     features.fillGapsFrom(paths);
     StationProfile slopes = slopeProfile(line, *doc);
 
-    const int samples = std::max(1, static_cast<int>(line.length / cellWidth));
-    SectionTerrain terrain = sampleTerrain(line, samples, zMin, zMax);
+    // The samples follow the terrain the line crosses, a cell apart, not
+    // the line's length.
+    // The site is drawn inside its outline: the box holds the outline too,
+    // should the stored extent lag behind it.
+    double boxMinX = minX, boxMinY = minY, boxMaxX = maxX, boxMaxY = maxY;
+    for (const Point3D& p : boundary) {
+        boxMinX = std::min(boxMinX, p.x), boxMinY = std::min(boxMinY, p.y);
+        boxMaxX = std::max(boxMaxX, p.x), boxMaxY = std::max(boxMaxY, p.y);
+    }
+    const SampledSpan span = spanNearTheSite(line, boxMinX, boxMinY, boxMaxX, boxMaxY, cellWidth);
+    const int samples = std::max(1, static_cast<int>((span.to - span.from) / cellWidth));
+    SectionTerrain terrain = sampleTerrain(line, span, samples, zMin, zMax);
     for (double t : terrainCrossings(terrain, slopes)) slopes.splitAt(t);
 
     features.fillGapsFrom(slopes);
@@ -514,7 +559,7 @@ std::vector<Point2D> SectionProfile(Point3D p1, Point3D p2, std::int32_t labelRe
     S.props.flags &= ~kPondWaterShown;
     if (pondsShown()) {
         S.props.flags |= kPondWaterShown;
-        seeds = addPondWater(diagram, line.start, line.end, zMin, samples);
+        seeds = addPondWater(diagram, line.start, line.end, zMin, samples, span.from, span.to);
     }
 
     const VerticalPlacement v = placeVertically(diagram, S, zMin);

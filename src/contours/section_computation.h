@@ -18,9 +18,11 @@ inline constexpr std::uint32_t kPondWaterShown = 0x10000;
 
 // The terrain surface sampled along the section line: a spline in profile
 // coordinates (x the distance, y the elevation) with one node per sample
-// step, and the document's elevation range that the vertical probes span.
+// step from the distance `start` on, and the document's elevation range that
+// the vertical probes span.
 struct SectionTerrain {
     VertexListItem curve{};
+    double start = 0.0;
     double step = 1.0;
     double zMin = 0.0;
     double zMax = 0.0;

@@ -133,29 +133,54 @@ void traceWaterRegion(SectionDiagram& diagram, std::vector<Point2D>& seeds, doub
                   false);
 }
 
+namespace {
+
+double documentPondLevel(Point2D p) {
+    Point3D q{p.x, p.y, kNoPondLevel};
+    return documentPondWaterLevelAt(q) ? q.z : kNoPondLevel;
+}
+
+}  // namespace
+
 std::vector<Point2D> addPondWater(SectionDiagram& diagram, Point2D start, Point2D end, double lowestElevation,
                                   int sampleCount) {
-    return addPondWater(diagram, start, end, lowestElevation, sampleCount, [](Point2D p) {
-        Point3D q{p.x, p.y, kNoPondLevel};
-        return documentPondWaterLevelAt(q) ? q.z : kNoPondLevel;
-    });
+    return addPondWater(diagram, start, end, lowestElevation, sampleCount, documentPondLevel);
+}
+
+std::vector<Point2D> addPondWater(SectionDiagram& diagram, Point2D start, Point2D end, double lowestElevation,
+                                  int sampleCount, double spanFrom, double spanTo) {
+    return addPondWater(diagram, start, end, lowestElevation, sampleCount, documentPondLevel, spanFrom, spanTo);
 }
 
 std::vector<Point2D> addPondWater(SectionDiagram& diagram, Point2D start, Point2D end, double lowestElevation,
                                   int sampleCount, const PondLevelQuery& levelAt) {
+    return addPondWater(diagram, start, end, lowestElevation, sampleCount, levelAt, 0.0,
+                        std::hypot(end.x - start.x, end.y - start.y));
+}
+
+std::vector<Point2D> addPondWater(SectionDiagram& diagram, Point2D start, Point2D end, double lowestElevation,
+                                  int sampleCount, const PondLevelQuery& levelAt, double spanFrom,
+                                  double spanTo) {
     std::vector<Point2D> seeds;
     seeds.reserve(16);
     const int steps = 4 * std::max(sampleCount, 1);
     const double length = std::hypot(end.x - start.x, end.y - start.y);
+    const bool whole = spanFrom <= 0.0 && spanTo >= length;
+    const double from = whole ? 0.0 : std::clamp(spanFrom, 0.0, length);
+    const double to = whole ? length : std::clamp(spanTo, from, length);
+    // Along the whole line the samples are taken as fractions of it, so
+    // that its last one lies on its end.
+    const auto distance = [&](int i) { return whole ? length * i / steps : from + (to - from) * i / steps; };
     std::vector<double> levels(static_cast<std::size_t>(steps) + 1);
     for (int i = 0; i <= steps; ++i) {
-        const double f = static_cast<double>(i) / steps;
+        const double f = whole ? static_cast<double>(i) / steps : (length > 0.0 ? distance(i) / length : 0.0);
         levels[static_cast<std::size_t>(i)] = levelAt(
             Point2D{start.x + f * (end.x - start.x), start.y + f * (end.y - start.y)});
     }
     const auto level = [&levels](int i) { return levels[static_cast<std::size_t>(i)]; };
-    const auto drawingX = [&](int i) { return diagram.toDrawing(length * i / steps, 0.0).x; };
+    const auto drawingX = [&](int i) { return diagram.toDrawing(distance(i), 0.0).x; };
     const double limit = diagram.toDrawing(length, 0.0).x;
+    const bool spanAtStart = from <= 0.0, spanAtEnd = to >= length;
 
     // A pond met only at the last sample starts no run.
     for (int i = 0; i < steps;) {
@@ -169,7 +194,8 @@ std::vector<Point2D> addPondWater(SectionDiagram& diagram, Point2D start, Point2
         const bool atEnd = j == steps && level(j) == w;
         const int runStart = i - std::min(i, kRunLeadIn);
         const int runEnd = j + std::min(steps - j, kRunLeadOut);
-        traceWaterRegion(diagram, seeds, drawingX(runStart), drawingX(runEnd), w, limit, i == 0, atEnd);
+        traceWaterRegion(diagram, seeds, drawingX(runStart), drawingX(runEnd), w, limit, i == 0 && spanAtStart,
+                         atEnd && spanAtEnd);
         i = j + 1;
     }
     return seeds;

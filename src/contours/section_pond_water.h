@@ -20,12 +20,18 @@ using PondLevelQuery = std::function<double(Point2D)>;
 // Walks the line start-end in 4 sampleCount steps (sampleCount below 1 is
 // taken as 1) and adds the water of every pond run whose level is above the
 // lowest elevation; the seed points, in drawing coordinates.  Asks the
-// document's pond results.
+// document's pond results.  With a span (distances from the start; the rest
+// of the line lies outside every pond) only the span is walked.
 std::vector<Point2D> addPondWater(SectionDiagram& diagram, Point2D start, Point2D end, double lowestElevation,
                                   int sampleCount);
+std::vector<Point2D> addPondWater(SectionDiagram& diagram, Point2D start, Point2D end, double lowestElevation,
+                                  int sampleCount, double spanFrom, double spanTo);
 // The same with the pond levels given by the query.
 std::vector<Point2D> addPondWater(SectionDiagram& diagram, Point2D start, Point2D end, double lowestElevation,
                                   int sampleCount, const PondLevelQuery& levelAt);
+std::vector<Point2D> addPondWater(SectionDiagram& diagram, Point2D start, Point2D end, double lowestElevation,
+                                  int sampleCount, const PondLevelQuery& levelAt, double spanFrom,
+                                  double spanTo);
 
 // Finds the water regions of level w between the drawing x values from and
 // to (limit: the drawing x of the line's end; the flags tell that the run

@@ -10,6 +10,14 @@ namespace {
 
 constexpr double kShiftStep = 1000.0;
 
+// Below this magnitude every whole number is a double: whole thousands
+// taken off leave the digits under them exactly as they were. Farther out
+// the offset itself is rounded, so the drawing would only jump by some
+// rounded amount and stay as far out, and each opening would move it again.
+constexpr double kExactWholeNumbers = 9007199254740992.0;  // 2^53
+
+bool shiftable(double mean) { return std::fabs(mean) < kExactWholeNumbers; }
+
 // The whole thousands of v, truncated towards zero (23456.7 gives 23000,
 // -23456.7 gives -23000); computed in doubles, so no mean is too large.
 double wholeThousands(double v) { return std::trunc(v / kShiftStep) * kShiftStep; }
@@ -35,6 +43,10 @@ bool shiftLargeCoordinates() {
     if (!doc) return true;
     const Point3D mean = computeDrawingMeanPoint();
     if (!(std::fabs(mean.x) > kLargeCoordinateLimit) && !(std::fabs(mean.y) > kLargeCoordinateLimit))
+        return true;
+    // Not finite, or too far out for whole thousands to be exact: the
+    // drawing stays where it is.
+    if ((std::isfinite(mean.x) && !shiftable(mean.x)) || (std::isfinite(mean.y) && !shiftable(mean.y)))
         return true;
     const double dx = std::isfinite(mean.x) ? wholeThousands(mean.x) : 0.0;
     const double dy = std::isfinite(mean.y) ? wholeThousands(mean.y) : 0.0;

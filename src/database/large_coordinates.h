@@ -10,6 +10,7 @@ inline constexpr double kLargeCoordinateLimit = 20000.0;
 
 // Moves the current document's drawing by minus the whole thousands of its
 // mean point when that lies beyond the limit, adds them to the origin
-// record and puts the origin marker point on the world zero point. False
-// only when moving the drawing failed.
+// record and puts the origin marker point on the world zero point. A mean
+// beyond 2^53, where whole thousands are no longer exact, leaves the drawing
+// where it is. False only when moving the drawing failed.
 bool shiftLargeCoordinates();

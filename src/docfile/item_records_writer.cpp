@@ -111,7 +111,12 @@ static void putTextImage(RecordWriter& w, const DBText& t, std::int16_t type, bo
     putPropertyBlock(w, 48, t.props);
     w.putI32(72, t.text.capacity);
     w.putI32(76, t.text.length);
-    putDBox(w, 80, t.box);
+    // The reader places the corners again from the reference point, size,
+    // angle and alignment; they are written as it will place them, so that
+    // what it reads is what was saved.
+    DBox box = t.box;
+    box.calcCorners();
+    putDBox(w, 80, box);
     putDFont(w, 192, t.font);
     const std::int32_t lines = t.lines.count > 0 ? t.lines.count : 0;
     w.putI32(248, lines * kTextLineFileSize);

@@ -84,6 +84,74 @@ void putNetworkHeader(Handle block, std::int32_t at, const TinRecord& t, bool qu
 
 std::int32_t serialAsSaved(std::int32_t serial, bool quiet) { return quiet ? serial : 0; }
 
+// ---- the stores as the reader keeps them ----------------------------------------------
+
+// The next indices and list heads of a linked store as they are written:
+// records flagged hidden (kept for the undo of the last build) are taken out
+// of their lists and put on the free list, walking the lists in order, as
+// the reader drops them; a saved document then reads back into the stores it
+// was written from, and saves the same again.
+struct SavedLinks {
+    std::vector<std::int32_t> next;
+    std::vector<std::int32_t> heads;
+    std::int32_t freeHead = -1;
+};
+
+template <typename Store, typename Lists, typename HeadOf, typename IsHidden>
+SavedLinks savedLinks(Store& store, std::int32_t count, Lists& lists, std::int32_t listCount, HeadOf headOf,
+                      IsHidden isHidden) {
+    SavedLinks s;
+    s.next.resize(static_cast<std::size_t>(std::max(count, 0)));
+    for (std::int32_t i = 0; i < count; ++i) s.next[static_cast<std::size_t>(i)] = store.at(i).next;
+    s.freeHead = store.freeHead;
+    s.heads.resize(static_cast<std::size_t>(std::max(listCount, 0)));
+    auto valid = [&](std::int32_t i) { return i >= 0 && i < count; };
+    for (std::int32_t j = 0; j < listCount; ++j) {
+        std::int32_t& head = s.heads[static_cast<std::size_t>(j)];
+        head = headOf(lists, j);
+        std::int32_t previous = -1;
+        // A list never holds more records than the store: the bound keeps a
+        // damaged list from walking for ever.
+        std::int32_t steps = 0;
+        for (std::int32_t at = head; valid(at) && steps <= count; ++steps) {
+            const std::int32_t following = s.next[static_cast<std::size_t>(at)];
+            if (isHidden(store.at(at))) {
+                if (previous < 0)
+                    head = following;
+                else
+                    s.next[static_cast<std::size_t>(previous)] = following;
+                s.next[static_cast<std::size_t>(at)] = s.freeHead;
+                s.freeHead = at;
+            } else {
+                previous = at;
+            }
+            at = following;
+        }
+    }
+    return s;
+}
+
+SavedLinks savedChainLinks(TerrainModel& m, std::int32_t chainCount, std::int32_t linkCount) {
+    return savedLinks(
+        m.chains, chainCount, m.links, linkCount,
+        [](LinkStore& links, std::int32_t j) { return links.at(j).chain.head; },
+        [](const ChainRecord& r) { return (r.flags & ChainFlag::Hidden) != 0; });
+}
+
+// The reader drops hidden grid points only from a grid it can scan.
+SavedLinks savedGridLinks(PointGridIndex& g, std::int32_t pointCount) {
+    const auto buckets = static_cast<std::int32_t>(g.usable() ? g.buckets.size() : 0);
+    SavedLinks s = savedLinks(
+        g.points, pointCount, g.buckets, buckets,
+        [](std::vector<GridBucket>& b, std::int32_t j) { return b[static_cast<std::size_t>(j)].head; },
+        [](const GridPoint& p) { return (p.flags & GridPointFlag::Hidden) != 0; });
+    // Buckets of a grid the reader does not scan keep their heads.
+    s.heads.resize(g.buckets.size());
+    for (std::size_t j = static_cast<std::size_t>(buckets); j < g.buckets.size(); ++j)
+        s.heads[j] = g.buckets[j].head;
+    return s;
+}
+
 // ---- element records ------------------------------------------------------------------
 
 void putSmallHead(RecordWriter& w, std::size_t at, std::int16_t type, std::int32_t size) {
@@ -203,11 +271,11 @@ bool serializeTerrainModelRecord(DocumentRecord& doc, StreamPass1& p, std::int32
     const int64_t recordTotal = 8 + setTotal + gridTotal + kNetworkHeaderSize;
     if (recordTotal > INT32_MAX / 2) return fail();
     finishHead(p.block, setHead, rt::ConstraintSet, static_cast<std::int32_t>(setTotal));
-    putFreeHead(p.block, freeHead, m->chains.freeHead);
+    putFreeHead(p.block, freeHead, savedChainLinks(*m, chains.count, links.count).freeHead);
     putContainerHead(p.block, chainHead, chains, kChainElementSize);
     putContainerHead(p.block, linkHead, links, kLinkElementSize);
     putGrid(p.block, gridHead, m->grid, static_cast<std::int32_t>(gridTotal));
-    putFreeHead(p.block, pointFreeHead, m->grid.points.freeHead);
+    putFreeHead(p.block, pointFreeHead, savedGridLinks(m->grid, points.count).freeHead);
     putContainerHead(p.block, pointHead, points, kGridPointElementSize);
     putContainerHead(p.block, bucketHead, buckets, kBucketElementSize);
     putNetworkHeader(p.block, networkHead, *network, p.quiet);
@@ -223,29 +291,48 @@ bool writeTerrainModelRecord(DocumentRecord& doc, StreamPass2& p) {
     const ContainerShape links = shapeOf(m->links);
     const ContainerShape points = shapeOf(m->grid.points);
     const ContainerShape buckets = bucketShape(m->grid);
+    const SavedLinks chainLinks = savedChainLinks(*m, chains.count, links.count);
+    const SavedLinks gridLinks = savedGridLinks(m->grid, points.count);
     if (!copyTypedHead(p, kTerrainModelRecord, 8) || !copyTypedHead(p, rt::ConstraintSet, 8) ||
         !copyTypedHead(p, rt::FreeHead, kFreeHeadSize))
         return false;
-    if (!copyContainerHead(p, chains.count) ||
-        !writeElements(
-            p, chains.count, chains.segment, kChainElementSize,
-            [&](std::int32_t i) -> const ChainRecord& { return m->chains.at(i); }, encodeChainRecord))
+    if (!copyContainerHead(p, chains.count) || !writeElements(
+                                                   p, chains.count, chains.segment, kChainElementSize,
+                                                   [&](std::int32_t i) {
+                                                       ChainRecord r = m->chains.at(i);
+                                                       r.next = chainLinks.next[static_cast<std::size_t>(i)];
+                                                       return r;
+                                                   },
+                                                   encodeChainRecord))
         return false;
     if (!copyContainerHead(p, links.count) ||
         !writeElements(
             p, links.count, links.segment, kLinkElementSize,
-            [&](std::int32_t i) -> const ConstraintLink& { return m->links.at(i); }, encodeLink))
+            [&](std::int32_t i) {
+                ConstraintLink l = m->links.at(i);
+                l.chain.head = chainLinks.heads[static_cast<std::size_t>(i)];
+                return l;
+            },
+            encodeLink))
         return false;
     if (!copyTypedHead(p, rt::Grid, kGridSize) || !copyTypedHead(p, rt::FreeHead, kFreeHeadSize)) return false;
-    if (!copyContainerHead(p, points.count) ||
-        !writeElements(
-            p, points.count, points.segment, kGridPointElementSize,
-            [&](std::int32_t i) -> const GridPoint& { return m->grid.points.at(i); }, encodeGridPoint))
+    if (!copyContainerHead(p, points.count) || !writeElements(
+                                                   p, points.count, points.segment, kGridPointElementSize,
+                                                   [&](std::int32_t i) {
+                                                       GridPoint g = m->grid.points.at(i);
+                                                       g.next = gridLinks.next[static_cast<std::size_t>(i)];
+                                                       return g;
+                                                   },
+                                                   encodeGridPoint))
         return false;
     if (!copyContainerHead(p, buckets.count) ||
         !writeElements(
             p, buckets.count, buckets.segment, kBucketElementSize,
-            [&](std::int32_t i) -> const GridBucket& { return m->grid.buckets[static_cast<std::size_t>(i)]; },
+            [&](std::int32_t i) {
+                GridBucket b = m->grid.buckets[static_cast<std::size_t>(i)];
+                b.head = gridLinks.heads[static_cast<std::size_t>(i)];
+                return b;
+            },
             encodeBucket))
         return false;
     return copyTypedHead(p, rt::NetworkHeader, kNetworkHeaderSize);

@@ -27,7 +27,9 @@ constexpr std::int32_t kPen = 5;
 // z = a + b x + c y.
 struct PlaneSurface : SurfaceHeightSource {
     double a = 0.0, b = 0.0, c = 0.0;
+    long long queries = 0;  // heights asked for
     bool heightAt(double x, double y, double& h) override {
+        ++queries;
         h = a + b * x + c * y;
         return true;
     }
@@ -651,6 +653,49 @@ TEST_F(SectionComputationTest, RandomLinesAgreeWithADirectComputation) {
         EXPECT_EQ(transitions, static_cast<int>(2 * site.size()));
         EXPECT_EQ(section_.textCount, 2);
     }
+}
+
+// The terrain is sampled where the line crosses the site, a cell apart,
+// however far the line runs beyond it: the samples of a line two million
+// metres long are those of one across the site, and so is the drawing.
+TEST_F(SectionComputationTest, ALongLineIsSampledOnlyWhereItCrossesTheSite) {
+    installSite(rect(0, 0, 100, 100), 10, 0.0, 50.0);
+    plane_.a = 10.0;
+    plane_.b = 0.1;
+    plane_.c = 0.02;
+    const Point2D anchor{1000.0, 500.0};
+    compute({-100, 50}, {200, 50}, anchor);
+    const long long acrossTheSite = plane_.queries;
+    const std::vector<CurveNode> shortNodes = curveNodes();
+    ASSERT_FALSE(shortNodes.empty());
+
+    freeSectionDrawing(&section_);
+    initSectionDrawing(&section_);
+    section_.props.colour = kPen;
+    section_.horizontalScale = 1.0;
+    section_.verticalDistortion = 1.0;
+    plane_.queries = 0;
+    const double before = 1e6 - 100.0;  // how much farther the long line starts
+    compute({-1e6, 50}, {1e6, 50}, {anchor.x - before, anchor.y});
+    EXPECT_LE(plane_.queries, acrossTheSite + 4);
+    const std::vector<CurveNode> longNodes = curveNodes();
+    ASSERT_EQ(longNodes.size(), shortNodes.size());
+    for (std::size_t i = 0; i < shortNodes.size(); ++i) {
+        EXPECT_NEAR(longNodes[i].start.x, shortNodes[i].start.x, 1e-6) << i;
+        EXPECT_NEAR(longNodes[i].start.y, shortNodes[i].start.y, 1e-9) << i;
+        EXPECT_NEAR(longNodes[i].end.x, shortNodes[i].end.x, 1e-6) << i;
+        EXPECT_NEAR(longNodes[i].end.y, shortNodes[i].end.y, 1e-9) << i;
+    }
+
+    // A line that passes the site by samples next to nothing and draws no
+    // terrain.
+    freeSectionDrawing(&section_);
+    initSectionDrawing(&section_);
+    plane_.queries = 0;
+    compute({-1e6, 500}, {1e6, 500}, anchor);
+    EXPECT_LE(plane_.queries, 4);
+    EXPECT_TRUE(curveNodes().empty());
+    EXPECT_TRUE(profileLines().empty());
 }
 
 }  // namespace

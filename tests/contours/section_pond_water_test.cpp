@@ -42,6 +42,18 @@ void expectLine(const LineItem& l, double x1, double y1, double x2, double y2, d
     EXPECT_NEAR(l.end.y, y2, tol);
 }
 
+// The water of the V valley at 6: one seed at (50, 3) and the surface
+// between t = 20 and t = 80.
+void expectValleyPond(const SectionDiagram& d, const std::vector<Point2D>& seeds, double tol) {
+    ASSERT_EQ(seeds.size(), 1u);
+    EXPECT_NEAR(seeds[0].x, 50.0, tol);
+    EXPECT_NEAR(seeds[0].y, 3.0, tol);
+    const auto water = waterLines(d);
+    ASSERT_EQ(water.size(), 1u);
+    expectLine(water[0], 20, 6, 80, 6);
+    EXPECT_EQ(water[0].props.colour, kSectionWaterPen);
+}
+
 class SectionPondWaterTest : public contour_test::ContourDocumentTest {};
 
 TEST_F(SectionPondWaterTest, NoPondAddsNothing) {
@@ -55,14 +67,32 @@ TEST_F(SectionPondWaterTest, ValleyPondGetsSurfaceBetweenItsShoresAndOneSeed) {
     // The water at 6 stands between t = 20 and t = 80 in the V valley.
     SectionDiagram d = terrainDiagram({{0, 10}, {50, 0}, {100, 10}});
     const auto seeds = addPondWater(d, {0, 0}, {100, 0}, -5.0, 25, pondBetween(20, 80, 6));
-    ASSERT_EQ(seeds.size(), 1u);
-    EXPECT_NEAR(seeds[0].x, 50.0, 1e-9);
-    EXPECT_NEAR(seeds[0].y, 3.0, 1e-9);
-    const auto water = waterLines(d);
-    ASSERT_EQ(water.size(), 1u);
-    expectLine(water[0], 20, 6, 80, 6);
-    EXPECT_EQ(water[0].props.colour, kSectionWaterPen);
-    EXPECT_EQ(water[0].props.colour, 7);
+    expectValleyPond(d, seeds, 1e-9);
+    EXPECT_EQ(kSectionWaterPen, 7);
+}
+
+// Only a span of the line is walked, at the span's own sample spacing: the
+// pond comes out as on the whole line, and nothing is asked outside it.
+TEST_F(SectionPondWaterTest, ASpanOfTheLineFindsThePondsInIt) {
+    // The line runs from x = -1e6 to 1e6; its drawing starts at x = -1e6.
+    SectionDiagram d = terrainDiagram({{0, 10}, {1e6, 10}, {1e6 + 50, 0}, {1e6 + 100, 10}, {2e6, 10}}, 1.0,
+                                      {-1e6, 0.0});
+    double lowest = 1e300, highest = -1e300;
+    int asked = 0;
+    const PondLevelQuery pond = pondBetween(20, 80, 6);
+    const auto seeds = addPondWater(
+        d, {-1e6, 0}, {1e6, 0}, -5.0, 25,
+        [&](Point2D p) {
+            lowest = std::min(lowest, p.x);
+            highest = std::max(highest, p.x);
+            ++asked;
+            return pond(p);
+        },
+        1e6, 1e6 + 100);
+    EXPECT_EQ(asked, 101);
+    EXPECT_NEAR(lowest, 0.0, 1e-6);
+    EXPECT_NEAR(highest, 100.0, 1e-6);
+    expectValleyPond(d, seeds, 1e-6);
 }
 
 TEST_F(SectionPondWaterTest, LevelsAtOrBelowTheLowestElevationAreNoPonds) {

@@ -2,7 +2,8 @@
 // scattered over a 600 m x 450 m site in national grid coordinates (x about
 // 2,603,000 m, y about 1,202,000 m, "id;x;y;z"), opened by File > Open into a
 // document window of the running frame, then the Edit menu's Build Surface
-// and the window's repaint (BM_BuildSurface). Its peer (BM_GdalGridContours)
+// and the window's repaint (BM_BuildSurface; BM_OpenAndBuildSurface times
+// the open as well). Its peer (BM_GdalGridContours)
 // is GDAL's linear grid of the same points at the grid the build made
 // (the site boundary's first grid, which the contours come from) followed by
 // GDAL's contour generator at the document's contour interval.
@@ -200,6 +201,48 @@ void BM_BuildSurface(benchmark::State& state) {
     state.counters["interval"] = builtGrid.interval;
 }
 BENCHMARK(BM_BuildSurface)
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+// The whole path a user runs: File > Open of the point list into a new
+// document window (the import, the fit and the first repaint), then Build
+// Surface and the repaint of its result. "open_ms" and "build_ms" split the
+// mean of the iterations between the two.
+void BM_OpenAndBuildSurface(benchmark::State& state) {
+    survey();
+    startFrame();
+    bool failed = false;
+    double openMs = 0.0, buildMs = 0.0;
+    int runs = 0;
+    for (auto _ : state) {
+        const double start = processMs();
+        OpenDocument* doc = openSurvey();
+        if (!doc) {
+            failed = true;
+            break;
+        }
+        const double opened = processMs();
+        DispatchMenuCommand(kEditMenu, kBuildSurfaceItem);
+        runSteps();
+        const double built = processMs();
+        openMs += opened - start;
+        buildMs += built - opened;
+        ++runs;
+        state.PauseTiming();
+        failed = siteBoundary() == nullptr;
+        closeDocument(doc);
+        state.ResumeTiming();
+        if (failed) break;
+    }
+    if (failed) state.SkipWithError("no surface was built");
+    if (runs > 0) {
+        state.counters["open_ms"] = openMs / runs;
+        state.counters["build_ms"] = buildMs / runs;
+    }
+}
+BENCHMARK(BM_OpenAndBuildSurface)
     ->MeasureProcessCPUTime()
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(5)

@@ -60,6 +60,9 @@ struct Run {
 
 Run* g_run = nullptr;
 std::uint32_t g_lastError = 0;
+// The folder of the last file chosen: where the next dialog without a folder
+// of its own starts.
+fs::path g_lastFolder;
 
 std::vector<FilterLine> parseFilters(const char* filter) {
     std::vector<FilterLine> out;
@@ -223,6 +226,7 @@ void initialise(HWND dialog, Run& r) {
                     0);
     std::error_code ec;
     fs::path start = o.lpstrInitialDir && *o.lpstrInitialDir ? fs::path(o.lpstrInitialDir)
+                     : !g_lastFolder.empty()                 ? g_lastFolder
                                                              : fs::current_path(ec);
     std::string initialName = o.lpstrFile ? o.lpstrFile : "";
     if (!initialName.empty()) {
@@ -247,6 +251,12 @@ void initialise(HWND dialog, Run& r) {
     }
     SetDlgItemText(dialog, kFileDialogName, initialName.c_str());
     openFolder(r, start);
+    // A name or path typed at once goes into the name field, over the name offered.
+    if (r.mode != Mode::folder) {
+        HWND name = GetDlgItem(dialog, kFileDialogName);
+        SetFocus(name);
+        SendMessage(name, EM_SETSEL, 0, -1);
+    }
 }
 
 // Copies the answer into the caller's buffers; false (and the error) when they are too small.
@@ -278,7 +288,7 @@ LRESULT dialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
     switch (message) {
     case WM_INITDIALOG:
         initialise(dialog, *r);
-        return 1;
+        return r->mode == Mode::folder ? 1 : 0;  // the others put the focus in the name field
     case WM_COMMAND: {
         const int id = static_cast<int>(LOWORD(wParam));
         const UINT code = HIWORD(wParam);
@@ -326,6 +336,10 @@ bool runFileDialog(Mode mode, OPENFILENAME* ofn) {
     g_run = &run;
     const std::intptr_t result = DialogBoxIndirectParam(t, ofn->hwndOwner, dialogProc, 0);
     const bool ok = result == IDOK && deliver(run);
+    if (ok) {
+        const fs::path chosen(run.chosen);
+        g_lastFolder = mode == Mode::folder ? chosen : chosen.parent_path();
+    }
     g_run = outer;
     if (result == -1) g_lastError = CDERR_INITIALIZATION;
     return ok;

@@ -12,6 +12,11 @@
 // only after a Yes to the question; otherwise a message box says what is wrong
 // and the dialog stays. Paths use '/'.
 //
+// The Open and Save As dialogs start with the keys in the name field, its
+// text selected. They start in the folder of the path given in lpstrFile,
+// else in lpstrInitialDir, else in the folder of the last file chosen in one
+// of them, else in the working folder.
+//
 // The folder dialog lists folders only and returns the folder shown, or the
 // subfolder selected in the list.
 #include <cstdint>
@@ -57,7 +62,7 @@ bool GetSaveFileName(OPENFILENAME* ofn);
 std::uint32_t CommDlgExtendedError();
 
 // The folder dialog: 'path' holds the folder to start in (may be empty: the
-// current folder) and receives the chosen one (at most size - 1 characters).
+// last folder chosen, or the current folder) and receives the chosen one (at most size - 1 characters).
 bool BrowseForFolder(HWND owner, const char* title, char* path, int size);
 
 // The dialog that runs now (null when none): tests and callers can address its controls.

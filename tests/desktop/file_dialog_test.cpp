@@ -168,6 +168,41 @@ TEST_F(FileDialogTest, AMissingFolderAndCancelEndQuietly) {
     EXPECT_EQ(CommDlgExtendedError(), FNERR_BUFFERTOOSMALL);
 }
 
+// A dialog left open by a step that went nowhere ends, so that the test fails rather than hangs.
+void cancelIfOpen() {
+    if (HWND d = activeFileDialog()) EndDialog(d, IDCANCEL);
+}
+
+TEST_F(FileDialogTest, TypingGoesToTheNameFieldAndTheNextDialogStartsInTheLastFolder) {
+    initialDir_ = dir_.string();
+    OPENFILENAME o = request(OFN_FILEMUSTEXIST);
+    ModalScript script({[] {
+                            injectText("sub/deep.rxq");
+                            injectKeyPress(VK_RETURN);
+                        },
+                        cancelIfOpen});
+    ASSERT_TRUE(GetOpenFileName(&o));
+    EXPECT_EQ(std::string(file_), (dir_ / "sub" / "deep.rxq").string());
+
+    // Given no folder, the next dialog starts where that file was, with the
+    // name it offers selected, so that typing replaces it.
+    initialDir_.clear();
+    OPENFILENAME save = request(OFN_OVERWRITEPROMPT);
+    std::snprintf(file_, sizeof file_, "%s", "offered.rxq");
+    std::string shown;
+    ModalScript second({[&] {
+                            char text[512] = {};
+                            GetDlgItemText(activeFileDialog(), kFileDialogFolder, text, sizeof text);
+                            shown = text;
+                            injectText("typed");
+                            injectKeyPress(VK_RETURN);
+                        },
+                        cancelIfOpen});
+    ASSERT_TRUE(GetSaveFileName(&save));
+    EXPECT_EQ(shown, (dir_ / "sub").string());
+    EXPECT_EQ(std::string(file_), (dir_ / "sub" / "typed.RXQ").string());
+}
+
 TEST_F(FileDialogTest, TheFolderPickerListsFoldersOnly) {
     std::string start = dir_.string();
     char path[512];

@@ -145,6 +145,19 @@ bool hasExtension(const std::string& name) {
     return dot != std::string::npos && dot > 0 && dot + 1 < name.size();
 }
 
+// The extension a name typed without one gets: that of the chosen type line
+// when its first pattern names one ("*.PS"), else the caller's default.
+std::string extensionToAdd(const Run& r) {
+    const int index = static_cast<int>(SendDlgItemMessage(r.window, kFileDialogTypes, CB_GETCURSEL, 0, 0));
+    if (index >= 0 && index < static_cast<int>(r.filters.size())) {
+        const std::vector<std::string>& patterns = r.filters[static_cast<std::size_t>(index)].patterns;
+        if (!patterns.empty() && patterns[0].rfind("*.", 0) == 0 &&
+            patterns[0].find_first_of("*?[", 2) == std::string::npos && patterns[0].size() > 2)
+            return patterns[0].substr(2);
+    }
+    return r.ofn->lpstrDefExt;
+}
+
 // The typed or listed name taken as the answer; false keeps the dialog open.
 bool accept(Run& r, std::string typed) {
     while (!typed.empty() && typed.back() == ' ') typed.pop_back();
@@ -171,7 +184,7 @@ bool accept(Run& r, std::string typed) {
     }
     fs::path file = target;
     if (!hasExtension(file.filename().string()) && r.ofn->lpstrDefExt && *r.ofn->lpstrDefExt)
-        file += std::string(".") + r.ofn->lpstrDefExt;
+        file += "." + extensionToAdd(r);
     const fs::path parent = file.parent_path();
     if ((r.ofn->Flags & OFN_PATHMUSTEXIST) && !fs::is_directory(parent, ec)) {
         warn(r, parent.string() + "\rThe path does not exist.\rCheck the path and try again.");

@@ -6,7 +6,9 @@
 // match the chosen line of the file-type list, a field for the file name and
 // the list of types. A double click on a folder, or its name typed and OK,
 // opens it; a name or path typed and OK, or a double click on a file, chooses
-// the file: the default extension is added to a name without one; with
+// the file: a name without an extension gets that of the chosen type line
+// ("*.PS") when the caller gives a default extension, the default itself
+// when the line names none ("*.*"); with
 // OFN_PATHMUSTEXIST the folder must exist, with OFN_FILEMUSTEXIST (Open) the
 // file, and with OFN_OVERWRITEPROMPT (Save As) an existing file is replaced
 // only after a Yes to the question; otherwise a message box says what is wrong

@@ -84,6 +84,11 @@ protected:
     char title_[64] = {};
 };
 
+// A dialog left open by a step that went nowhere ends, so that the test fails rather than hangs.
+void cancelIfOpen() {
+    if (HWND d = activeFileDialog()) EndDialog(d, IDCANCEL);
+}
+
 TEST_F(FileDialogTest, OpenListsTheFolderByTypeAndReturnsTheChosenPath) {
     initialDir_ = dir_.string();
     std::vector<std::string> byRxq, byPoints, all;
@@ -152,6 +157,22 @@ TEST_F(FileDialogTest, SaveAsAsksBeforeReplacingAndAddsTheDefaultExtension) {
     EXPECT_EQ(std::string(file_), (dir_ / "site.rxq").string());
 }
 
+TEST_F(FileDialogTest, ANameWithoutExtensionTakesThatOfTheChosenTypeLine) {
+    initialDir_ = dir_.string();
+    // The line chosen, and the path a bare name "fresh" becomes with it.
+    const struct {
+        int line;
+        const char* expected;
+    } cases[] = {{1, "fresh.RXQ"}, {2, "fresh.XYZ"}, {3, "fresh.RXQ"}};  // "*.*" names none: the default
+    for (const auto& c : cases) {
+        OPENFILENAME o = request(OFN_OVERWRITEPROMPT);
+        o.nFilterIndex = c.line;
+        ModalScript script({[] { typeName("fresh"); }, cancelIfOpen});
+        ASSERT_TRUE(GetSaveFileName(&o)) << c.line;
+        EXPECT_EQ(std::string(file_), (dir_ / c.expected).string()) << c.line;
+    }
+}
+
 TEST_F(FileDialogTest, AMissingFolderAndCancelEndQuietly) {
     initialDir_ = dir_.string();
     OPENFILENAME o = request(OFN_PATHMUSTEXIST);
@@ -166,11 +187,6 @@ TEST_F(FileDialogTest, AMissingFolderAndCancelEndQuietly) {
     ModalScript tiny({[] { typeName("site.rxq"); }});
     EXPECT_FALSE(GetOpenFileName(&small));
     EXPECT_EQ(CommDlgExtendedError(), FNERR_BUFFERTOOSMALL);
-}
-
-// A dialog left open by a step that went nowhere ends, so that the test fails rather than hangs.
-void cancelIfOpen() {
-    if (HWND d = activeFileDialog()) EndDialog(d, IDCANCEL);
 }
 
 TEST_F(FileDialogTest, TypingGoesToTheNameFieldAndTheNextDialogStartsInTheLastFolder) {

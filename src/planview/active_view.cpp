@@ -12,6 +12,7 @@
 #include "planview/drawing_grid.h"
 #include "planview/drawing_primitives.h"
 #include "planview/view_bitmaps.h"
+#include "planview/view_navigation.h"
 #include "platform/alerts.h"
 #include "tools/input_routing.h"
 #include "tools/tool_dispatcher.h"
@@ -195,6 +196,7 @@ void redrawPlan() {
 }  // namespace
 
 void redrawActiveView(int flag) {
+    withdrawRefusedZoomMessage();
     activeRedrawFlag = static_cast<unsigned char>(flag);
     ++redrawCount;
     DocumentRecord* doc = currentDocument;

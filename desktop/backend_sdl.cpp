@@ -248,9 +248,10 @@ private:
     // The characters the display's keyboard layout made of a key press go to
     // the focus window. A press with Ctrl or the left Alt is a shortcut and
     // types nothing (AltGr, the right Alt, still types its characters);
-    // characters beyond Latin-1 have no place in the program's texts.
-    static void typeText(const char* utf8) {
-        const SDL_Keymod mods = SDL_GetModState();
+    // characters beyond Latin-1 have no place in the program's texts. The
+    // modifiers are those held at the press: by the time its text is taken
+    // from the queue, a quick Alt+N may have let Alt go already.
+    static void typeText(const char* utf8, SDL_Keymod mods) {
         if ((mods & KMOD_LALT) || ((mods & KMOD_CTRL) && !(mods & (KMOD_RALT | KMOD_MODE)))) return;
         for (const unsigned char* p = reinterpret_cast<const unsigned char*>(utf8); *p;) {
             unsigned code = *p;
@@ -318,12 +319,13 @@ private:
             break;
         case SDL_KEYDOWN:
         case SDL_KEYUP:
+            if (e.type == SDL_KEYDOWN) pressModifiers_ = static_cast<SDL_Keymod>(e.key.keysym.mod);
             if (UINT vk = keyOf(e.key.keysym.sym)) injectDisplayKey(vk, e.type == SDL_KEYDOWN);
             noteDisplayInput();
             break;
         case SDL_TEXTINPUT:
             // The text of a key press, which was counted with its key.
-            typeText(e.text.text);
+            typeText(e.text.text, pressModifiers_);
             break;
         default:
             break;
@@ -331,6 +333,7 @@ private:
     }
 
     SDL_Window* window_ = nullptr;
+    SDL_Keymod pressModifiers_ = KMOD_NONE;  // held at the last key press
     bool pumping_ = false;
     bool audioTried_ = false;
     SDL_AudioDeviceID audio_ = 0;

@@ -60,6 +60,9 @@ struct Run {
 
 Run* g_run = nullptr;
 std::uint32_t g_lastError = 0;
+// The folder of the last file chosen: where the next dialog without a folder
+// of its own starts.
+fs::path g_lastFolder;
 
 std::vector<FilterLine> parseFilters(const char* filter) {
     std::vector<FilterLine> out;
@@ -142,6 +145,19 @@ bool hasExtension(const std::string& name) {
     return dot != std::string::npos && dot > 0 && dot + 1 < name.size();
 }
 
+// The extension a name typed without one gets: that of the chosen type line
+// when its first pattern names one ("*.PS"), else the caller's default.
+std::string extensionToAdd(const Run& r) {
+    const int index = static_cast<int>(SendDlgItemMessage(r.window, kFileDialogTypes, CB_GETCURSEL, 0, 0));
+    if (index >= 0 && index < static_cast<int>(r.filters.size())) {
+        const std::vector<std::string>& patterns = r.filters[static_cast<std::size_t>(index)].patterns;
+        if (!patterns.empty() && patterns[0].rfind("*.", 0) == 0 &&
+            patterns[0].find_first_of("*?[", 2) == std::string::npos && patterns[0].size() > 2)
+            return patterns[0].substr(2);
+    }
+    return r.ofn->lpstrDefExt;
+}
+
 // The typed or listed name taken as the answer; false keeps the dialog open.
 bool accept(Run& r, std::string typed) {
     while (!typed.empty() && typed.back() == ' ') typed.pop_back();
@@ -168,7 +184,7 @@ bool accept(Run& r, std::string typed) {
     }
     fs::path file = target;
     if (!hasExtension(file.filename().string()) && r.ofn->lpstrDefExt && *r.ofn->lpstrDefExt)
-        file += std::string(".") + r.ofn->lpstrDefExt;
+        file += "." + extensionToAdd(r);
     const fs::path parent = file.parent_path();
     if ((r.ofn->Flags & OFN_PATHMUSTEXIST) && !fs::is_directory(parent, ec)) {
         warn(r, parent.string() + "\rThe path does not exist.\rCheck the path and try again.");
@@ -223,6 +239,7 @@ void initialise(HWND dialog, Run& r) {
                     0);
     std::error_code ec;
     fs::path start = o.lpstrInitialDir && *o.lpstrInitialDir ? fs::path(o.lpstrInitialDir)
+                     : !g_lastFolder.empty()                 ? g_lastFolder
                                                              : fs::current_path(ec);
     std::string initialName = o.lpstrFile ? o.lpstrFile : "";
     if (!initialName.empty()) {
@@ -247,6 +264,12 @@ void initialise(HWND dialog, Run& r) {
     }
     SetDlgItemText(dialog, kFileDialogName, initialName.c_str());
     openFolder(r, start);
+    // A name or path typed at once goes into the name field, over the name offered.
+    if (r.mode != Mode::folder) {
+        HWND name = GetDlgItem(dialog, kFileDialogName);
+        SetFocus(name);
+        SendMessage(name, EM_SETSEL, 0, -1);
+    }
 }
 
 // Copies the answer into the caller's buffers; false (and the error) when they are too small.
@@ -278,7 +301,7 @@ LRESULT dialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
     switch (message) {
     case WM_INITDIALOG:
         initialise(dialog, *r);
-        return 1;
+        return r->mode == Mode::folder ? 1 : 0;  // the others put the focus in the name field
     case WM_COMMAND: {
         const int id = static_cast<int>(LOWORD(wParam));
         const UINT code = HIWORD(wParam);
@@ -326,6 +349,10 @@ bool runFileDialog(Mode mode, OPENFILENAME* ofn) {
     g_run = &run;
     const std::intptr_t result = DialogBoxIndirectParam(t, ofn->hwndOwner, dialogProc, 0);
     const bool ok = result == IDOK && deliver(run);
+    if (ok) {
+        const fs::path chosen(run.chosen);
+        g_lastFolder = mode == Mode::folder ? chosen : chosen.parent_path();
+    }
     g_run = outer;
     if (result == -1) g_lastError = CDERR_INITIALIZATION;
     return ok;

@@ -6,11 +6,18 @@
 // match the chosen line of the file-type list, a field for the file name and
 // the list of types. A double click on a folder, or its name typed and OK,
 // opens it; a name or path typed and OK, or a double click on a file, chooses
-// the file: the default extension is added to a name without one; with
+// the file: a name without an extension gets that of the chosen type line
+// ("*.PS") when the caller gives a default extension, the default itself
+// when the line names none ("*.*"); with
 // OFN_PATHMUSTEXIST the folder must exist, with OFN_FILEMUSTEXIST (Open) the
 // file, and with OFN_OVERWRITEPROMPT (Save As) an existing file is replaced
 // only after a Yes to the question; otherwise a message box says what is wrong
 // and the dialog stays. Paths use '/'.
+//
+// The Open and Save As dialogs start with the keys in the name field, its
+// text selected. They start in the folder of the path given in lpstrFile,
+// else in lpstrInitialDir, else in the folder of the last file chosen in one
+// of them, else in the working folder.
 //
 // The folder dialog lists folders only and returns the folder shown, or the
 // subfolder selected in the list.
@@ -57,7 +64,7 @@ bool GetSaveFileName(OPENFILENAME* ofn);
 std::uint32_t CommDlgExtendedError();
 
 // The folder dialog: 'path' holds the folder to start in (may be empty: the
-// current folder) and receives the chosen one (at most size - 1 characters).
+// last folder chosen, or the current folder) and receives the chosen one (at most size - 1 characters).
 bool BrowseForFolder(HWND owner, const char* title, char* path, int size);
 
 // The dialog that runs now (null when none): tests and callers can address its controls.

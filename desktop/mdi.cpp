@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "desktop/control_look.h"
+#include "desktop/controls.h"
+#include "desktop/dialog.h"
 #include "desktop/menu.h"
 #include "desktop/win_internal.h"
 
@@ -16,6 +18,18 @@ namespace {
 
 constexpr int kCascadeStep = 24;
 constexpr int kMaxListedChildren = 9;
+// With more children the menu ends in "More Windows...", of the id after the
+// listed ones, which lists them all in a dialog.
+constexpr const char* kMoreWindowsText = "&More Windows...";
+constexpr int kChooserList = 100;
+constexpr const char* kChooserTemplate = R"(DIALOG 0 0 180 130
+STYLE WS_POPUP|WS_CAPTION|WS_SYSMENU|DS_MODALFRAME
+CAPTION "Select Window"
+CONTROL "&Select Window:" -1 STATIC SS_LEFT 7 6 166 8
+CONTROL "" 100 LISTBOX LBS_NOTIFY|WS_VSCROLL|WS_TABSTOP 7 16 166 88
+CONTROL "OK" 1 BUTTON BS_DEFPUSHBUTTON|WS_TABSTOP 66 110 50 14
+CONTROL "Cancel" 2 BUTTON BS_PUSHBUTTON|WS_TABSTOP 123 110 50 14
+)";
 
 struct ClientState {
     HMENU windowMenu = nullptr;
@@ -61,7 +75,7 @@ void removeListedEntries(ClientState& s) {
         s.listed = 0;
         return;
     }
-    for (int i = 0; i < kMaxListedChildren; ++i)
+    for (int i = 0; i <= kMaxListedChildren; ++i)  // and "More Windows..."
         DeleteMenu(s.windowMenu, s.firstId + static_cast<UINT>(i), MF_BYCOMMAND);
     if (s.listed > 0) {
         const int last = GetMenuItemCount(s.windowMenu) - 1;
@@ -84,6 +98,9 @@ void refreshWindowMenu(ClientState& s) {
         AppendMenu(s.windowMenu, MF_STRING | (c == s.active ? MF_CHECKED : 0), s.firstId + static_cast<UINT>(i),
                    text.c_str());
     }
+    if (static_cast<int>(s.children.size()) > kMaxListedChildren)
+        AppendMenu(s.windowMenu, MF_STRING, s.firstId + static_cast<UINT>(kMaxListedChildren),
+                   kMoreWindowsText);
     s.listed = n;
 }
 
@@ -379,6 +396,58 @@ LRESULT clientProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     }
 }
 
+// ---- The list of all children ---------------------------------------------------
+
+// The children the chooser lists, in creation order, while it runs.
+std::vector<HWND>* chooserChildren = nullptr;
+HWND chooserActive = nullptr;
+
+LRESULT chooserProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+    switch (message) {
+    case WM_INITDIALOG: {
+        HWND list = GetDlgItem(dialog, kChooserList);
+        int selected = 0;
+        for (std::size_t i = 0; chooserChildren && i < chooserChildren->size(); ++i) {
+            char title[256] = {};
+            GetWindowText((*chooserChildren)[i], title, sizeof title);
+            SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(title));
+            if ((*chooserChildren)[i] == chooserActive) selected = static_cast<int>(i);
+        }
+        SendMessage(list, LB_SETCURSEL, static_cast<WPARAM>(selected), 0);
+        SetFocus(list);
+        return 0;
+    }
+    case WM_COMMAND: {
+        const int id = static_cast<int>(LOWORD(wParam));
+        const bool chosen = id == IDOK || (id == kChooserList && HIWORD(wParam) == LBN_DBLCLK);
+        if (chosen)
+            EndDialog(dialog, SendDlgItemMessage(dialog, kChooserList, LB_GETCURSEL, 0, 0) + 1);
+        else if (id == IDCANCEL)
+            EndDialog(dialog, 0);
+        return 1;
+    }
+    default:
+        return 0;
+    }
+}
+
+// Lists every child in a dialog; the one chosen becomes active.
+void chooseFromAllChildren(HWND frame, HWND client, ClientState& s) {
+    DialogTemplate t;
+    if (!parseDialogTemplate(kChooserTemplate, t)) return;
+    std::vector<HWND> children = s.children;
+    chooserChildren = &children;
+    chooserActive = s.active;
+    const std::intptr_t result = DialogBoxIndirectParam(t, frame, chooserProc, 0);
+    chooserChildren = nullptr;
+    ClientState* now = clientState(client);
+    if (result <= 0 || result > static_cast<std::intptr_t>(children.size()) || !now) return;
+    HWND c = children[static_cast<std::size_t>(result - 1)];
+    if (!isChildOf(*now, c)) return;
+    if (IsIconic(c)) ShowWindow(c, SW_RESTORE);
+    activate(client, *now, c);
+}
+
 HWND clientOfChild(HWND child) {
     HWND parent = GetParent(child);
     return clientState(parent) ? parent : nullptr;
@@ -393,6 +462,11 @@ LRESULT DefFrameProc(HWND frame, HWND client, UINT message, WPARAM wParam, LPARA
     switch (message) {
     case WM_COMMAND: {
         const UINT id = LOWORD(wParam);
+        if (s && id == s->firstId + kMaxListedChildren &&
+            static_cast<int>(s->children.size()) > kMaxListedChildren) {
+            chooseFromAllChildren(frame, client, *s);
+            return 0;
+        }
         if (s && id >= s->firstId && id < s->firstId + s->children.size() && !s->children.empty()) {
             HWND c = s->children[id - s->firstId];
             if (IsIconic(c)) ShowWindow(c, SW_RESTORE);

@@ -4,7 +4,9 @@
 // creates, activates, maximises, restores and destroys children on request,
 // tiles and cascades them, arranges the minimised ones, and keeps the list of
 // children at the end of the frame's window menu (ids from the first child id
-// on; choosing one activates that child).
+// on; choosing one activates that child). The menu lists the first nine; with
+// more, "More Windows..." (the id after them) lists every child in a dialog,
+// and the one chosen there becomes active.
 //
 // Activation: the child that becomes active gets WM_MDIACTIVATE (wParam the
 // child being deactivated, lParam itself) after the one losing it got the

@@ -3,6 +3,7 @@
 // frame window, the current document's window, names and change state, and
 // the walk over all document windows.
 #include <cstdint>
+#include <string>
 
 #include "desktop/types.h"
 
@@ -15,6 +16,11 @@ desktop::HWND frameWindowHandle();
 void currentDocumentFileName(char* buffer, int size);
 // The current document's title, copied like the file name.
 void currentDocumentTitle(char* buffer, int size);
+// The path a file written from the current document is first offered under:
+// the document's folder and name with the extension given (".pdf"), or,
+// while it has no path, its title without an extension of its own and with
+// the one given; empty while no document is open.
+std::string currentDocumentOutputPath(const char* extension);
 
 // True when the window is the current document's plan view window.
 bool isCurrentPlanViewWindow(desktop::HWND window);

@@ -420,6 +420,15 @@ void currentDocumentFileName(char* buffer, int size) {
     copyText(doc ? doc->path.compose(kPathName | kPathExtension) : std::string(), buffer, size);
 }
 
+std::string currentDocumentOutputPath(const char* extension) {
+    const OpenDocument* doc = activeDocument();
+    if (!doc) return {};
+    if (!doc->path.empty()) return doc->path.compose(kPathFolder | kPathName) + extension;
+    // An import's title keeps the extension of the file it came from.
+    const std::size_t dot = doc->title.rfind('.');
+    return (dot == std::string::npos || dot == 0 ? doc->title : doc->title.substr(0, dot)) + extension;
+}
+
 void currentDocumentTitle(char* buffer, int size) {
     OpenDocument* doc = activeDocument();
     copyText(doc ? doc->title : std::string(), buffer, size);

@@ -1,9 +1,11 @@
 #include "app/file_commands.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <utility>
 #include <vector>
 
+#include "app/app_services.h"
 #include "app/autosave.h"
 #include "app/document_windows.h"
 #include "app/frame.h"
@@ -60,14 +62,17 @@ std::vector<char> filterText(std::initializer_list<int> ids) {
 }
 
 // A file dialog's request owned by the frame: the filter on its first line,
-// empty file and title buffers, the default extension and the options.
+// the file buffer holding the path offered (none: empty), an empty title
+// buffer, the default extension and the options.
 struct FileRequest {
     std::vector<char> filter;
     std::vector<char> file = std::vector<char>(kDialogBuffer, '\0');
     std::vector<char> title = std::vector<char>(kDialogBuffer, '\0');
     dt::OPENFILENAME ofn;
-    FileRequest(std::vector<char> filterText, const char* defaultExtension, std::uint32_t flags)
+    FileRequest(std::vector<char> filterText, const char* defaultExtension, std::uint32_t flags,
+                const std::string& offered = {})
         : filter(std::move(filterText)) {
+        offered.copy(file.data(), std::min(offered.size(), file.size() - 1));
         ofn.hwndOwner = frameWindow;
         ofn.lpstrFilter = filter.data();
         ofn.nFilterIndex = 1;
@@ -170,11 +175,16 @@ bool showOpenDialog(bool templateMode) {
 }
 
 int showSaveAsDialog(int kind) {
+    // The dialog starts in the document's folder with its name (dialogPath
+    // holds the document's path when it has one).
     FileRequest request(kind == 2   ? filterText({kFilterPlot})
                         : kind == 1 ? filterText({kFilterSave, kFilterBitmap})
                                     : filterText({kFilterSave}),
                         kind == 2 ? "PDF" : "RXQ",
-                        dt::OFN_OVERWRITEPROMPT | dt::OFN_HIDEREADONLY | dt::OFN_PATHMUSTEXIST);
+                        dt::OFN_OVERWRITEPROMPT | dt::OFN_HIDEREADONLY | dt::OFN_PATHMUSTEXIST,
+                        kind != 2 && !dialogPath.empty()
+                            ? dialogPath.compose(kPathWhole)
+                            : currentDocumentOutputPath(kind == 2 ? ".pdf" : ".rxq"));
     if (!dt::GetSaveFileName(&request.ofn)) {
         if (dt::CommDlgExtendedError() != 0) alertById(kFailedDialogAlert);
         return 0;

@@ -13,6 +13,7 @@
 #include "planview/drawing_primitives.h"
 #include "planview/erase_repair.h"
 #include "planview/view_bitmaps.h"
+#include "planview/view_navigation.h"
 #include "platform/alerts.h"
 #include "tools/input_routing.h"
 #include "tools/tool_dispatcher.h"
@@ -199,6 +200,7 @@ void redrawPlan() {
 }  // namespace
 
 void redrawActiveView(int flag) {
+    withdrawRefusedZoomMessage();
     activeRedrawFlag = static_cast<unsigned char>(flag);
     ++redrawCount;
     DocumentRecord* doc = currentDocument;

@@ -499,13 +499,14 @@ void PrinterDevice::setClipRect(const dt::Rect& rect) {
 // ---------------------------------------------------------------------------
 // Dialogs
 
-bool askOutputFileName(dt::HWND owner, int filterText, int titleText, const char* extension,
-                       std::string& path) {
+bool askOutputFileName(dt::HWND owner, int filterText, int titleText, const char* extension, std::string& path,
+                       const std::string& offered) {
     std::string filter = stringText(filterText);
     std::replace(filter.begin(), filter.end(), '\r', '\0');
     filter.push_back('\0');
     const std::string title = stringText(titleText);
     char file[1024] = {};
+    offered.copy(file, std::min(offered.size(), sizeof file - 1));
     dt::OPENFILENAME ofn;
     ofn.hwndOwner = owner;
     ofn.lpstrFilter = filter.c_str();
@@ -520,8 +521,10 @@ bool askOutputFileName(dt::HWND owner, int filterText, int titleText, const char
 }
 
 bool selectPrintFileName(PrinterDevice& device) {
-    return askOutputFileName(currentDrawWindow(), kTextPrinterFiles, kTextPrintToFile, "PRN",
-                             device.outputFile);
+    // The job writes PDF for a name ending in ".pdf" and PostScript for any
+    // other; it is offered in the document's folder under the document's name.
+    return askOutputFileName(currentDrawWindow(), kTextPrinterFiles, kTextPrintToFile, "PDF", device.outputFile,
+                             currentDocumentOutputPath(".pdf"));
 }
 
 dt::LRESULT print2DDialogHook(dt::HWND dialog, dt::UINT message, dt::WPARAM wParam, dt::LPARAM) {

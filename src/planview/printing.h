@@ -88,9 +88,10 @@ bool runPageSetupDialog();
 bool selectPrintFileName(PrinterDevice& device);
 // The Save As dialog for an output file: the filter and title from the string
 // table, the extension added when none is typed, replacing a file asked
-// first. False when it was cancelled or failed (the dialog's error says which).
+// first; it starts with the path offered (empty: none). False when it was
+// cancelled or failed (the dialog's error says which).
 bool askOutputFileName(desktop::HWND owner, int filterText, int titleText, const char* extension,
-                       std::string& path);
+                       std::string& path, const std::string& offered = {});
 desktop::LRESULT print2DDialogHook(desktop::HWND dialog, desktop::UINT message, desktop::WPARAM wParam,
                                    desktop::LPARAM lParam);
 desktop::LRESULT print3DDialogHook(desktop::HWND dialog, desktop::UINT message, desktop::WPARAM wParam,

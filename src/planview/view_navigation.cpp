@@ -29,7 +29,12 @@ namespace {
 constexpr int kScrollBars = 19;  // the scroll bars of the view window
 constexpr int kFitInset = 39;    // scroll bars and margins left out of a fit
 constexpr double kEmptyBox = 1e101;
-constexpr int kZoomLimitMessage = 8164;
+constexpr int kZoomLimitMessage = 8164;  // the first of its two prompt lines
+constexpr int kZoomLimitMessageLine2 = 8175;
+
+// Set while the bar shows the refused zoom's message over the prompt it
+// pushed; the next redraw of the view gives that prompt back.
+bool zoomLimitShown = false;
 
 PendingZoomRect savedZoomRect;
 
@@ -325,8 +330,21 @@ bool applyZoomWindow() {
 }
 
 void reportRefusedZoom() {
+    if (!zoomLimitShown) inputBarPushPrompt();
+    zoomLimitShown = true;
     PromptOut(kZoomLimitMessage, 0, 0);
+    PromptOut(kZoomLimitMessageLine2, 1, 0);
     beepTimes(1);
+}
+
+void withdrawRefusedZoomMessage() {
+    if (!zoomLimitShown) return;
+    zoomLimitShown = false;
+    // A tool that put its own prompt up since then keeps it.
+    if (inputControl && inputControl->line0Id() == kZoomLimitMessage)
+        inputBarPopPrompt();
+    else
+        inputBarDropPushedPrompt();
 }
 
 void applyZoomOut() {

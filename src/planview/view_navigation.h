@@ -36,10 +36,13 @@ void zoomOutCommand(bool immediate);
 // Apply the pending zoom rectangle.  applyZoomWindow gives false, without
 // redrawing, when the zoom would reach kMaxZoom.
 bool applyZoomWindow();
-// Tells the user why a zoom in was refused: the limit's text on the prompt
-// line and the refusal beep. Called after the view change is over, so the
-// text is not popped with the prompts the change set aside.
+// Tells the user why a zoom in was refused: the limit's text on the two
+// prompt lines, over the prompt it sets aside, and the refusal beep. Called after the view change is over, so
+// the text is not popped with the prompts the change set aside.
 void reportRefusedZoom();
+// Puts back the prompt that a refused zoom's message covers; the view's
+// redraw does it, so that the message goes once the view has changed.
+void withdrawRefusedZoomMessage();
 void applyZoomOut();
 
 // Moves the view by the device drag (x1, y1) -> (x2, y2).

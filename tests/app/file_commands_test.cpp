@@ -380,12 +380,22 @@ TEST_F(FileCommandTest, SavingAnUntitledDocumentAsksForTheNameThroughTheDialog) 
     EXPECT_EQ(doc->title, "asked");
     EXPECT_EQ(doc->untitled, 0);
 
-    // Save As cancelled: nothing changes.
+    // Save As starts in the document's folder with its name offered; cancelled, nothing changes.
     doc->changeState = kChangeModified;
+    std::string folder, name;
     {
-        dialog_test::ModalScript script({[] { dt::injectKeyPress(dt::VK_ESCAPE); }});
+        dialog_test::ModalScript script({[&] {
+            char text[1024] = {};
+            dt::GetDlgItemText(dt::activeFileDialog(), dt::kFileDialogFolder, text, sizeof text);
+            folder = text;
+            dt::GetDlgItemText(dt::activeFileDialog(), dt::kFileDialogName, text, sizeof text);
+            name = text;
+            dt::injectKeyPress(dt::VK_ESCAPE);
+        }});
         EXPECT_FALSE(SaveDocument(true));
     }
+    EXPECT_EQ(folder, dir_.string());
+    EXPECT_EQ(name, "asked.RXQ");
     EXPECT_EQ(doc->changeState, kChangeModified);
     EXPECT_EQ(doc->title, "asked");
 }

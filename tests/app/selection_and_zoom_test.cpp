@@ -523,9 +523,13 @@ TEST_F(SelectionAndZoomTest, ARefusedZoomSaysWhyAndBeeps) {
     zoomInCommand(true);
     EXPECT_EQ(v.zoomX, before.zoomX);
     EXPECT_EQ(prompt(), kZoomLimitText);
-    char text[InputWControl::kPromptTextSize] = {};
-    inputControl->promptText(0, text, sizeof text);
-    EXPECT_NE(std::string(text).find("1000"), std::string::npos) << text;
+    // The message fills both prompt lines, the limit on the second.
+    const auto promptLine = [](int line) {
+        char text[InputWControl::kPromptTextSize] = {};
+        inputControl->promptText(line, text, sizeof text);
+        return std::string(text);
+    };
+    EXPECT_NE(promptLine(1).find("1000"), std::string::npos) << promptLine(1);
     EXPECT_EQ(refusals(), 1);
 
     DispatchMenuCommand(0, 503);
@@ -537,6 +541,13 @@ TEST_F(SelectionAndZoomTest, ARefusedZoomSaysWhyAndBeeps) {
     EXPECT_EQ(v.zoomX, before.zoomX);
     EXPECT_EQ(prompt(), kZoomLimitText);
     EXPECT_EQ(refusals(), 2);
+
+    // Fit in Window changes the view: the message goes, the prompt it covered comes back.
+    DispatchMenuCommand(0, 507);
+    runSteps();
+    EXPECT_NE(prompt(), kZoomLimitText);
+    EXPECT_NE(prompt(), 0);
+    EXPECT_EQ(promptLine(1).find("1000"), std::string::npos) << promptLine(1);
 }
 
 }  // namespace

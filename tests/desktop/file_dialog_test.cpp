@@ -84,6 +84,11 @@ protected:
     char title_[64] = {};
 };
 
+// A dialog left open by a step that went nowhere ends, so that the test fails rather than hangs.
+void cancelIfOpen() {
+    if (HWND d = activeFileDialog()) EndDialog(d, IDCANCEL);
+}
+
 TEST_F(FileDialogTest, OpenListsTheFolderByTypeAndReturnsTheChosenPath) {
     initialDir_ = dir_.string();
     std::vector<std::string> byRxq, byPoints, all;
@@ -152,6 +157,22 @@ TEST_F(FileDialogTest, SaveAsAsksBeforeReplacingAndAddsTheDefaultExtension) {
     EXPECT_EQ(std::string(file_), (dir_ / "site.rxq").string());
 }
 
+TEST_F(FileDialogTest, ANameWithoutExtensionTakesThatOfTheChosenTypeLine) {
+    initialDir_ = dir_.string();
+    // The line chosen, and the path a bare name "fresh" becomes with it.
+    const struct {
+        int line;
+        const char* expected;
+    } cases[] = {{1, "fresh.RXQ"}, {2, "fresh.XYZ"}, {3, "fresh.RXQ"}};  // "*.*" names none: the default
+    for (const auto& c : cases) {
+        OPENFILENAME o = request(OFN_OVERWRITEPROMPT);
+        o.nFilterIndex = c.line;
+        ModalScript script({[] { typeName("fresh"); }, cancelIfOpen});
+        ASSERT_TRUE(GetSaveFileName(&o)) << c.line;
+        EXPECT_EQ(std::string(file_), (dir_ / c.expected).string()) << c.line;
+    }
+}
+
 TEST_F(FileDialogTest, AMissingFolderAndCancelEndQuietly) {
     initialDir_ = dir_.string();
     OPENFILENAME o = request(OFN_PATHMUSTEXIST);
@@ -166,6 +187,36 @@ TEST_F(FileDialogTest, AMissingFolderAndCancelEndQuietly) {
     ModalScript tiny({[] { typeName("site.rxq"); }});
     EXPECT_FALSE(GetOpenFileName(&small));
     EXPECT_EQ(CommDlgExtendedError(), FNERR_BUFFERTOOSMALL);
+}
+
+TEST_F(FileDialogTest, TypingGoesToTheNameFieldAndTheNextDialogStartsInTheLastFolder) {
+    initialDir_ = dir_.string();
+    OPENFILENAME o = request(OFN_FILEMUSTEXIST);
+    ModalScript script({[] {
+                            injectText("sub/deep.rxq");
+                            injectKeyPress(VK_RETURN);
+                        },
+                        cancelIfOpen});
+    ASSERT_TRUE(GetOpenFileName(&o));
+    EXPECT_EQ(std::string(file_), (dir_ / "sub" / "deep.rxq").string());
+
+    // Given no folder, the next dialog starts where that file was, with the
+    // name it offers selected, so that typing replaces it.
+    initialDir_.clear();
+    OPENFILENAME save = request(OFN_OVERWRITEPROMPT);
+    std::snprintf(file_, sizeof file_, "%s", "offered.rxq");
+    std::string shown;
+    ModalScript second({[&] {
+                            char text[512] = {};
+                            GetDlgItemText(activeFileDialog(), kFileDialogFolder, text, sizeof text);
+                            shown = text;
+                            injectText("typed");
+                            injectKeyPress(VK_RETURN);
+                        },
+                        cancelIfOpen});
+    ASSERT_TRUE(GetSaveFileName(&save));
+    EXPECT_EQ(shown, (dir_ / "sub").string());
+    EXPECT_EQ(std::string(file_), (dir_ / "sub" / "typed.RXQ").string());
 }
 
 TEST_F(FileDialogTest, TheFolderPickerListsFoldersOnly) {

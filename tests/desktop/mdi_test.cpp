@@ -240,6 +240,36 @@ TEST_F(MdiTest, CtrlF4ClosesTheActiveChildAndTheListFollows) {
     EXPECT_EQ(GetMenuItemCount(g_windowMenu), 2);  // the separator went too
 }
 
+// Beyond nine children the menu ends in "More Windows...", whose list holds
+// them all: the tenth is chosen there and becomes active; with one fewer
+// the entry goes.
+TEST_F(MdiTest, MoreWindowsReachesEveryChildBeyondTheNinthListed) {
+    for (const char* title : {"a", "b", "c", "d", "e", "f", "g"}) docs_.push_back(create(title));
+    ASSERT_EQ(docs_.size(), 10u);
+    EXPECT_EQ(listedWindows().size(), 9u);
+    const int last = GetMenuItemCount(g_windowMenu) - 1;
+    EXPECT_EQ(GetMenuItemID(g_windowMenu, last), kFirstChild + 9);
+    EXPECT_EQ(menuItemText(g_windowMenu, static_cast<UINT>(last), MF_BYPOSITION), "&More Windows...");
+
+    SendMessage(frame_, WM_COMMAND, kFirstChild, 0);  // the first becomes active
+    ASSERT_EQ(active(), docs_[0]);
+    int listed = 0;
+    dialog_test::ModalScript script({[&] {
+        HWND list = GetFocus();
+        listed = static_cast<int>(SendMessage(list, LB_GETCOUNT, 0, 0));
+        injectKeyPress(VK_END);
+        injectKeyPress(VK_RETURN);
+    }});
+    SendMessage(frame_, WM_COMMAND, kFirstChild + 9, 0);
+    EXPECT_EQ(listed, 10);
+    EXPECT_EQ(active(), docs_[9]);
+    EXPECT_EQ(GetFocus(), docs_[9]);
+
+    SendMessage(g_client, WM_MDIDESTROY, reinterpret_cast<WPARAM>(docs_[9]), 0);
+    const int end = GetMenuItemCount(g_windowMenu) - 1;
+    EXPECT_EQ(GetMenuItemID(g_windowMenu, end), kFirstChild + 8);
+}
+
 TEST_F(MdiTest, AChildDestroyedDirectlyLeavesTheList) {
     DestroyWindow(docs_[1]);
     EXPECT_EQ(active(), docs_[2]);

@@ -143,10 +143,11 @@ TEST_F(PlotProgramUnderX, ALineDrawnIsPlottedOnAPlotterSetUpByTheMenuIntoAFileTh
     key({}, XK_space);
 
     // The Save As dialog comes up at once (the program has taken the space
-    // and waits in it): from its folder list Tab reaches the name.
+    // and waits in it), with the keys in its name field.
     keepScreenshot(grab(), "e2e_plot_save_as.png");
     const std::string file = folder_ + "/site.PLT";
-    key({}, XK_Tab);
+    constexpr int kFileNameField = 1152;
+    ASSERT_TRUE(waitForFocus("EDIT", kFileNameField));
     key({XK_Control_L}, XK_a);
     ASSERT_TRUE(typePath(file)) << "a character of " << file << " cannot be typed";
     key({}, XK_Return);

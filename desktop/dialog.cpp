@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "desktop/beep.h"
 #include "desktop/control_look.h"
@@ -293,26 +294,66 @@ HWND CreateDialogParam(void*, int templateId, HWND owner, DLGPROC proc, LPARAM p
     return CreateDialogIndirectParam(t, owner, proc, param);
 }
 
+namespace {
+
+// The window that owns a modal dialog: the owner's top-level window, disabled
+// for the dialog's run. Disabling it takes the focus from it, and a window
+// that closes when it loses the focus is gone then; the dialog goes to the
+// nearest window up the owner chain that is still there, so that it is not
+// destroyed with its owner before the user has seen it.
+struct ModalOwner {
+    HWND window = nullptr;
+    bool disabled = false;  // disabled here, enabled again at the end
+};
+
+ModalOwner disableOwner(HWND owner) {
+    std::vector<HWND> chain;
+    for (HWND w = owner ? GetAncestorTopLevel(owner) : nullptr; w && chain.size() < 64;
+         w = GetWindow(w, GW_OWNER))
+        chain.push_back(w);
+    ModalOwner out;
+    for (HWND w : chain) {
+        if (!IsWindow(w)) continue;
+        out.window = w;
+        out.disabled = IsWindowEnabled(w);
+        if (out.disabled) EnableWindow(w, false);
+        if (IsWindow(w)) return out;
+        out = {};
+    }
+    return out;
+}
+
+}  // namespace
+
 std::intptr_t DialogBoxIndirectParam(const DialogTemplate& tmpl, HWND owner, DLGPROC proc, LPARAM param) {
-    HWND top = owner ? GetAncestorTopLevel(owner) : nullptr;
-    HWND dlg = createDialog(tmpl, owner, proc, param, true);
-    if (!dlg) return -1;
-    DialogState* s = dialogState(dlg);
-    const bool disableOwner = top && IsWindowEnabled(top);
-    if (disableOwner) EnableWindow(top, false);
-    if (!s->ended) {
+    const ModalOwner top = disableOwner(owner);
+    const auto enableOwner = [&top] {
+        if (top.disabled && IsWindow(top.window)) EnableWindow(top.window, true);
+    };
+    HWND dlg = createDialog(tmpl, top.window, proc, param, true);
+    if (!dlg) {
+        enableOwner();
+        return -1;
+    }
+    // The dialog's state lives as long as the dialog: it is read afresh
+    // after every call that may have destroyed the dialog.
+    const auto ended = [dlg] {
+        const DialogState* s = dialogState(dlg);
+        return !s || s->ended;
+    };
+    if (!ended()) {
         HWND focus = GetFocus();
         ShowWindow(dlg, SW_SHOW);
-        SetActiveWindow(dlg);
+        if (IsWindow(dlg)) SetActiveWindow(dlg);
         // Activation must not take the focus from the control WM_INITDIALOG chose.
-        if (focus && IsChild(dlg, focus) && GetFocus() != focus) SetFocus(focus);
-        UpdateWindow(dlg);
+        if (focus && IsWindow(dlg) && IsChild(dlg, focus) && GetFocus() != focus) SetFocus(focus);
+        if (IsWindow(dlg)) UpdateWindow(dlg);
     }
     MSG msg;
     const ModalLoop loop;
-    while (IsWindow(dlg) && !s->ended) {
+    while (!ended()) {
         if (!GetMessage(&msg, nullptr, 0, 0)) {
-            if (!s->ended) EndDialog(dlg, IDCANCEL);
+            if (!ended()) EndDialog(dlg, IDCANCEL);
             PostQuitMessage(static_cast<int>(msg.wParam));
             break;
         }
@@ -321,10 +362,11 @@ std::intptr_t DialogBoxIndirectParam(const DialogTemplate& tmpl, HWND owner, DLG
             DispatchMessage(&msg);
         }
     }
-    const std::intptr_t result = IsWindow(dlg) ? s->result : IDCANCEL;
-    if (disableOwner && IsWindow(top)) EnableWindow(top, true);
+    const DialogState* s = dialogState(dlg);
+    const std::intptr_t result = s ? s->result : IDCANCEL;
+    enableOwner();
     if (IsWindow(dlg)) DestroyWindow(dlg);
-    if (top && IsWindow(top)) SetActiveWindow(top);
+    if (IsWindow(top.window)) SetActiveWindow(top.window);
     return result;
 }
 

@@ -296,45 +296,50 @@ HWND CreateDialogParam(void*, int templateId, HWND owner, DLGPROC proc, LPARAM p
 
 namespace {
 
-// The window that owns a modal dialog: the owner's top-level window, disabled
-// for the dialog's run. Disabling it takes the focus from it, and a window
-// that closes when it loses the focus is gone then; the dialog goes to the
-// nearest window up the owner chain that is still there, so that it is not
-// destroyed with its owner before the user has seen it.
-struct ModalOwner {
-    HWND window = nullptr;
-    bool disabled = false;  // disabled here, enabled again at the end
-};
-
-ModalOwner disableOwner(HWND owner) {
+// The windows that may own a modal dialog, nearest first: the owner's
+// top-level window and the windows up its owner chain, then no window.
+std::vector<HWND> ownerChain(HWND owner) {
     std::vector<HWND> chain;
     for (HWND w = owner ? GetAncestorTopLevel(owner) : nullptr; w && chain.size() < 64;
          w = GetWindow(w, GW_OWNER))
         chain.push_back(w);
-    ModalOwner out;
-    for (HWND w : chain) {
-        if (!IsWindow(w)) continue;
-        out.window = w;
-        out.disabled = IsWindowEnabled(w);
-        if (out.disabled) EnableWindow(w, false);
-        if (IsWindow(w)) return out;
-        out = {};
-    }
-    return out;
+    chain.push_back(nullptr);
+    return chain;
 }
 
 }  // namespace
 
 std::intptr_t DialogBoxIndirectParam(const DialogTemplate& tmpl, HWND owner, DLGPROC proc, LPARAM param) {
-    const ModalOwner top = disableOwner(owner);
-    const auto enableOwner = [&top] {
-        if (top.disabled && IsWindow(top.window)) EnableWindow(top.window, true);
-    };
-    HWND dlg = createDialog(tmpl, top.window, proc, param, true);
-    if (!dlg) {
-        enableOwner();
-        return -1;
+    // The owner is disabled for the dialog's run. Taking the focus from it
+    // (the dialog's first control, or disabling it) closes a window that
+    // closes when it loses the focus, and the dialog it owns goes with it;
+    // the dialog is then made again for the next window up the owner chain
+    // that is still there, so that the user sees it.
+    HWND dlg = nullptr;
+    HWND top = nullptr;
+    bool ownerDisabled = false;
+    for (HWND candidate : ownerChain(owner)) {
+        if (candidate && !IsWindow(candidate)) continue;
+        HWND made = createDialog(tmpl, candidate, proc, param, true);
+        const bool ownerGone = candidate && !IsWindow(candidate);
+        if (!made && ownerGone) continue;
+        if (!made) return -1;
+        top = candidate;
+        ownerDisabled = top && IsWindowEnabled(top);
+        if (ownerDisabled) EnableWindow(top, false);
+        if (IsWindow(made)) {
+            dlg = made;
+            break;
+        }
+        if (top && IsWindow(top)) {
+            // The dialog went by itself, answered by nobody.
+            if (ownerDisabled) EnableWindow(top, true);
+            return IDCANCEL;
+        }
+        top = nullptr;
+        ownerDisabled = false;
     }
+    if (!dlg) return -1;
     // The dialog's state lives as long as the dialog: it is read afresh
     // after every call that may have destroyed the dialog.
     const auto ended = [dlg] {
@@ -364,9 +369,9 @@ std::intptr_t DialogBoxIndirectParam(const DialogTemplate& tmpl, HWND owner, DLG
     }
     const DialogState* s = dialogState(dlg);
     const std::intptr_t result = s ? s->result : IDCANCEL;
-    enableOwner();
+    if (ownerDisabled && IsWindow(top)) EnableWindow(top, true);
     if (IsWindow(dlg)) DestroyWindow(dlg);
-    if (IsWindow(top.window)) SetActiveWindow(top.window);
+    if (top && IsWindow(top)) SetActiveWindow(top);
     return result;
 }
 

@@ -169,11 +169,11 @@ TEST_F(ContourSettingsApplyTest, ALabelFacePlacesTheLabelsAgainInThatFace) {
     EXPECT_EQ(contour()->header.state, StateSelected);
 }
 
-// Every contour of a selection larger than the table's room takes the
-// colour: the copies that go in move the table, and the ones inserted
+// Every contour of a selection whose copies outgrow the table's room takes
+// the colour: the copies that go in move the table, and the ones inserted
 // earlier are drawn and highlighted from where they are now.
 TEST_F(ContourSettingsApplyTest, AColourReachesEveryContourOfASelectionThatOutgrowsTheTable) {
-    constexpr int kMore = 40;
+    constexpr int kMore = 60;
     for (int i = 0; i < kMore; ++i) {
         ContourLine line;
         const double y = 70.0 + i;

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "desktop/beep.h"
 #include "desktop/control_look.h"
@@ -293,26 +294,71 @@ HWND CreateDialogParam(void*, int templateId, HWND owner, DLGPROC proc, LPARAM p
     return CreateDialogIndirectParam(t, owner, proc, param);
 }
 
+namespace {
+
+// The windows that may own a modal dialog, nearest first: the owner's
+// top-level window and the windows up its owner chain, then no window.
+std::vector<HWND> ownerChain(HWND owner) {
+    std::vector<HWND> chain;
+    for (HWND w = owner ? GetAncestorTopLevel(owner) : nullptr; w && chain.size() < 64;
+         w = GetWindow(w, GW_OWNER))
+        chain.push_back(w);
+    chain.push_back(nullptr);
+    return chain;
+}
+
+}  // namespace
+
 std::intptr_t DialogBoxIndirectParam(const DialogTemplate& tmpl, HWND owner, DLGPROC proc, LPARAM param) {
-    HWND top = owner ? GetAncestorTopLevel(owner) : nullptr;
-    HWND dlg = createDialog(tmpl, owner, proc, param, true);
+    // The owner is disabled for the dialog's run. Taking the focus from it
+    // (the dialog's first control, or disabling it) closes a window that
+    // closes when it loses the focus, and the dialog it owns goes with it;
+    // the dialog is then made again for the next window up the owner chain
+    // that is still there, so that the user sees it.
+    HWND dlg = nullptr;
+    HWND top = nullptr;
+    bool ownerDisabled = false;
+    for (HWND candidate : ownerChain(owner)) {
+        if (candidate && !IsWindow(candidate)) continue;
+        HWND made = createDialog(tmpl, candidate, proc, param, true);
+        const bool ownerGone = candidate && !IsWindow(candidate);
+        if (!made && ownerGone) continue;
+        if (!made) return -1;
+        top = candidate;
+        ownerDisabled = top && IsWindowEnabled(top);
+        if (ownerDisabled) EnableWindow(top, false);
+        if (IsWindow(made)) {
+            dlg = made;
+            break;
+        }
+        if (top && IsWindow(top)) {
+            // The dialog went by itself, answered by nobody.
+            if (ownerDisabled) EnableWindow(top, true);
+            return IDCANCEL;
+        }
+        top = nullptr;
+        ownerDisabled = false;
+    }
     if (!dlg) return -1;
-    DialogState* s = dialogState(dlg);
-    const bool disableOwner = top && IsWindowEnabled(top);
-    if (disableOwner) EnableWindow(top, false);
-    if (!s->ended) {
+    // The dialog's state lives as long as the dialog: it is read afresh
+    // after every call that may have destroyed the dialog.
+    const auto ended = [dlg] {
+        const DialogState* s = dialogState(dlg);
+        return !s || s->ended;
+    };
+    if (!ended()) {
         HWND focus = GetFocus();
         ShowWindow(dlg, SW_SHOW);
-        SetActiveWindow(dlg);
+        if (IsWindow(dlg)) SetActiveWindow(dlg);
         // Activation must not take the focus from the control WM_INITDIALOG chose.
-        if (focus && IsChild(dlg, focus) && GetFocus() != focus) SetFocus(focus);
-        UpdateWindow(dlg);
+        if (focus && IsWindow(dlg) && IsChild(dlg, focus) && GetFocus() != focus) SetFocus(focus);
+        if (IsWindow(dlg)) UpdateWindow(dlg);
     }
     MSG msg;
     const ModalLoop loop;
-    while (IsWindow(dlg) && !s->ended) {
+    while (!ended()) {
         if (!GetMessage(&msg, nullptr, 0, 0)) {
-            if (!s->ended) EndDialog(dlg, IDCANCEL);
+            if (!ended()) EndDialog(dlg, IDCANCEL);
             PostQuitMessage(static_cast<int>(msg.wParam));
             break;
         }
@@ -321,8 +367,9 @@ std::intptr_t DialogBoxIndirectParam(const DialogTemplate& tmpl, HWND owner, DLG
             DispatchMessage(&msg);
         }
     }
-    const std::intptr_t result = IsWindow(dlg) ? s->result : IDCANCEL;
-    if (disableOwner && IsWindow(top)) EnableWindow(top, true);
+    const DialogState* s = dialogState(dlg);
+    const std::intptr_t result = s ? s->result : IDCANCEL;
+    if (ownerDisabled && IsWindow(top)) EnableWindow(top, true);
     if (IsWindow(dlg)) DestroyWindow(dlg);
     if (top && IsWindow(top)) SetActiveWindow(top);
     return result;

@@ -57,11 +57,13 @@ std::vector<int> retireSelected(ItemTable table, std::int32_t serial, const Prot
 }
 
 // Pass 2: a changed copy of every retired item goes in, selected. `write`
-// changes the copy; the inserted records' headers are returned.
+// changes the copy; the inserted records' indices in the kind's table are
+// returned. An insertion may move the table, so a record is looked up by its
+// index when it is used, never kept by address across another insertion.
 template <class Write>
-std::vector<ItemHeader*> replaceRetired(ItemKind kind, const std::vector<int>& retired, const Protocol& how,
-                                        Write write) {
-    std::vector<ItemHeader*> inserted;
+std::vector<int> replaceRetired(ItemKind kind, const std::vector<int>& retired, const Protocol& how,
+                                Write write) {
+    std::vector<int> inserted;
     for (int index : retired) {
         int count = 0;
         ItemHeader* old = kindRecordHeader(kind, index, count);
@@ -86,7 +88,7 @@ std::vector<ItemHeader*> replaceRetired(ItemKind kind, const std::vector<int>& r
             redrawItem(in, kDrawNormal, kRedrawStep);
             drawItemHighlight(in);
         }
-        inserted.push_back(in);
+        inserted.push_back(static_cast<int>(at));
     }
     return inserted;
 }

@@ -134,6 +134,16 @@ bool plotsWhole(const ItemHeader* item) {
 
 void TargetDashOutput::piece(Point2D a, Point2D b) { solidLine(a.x, a.y, b.x, b.y); }
 
+bool TargetDashOutput::visibleBox(Point2D& lo, Point2D& hi) const {
+    if (currentOutputTarget() != TargetScreen) return false;
+    const Point2D p = deviceToWorld(-kDeviceLimit, kDeviceLimit),
+                  q = deviceToWorld(kDeviceLimit, -kDeviceLimit);
+    if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(q.x) || !std::isfinite(q.y)) return false;
+    lo = {std::min(p.x, q.x), std::min(p.y, q.y)};
+    hi = {std::max(p.x, q.x), std::max(p.y, q.y)};
+    return true;
+}
+
 void TargetDashOutput::dot(Point2D a) {
     int target = currentOutputTarget();
     if (target == TargetScreen) {
@@ -144,19 +154,13 @@ void TargetDashOutput::dot(Point2D a) {
     }
 }
 
-void dashSegment(double x0, double y0, double x1, double y1, const double* d, int n, int finishMode,
-                 DashState& state, DashOutput& out) {
-    const Point2D start{x0, y0}, end{x1, y1};
-    double patternLength = 0.0;
-    for (int j = 0; j < n; ++j) patternLength += d[j];
-    // Without a pattern of positive length the walker cannot advance: solid.
-    if (!d || n <= 0 || !(patternLength > 0.0)) {
-        out.piece(start, end);
-        return;
-    }
-    // A state from another pattern is restarted rather than read out of range.
-    if (state.k < 0 || state.k >= n || state.o < 0.0 || state.o > d[state.k]) state = DashState{};
+namespace {
 
+// The walk of the segment start -> end through the pattern (of length
+// patternLength > 0) from the state, which it leaves at the segment's end.
+void walkSegment(Point2D start, Point2D end, const double* d, int n, double patternLength, int finishMode,
+                 DashState& state, DashOutput& out) {
+    const double x0 = start.x, y0 = start.y, x1 = end.x, y1 = end.y;
     const double L = distance(start, end);
     Point2D u{0.0, 0.0};
     if (L > 1e-8) u = {(x1 - x0) / L, (y1 - y0) / L};
@@ -218,6 +222,122 @@ void dashSegment(double x0, double y0, double x1, double y1, const double* d, in
         state.o = distance(end, cur);
         return;
     }
+}
+
+// The state a distance t further along the pattern, each element taking the
+// positions from its start up to (not including) its end, as the walk
+// leaves it.
+DashState advanced(const double* d, int n, double patternLength, DashState state, double t) {
+    double prefix = 0.0;
+    for (int j = 0; j < state.k; ++j) prefix += d[j];
+    const double pos = std::fmod(prefix + state.o + t, patternLength);
+    if (!(pos >= 0.0)) return DashState{};
+    double start = 0.0;
+    for (int j = 0; j < n; ++j) {
+        if (start + d[j] > pos) return DashState{j, pos - start};
+        start += d[j];
+    }
+    return DashState{};
+}
+
+// The part of a -> b inside the box, from ca to cb; false when no part is.
+// A clipped end is put on the box's edge and the other coordinate follows
+// the line from that edge, so that a line whose ends lie far beyond the box
+// keeps its place where it crosses it.
+bool clipToBox(Point2D a, Point2D b, Point2D lo, Point2D hi, Point2D& ca, Point2D& cb) {
+    double t0 = 0.0, t1 = 1.0;
+    int edge0 = -1, edge1 = -1;
+    const double dx = b.x - a.x, dy = b.y - a.y;
+    const double p[4] = {-dx, dx, -dy, dy};
+    const double q[4] = {a.x - lo.x, hi.x - a.x, a.y - lo.y, hi.y - a.y};
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0.0) {
+            if (q[i] < 0.0) return false;
+            continue;
+        }
+        const double r = q[i] / p[i];
+        if (p[i] < 0.0) {
+            if (r > t1) return false;
+            if (r > t0) {
+                t0 = r;
+                edge0 = i;
+            }
+        } else {
+            if (r < t0) return false;
+            if (r < t1) {
+                t1 = r;
+                edge1 = i;
+            }
+        }
+    }
+    if (t0 > t1) return false;
+    const double edges[4] = {lo.x, hi.x, lo.y, hi.y};
+    const auto onEdge = [&](int i, Point2D end) {
+        if (i < 0) return end;
+        if (i < 2) return Point2D{edges[i], a.y + (edges[i] - a.x) * (dy / dx)};
+        return Point2D{a.x + (edges[i] - a.y) * (dx / dy), edges[i]};
+    };
+    ca = onEdge(edge0, a);
+    cb = onEdge(edge1, b);
+    return true;
+}
+
+// Whether a pattern of the length can move the walker along at points of
+// the segment's size: steps below the spacing of the coordinates' doubles
+// would leave it where it is.
+bool patternAdvances(Point2D a, Point2D b, double patternLength) {
+    const double size = std::max({std::fabs(a.x), std::fabs(a.y), std::fabs(b.x), std::fabs(b.y)});
+    return patternLength > size * 0x1p-40;
+}
+
+}  // namespace
+
+void dashSegment(double x0, double y0, double x1, double y1, const double* d, int n, int finishMode,
+                 DashState& state, DashOutput& out) {
+    const Point2D start{x0, y0}, end{x1, y1};
+    double patternLength = 0.0;
+    for (int j = 0; j < n; ++j) patternLength += d[j];
+    const double L = distance(start, end);
+    // Without a pattern of positive length the walker cannot advance, nor
+    // along a segment whose length is not a number: solid.
+    if (!d || n <= 0 || !(patternLength > 0.0) || !std::isfinite(L) || !std::isfinite(patternLength)) {
+        out.piece(start, end);
+        return;
+    }
+    // A state from another pattern is restarted rather than read out of range.
+    if (state.k < 0 || state.k >= n || state.o < 0.0 || state.o > d[state.k]) state = DashState{};
+
+    // Only the part that can show is walked: a segment reaching far beyond
+    // the view would otherwise take a walk as long as it is.
+    Point2D a = start, b = end;
+    Point2D lo, hi;
+    if (out.visibleBox(lo, hi) && !clipToBox(start, end, lo, hi, a, b)) {
+        state = advanced(d, n, patternLength, state, L);
+        return;
+    }
+    const bool whole = a.x == start.x && a.y == start.y && b.x == end.x && b.y == end.y;
+    if (whole && patternAdvances(start, end, patternLength)) {
+        walkSegment(start, end, d, n, patternLength, finishMode, state, out);
+        return;
+    }
+    const DashState atEnd = advanced(d, n, patternLength, state, L);
+    if (!patternAdvances(a, b, patternLength)) {
+        out.piece(a, b);
+        state = atEnd;
+        return;
+    }
+    const double toA = distance(start, a), toB = distance(start, b);
+    DashState walk = advanced(d, n, patternLength, state, toA);
+    // Short of the segment's end, the element there is drawn on as a dash
+    // is; a gap only when it runs to the end and the end is always drawn.
+    const bool endShown = b.x == end.x && b.y == end.y;
+    int mode = finishMode;
+    if (!endShown) {
+        const DashState atB = advanced(d, n, patternLength, state, toB);
+        mode = finishMode == 0 && d[atB.k] - atB.o >= L - toB ? 0 : 1;
+    }
+    walkSegment(a, b, d, n, patternLength, mode, walk, out);
+    state = endShown ? walk : atEnd;
 }
 
 void dashSegment(double x0, double y0, double x1, double y1, const LineStyleRecord& style, int finishMode,

@@ -23,20 +23,28 @@ public:
     virtual ~DashOutput() = default;
     virtual void piece(Point2D a, Point2D b) = 0;
     virtual void dot(Point2D a) = 0;
+    // The world box outside which nothing drawn can show (lo, hi); false
+    // when the output has none.
+    virtual bool visibleBox(Point2D& /*lo*/, Point2D& /*hi*/) const { return false; }
 };
 
 // Output to the current target: plan view on screen (1) or plotter (4);
-// other targets draw nothing.
+// other targets draw nothing.  On the screen, what lies beyond the drawable
+// device window (database/view_mapping.h) cannot show.
 class TargetDashOutput : public DashOutput {
 public:
     void piece(Point2D a, Point2D b) override;
     void dot(Point2D a) override;
+    bool visibleBox(Point2D& lo, Point2D& hi) const override;
 };
 
 // One segment with the dash pattern d[0 .. n-1] (even elements dashes, odd
 // gaps, length 0 a dot).  finishMode 0 always draws the partial element at
 // the segment's end, 1 only when it is a dash.  A pattern of total length 0
-// draws the segment solid.
+// draws the segment solid.  Only the part of the segment within the output's
+// visible box is walked, in the phase the pattern has there, and the state
+// left is the one at the segment's end; a pattern too short to advance at
+// the segment's coordinates draws that part solid.
 void dashSegment(double x0, double y0, double x1, double y1, const double* d, int n, int finishMode,
                  DashState& state, DashOutput& out);
 void dashSegment(double x0, double y0, double x1, double y1, const LineStyleRecord& style, int finishMode,

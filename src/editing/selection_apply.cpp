@@ -955,48 +955,59 @@ void applyContours(const ContourSettings& s, const Application& run) {
     }
     deleteContourLabels(dropped, relabel ? 0 : 1, run.serial());
 
-    const std::vector<ItemHeader*> inserted =
-        replaceRetired(Kind::ContourLine, retired, how, [&](ItemHeader& h) {
-            ContourLine& c = recordAs<ContourLine>(h);
-            if (s.common.colourEqual) {
-                c.props.colour = s.common.colour;
-                markColourChanged(c.props.flags);
-            }
-            const bool newLevel = s.elevationEqual && contourIsEditable(c) &&
-                                  std::fabs(c.level - s.elevation) >= kTolerance;
-            if (newLevel) {
-                h.state = -h.state;
-                recordContourChange(&c);
-                h.state = -h.state;
-                c.level = s.elevation;
-                c.props.penWidth = kHandSetContourPen;
-                c.props.flags = (c.props.flags & 0xffff) | kHandSetContour | kColourChanged | kShapeChanged;
-                currentDocument->buildAttemptStamp.set(run.serial());
-            }
-            if (relabel) {
-                c.props.flags |= kColourChanged;
-                if ((c.props.flags & kHandSetContour) != 0)
-                    resetContourBreaks(c);
-                else if (c.smooth != 0)
-                    markContourBreaksForLabels(c);
-            } else if (newLevel) {
+    const std::vector<int> inserted = replaceRetired(Kind::ContourLine, retired, how, [&](ItemHeader& h) {
+        ContourLine& c = recordAs<ContourLine>(h);
+        if (s.common.colourEqual) {
+            c.props.colour = s.common.colour;
+            markColourChanged(c.props.flags);
+        }
+        const bool newLevel = s.elevationEqual && contourIsEditable(c) &&
+                              std::fabs(c.level - s.elevation) >= kTolerance;
+        if (newLevel) {
+            h.state = -h.state;
+            recordContourChange(&c);
+            h.state = -h.state;
+            c.level = s.elevation;
+            c.props.penWidth = kHandSetContourPen;
+            c.props.flags = (c.props.flags & 0xffff) | kHandSetContour | kColourChanged | kShapeChanged;
+            currentDocument->buildAttemptStamp.set(run.serial());
+        }
+        if (relabel) {
+            c.props.flags |= kColourChanged;
+            if ((c.props.flags & kHandSetContour) != 0)
                 resetContourBreaks(c);
-            }
-        });
+            else if (c.smooth != 0)
+                markContourBreaksForLabels(c);
+        } else if (newLevel) {
+            resetContourBreaks(c);
+        }
+    });
     // Labels that stay on a contour that is not hand-set are put back in
     // the label colour.
+    // The contours are looked up by index each time: placing labels may
+    // move the tables.
+    const auto insertedContour = [](int index) {
+        int count = 0;
+        return kindRecordHeader(Kind::ContourLine, index, count);
+    };
     std::unordered_set<std::int32_t> recoloured;
-    for (const ItemHeader* h : inserted) {
+    for (int index : inserted) {
+        const ItemHeader* h = insertedContour(index);
+        if (!h) continue;
         const ContourLine& c = recordAs<ContourLine>(*h);
         if (!relabel && s.labelColourEqual && (c.props.flags & kHandSetContour) == 0 && c.smooth != 0)
             recoloured.insert(h->linkId);
     }
     if (!recoloured.empty()) recolourDeletedLabels(recoloured, s.labelColour, run.serial());
-    for (ItemHeader* h : inserted) {
+    for (int index : inserted) {
+        ItemHeader* h = insertedContour(index);
+        if (!h) continue;
         ContourLine& c = recordAs<ContourLine>(*h);
         if (relabel && (c.props.flags & kHandSetContour) == 0 && c.smooth != 0) {
             const auto look = dropped.find(h->linkId);
             placeLabelsAgain(c, s, look != dropped.end() ? look->second : LabelLook{}, run.serial());
+            h = insertedContour(index);
+            if (!h) continue;
         }
         redrawItem(h, kDrawNormal, kRedrawStep);
         drawItemHighlight(h);

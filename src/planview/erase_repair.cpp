@@ -15,6 +15,7 @@
 #include "geometry/item_extents.h"
 #include "planview/active_view.h"
 #include "planview/drawing_primitives.h"
+#include "platform/saturating.h"
 #include "database/view_mapping.h"
 #include "tools/tool_dispatcher.h"
 #include "tools/tool_input.h"
@@ -56,8 +57,10 @@ void deviceBoxOfExtent(const Point3D& lo, const Point3D& hi, double penWidth, de
     const int reach = static_cast<int>(std::ceil(pen)) + kMarkerReach + 1;
     const desktop::Point a = worldToDevice(lo.x, hi.y);
     const desktop::Point b = worldToDevice(hi.x, lo.y);
-    out = {std::min(a.x, b.x) - reach, std::min(a.y, b.y) - reach, std::max(a.x, b.x) + reach + 1,
-           std::max(a.y, b.y) + reach + 1};
+    // A far-off extent maps to the ends of the pixel range; the widened box
+    // stops there too.
+    out = {saturatingSum(std::min(a.x, b.x), -reach), saturatingSum(std::min(a.y, b.y), -reach),
+           saturatingSum(std::max(a.x, b.x), reach + 1), saturatingSum(std::max(a.y, b.y), reach + 1)};
 }
 
 // The pixels the item can have painted on the view. False when its extent

@@ -15,6 +15,7 @@
 #include "planview/view_bitmaps.h"
 #include "database/view_mapping.h"
 #include "platform/alerts.h"
+#include "platform/saturating.h"
 #include "tools/input_wcontrol.h"
 #include "tools/view_change.h"
 #include "planview/view_switching.h"
@@ -160,10 +161,21 @@ bool isNewDocumentView(const ViewWindow& v) {
            v.prevShiftX == 0.0 && v.prevShiftY == 0.0;
 }
 
-// The device rectangle of the pending zoom, normalised: left <= right,
-// top <= bottom.
-void normalise(int& a, int& b) {
-    if (a > b) std::swap(a, b);
+// The pending zoom rectangle from the view's margin corner with the scroll
+// offsets taken off, y counted up from the client's bottom, normalised:
+// left <= right, top <= bottom. In wide integers: the corners of a far-off
+// box come as the ends of the pixel range, and a scroll position read from a
+// file can be any int.
+struct ZoomBox {
+    long long left, top, right, bottom;
+};
+ZoomBox pendingZoomBox(const ViewWindow& v, int scrollX, int scrollY) {
+    const PendingZoomRect& p = pendingZoomRect;
+    const long long base = static_cast<long long>(v.clientRect[3]) - scrollY - v.clientRect[1];
+    const long long x1 = static_cast<long long>(p.x1) - scrollX - 10,
+                    x2 = static_cast<long long>(p.x2) - scrollX - 10;
+    const long long y1 = base - p.y1 + 10, y2 = base - p.y2 + 10;
+    return {std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)};
 }
 
 }  // namespace
@@ -295,26 +307,22 @@ bool applyZoomWindow() {
     ViewWindow* view = activeWindow();
     if (!view) return false;
     ViewWindow& v = *view;
-    const PendingZoomRect& p = pendingZoomRect;
-    const int base = v.clientRect[3] - v.scrollY - v.clientRect[1];
-    int L = p.x1 - v.scrollX - 10, R = p.x2 - v.scrollX - 10;
-    int T = base - p.y1 + 10, B = base - p.y2 + 10;
-    normalise(L, R);
-    normalise(T, B);
-    v.zoomRect[0] = L;
-    v.zoomRect[1] = T;
-    v.zoomRect[2] = R;
-    v.zoomRect[3] = B;
+    const ZoomBox box = pendingZoomBox(v, v.scrollX, v.scrollY);
+    const long long L = box.left, T = box.top, R = box.right, B = box.bottom;
+    v.zoomRect[0] = saturatingInt(L);
+    v.zoomRect[1] = saturatingInt(T);
+    v.zoomRect[2] = saturatingInt(R);
+    v.zoomRect[3] = saturatingInt(B);
     keepScrolls(v);
     v.scrollX = v.scrollY = 0;
 
-    const double zw = R - L, zh = B - T;
+    const double zw = static_cast<double>(R - L), zh = static_cast<double>(B - T);
     const double cw = clientWidth(v), ch = clientHeight(v);
-    int d = 0, e = 0;
+    double d = 0.0, e = 0.0;
     if (zh / ch < zw / cw)
-        e = truncate((zw * ch / cw - zh) / 2);
+        e = std::trunc((zw * ch / cw - zh) / 2);
     else
-        d = truncate((zh * cw / ch - zw) / 2);
+        d = std::trunc((zh * cw / ch - zw) / 2);
     keepShifts(v);
     v.shiftX += (L - d) / (v.scaleX * v.zoomX);
     v.shiftY += (T - e) / (v.zoomX * v.scaleY);
@@ -351,13 +359,9 @@ void applyZoomOut() {
     ViewWindow* view = activeWindow();
     if (!view) return;
     ViewWindow& v = *view;
-    const PendingZoomRect& p = pendingZoomRect;
-    const int base = v.clientRect[3] - v.clientRect[1];
-    int L = p.x1 - 10, R = p.x2 - 10;
-    int T = base - p.y1 + 10, B = base - p.y2 + 10;
-    normalise(L, R);
-    normalise(T, B);
-    const double zw = R - L, zh = B - T;
+    const ZoomBox box = pendingZoomBox(v, 0, 0);
+    const long long L = box.left, T = box.top, R = box.right, B = box.bottom;
+    const double zw = static_cast<double>(R - L), zh = static_cast<double>(B - T);
     const double cw = clientWidth(v), ch = clientHeight(v);
     // An empty rectangle would zoom out to nothing.
     if (zw <= 0.0 || zh <= 0.0) return;
@@ -365,11 +369,11 @@ void applyZoomOut() {
     v.zoomX *= zw / cw;
     v.zoomY *= zh / ch;
     v.zoomX = v.zoomY = std::min(v.zoomX, v.zoomY);
-    int d = 0, e = 0;
+    double d = 0.0, e = 0.0;
     if (zh / ch > zw / cw)
-        e = truncate((zw * ch / cw + T - B) / 2);
+        e = std::trunc((zw * ch / cw - zh) / 2);
     else
-        d = truncate((zh * cw / ch + L - R) / 2);
+        d = std::trunc((zh * cw / ch - zw) / 2);
     keepShifts(v);
     v.shiftX -= (L - d) / (v.scaleX * v.zoomX);
     v.shiftY -= (T - e) / (v.zoomX * v.scaleY);

@@ -6,3 +6,4 @@
 #include <climits>
 
 inline int saturatingInt(long long v) { return static_cast<int>(std::clamp<long long>(v, INT_MIN, INT_MAX)); }
+inline int saturatingSum(int v, long long by) { return saturatingInt(static_cast<long long>(v) + by); }

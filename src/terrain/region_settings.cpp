@@ -20,7 +20,7 @@ void applyRegionSettings(TerrainModel*, const CommonSettings& settings) {
                                                         const PropertyBlock* p = getItemPropPtr(&h);
                                                         return p && p->colour != colour;
                                                     });
-    const std::vector<ItemHeader*> replaced =
+    const std::vector<int> replaced =
         replaceRetired(Kind::SiteBoundary, retired, Protocol{}, [colour](ItemHeader& h) {
             if (PropertyBlock* p = getItemPropPtr(&h)) {
                 p->colour = colour;

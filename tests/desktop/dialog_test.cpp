@@ -93,6 +93,16 @@ protected:
         pump(dlg);
         return dlg;
     }
+    // A visible window of a class of its own with the procedure, owned by
+    // the owner when there is one.
+    static HWND windowOfClass(const char* className, WNDPROC proc, HWND owner = nullptr) {
+        WNDCLASS wc;
+        wc.lpfnWndProc = proc;
+        wc.lpszClassName = className;
+        RegisterClass(&wc);
+        return CreateWindow(className, className, (owner ? WS_CAPTION : WS_OVERLAPPEDWINDOW) | WS_VISIBLE, 0, 0,
+                            400, 300, owner, nullptr, nullptr, nullptr);
+    }
     bool sawCommand(int id, UINT code) const {
         for (auto [i, c] : g_seen.commands)
             if (i == id && c == code) return true;
@@ -172,18 +182,60 @@ TEST_F(DialogTest, EscapeAndClosingReturnCancel) {
 }
 
 TEST_F(DialogTest, TheOwnerIsDisabledWhileTheDialogRuns) {
-    WNDCLASS wc;
-    wc.lpfnWndProc = DefWindowProc;
-    wc.lpszClassName = "DialogTestOwner";
-    RegisterClass(&wc);
-    HWND owner = CreateWindow("DialogTestOwner", "owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 400, 300,
-                              nullptr, nullptr, nullptr, nullptr);
+    HWND owner = windowOfClass("DialogTestOwner", DefWindowProc);
     bool enabledDuring = true;
     ModalScript script({[&] { enabledDuring = IsWindowEnabled(owner); }, [] { injectKeyPress(VK_ESCAPE); }});
     DialogBoxIndirectParam(parsed(kFormTemplate), owner, formProc, 0);
     EXPECT_FALSE(enabledDuring);
     EXPECT_TRUE(IsWindowEnabled(owner));
     EXPECT_EQ(GetActiveWindow(), owner);
+}
+
+// A pop-up that closes itself when it loses the focus, as a help window does.
+LRESULT closesOnFocusLoss(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_KILLFOCUS) {
+        DestroyWindow(hwnd);
+        return 0;
+    }
+    return DefWindowProc(hwnd, message, wParam, lParam);
+}
+
+// Disabling the owner takes the focus from it; an owner that closes then
+// must not take the dialog with it: the dialog goes to the owner's owner,
+// which stays disabled while it runs, and is answered.
+TEST_F(DialogTest, AnOwnerThatClosesOnLosingTheFocusLeavesTheDialogToItsOwner) {
+    HWND frame = windowOfClass("DialogTestFrame", DefWindowProc);
+    HWND popup = windowOfClass("DialogTestFleeting", closesOnFocusLoss, frame);
+    ASSERT_TRUE(popup);
+    SetFocus(popup);
+    ASSERT_EQ(GetFocus(), popup);
+
+    bool frameEnabledDuring = true;
+    HWND dialogOwner = nullptr;
+    ModalScript script({[&] {
+                            frameEnabledDuring = IsWindowEnabled(frame);
+                            dialogOwner = GetWindow(GetActiveWindow(), GW_OWNER);
+                        },
+                        [] { injectKeyPress(VK_RETURN); }});
+    const std::intptr_t result = DialogBoxIndirectParam(parsed(kFormTemplate), popup, formProc, 0);
+    EXPECT_TRUE(script.finished());
+    EXPECT_EQ(result, IDOK);
+    EXPECT_FALSE(IsWindow(popup));
+    EXPECT_EQ(dialogOwner, frame);
+    EXPECT_FALSE(frameEnabledDuring);
+    EXPECT_TRUE(IsWindowEnabled(frame));
+    EXPECT_EQ(GetActiveWindow(), frame);
+    DestroyWindow(frame);
+}
+
+// A dialog destroyed behind the loop's back (its owner closes while it
+// runs) ends the loop with Cancel; the loop reads nothing of it afterwards.
+TEST_F(DialogTest, ADialogDestroyedWithItsOwnerWhileRunningEndsWithCancel) {
+    HWND owner = windowOfClass("DialogTestDoomed", DefWindowProc);
+    ModalScript script({[&] { DestroyWindow(owner); }});
+    EXPECT_EQ(DialogBoxIndirectParam(parsed(kFormTemplate), owner, formProc, 0), IDCANCEL);
+    EXPECT_TRUE(script.finished());
+    EXPECT_FALSE(IsWindow(owner));
 }
 
 TEST_F(DialogTest, AMissingTemplateOrUnknownClassFails) {

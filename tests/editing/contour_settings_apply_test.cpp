@@ -169,6 +169,56 @@ TEST_F(ContourSettingsApplyTest, ALabelFacePlacesTheLabelsAgainInThatFace) {
     EXPECT_EQ(contour()->header.state, StateSelected);
 }
 
+// Every contour of a selection whose copies outgrow the table's room takes
+// the colour: the copies that go in move the table, and the ones inserted
+// earlier are drawn and highlighted from where they are now.
+TEST_F(ContourSettingsApplyTest, AColourReachesEveryContourOfASelectionThatOutgrowsTheTable) {
+    constexpr int kMore = 60;
+    for (int i = 0; i < kMore; ++i) {
+        ContourLine line;
+        const double y = 70.0 + i;
+        makeContour(line, {{0, y}, {40, y}, {80, y}}, false, 12.0);
+        line.props.colour = 3;
+        const long at = insertItem(&line.header);
+        freeContourLine(&line);
+        ASSERT_GE(at, 0);
+    }
+    std::vector<std::int32_t> before;
+    forEachRecord(ItemTable::Contours, [&](ItemHeader& h, int) {
+        if (h.state <= 0) return;
+        h.state = StateSelected;
+        before.push_back(h.itemId);
+    });
+    ASSERT_EQ(static_cast<int>(before.size()), kMore + 1);
+    newOperationSerial();
+
+    ContourSettings s;
+    s.common.colourEqual = true;
+    s.common.colour = 5;
+    applySettingsToSelection(Kind::ContourLine, s, true);
+    expectTablesUnlocked();
+
+    int replaced = 0;
+    forEachRecord(ItemTable::Contours, [&](ItemHeader& h, int) {
+        if (h.state <= 0) return;
+        ++replaced;
+        EXPECT_EQ(h.state, StateSelected);
+        EXPECT_EQ(recordAs<ContourLine>(h).props.colour, 5);
+        EXPECT_EQ(std::count(before.begin(), before.end(), h.itemId), 0);
+    });
+    EXPECT_EQ(replaced, kMore + 1);
+
+    undoRedoLastOperation();
+    int restored = 0;
+    forEachRecord(ItemTable::Contours, [&](ItemHeader& h, int) {
+        if (h.state <= 0) return;
+        ++restored;
+        EXPECT_EQ(recordAs<ContourLine>(h).props.colour, 3);
+        EXPECT_EQ(std::count(before.begin(), before.end(), h.itemId), 1);
+    });
+    EXPECT_EQ(restored, kMore + 1);
+}
+
 // The property bar's colour reaches the contour (its look alone changed)
 // and leaves its layer and labels as they are; one Undo.
 TEST_F(ContourSettingsApplyTest, TheBarsColourReachesTheContourAndLeavesItsLayerAndLabels) {

@@ -24,6 +24,7 @@
 #include "desktop/window_surface.h"
 #include "geometry/segment_pair_intersection.h"
 #include "planview/drawing_primitives.h"
+#include "database/drawing_services.h"
 #include "database/plotter_output.h"
 #include "database/view_bitmaps.h"
 #include "database/view_mapping.h"
@@ -410,6 +411,62 @@ TEST_F(StyledCurvesTest, ArcPolylineDashesOnScreen) {
     Point2D drawn = onArc(1.5), blank = onArc(3.0);
     EXPECT_TRUE(inkedNear(drawn.x, drawn.y, black));
     EXPECT_FALSE(inkedNear(blank.x, blank.y, black));
+}
+
+// ------------------------------------------------------------------ lines far beyond the view
+
+// The device lines that reach the drawing, counted on their way.
+int deviceLinesDrawn = 0;
+void (*deviceLineDrawer)(int, int, int, int) = nullptr;
+void countDeviceLine(int x1, int y1, int x2, int y2) {
+    ++deviceLinesDrawn;
+    if (deviceLineDrawer) deviceLineDrawer(x1, y1, x2, y2);
+}
+
+// A dashed line reaching far beyond the view on both sides is walked only
+// where it can show: it draws no more dashes than the drawable device window
+// holds, and the view shows the dashes of a short line in the same phase.
+TEST_F(StyledCurvesTest, ADashedLineFarBeyondTheViewDrawsOnlyTheDashesThatCanShow) {
+    selectPen(1, kDashedStyle, 0);
+    deviceLineDrawer = drawingServices.drawDeviceLine;
+    drawingServices.drawDeviceLine = countDeviceLine;
+    struct Restore {
+        ~Restore() { drawingServices.drawDeviceLine = deviceLineDrawer; }
+    } restore;
+    const auto row = [&] {
+        std::vector<std::uint32_t> pixels;
+        const Pixmap* pm = windowClientPixmap(window_);
+        const int y = worldToDevice(0.0, 20.0).y;
+        for (int x = 0; x < kWidth; ++x) pixels.push_back(pm->at(x, y));
+        return pixels;
+    };
+    const auto drawLine = [&](double x0, double x1) {
+        fillViewBackground();
+        deviceLinesDrawn = 0;
+        drawStyledLine(x0, 20.0, x1, 20.0);
+        return row();
+    };
+    // DASHED is 2 on, 2 off: one dash per 4 m, 40 pixels. The drawable device
+    // window is 2 * 16300 pixels wide.
+    const int mostDashes = 2 * kDeviceLimit / 40 + 2;
+
+    // Starting a whole number of patterns before the short line, the long
+    // line has its phase in the view (dash ends a third of a pixel off the
+    // pixels' rounding, so that neither line's rounding decides a pixel).
+    const std::vector<std::uint32_t> shortLine = drawLine(-40.33, 100.0);
+    const int shortDashes = deviceLinesDrawn;
+    ASSERT_GT(shortDashes, 10);
+    EXPECT_EQ(drawLine(-4e6 - 40.33, 4e6), shortLine);
+    EXPECT_LE(deviceLinesDrawn, mostDashes);
+    EXPECT_GT(deviceLinesDrawn, shortDashes);
+
+    // Ends near 1e101: the line still crosses the view dashed.
+    const std::vector<std::uint32_t> farLine = drawLine(-1e101, 1e101);
+    EXPECT_LE(deviceLinesDrawn, mostDashes);
+    const std::uint32_t black = ink(1);
+    const auto inked = std::count(farLine.begin(), farLine.end(), black);
+    EXPECT_GT(inked, kWidth / 3);
+    EXPECT_LT(inked, 2 * kWidth / 3);
 }
 
 // ------------------------------------------------------------------ plotter hand-over

@@ -24,6 +24,8 @@ namespace {
 constexpr std::uint32_t MarkerPoints = 0x100000 | 0x200000;
 constexpr std::uint32_t PointSubKinds = 0x10000 | 0x20000 | 0x40000;
 constexpr std::uint32_t RoadPlateaus = 0x20000 | 0x40000;
+// An origin marker this close to the items' box joins a plot's extent.
+constexpr double kMarkerNearness = 100.0;
 
 struct Rect {
     double x1, y1, x2, y2;
@@ -199,14 +201,32 @@ void addStoredBounds(ItemTable table, const ExtentFilter& filter, Extent& extent
     });
 }
 
-// The origin and zero-level markers join the extent only when nothing else
-// is there: a fit shows the drawing's items, and a marker left at the
-// world's zero point beside a small drawing would shrink it into a corner.
-// The number of markers taken.
-int addOriginMarkers(const std::vector<Extent>& markers, Extent& extent) {
-    if (extent.count != 0) return 0;
-    for (const Extent& m : markers) extent.add(m.min, m.max);
-    return static_cast<int>(markers.size());
+// The origin and zero-level markers mark where the world's zero point lies,
+// which after an import of survey coordinates is far from the drawing. They
+// join the extent when nothing else is there. A fit of the view shows the
+// drawing's items, so there they join it only then: a marker beside a small
+// drawing would shrink it into a corner. A plot draws the markers, so its
+// extent also takes a marker that lies near the items: within their box
+// widened on every side by the box's larger side (at least
+// kMarkerNearness); one a thousand kilometres away still does not shrink the
+// site to a dot. The number of markers taken.
+int addOriginMarkers(const std::vector<Extent>& markers, Extent& extent, bool takeNearOnes) {
+    if (extent.count == 0) {
+        for (const Extent& m : markers) extent.add(m.min, m.max);
+        return static_cast<int>(markers.size());
+    }
+    if (!takeNearOnes) return 0;
+    const double reach = std::max({extent.max.x - extent.min.x, extent.max.y - extent.min.y, kMarkerNearness});
+    const Point3D lo = extent.min, hi = extent.max;
+    int taken = 0;
+    for (const Extent& m : markers) {
+        if (m.min.x < lo.x - reach || m.max.x > hi.x + reach || m.min.y < lo.y - reach ||
+            m.max.y > hi.y + reach)
+            continue;
+        extent.add(m.min, m.max);
+        ++taken;
+    }
+    return taken;
 }
 
 }  // namespace
@@ -290,7 +310,7 @@ int getItemsExtent(Point3D& outMin, Point3D& outMax, int mode, int flags, int) {
     for (ItemTable t : {ItemTable::BlockModels, ItemTable::Plateaus, ItemTable::HousePlots, ItemTable::Roads,
                         ItemTable::Paths, ItemTable::Contours, ItemTable::Boundaries})
         addItemBoxes(t, filter, extent);
-    pointsTaken += addOriginMarkers(markers, extent);
+    pointsTaken += addOriginMarkers(markers, extent, plotExtent);
     const bool onePointOnly = pointsTaken == 1 && extent.count == 1;
 
     DocumentRecord* doc = currentDocument;

@@ -257,6 +257,28 @@ TEST_F(SelectionTest, TheOriginMarkerCountsOnlyAlone) {
     }
 }
 
+// A plot draws the origin marker, so the plot's extent takes it in when it
+// lies near the items (within their box widened by its larger side, at least
+// 100 m), and still not when it lies far away.
+TEST_F(SelectionTest, APlotsExtentTakesANearOriginMarker) {
+    newOperationSerial();
+    LineItem item = line(0);
+    item.start = {80, 30, 0};
+    item.end = {90, 36, 0};
+    const int l = insertRecord(item);
+    for (const Point2D marker : {Point2D{0, 0}, Point2D{-2603000, -1202000}}) {
+        SCOPED_TRACE(marker.x);
+        const int m = insertPoint(marker.x, marker.y, 0, OriginMarker);
+        Point3D lo, hi, viewLo, viewHi;
+        getItemsExtent(lo, hi, 4, 0, 0);
+        getItemsExtent(viewLo, viewHi, 1, 0, 0);
+        EXPECT_DOUBLE_EQ(viewLo.x, 80) << "the view's fit leaves the marker out";
+        EXPECT_DOUBLE_EQ(lo.x, marker.x == 0 ? 0 : 80);
+        pointAt(m).header.state = StateFree;
+    }
+    lineAt(l).header.state = StateFree;
+}
+
 // A near point that is not the marker always counts: the rule is the
 // marker's alone.
 TEST_F(SelectionTest, AFarPointThatIsNoMarkerWidensTheExtent) {

@@ -24,7 +24,7 @@ namespace {
 constexpr std::uint32_t MarkerPoints = 0x100000 | 0x200000;
 constexpr std::uint32_t PointSubKinds = 0x10000 | 0x20000 | 0x40000;
 constexpr std::uint32_t RoadPlateaus = 0x20000 | 0x40000;
-// An origin marker this close to the items' box joins a plot's extent.
+// An origin marker this close to the items' box joins their extent.
 constexpr double kMarkerNearness = 100.0;
 
 struct Rect {
@@ -203,13 +203,13 @@ void addStoredBounds(ItemTable table, const ExtentFilter& filter, Extent& extent
 
 // The origin and zero-level markers mark where the world's zero point lies,
 // which after an import of survey coordinates is far from the drawing. They
-// join the extent when nothing else is there. A fit of the view shows the
-// drawing's items, so there they join it only then: a marker beside a small
-// drawing would shrink it into a corner. A plot draws the markers, so its
-// extent also takes a marker that lies near the items: within their box
-// widened on every side by the box's larger side (at least
-// kMarkerNearness); one a thousand kilometres away still does not shrink the
-// site to a dot. The number of markers taken.
+// join the extent when nothing else is there, and with takeNearOnes also
+// when they lie near the items: within their box widened on every side by
+// the box's larger side (at least kMarkerNearness), so a plot, which draws
+// the markers, keeps one set at a corner of the site on its sheet, while one
+// a thousand kilometres away does not shrink the site to a dot. A fit of the
+// view shows the drawing's items and takes none but a marker alone. The
+// number of markers taken.
 int addOriginMarkers(const std::vector<Extent>& markers, Extent& extent, bool takeNearOnes) {
     if (extent.count == 0) {
         for (const Extent& m : markers) extent.add(m.min, m.max);
@@ -310,7 +310,7 @@ int getItemsExtent(Point3D& outMin, Point3D& outMax, int mode, int flags, int) {
     for (ItemTable t : {ItemTable::BlockModels, ItemTable::Plateaus, ItemTable::HousePlots, ItemTable::Roads,
                         ItemTable::Paths, ItemTable::Contours, ItemTable::Boundaries})
         addItemBoxes(t, filter, extent);
-    pointsTaken += addOriginMarkers(markers, extent, plotExtent);
+    pointsTaken += addOriginMarkers(markers, extent, (flags & kExtentMarkersOnlyAlone) == 0);
     const bool onePointOnly = pointsTaken == 1 && extent.count == 1;
 
     DocumentRecord* doc = currentDocument;

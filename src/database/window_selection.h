@@ -39,9 +39,12 @@ int selectItem(ItemKind kind, int index);
 // (with flags bit 1 lanes and crossings too), 4 and 5 as 1 and 0 with texts
 // and dimensions by their reference points.  The origin marker counts only
 // when nothing else is measured or when it lies near the other items (within
-// their box widened on every side by its larger side, at least 100 m).
+// their box widened on every side by its larger side, at least 100 m); with
+// kExtentMarkersOnlyAlone only when nothing else is measured (the view's
+// fit, which shows the drawing's items).
 // flags bit 0: only items on visible layers.  templateRule: 0 default, 1
 // template ignored, 2 template wanted.
+inline constexpr int kExtentMarkersOnlyAlone = 4;
 int getItemsExtent(Point3D& outMin, Point3D& outMax, int mode, int flags, int templateRule);
 
 // The extent of the texts and dimensions as they come out at a plot scale:

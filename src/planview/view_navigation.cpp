@@ -120,7 +120,7 @@ bool hasBox(const Point3D& lo, const Point3D& hi) {
 // while it holds items; the previous extent stays when it is empty.
 void takeDrawingExtent(ViewWindow& v) {
     Point3D lo{kEmptyBox, kEmptyBox, 0}, hi{-kEmptyBox, -kEmptyBox, 0};
-    getItemsExtent(lo, hi, 1, 1, 0);
+    getItemsExtent(lo, hi, 1, 1 | kExtentMarkersOnlyAlone, 0);
     Point3D blo, bhi;
     GetItemBox(&currentDocument->pasteBlock.header, blo, bhi);
     if (hasBox(blo, bhi)) {

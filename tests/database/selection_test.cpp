@@ -246,7 +246,7 @@ TEST_F(SelectionTest, TheOriginMarkerCountsOnlyAlone) {
         }
         const int marker = insertPoint(c.marker.x, c.marker.y, 0, OriginMarker);
         Point3D lo, hi;
-        EXPECT_EQ(getItemsExtent(lo, hi, 1, 1, 0), c.count);
+        EXPECT_EQ(getItemsExtent(lo, hi, 1, 1 | kExtentMarkersOnlyAlone, 0), c.count);
         EXPECT_DOUBLE_EQ(lo.x, c.loX);
         EXPECT_DOUBLE_EQ(lo.y, c.loY);
         EXPECT_DOUBLE_EQ(hi.x, c.hiX);
@@ -257,10 +257,10 @@ TEST_F(SelectionTest, TheOriginMarkerCountsOnlyAlone) {
     }
 }
 
-// A plot draws the origin marker, so the plot's extent takes it in when it
-// lies near the items (within their box widened by its larger side, at least
-// 100 m), and still not when it lies far away.
-TEST_F(SelectionTest, APlotsExtentTakesANearOriginMarker) {
+// The plot draws the origin marker, so every extent but the view's fit takes
+// it in when it lies near the items (within their box widened by its larger
+// side, at least 100 m), and still not when it lies far away.
+TEST_F(SelectionTest, ExtentsButTheViewsFitTakeANearOriginMarker) {
     newOperationSerial();
     LineItem item = line(0);
     item.start = {80, 30, 0};
@@ -269,11 +269,13 @@ TEST_F(SelectionTest, APlotsExtentTakesANearOriginMarker) {
     for (const Point2D marker : {Point2D{0, 0}, Point2D{-2603000, -1202000}}) {
         SCOPED_TRACE(marker.x);
         const int m = insertPoint(marker.x, marker.y, 0, OriginMarker);
-        Point3D lo, hi, viewLo, viewHi;
-        getItemsExtent(lo, hi, 4, 0, 0);
-        getItemsExtent(viewLo, viewHi, 1, 0, 0);
-        EXPECT_DOUBLE_EQ(viewLo.x, 80) << "the view's fit leaves the marker out";
-        EXPECT_DOUBLE_EQ(lo.x, marker.x == 0 ? 0 : 80);
+        Point3D lo, hi;
+        getItemsExtent(lo, hi, 1, 1 | kExtentMarkersOnlyAlone, 0);
+        EXPECT_DOUBLE_EQ(lo.x, 80) << "the view's fit leaves the marker out";
+        for (int mode : {1, 4}) {
+            getItemsExtent(lo, hi, mode, 0, 0);
+            EXPECT_DOUBLE_EQ(lo.x, marker.x == 0 ? 0 : 80) << mode;
+        }
         pointAt(m).header.state = StateFree;
     }
     lineAt(l).header.state = StateFree;

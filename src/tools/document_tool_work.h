@@ -7,8 +7,8 @@
 #include "database/document_record.h"
 
 // The current document's set of the tool's records, made empty on first
-// use. Without a document a set of its own stands in, which no document
-// shares.
+// use; Work is a type of the tool's own (the type names the set). Without a
+// document a set of its own stands in, which no document shares.
 template <class Work>
 Work& documentToolWork() {
     if (currentDocument) return currentDocument->toolWork.get<Work>();

@@ -290,6 +290,8 @@ struct DocumentRecord {
     // 1 changes elevations (tool 1302).
     std::uint8_t scanLabelMode = 0;
     ToolInputState savedToolStates[2];
+    // What the tools keep of this document's constructions under way.
+    ToolWorkSets toolWork;
     // Whether savedToolStates[0] holds a state that a view change set aside
     // and that its end has not put back yet.
     bool viewChangeStateSaved = false;

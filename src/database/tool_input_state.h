@@ -10,6 +10,10 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <memory>
+#include <typeindex>
+#include <typeinfo>
 
 #include "platform/value_records.h"
 
@@ -117,6 +121,26 @@ struct ToolInputState {
     // the next construction takes slot 0. historyCount points are valid.
     Point2D inputPointHistory[kInputPointHistorySize];
     std::int32_t historyCount = 0;
+};
+
+// The working records the tools keep between the events of one construction
+// (an outline and its rubber band, a rectangle being stretched, the items
+// being moved), one set per tool and document: while another document uses
+// the same tool, each document's unfinished input stays its own, and the
+// records go with their document. A tool names its set by the set's type,
+// which must be default-constructible and release what it holds when
+// destroyed.
+class ToolWorkSets {
+public:
+    template <class Work>
+    Work& get() {
+        std::shared_ptr<void>& slot = sets_[std::type_index(typeid(Work))];
+        if (!slot) slot = std::make_shared<Work>();
+        return *static_cast<Work*>(slot.get());
+    }
+
+private:
+    std::map<std::type_index, std::shared_ptr<void>> sets_;
 };
 
 // The tool input state of the active document; null when no document is open.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "database/document_record.h"
 #include "database/item_defaults.h"
 #include "database/operation_serials.h"
 #include "geometry/kernel/construction.h"
@@ -207,8 +208,9 @@ void reportRefusedLane(const ElementList& list) {
 }  // namespace
 
 LaneToolState& laneToolState() {
-    static LaneToolState state;
-    return state;
+    if (currentDocument) return currentDocument->toolWork.get<LaneToolState>();
+    static LaneToolState detached;
+    return detached;
 }
 
 bool buildLaneFromSegments(const DBLaneSegment& segment) {

@@ -21,7 +21,8 @@ struct LaneToolState {
     double bendRadius = 0.0;  // the current bend radius R
 };
 
-// The program's one lane tool state.
+// The lane tool state of the current document (without a document, one of
+// its own that no document shares).
 LaneToolState& laneToolState();
 
 // Where two segments touch: the common centre-line point, the far side-line

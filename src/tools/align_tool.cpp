@@ -9,6 +9,7 @@
 #include "geometry/item_picking.h"
 #include "records/vertex_lists.h"
 #include "tools/centerline_tool.h"
+#include "tools/document_tool_work.h"
 #include "tools/input_routing.h"
 #include "tools/input_wcontrol.h"
 #include "tools/mouse_constraints.h"
@@ -29,10 +30,7 @@ struct AlignState {
     bool cancelEnabled = false;
 };
 
-AlignState& align() {
-    static AlignState state;
-    return state;
-}
+AlignState& align() { return documentToolWork<AlignState>(); }
 
 // The number of items of the template's family beside the point, on the
 // layers and then, while fewer than two are found, among the feedback and

@@ -15,6 +15,7 @@
 #include "geometry/kernel/tangent_circles.h"
 #include "platform/alerts.h"
 #include "platform/units_angle.h"
+#include "tools/document_tool_work.h"
 #include "tools/input_wcontrol.h"
 #include "tools/tool_input.h"
 #include "tools/tool_steps.h"
@@ -46,16 +47,6 @@ constexpr double kStraightPiece = -1.0;
 
 // ---- working records ----------------------------------------------------------
 
-CircleItem arc;         // the arc or circle being built
-LineItem guide;         // the first radius line, L1 of 202, the chord of 206
-LineItem guide2;        // the second radius line, L2 of 202
-VertexListItem chain;   // the arc polyline of 203
-ArcVertex chainVertex;  // the last vertex placed in the chain
-int chainNodes = 0;     // vertices placed; vertex chainNodes is the rubber one
-Point2D chainStart;     // the chain's first point
-Point2D perimeter1;     // P1 of 202, A of 206
-Point2D perimeter2;     // P2 of 202, B of 206
-
 // The sweep of 200, 201 and 202: start angle S, previous cursor angle Q and
 // sweep W, all in degrees.
 struct Sweep {
@@ -63,7 +54,6 @@ struct Sweep {
     double previous = 0.0;
     double sweep = 0.0;
 };
-Sweep sweep;
 
 // The items picked by 204, 205, 207 and 208, lines first and circles after,
 // each with the point it was picked at and its table index.
@@ -79,10 +69,31 @@ struct Picks {
     int circleCount = 0;
     int total() const { return lineCount + circleCount; }
 };
-Picks picks;
-// The angles (degrees) of the touching points of 208 about its centre.
-double touchAngle1 = 0.0;
-double touchAngle2 = 0.0;
+
+// The working records of a document, kept between constructions.
+struct ArcWork {
+    ArcWork() = default;
+    ~ArcWork() { freeVertexList(&chain); }
+    ArcWork(const ArcWork&) = delete;
+    ArcWork& operator=(const ArcWork&) = delete;
+
+    CircleItem arc;         // the arc or circle being built
+    LineItem guide;         // the first radius line, L1 of 202, the chord of 206
+    LineItem guide2;        // the second radius line, L2 of 202
+    VertexListItem chain;   // the arc polyline of 203
+    ArcVertex chainVertex;  // the last vertex placed in the chain
+    int chainNodes = 0;     // vertices placed; vertex chainNodes is the rubber one
+    Point2D chainStart;     // the chain's first point
+    Point2D perimeter1;     // P1 of 202, A of 206
+    Point2D perimeter2;     // P2 of 202, B of 206
+
+    Sweep sweep;
+    Picks picks;
+    double touchAngle1 = 0.0;  // the angles (degrees) of the touching points of 208 about its centre
+    double touchAngle2 = 0.0;
+};
+
+ArcWork& work() { return documentToolWork<ArcWork>(); }
 
 Point3D flat(Point2D p) { return {p.x, p.y, 0.0}; }
 Point2D centreOf(const CircleItem& c) { return {c.centre.x, c.centre.y}; }
@@ -125,8 +136,8 @@ void startGuide(LineItem& l, Point2D p) {
 // The arc record from the arc defaults with the layer question asked; false
 // (the construction is cancelled) when it was refused.
 bool startArcRecord(ToolInputState& s, ItemKind kind = Kind::Arc) {
-    initItemFromDefaults(kind, &arc.header, false);
-    if (!checkLayerBeforePlacing(arc.props.layerId, 0)) {
+    initItemFromDefaults(kind, &work().arc.header, false);
+    if (!checkLayerBeforePlacing(work().arc.props.layerId, 0)) {
         cancelConstruction(s);
         return false;
     }
@@ -136,38 +147,38 @@ bool startArcRecord(ToolInputState& s, ItemKind kind = Kind::Arc) {
 // ---- sweep tracking -----------------------------------------------------------
 
 void startSweep(Point2D p) {
-    sweep.start = angleAbout(centreOf(arc), p);
-    sweep.previous = sweep.start;
-    sweep.sweep = 0.0;
-    arc.startAngle = sweep.start;
-    arc.endAngle = sweep.start;
+    work().sweep.start = angleAbout(centreOf(work().arc), p);
+    work().sweep.previous = work().sweep.start;
+    work().sweep.sweep = 0.0;
+    work().arc.startAngle = work().sweep.start;
+    work().arc.endAngle = work().sweep.start;
 }
 
 // The sweep follows the cursor around the centre in either direction, over
 // several turns if need be; a cursor on the centre gives no direction.
 void trackSweep(Point2D p) {
-    if (samePoint(p, centreOf(arc))) return;
-    const double a = angleAbout(centreOf(arc), p);
-    sweep.sweep += angleDifferenceDeg(a, sweep.previous);
-    if (sweep.sweep >= 360.0) sweep.sweep -= 360.0;
-    if (sweep.sweep <= -360.0) sweep.sweep += 360.0;
-    sweep.previous = a;
-    arc.endAngle = sweep.start + sweep.sweep;
+    if (samePoint(p, centreOf(work().arc))) return;
+    const double a = angleAbout(centreOf(work().arc), p);
+    work().sweep.sweep += angleDifferenceDeg(a, work().sweep.previous);
+    if (work().sweep.sweep >= 360.0) work().sweep.sweep -= 360.0;
+    if (work().sweep.sweep <= -360.0) work().sweep.sweep += 360.0;
+    work().sweep.previous = a;
+    work().arc.endAngle = work().sweep.start + work().sweep.sweep;
 }
 
 // The swept arc is inserted: a sweep of almost nothing is a full circle, a
 // clockwise one is stored counter-clockwise.
 void insertSweptArc(ToolInputState& s) {
-    if (std::fabs(sweep.sweep) < kFullCircleSweep) {
-        arc.header.kind = Kind::Circle;
-    } else if (sweep.sweep < 0.0) {
-        const double start = arc.startAngle;
-        arc.startAngle = arc.endAngle;
-        arc.endAngle = start;
+    if (std::fabs(work().sweep.sweep) < kFullCircleSweep) {
+        work().arc.header.kind = Kind::Circle;
+    } else if (work().sweep.sweep < 0.0) {
+        const double start = work().arc.startAngle;
+        work().arc.startAngle = work().arc.endAngle;
+        work().arc.endAngle = start;
     }
     clearToolFeedback();
     newOperationSerial();
-    insertRecord(arc.header, arc.props);
+    insertRecord(work().arc.header, work().arc.props);
     endConstruction(s);
 }
 
@@ -177,13 +188,13 @@ void sweepStep(ToolInputState& s, ToolEvent event, Point2D p, Point2D rim) {
     switch (event) {
     case ToolEvent::Move:
     case ToolEvent::Redraw:
-        guide2.end = flat(rim);
+        work().guide2.end = flat(rim);
         trackSweep(p);
-        setFeedbackItems(3, &guide2, &arc, &guide);
+        setFeedbackItems(3, &work().guide2, &work().arc, &work().guide);
         break;
     case ToolEvent::Point:
     case ToolEvent::Finish:
-        guide2.end = flat(rim);
+        work().guide2.end = flat(rim);
         trackSweep(p);
         insertSweptArc(s);
         break;
@@ -200,9 +211,9 @@ bool startAtCentre(ToolInputState& s, Point2D p) {
     if (!startArcRecord(s)) return false;
     PromptOut(kPromptEndPoints, 0, 0);
     PromptOut(kPromptDoubleClickCircle, 1, 0);
-    startGuide(guide, p);
-    arc.centre = flat(p);
-    markAsFeedback(arc.props);
+    startGuide(work().guide, p);
+    work().arc.centre = flat(p);
+    markAsFeedback(work().arc.props);
     beginConstruction(s);
     return true;
 }
@@ -210,24 +221,24 @@ bool startAtCentre(ToolInputState& s, Point2D p) {
 // The first end point: the radius line stands, its copy becomes the second
 // radius line, and the sweep starts there.
 void takeFirstEndPoint(ToolInputState& s, Point2D rim) {
-    guide.end = flat(rim);
-    guide.props.flags = 0;
-    guide2 = guide;
-    arc.radius = distance(rim, centreOf(arc));
+    work().guide.end = flat(rim);
+    work().guide.props.flags = 0;
+    work().guide2 = work().guide;
+    work().arc.radius = distance(rim, centreOf(work().arc));
     startSweep(rim);
     s.step = 2;
     PromptOut(kPromptEndPoint, 0, 0);
-    setFeedbackItems(3, &guide2, &arc, &guide);
+    setFeedbackItems(3, &work().guide2, &work().arc, &work().guide);
 }
 
 // The point on the circle of the default radius in the direction of p; on
 // the centre the direction is +x, and very near it the end stays.
 Point2D rimPoint(Point2D p, Point2D previous) {
-    const Point2D c = centreOf(arc);
+    const Point2D c = centreOf(work().arc);
     const double d = distance(p, c);
     if (d > kDirectionEpsilon)
-        return {c.x + (p.x - c.x) * (arc.radius / d), c.y + (p.y - c.y) * (arc.radius / d)};
-    if (d <= kPointEpsilon) return {c.x + arc.radius, c.y};
+        return {c.x + (p.x - c.x) * (work().arc.radius / d), c.y + (p.y - c.y) * (work().arc.radius / d)};
+    if (d <= kPointEpsilon) return {c.x + work().arc.radius, c.y};
     return previous;
 }
 
@@ -246,14 +257,14 @@ int centreTool(ToolEvent event, bool defaultRadius) {
         startAtCentre(*s, p);
         break;
     case 1: {
-        const Point2D rim = defaultRadius ? rimPoint(p, endOf(guide)) : p;
+        const Point2D rim = defaultRadius ? rimPoint(p, endOf(work().guide)) : p;
         if (event == ToolEvent::Move || event == ToolEvent::Redraw) {
-            guide.end = flat(rim);
-            if (!defaultRadius) arc.radius = distance(p, centreOf(arc));
-            setFeedbackItems(2, &guide, &arc);
+            work().guide.end = flat(rim);
+            if (!defaultRadius) work().arc.radius = distance(p, centreOf(work().arc));
+            setFeedbackItems(2, &work().guide, &work().arc);
         } else if (event == ToolEvent::Point) {
-            const double r = distance(rim, centreOf(arc));
-            const bool onCentre = !defaultRadius && samePoint(p, centreOf(arc));
+            const double r = distance(rim, centreOf(work().arc));
+            const bool onCentre = !defaultRadius && samePoint(p, centreOf(work().arc));
             if (onCentre || !usableRadius(r) || (!defaultRadius && typedRadiusRefused(*s))) {
                 beepTimes(1);
                 break;
@@ -263,7 +274,7 @@ int centreTool(ToolEvent event, bool defaultRadius) {
         break;
     }
     default:
-        sweepStep(*s, event, p, defaultRadius ? rimPoint(p, endOf(guide2)) : p);
+        sweepStep(*s, event, p, defaultRadius ? rimPoint(p, endOf(work().guide2)) : p);
         break;
     }
     return 1;
@@ -273,27 +284,28 @@ int centreTool(ToolEvent event, bool defaultRadius) {
 
 // The circle with P1 P2 as diameter.
 void circleOnDiameter() {
-    arc.centre = {(perimeter1.x + perimeter2.x) / 2, (perimeter1.y + perimeter2.y) / 2, 0.0};
-    arc.radius = distance(perimeter1, perimeter2) / 2;
+    work().arc.centre = {(work().perimeter1.x + work().perimeter2.x) / 2,
+                         (work().perimeter1.y + work().perimeter2.y) / 2, 0.0};
+    work().arc.radius = distance(work().perimeter1, work().perimeter2) / 2;
 }
 
 // The circle through P1, P2 and p; collinear points keep the circle on the
 // diameter P1 P2.
 void circleThrough(Point2D p) {
-    if (!circleThroughThreePoints(perimeter1, perimeter2, p, arc)) circleOnDiameter();
+    if (!circleThroughThreePoints(work().perimeter1, work().perimeter2, p, work().arc)) circleOnDiameter();
 }
 
 void takeSecondPerimeterPoint(ToolInputState& s, Point2D p) {
-    if (samePoint(p, perimeter1)) {
+    if (samePoint(p, work().perimeter1)) {
         beepTimes(1);
         return;
     }
-    perimeter2 = p;
-    guide.end = flat(p);
+    work().perimeter2 = p;
+    work().guide.end = flat(p);
     circleOnDiameter();
-    startGuide(guide2, p);
-    guide.props.flags = 0;
-    setFeedbackItems(3, &guide2, &arc, &guide);
+    startGuide(work().guide2, p);
+    work().guide.props.flags = 0;
+    setFeedbackItems(3, &work().guide2, &work().arc, &work().guide);
     s.step = 2;
 }
 
@@ -302,45 +314,45 @@ void takeSecondPerimeterPoint(ToolInputState& s, Point2D p) {
 // nothing.
 void takeThirdPerimeterPoint(ToolInputState& s, Point2D p) {
     circleThrough(p);
-    if (samePoint(p, perimeter1) || samePoint(p, perimeter2) || samePoint(p, centreOf(arc)) ||
-        !usableCircle(arc)) {
+    if (samePoint(p, work().perimeter1) || samePoint(p, work().perimeter2) ||
+        samePoint(p, centreOf(work().arc)) || !usableCircle(work().arc)) {
         beepTimes(1);
         return;
     }
-    guide.start = arc.centre;
-    guide.end = flat(p);
-    guide2 = guide;
+    work().guide.start = work().arc.centre;
+    work().guide.end = flat(p);
+    work().guide2 = work().guide;
     startSweep(p);
     s.step = 3;
     PromptOut(kPromptEndPoints, 0, 0);
     PromptOut(kPromptDoubleClickCircle, 1, 0);
-    setFeedbackItems(2, &guide, &arc);
+    setFeedbackItems(2, &work().guide, &work().arc);
 }
 
 // The end of the second radius line on the circle in the direction of p.
 Point2D perimeterRim(Point2D p) {
-    const Point2D c = centreOf(arc);
+    const Point2D c = centreOf(work().arc);
     const double d = distance(p, c);
-    if (!(d > kDirectionEpsilon)) return endOf(guide2);
-    return {c.x + (p.x - c.x) * (arc.radius / d), c.y + (p.y - c.y) * (arc.radius / d)};
+    if (!(d > kDirectionEpsilon)) return endOf(work().guide2);
+    return {c.x + (p.x - c.x) * (work().arc.radius / d), c.y + (p.y - c.y) * (work().arc.radius / d)};
 }
 
 void perimeterStep(ToolInputState& s, ToolEvent event, Point2D p) {
     switch (s.step) {
     case 1:
         if (event == ToolEvent::Move || event == ToolEvent::Redraw) {
-            guide.end = flat(p);
-            setFeedbackItems(1, &guide);
+            work().guide.end = flat(p);
+            setFeedbackItems(1, &work().guide);
         } else if (event == ToolEvent::Point) {
             takeSecondPerimeterPoint(s, p);
         }
         break;
     case 2:
         if (event == ToolEvent::Move || event == ToolEvent::Redraw) {
-            guide2.start = flat(perimeter2);
-            guide2.end = flat(p);
+            work().guide2.start = flat(work().perimeter2);
+            work().guide2.end = flat(p);
             circleThrough(p);
-            setFeedbackItems(3, &guide2, &arc, &guide);
+            setFeedbackItems(3, &work().guide2, &work().arc, &work().guide);
         } else if (event == ToolEvent::Point) {
             takeThirdPerimeterPoint(s, p);
         }
@@ -362,43 +374,43 @@ void perimeterStep(ToolInputState& s, ToolEvent event, Point2D p) {
 // Shows the chain from vertex `first` on (the rest is on the screen).
 void showChain(int first) {
     currentDocument->feedbackDrawFirst = first;
-    setFeedbackItems(1, &chain);
+    setFeedbackItems(1, &work().chain);
 }
 
 bool startChain(ToolInputState& s, Point2D p) {
-    freeVertexList(&chain);
-    initItemFromDefaults(Kind::ArcPolyline, &chain.header, false);
-    chain.props = currentDocument->defaultArc.props;
-    if (!checkLayerBeforePlacing(chain.props.layerId, 0)) {
+    freeVertexList(&work().chain);
+    initItemFromDefaults(Kind::ArcPolyline, &work().chain.header, false);
+    work().chain.props = currentDocument->defaultArc.props;
+    if (!checkLayerBeforePlacing(work().chain.props.layerId, 0)) {
         cancelConstruction(s);
         return false;
     }
-    chain.props.flags |= ItemFlag::UnderConstruction;
-    chainNodes = 0;
-    startGuide(guide, p);
-    chainVertex = ArcVertex{};
-    chainVertex.radius = kStraightPiece;
-    chainVertex.point = flat(p);
-    chainVertex.directionPoint = chainVertex.point;
-    chainStart = p;
+    work().chain.props.flags |= ItemFlag::UnderConstruction;
+    work().chainNodes = 0;
+    startGuide(work().guide, p);
+    work().chainVertex = ArcVertex{};
+    work().chainVertex.radius = kStraightPiece;
+    work().chainVertex.point = flat(p);
+    work().chainVertex.directionPoint = work().chainVertex.point;
+    work().chainStart = p;
     beginConstruction(s);
     return true;
 }
 
 // The first tangent: the direction from the start to p.
 void takeChainDirection(ToolInputState& s, Point2D p) {
-    if (samePoint(p, chainStart)) {
+    if (samePoint(p, work().chainStart)) {
         beepTimes(1);
         return;
     }
-    guide.end = flat(p);
-    chainVertex.directionPoint = flat(p);
-    setCurveVertex(&chain, &chainVertex, chainNodes);
-    chainNodes += 1;
+    work().guide.end = flat(p);
+    work().chainVertex.directionPoint = flat(p);
+    setCurveVertex(&work().chain, &work().chainVertex, work().chainNodes);
+    work().chainNodes += 1;
     s.step = 2;
-    const double l = distance(p, chainStart);
-    s.toolDirection = {(p.x - chainStart.x) / l, (p.y - chainStart.y) / l};
-    setFeedbackItems(1, &guide);
+    const double l = distance(p, work().chainStart);
+    s.toolDirection = {(p.x - work().chainStart.x) / l, (p.y - work().chainStart.y) / l};
+    setFeedbackItems(1, &work().guide);
 }
 
 // The piece from the last vertex to p, tangent to the chain; stored as the
@@ -406,8 +418,8 @@ void takeChainDirection(ToolInputState& s, Point2D p) {
 bool fitChainVertex(Point2D p, ArcVertex& next) {
     next = ArcVertex{};
     next.point = flat(p);
-    if (!fitArcVertex(chainVertex, next)) return false;
-    setCurveVertex(&chain, &next, chainNodes);
+    if (!fitArcVertex(work().chainVertex, next)) return false;
+    setCurveVertex(&work().chain, &next, work().chainNodes);
     return true;
 }
 
@@ -421,20 +433,21 @@ void placeChainVertex(ToolInputState& s, Point2D p) {
     const Point2D d{next.directionPoint.x - p.x, next.directionPoint.y - p.y};
     const double l = std::hypot(d.x, d.y);
     if (l > 0.0) s.toolDirection = {d.x / l, d.y / l};
-    chainNodes += 1;
-    chainVertex = next;
-    showChain(chainNodes - 2);
+    work().chainNodes += 1;
+    work().chainVertex = next;
+    showChain(work().chainNodes - 2);
 }
 
 // A chain of fewer than two vertices has no piece and is not inserted.
 void finishChain(ToolInputState& s) {
     clearToolFeedback();
-    if (chain.vertexCount > 0 && chain.vertexCount != chainNodes) chain.vertexCount = chainNodes;
-    if (chain.vertexCount >= 2) {
+    if (work().chain.vertexCount > 0 && work().chain.vertexCount != work().chainNodes)
+        work().chain.vertexCount = work().chainNodes;
+    if (work().chain.vertexCount >= 2) {
         newOperationSerial();
-        chain.props.flags &= ~(ItemFlag::UnderConstruction | kFeedbackShown);
-        assignItemId(&chain.header);
-        insertItem(&chain.header);
+        work().chain.props.flags &= ~(ItemFlag::UnderConstruction | kFeedbackShown);
+        assignItemId(&work().chain.header);
+        insertItem(&work().chain.header);
     }
     endConstruction(s);
 }
@@ -443,8 +456,8 @@ void chainStep(ToolInputState& s, ToolEvent event, Point2D p) {
     ArcVertex next;
     if (s.step == 1) {
         if (event == ToolEvent::Move || event == ToolEvent::Redraw) {
-            guide.end = flat(p);
-            setFeedbackItems(1, &guide);
+            work().guide.end = flat(p);
+            setFeedbackItems(1, &work().guide);
         } else if (event == ToolEvent::Point || event == ToolEvent::Finish) {
             takeChainDirection(s, p);
         }
@@ -452,7 +465,7 @@ void chainStep(ToolInputState& s, ToolEvent event, Point2D p) {
     }
     switch (event) {
     case ToolEvent::Move:
-        if (fitChainVertex(p, next)) showChain(chainNodes - 1);
+        if (fitChainVertex(p, next)) showChain(work().chainNodes - 1);
         break;
     case ToolEvent::Redraw:
         fitChainVertex(p, next);
@@ -472,8 +485,8 @@ void chainStep(ToolInputState& s, ToolEvent event, Point2D p) {
 // ---- circles and arcs touching picked items -------------------------------------
 
 void clearPicks() {
-    picks.lineCount = 0;
-    picks.circleCount = 0;
+    work().picks.lineCount = 0;
+    work().picks.circleCount = 0;
 }
 
 bool alreadyPicked(const int* indices, int count, int index) {
@@ -485,23 +498,23 @@ bool alreadyPicked(const int* indices, int count, int index) {
 // The nearest line to p, else the nearest arc or circle, is added to the
 // picks. False (with 8005 and a beep) when nothing suitable lies there.
 bool pickTouchedItem(Point2D p) {
-    const int n = picks.lineCount;
-    LineItem& l = picks.lines[n];
+    const int n = work().picks.lineCount;
+    LineItem& l = work().picks.lines[n];
     initItemFromDefaults(Kind::Line, &l.header, false);
     int index = -1;
     if (findNearestItemOnLayer(&l.header, p, &index, nullptr) > 0) {
-        picks.linePoints[n] = p;
-        picks.lineIndex[n] = index;
-        picks.lineCount += 1;
+        work().picks.linePoints[n] = p;
+        work().picks.lineIndex[n] = index;
+        work().picks.lineCount += 1;
         return true;
     }
-    const int m = picks.circleCount;
-    CircleItem& c = picks.circles[m];
+    const int m = work().picks.circleCount;
+    CircleItem& c = work().picks.circles[m];
     initItemFromDefaults(Kind::Arc, &c.header, false);
     if (findNearestItemOnLayer(&c.header, p, &index, nullptr) > 0) {
-        picks.circlePoints[m] = p;
-        picks.circleIndex[m] = index;
-        picks.circleCount += 1;
+        work().picks.circlePoints[m] = p;
+        work().picks.circleIndex[m] = index;
+        work().picks.circleCount += 1;
         return true;
     }
     refusePick();
@@ -511,10 +524,10 @@ bool pickTouchedItem(Point2D p) {
 // Whether one item was picked twice: no circle touches an item twice in the
 // way the constructions mean.
 bool picksCoincide() {
-    for (int i = 1; i < picks.lineCount; ++i)
-        if (alreadyPicked(picks.lineIndex, i, picks.lineIndex[i])) return true;
-    for (int i = 1; i < picks.circleCount; ++i)
-        if (alreadyPicked(picks.circleIndex, i, picks.circleIndex[i])) return true;
+    for (int i = 1; i < work().picks.lineCount; ++i)
+        if (alreadyPicked(work().picks.lineIndex, i, work().picks.lineIndex[i])) return true;
+    for (int i = 1; i < work().picks.circleCount; ++i)
+        if (alreadyPicked(work().picks.circleIndex, i, work().picks.circleIndex[i])) return true;
     return false;
 }
 
@@ -524,19 +537,20 @@ bool constructTouchingTwo(CircleItem& c) {
     if (picksCoincide()) return false;
     const ItemKind kind = c.header.kind;
     bool done = false;
-    if (picks.lineCount == 2) {
-        Point2D t1 = picks.linePoints[0];
-        Point2D t2 = picks.linePoints[1];
-        done = circleTangentToLines(t1, picks.lines[0], t2, picks.lines[1], c) != 0;
-        touchAngle1 = angleAbout(centreOf(c), t1);
-        touchAngle2 = angleAbout(centreOf(c), t2);
+    if (work().picks.lineCount == 2) {
+        Point2D t1 = work().picks.linePoints[0];
+        Point2D t2 = work().picks.linePoints[1];
+        done = circleTangentToLines(t1, work().picks.lines[0], t2, work().picks.lines[1], c) != 0;
+        work().touchAngle1 = angleAbout(centreOf(c), t1);
+        work().touchAngle2 = angleAbout(centreOf(c), t2);
     } else {
-        done = picks.lineCount == 1 ? pickFilletLineCircle(picks.linePoints[0], picks.lines[0],
-                                                           picks.circlePoints[0], picks.circles[0], c)
-                                    : pickFilletCircles(picks.circlePoints[0], picks.circles[0],
-                                                        picks.circlePoints[1], picks.circles[1], c);
-        touchAngle1 = c.startAngle;
-        touchAngle2 = c.endAngle;
+        done = work().picks.lineCount == 1
+                   ? pickFilletLineCircle(work().picks.linePoints[0], work().picks.lines[0],
+                                          work().picks.circlePoints[0], work().picks.circles[0], c)
+                   : pickFilletCircles(work().picks.circlePoints[0], work().picks.circles[0],
+                                       work().picks.circlePoints[1], work().picks.circles[1], c);
+        work().touchAngle1 = c.startAngle;
+        work().touchAngle2 = c.endAngle;
     }
     c.header.kind = kind;
     return done && usableCircle(c);
@@ -545,7 +559,7 @@ bool constructTouchingTwo(CircleItem& c) {
 // The circle touching the three picked items, of free radius.
 bool constructTouchingThree(CircleItem& c) {
     if (picksCoincide()) return false;
-    const Picks& k = picks;
+    const Picks& k = work().picks;
     int done = 0;
     switch (k.lineCount) {
     case 3:
@@ -579,7 +593,7 @@ bool startTouching(ToolInputState& s, ItemKind kind, bool defaultRadius) {
         return false;
     }
     if (!startArcRecord(s, kind)) return false;
-    arc.radius = currentDocument->defaultArc.radius;
+    work().arc.radius = currentDocument->defaultArc.radius;
     return true;
 }
 
@@ -597,7 +611,7 @@ bool takeTouchingPick(ToolInputState& s, Point2D p, ItemKind kind, bool defaultR
 void insertTouchingCircle(ToolInputState& s, bool done) {
     if (done) {
         newOperationSerial();
-        insertRecord(arc.header, arc.props);
+        insertRecord(work().arc.header, work().arc.props);
     } else {
         beepTimes(1);
     }
@@ -612,38 +626,39 @@ int touchingCircleTool(ToolEvent event, int items) {
     if (!takeTouchingPick(*s, s->cursorPoint, Kind::Circle, twoItems)) return 1;
     PromptOut(kPromptTouchedItems, 0, 0);
     if (s->step < items) return 1;
-    insertTouchingCircle(*s, twoItems ? constructTouchingTwo(arc) : constructTouchingThree(arc));
+    insertTouchingCircle(*s, twoItems ? constructTouchingTwo(work().arc) : constructTouchingThree(work().arc));
     return 1;
 }
 
 // The arc of 208 between its touching points on the side of p; true when
 // its angles changed.
 bool placeTouchingArc(Point2D p) {
-    if (samePoint(p, centreOf(arc))) return false;
-    const double start = arc.startAngle;
-    const double end = arc.endAngle;
-    setArcAnglesThrough(touchAngle1, touchAngle2, angleAbout(centreOf(arc), p), arc);
-    return arc.startAngle != start || arc.endAngle != end;
+    if (samePoint(p, centreOf(work().arc))) return false;
+    const double start = work().arc.startAngle;
+    const double end = work().arc.endAngle;
+    setArcAnglesThrough(work().touchAngle1, work().touchAngle2, angleAbout(centreOf(work().arc), p),
+                        work().arc);
+    return work().arc.startAngle != start || work().arc.endAngle != end;
 }
 
 void touchingArcStep(ToolInputState& s, ToolEvent event, Point2D p) {
     switch (event) {
     case ToolEvent::Move:
-        if (placeTouchingArc(p)) setFeedbackItems(1, &arc);
+        if (placeTouchingArc(p)) setFeedbackItems(1, &work().arc);
         break;
     case ToolEvent::Redraw:
         placeTouchingArc(p);
-        setFeedbackItems(1, &arc);
+        setFeedbackItems(1, &work().arc);
         break;
     case ToolEvent::Point:
-        if (samePoint(p, centreOf(arc))) {
+        if (samePoint(p, centreOf(work().arc))) {
             beepTimes(1);
             break;
         }
         placeTouchingArc(p);
         clearToolFeedback();
         newOperationSerial();
-        insertRecord(arc.header, arc.props);
+        insertRecord(work().arc.header, work().arc.props);
         endConstruction(s);
         break;
     default:
@@ -654,13 +669,13 @@ void touchingArcStep(ToolInputState& s, ToolEvent event, Point2D p) {
 // ---- fillet -------------------------------------------------------------------
 
 bool pickFilletLine(int n, Point2D p) {
-    LineItem& l = picks.lines[n];
+    LineItem& l = work().picks.lines[n];
     initItemFromDefaults(Kind::Line, &l.header, false);
     int index = -1;
     if (findNearestItemOnLayer(&l.header, p, &index, nullptr) == 0 || index < 0) return false;
-    picks.linePoints[n] = p;
-    picks.lineIndex[n] = index;
-    picks.lineCount = n + 1;
+    work().picks.linePoints[n] = p;
+    work().picks.lineIndex[n] = index;
+    work().picks.lineCount = n + 1;
     return true;
 }
 
@@ -691,11 +706,11 @@ void replaceFilletLine(LineItem& trimmed) {
 // Both lines trimmed to the fillet and the arc inserted, as one operation.
 void insertFillet() {
     newOperationSerial();
-    deleteItem(Kind::Line, picks.lineIndex[0], true);
-    deleteItem(Kind::Line, picks.lineIndex[1], true);
-    replaceFilletLine(picks.lines[0]);
-    replaceFilletLine(picks.lines[1]);
-    insertRecord(arc.header, arc.props);
+    deleteItem(Kind::Line, work().picks.lineIndex[0], true);
+    deleteItem(Kind::Line, work().picks.lineIndex[1], true);
+    replaceFilletLine(work().picks.lines[0]);
+    replaceFilletLine(work().picks.lines[1]);
+    insertRecord(work().arc.header, work().arc.props);
 }
 
 void finishFillet(ToolInputState& s, Point2D p) {
@@ -703,11 +718,11 @@ void finishFillet(ToolInputState& s, Point2D p) {
         beepTimes(1);
         return;
     }
-    const bool done = picks.lineIndex[0] != picks.lineIndex[1] &&
-                      filletLines(picks.linePoints[0], picks.lines[0], picks.linePoints[1], picks.lines[1],
-                                  arc) &&
-                      usableCircle(arc);
-    arc.header.kind = Kind::Arc;
+    const bool done = work().picks.lineIndex[0] != work().picks.lineIndex[1] &&
+                      filletLines(work().picks.linePoints[0], work().picks.lines[0], work().picks.linePoints[1],
+                                  work().picks.lines[1], work().arc) &&
+                      usableCircle(work().arc);
+    work().arc.header.kind = Kind::Arc;
     if (done)
         insertFillet();
     else
@@ -727,9 +742,9 @@ int arcByPerimeterTool(ToolEvent event) {
     const Point2D p = s->cursorPoint;
     if (s->step == 0) {
         if (event != ToolEvent::Point || !startArcRecord(*s)) return 1;
-        perimeter1 = p;
-        startGuide(guide, p);
-        markAsFeedback(arc.props);
+        work().perimeter1 = p;
+        startGuide(work().guide, p);
+        markAsFeedback(work().arc.props);
         beginConstruction(*s);
         return 1;
     }
@@ -764,15 +779,15 @@ int arcTouchingTwoTool(ToolEvent event) {
     if (event != ToolEvent::Point || !takeTouchingPick(*s, p, Kind::Arc, true)) return 1;
     PromptOut(kPromptTouchedItems, 0, 0);
     if (s->step < 2) return 1;
-    if (!constructTouchingTwo(arc)) {
+    if (!constructTouchingTwo(work().arc)) {
         beepTimes(1);
         setCancelEnabled(*s, false);
         s->step = kToolNotStarted;
         return 1;
     }
-    markAsFeedback(arc.props);
+    markAsFeedback(work().arc.props);
     placeTouchingArc(p);
-    setFeedbackItems(1, &arc);
+    setFeedbackItems(1, &work().arc);
     return 1;
 }
 
@@ -783,23 +798,23 @@ int arcOverChordTool(ToolEvent event) {
     switch (s->step) {
     case 0:
         if (event != ToolEvent::Point || !startArcRecord(*s)) break;
-        startGuide(guide, p);
-        perimeter1 = p;
+        startGuide(work().guide, p);
+        work().perimeter1 = p;
         beginConstruction(*s);
         break;
     case 1:
-        if ((event == ToolEvent::Move || event == ToolEvent::Redraw) && !samePoint(p, perimeter1)) {
-            guide.end = flat(p);
-            setFeedbackItems(1, &guide);
+        if ((event == ToolEvent::Move || event == ToolEvent::Redraw) && !samePoint(p, work().perimeter1)) {
+            work().guide.end = flat(p);
+            setFeedbackItems(1, &work().guide);
         } else if (event == ToolEvent::Point) {
-            if (samePoint(p, perimeter1)) {
+            if (samePoint(p, work().perimeter1)) {
                 beepTimes(1);
                 break;
             }
-            perimeter2 = p;
-            guide.end = flat(p);
-            markAsFeedback(arc.props);
-            guide.props.flags = 0;
+            work().perimeter2 = p;
+            work().guide.end = flat(p);
+            markAsFeedback(work().arc.props);
+            work().guide.props.flags = 0;
             s->step = 2;
             s->idle = 1;
             PromptOut(kPromptArcPoint, 0, 0);
@@ -807,16 +822,19 @@ int arcOverChordTool(ToolEvent event) {
         break;
     default: {
         if (event != ToolEvent::Move && event != ToolEvent::Redraw && event != ToolEvent::Point) break;
-        const bool through = circleThroughThreePoints(perimeter1, perimeter2, p, arc) != 0 && usableCircle(arc);
+        const bool through = circleThroughThreePoints(work().perimeter1, work().perimeter2, p, work().arc) !=
+                                 0 &&
+                             usableCircle(work().arc);
         if (through) {
-            const Point2D c = centreOf(arc);
-            setArcAnglesThrough(angleAbout(c, perimeter1), angleAbout(c, perimeter2), angleAbout(c, p), arc);
+            const Point2D c = centreOf(work().arc);
+            setArcAnglesThrough(angleAbout(c, work().perimeter1), angleAbout(c, work().perimeter2),
+                                angleAbout(c, p), work().arc);
         }
         if (event != ToolEvent::Point) {
             if (through)
-                setFeedbackItems(2, &arc, &guide);
+                setFeedbackItems(2, &work().arc, &work().guide);
             else
-                setFeedbackItems(1, &guide);
+                setFeedbackItems(1, &work().guide);
             break;
         }
         if (!through) {
@@ -825,8 +843,8 @@ int arcOverChordTool(ToolEvent event) {
         }
         clearToolFeedback();
         newOperationSerial();
-        insertRecord(guide.header, guide.props);
-        insertRecord(arc.header, arc.props);
+        insertRecord(work().guide.header, work().guide.props);
+        insertRecord(work().arc.header, work().arc.props);
         endConstruction(*s);
         break;
     }
@@ -845,6 +863,6 @@ int filletTool(ToolEvent event) {
 }
 
 void releaseArcToolRecords() {
-    freeVertexList(&chain);
-    chainNodes = 0;
+    freeVertexList(&work().chain);
+    work().chainNodes = 0;
 }

@@ -12,6 +12,7 @@
 #include "platform/alerts.h"
 #include "platform/units_angle.h"
 #include "roads/element_sets.h"
+#include "tools/document_tool_work.h"
 #include "tools/input_wcontrol.h"
 #include "tools/item_picking.h"
 #include "tools/tool_steps.h"
@@ -37,6 +38,11 @@ constexpr std::uint32_t kPlacingStyle = ItemFlag::BlockMemberNoPick | ItemFlag::
 constexpr double kNoPlacement = 1e101;
 
 struct BlockPlacing {
+    BlockPlacing() = default;
+    ~BlockPlacing() { freeBlockModelRecord(&record); }
+    BlockPlacing(const BlockPlacing&) = delete;
+    BlockPlacing& operator=(const BlockPlacing&) = delete;
+
     BlockModelItem record;
     bool filled = false;
     // The low half of the model's flags word, for the placed copies.
@@ -47,10 +53,7 @@ struct BlockPlacing {
     bool moved = false;
 };
 
-BlockPlacing& placing() {
-    static BlockPlacing state;
-    return state;
-}
+BlockPlacing& placing() { return documentToolWork<BlockPlacing>(); }
 
 bool exactlyOneBlockSelected() { return selectedCountOfKind(Kind::BlockModel, 0) == 1; }
 

@@ -14,6 +14,7 @@
 #include "roads/lane_records.h"
 #include "roads/lane_tool.h"
 #include "tools/centerline_bends.h"
+#include "tools/document_tool_work.h"
 #include "tools/input_routing.h"
 #include "tools/input_wcontrol.h"
 #include "tools/tool_input.h"
@@ -59,7 +60,8 @@ constexpr double kNodeEpsilon = 1e-8;
 // Two beeps of 30 ms: a refused point.
 constexpr int kRefusedPointBeeps = 2;
 
-// What the tool keeps besides the lane tool state of the road services.
+// What the tool keeps of a document besides the lane tool state of the road
+// services.
 struct CenterlineWork {
     DBLane preview;                // the lane as drawn so far, shown as feedback
     DBLaneSegment previewSegment;  // the piece under the cursor
@@ -81,10 +83,7 @@ struct CenterlineWork {
     bool typedRadiusRefused = false;
 };
 
-CenterlineWork& work() {
-    static CenterlineWork w;
-    return w;
-}
+CenterlineWork& work() { return documentToolWork<CenterlineWork>(); }
 
 Point2D flat(const Point3D& p) { return {p.x, p.y}; }
 Point2D minus(Point2D a, Point2D b) { return {a.x - b.x, a.y - b.y}; }

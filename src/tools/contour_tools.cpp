@@ -33,6 +33,7 @@
 #include "terrain/surface_build.h"
 #include "geometry/curve_helpers.h"
 #include "tools/curve_input.h"
+#include "tools/document_tool_work.h"
 #include "tools/elevation_tools.h"
 #include "tools/input_wcontrol.h"
 #include "geometry/item_picking.h"
@@ -106,16 +107,40 @@ constexpr int kBuildCancelled = 2;
 
 // ---- the working records --------------------------------------------------------
 
-double rememberedElevation = 0.0;
-VertexListItem curve;  // the nodes of 8040 and 8041, the ridge line, the affect polygon
-bool curveMade = false;
-VertexListItem strokeSamples;
-VertexListItem strokeFreehand;
-bool strokeMade = false;
+// The working records of a document, kept between constructions.
+struct ContourWork {
+    ContourWork() = default;
+    ~ContourWork() {
+        freeVertexList(&curve);
+        freeVertexList(&strokeSamples);
+        freeVertexList(&strokeFreehand);
+        freeVertexList(&traceShown);
+        if (heldMade) freeBlockRecord(&held);
+    }
+    ContourWork(const ContourWork&) = delete;
+    ContourWork& operator=(const ContourWork&) = delete;
 
-// The not yet built ridge lines and scan points, shown in XOR.
-BlockItem held;
-bool heldMade = false;
+    double rememberedElevation = 0.0;
+    VertexListItem curve;  // the nodes of 8040 and 8041, the ridge line, the affect polygon
+    bool curveMade = false;
+    VertexListItem strokeSamples;
+    VertexListItem strokeFreehand;
+    bool strokeMade = false;
+
+    // The not yet built ridge lines and scan points, shown in XOR.
+    BlockItem held;
+    bool heldMade = false;
+    // The tracer's point list (the whole trace, every fifth pixel of each half
+    // and the ends) and the direction candidates of a branching.
+    std::vector<Point2D> tracedRun;
+    std::vector<Point2D> branchCandidates;
+    // What the tool shows of them: the runs as a polyline, the candidates
+    // marked while a direction is to be chosen.
+    VertexListItem traceShown;
+    std::vector<Point2D> markedCandidates;
+};
+
+ContourWork& work() { return documentToolWork<ContourWork>(); }
 
 void setButtons(ToolInputState& s, bool ok, bool cancel) {
     setOkEnabled(s, ok);
@@ -133,38 +158,38 @@ void endTool(ToolInputState& s) {
 bool autoBuild() { return currentDocument->settings.autoBuildSurface != 0; }
 
 // The remembered elevation in the z field, typed into from now on.
-void showRememberedElevation() { showDefaultLevel(rememberedElevation); }
+void showRememberedElevation() { showDefaultLevel(work().rememberedElevation); }
 
 // Line 1 tells that Build Surface makes the edits take effect.
 void promptBuildToTakeEffect() { PromptOut(kPromptBuildToTakeEffect, 1, 0); }
 
 void emptyHeld() {
-    if (heldMade)
-        clearBlockMembers(&held);
+    if (work().heldMade)
+        clearBlockMembers(&work().held);
     else
-        initBlockRecord(&held);
-    heldMade = true;
+        initBlockRecord(&work().held);
+    work().heldMade = true;
 }
 
 void showHeld() {
-    if (heldMade) drawBlockMembers(&held, kDrawXor);
+    if (work().heldMade) drawBlockMembers(&work().held, kDrawXor);
 }
 
 void hold(const ItemHeader* record) {
-    if (!heldMade) emptyHeld();
-    addItemToBlock(&held, record);
+    if (!work().heldMade) emptyHeld();
+    addItemToBlock(&work().held, record);
     redrawItem(record, kDrawXor, 0.05);
 }
 
 // Takes the held edits off the screen and out of the block.
 void eraseHeld() {
     showHeld();
-    if (heldMade) clearBlockMembers(&held);
+    if (work().heldMade) clearBlockMembers(&work().held);
 }
 
 void releaseHeld() {
-    if (heldMade) freeBlockRecord(&held);
-    heldMade = false;
+    if (work().heldMade) freeBlockRecord(&work().held);
+    work().heldMade = false;
 }
 
 // ---- making a contour -------------------------------------------------------------
@@ -227,7 +252,7 @@ void insertUserContour(ContourLine& contour) {
 // at the typed elevation; a curve without pieces or an elevation that is no
 // number is refused with one beep.
 void finishCurveContour(ToolInputState& s, const VertexListItem& source, int toolCode) {
-    rememberedElevation = s.valueZ;
+    work().rememberedElevation = s.valueZ;
     ContourLine contour;
     if (!std::isfinite(s.valueZ) || !buildUserContour(&source.header, s.valueZ, toolCode, contour)) {
         beepTimes(1);
@@ -319,7 +344,7 @@ void takeItemAsContour(ToolInputState& s, int toolCode, bool firstPoint) {
         beepTimes(1);
         return;
     }
-    rememberedElevation = s.valueZ;
+    work().rememberedElevation = s.valueZ;
     newOperationSerial();
     ElementList gone;
     gone.appendRecord(item, found.index);
@@ -334,14 +359,14 @@ void takeItemAsContour(ToolInputState& s, int toolCode, bool firstPoint) {
 void collectCurve(ToolInputState& s, ToolEvent event, int toolCode) {
     s.step -= 1;
     bool finished = false;
-    const VertexListItem* source = &curve;
+    const VertexListItem* source = &work().curve;
     if (toolCode == kSplineContourTool) {
-        finished = splineInput(event, curveMade, curve, false);
+        finished = splineInput(event, work().curveMade, work().curve, false);
     } else if (toolCode == kPolylineContourTool) {
-        finished = polylineInput(event, curveMade, curve, false, 0);
+        finished = polylineInput(event, work().curveMade, work().curve, false, 0);
     } else {
-        finished = freehandInput(event, strokeMade, strokeSamples, strokeFreehand, false);
-        source = &strokeFreehand;
+        finished = freehandInput(event, work().strokeMade, work().strokeSamples, work().strokeFreehand, false);
+        source = &work().strokeFreehand;
     }
     s.step += 1;
     if (finished) finishCurveContour(s, *source, toolCode);
@@ -361,9 +386,9 @@ void finishRidgeLine(ToolInputState& s) {
     DocumentRecord* doc = currentDocument;
     SurfaceEditLists& edits = doc->surfaceEdits;
     edits.ridgeNodes.clear();
-    for (int i = 0; i < curve.vertexCount; ++i) {
+    for (int i = 0; i < work().curve.vertexCount; ++i) {
         Point3D node;
-        getCurveVertex(&curve, &node, i);
+        getCurveVertex(&work().curve, &node, i);
         edits.ridgeNodes.push_back(node);
     }
     edits.affectWidth = doc->settings.modificationRange;
@@ -372,7 +397,7 @@ void finishRidgeLine(ToolInputState& s) {
         if (buildSurfaceByAction(kBuildPointSet) == kBuildCancelled) return;
     } else {
         buildSurfaceByAction(kPreviewPointSet);
-        hold(&curve.header);
+        hold(&work().curve.header);
     }
     edits.ridgeNodes.clear();
     PromptOut(kPromptFirstNode, 0, 0);
@@ -382,17 +407,8 @@ void finishRidgeLine(ToolInputState& s) {
 
 // ---- autocontour --------------------------------------------------------------
 
-// The tracer's point list (the whole trace, every fifth pixel of each half
-// and the ends) and the direction candidates of a branching.
-std::vector<Point2D> tracedRun;
-std::vector<Point2D> branchCandidates;
-// What the tool shows of them: the runs as a polyline, the candidates
-// marked while a direction is to be chosen.
-VertexListItem traceShown;
-std::vector<Point2D> markedCandidates;
-
 void toggleCandidateMarkers() {
-    for (const Point2D& c : markedCandidates) drawXorPointMarker(c.x, c.y);
+    for (const Point2D& c : work().markedCandidates) drawXorPointMarker(c.x, c.y);
 }
 
 bool templateUsable() {
@@ -407,14 +423,14 @@ bool templateLocked() {
 
 void releaseTrace() {
     toggleCandidateMarkers();
-    markedCandidates.clear();
-    freeVertexList(&traceShown);
+    work().markedCandidates.clear();
+    freeVertexList(&work().traceShown);
     // A trace waiting at a branching has taken pixels out of the template
     // even when no half is traced yet: they are written back.
-    if (!tracedRun.empty() || !branchCandidates.empty())
-        traceTemplateContour({}, kTraceAbandon, tracedRun, branchCandidates, false);
-    tracedRun.clear();
-    branchCandidates.clear();
+    if (!work().tracedRun.empty() || !work().branchCandidates.empty())
+        traceTemplateContour({}, kTraceAbandon, work().tracedRun, work().branchCandidates, false);
+    work().tracedRun.clear();
+    work().branchCandidates.clear();
     freeTracerBuffers();
 }
 
@@ -427,17 +443,17 @@ void promptForTemplateCurve(ToolInputState& s) {
 // Shows the traced runs, and marks the candidates of a branching.
 void showTrace(bool branching) {
     toggleCandidateMarkers();
-    markedCandidates.clear();
-    freeVertexList(&traceShown);
-    initItemFromDefaults(Kind::Polyline, &traceShown.header, false);
+    work().markedCandidates.clear();
+    freeVertexList(&work().traceShown);
+    initItemFromDefaults(Kind::Polyline, &work().traceShown.header, false);
     int n = 0;
-    for (const Point2D& p : tracedRun) {
+    for (const Point2D& p : work().tracedRun) {
         const Point3D v{p.x, p.y, 0.0};
-        setCurveVertex(&traceShown, &v, n++);
+        setCurveVertex(&work().traceShown, &v, n++);
     }
-    setFeedbackItems(1, &traceShown);
+    setFeedbackItems(1, &work().traceShown);
     if (!branching) return;
-    markedCandidates = branchCandidates;
+    work().markedCandidates = work().branchCandidates;
     toggleCandidateMarkers();
 }
 
@@ -472,7 +488,8 @@ void startTrace(ToolInputState& s, bool keepTrace) {
         resetTracerState();
         initTracer();
     }
-    showTraceResult(s, traceTemplateContour(p, kTraceStart, tracedRun, branchCandidates, keepTrace));
+    showTraceResult(s,
+                    traceTemplateContour(p, kTraceStart, work().tracedRun, work().branchCandidates, keepTrace));
 }
 
 // The index of the candidate nearest to the point; -1 when none is within
@@ -481,8 +498,8 @@ int nearestCandidate(const ToolInputState& s) {
     const Point2D p = s.cursorPoint;
     int best = -1;
     double bestDistance = 1e101;
-    for (std::size_t i = 0; i < branchCandidates.size(); ++i) {
-        const double d = std::hypot(branchCandidates[i].x - p.x, branchCandidates[i].y - p.y);
+    for (std::size_t i = 0; i < work().branchCandidates.size(); ++i) {
+        const double d = std::hypot(work().branchCandidates[i].x - p.x, work().branchCandidates[i].y - p.y);
         if (d < bestDistance) best = static_cast<int>(i), bestDistance = d;
     }
     const bool reachAny = s.shiftDown && isTemplateLinePixel(p.x, p.y);
@@ -496,8 +513,8 @@ void continueAtBranch(ToolInputState& s) {
         return;
     }
     std::vector<Point2D> candidates;
-    const int result = traceTemplateContour(s.cursorPoint, candidate, tracedRun, candidates, true);
-    branchCandidates = std::move(candidates);
+    const int result = traceTemplateContour(s.cursorPoint, candidate, work().tracedRun, candidates, true);
+    work().branchCandidates = std::move(candidates);
     showTraceResult(s, result);
 }
 
@@ -511,7 +528,8 @@ void appendSplinePoint(std::vector<Point2D>& points, Point2D p) {
 // order.
 std::vector<Point2D> tracedSplinePoints() {
     std::vector<Point2D> points;
-    for (auto it = tracedRun.rbegin(); it != tracedRun.rend(); ++it) appendSplinePoint(points, *it);
+    for (auto it = work().tracedRun.rbegin(); it != work().tracedRun.rend(); ++it)
+        appendSplinePoint(points, *it);
     return points;
 }
 
@@ -551,7 +569,9 @@ struct ScanState {
     double featureLevel = 0.0;
     PointItem marker;
 };
-ScanState scan;
+
+// The scan of the current document.
+ScanState& scan() { return documentToolWork<ScanState>(); }
 
 bool samePoint(const Point3D& a, Point2D b) {
     return std::fabs(a.x - b.x) <= kSamePoint && std::fabs(a.y - b.y) <= kSamePoint;
@@ -634,9 +654,9 @@ FeatureFound featureAt(Point2D p, std::int32_t& layer) {
         beepTimes(2);
         return FeatureFound::Refused;
     }
-    scan.featureKind = kind;
-    scan.featureIndex = index;
-    scan.featureLevel = at.z;
+    scan().featureKind = kind;
+    scan().featureIndex = index;
+    scan().featureLevel = at.z;
     layer = props->layerId;
     return FeatureFound::Feature;
 }
@@ -657,9 +677,9 @@ ScanTarget findScanTarget(Point2D p) {
 }
 
 void startScan(ToolInputState& s) {
-    scan.busy = false;
-    scan.target = ScanTarget::None;
-    initItemFromDefaults(Kind::Point, &scan.marker.header, false);
+    scan().busy = false;
+    scan().target = ScanTarget::None;
+    initItemFromDefaults(Kind::Point, &scan().marker.header, false);
     s.step = 0;
     setButtons(s, false, false);
     PromptOut(kPromptScanMove, 0, 0);
@@ -675,15 +695,15 @@ void showReadout(const ToolInputState& s) {
 void pickScanTarget(ToolInputState& s) {
     const Point2D p = s.cursorPoint;
     if (!pointInsideBoundary(p.x, p.y)) return;
-    scan.target = findScanTarget(p);
-    if (scan.target == ScanTarget::None) return;
-    scan.at = p;
+    scan().target = findScanTarget(p);
+    if (scan().target == ScanTarget::None) return;
+    scan().at = p;
     if (inputControl)
         inputControl->activateField(kTypingFieldZ);
     else
         s.typingField = kTypingFieldZ;
     setButtons(s, s.okEnabled != 0, true);
-    scan.busy = true;
+    scan().busy = true;
 }
 
 // The terrain at the point takes z: a scan point with the affect range, then
@@ -699,17 +719,17 @@ void addScanPoint(ToolInputState& s, double z) {
         edits.spots.reserve(edits.spots.size() + 20);
         edits.spotRadii.reserve(edits.spots.size() + 20);
     }
-    edits.spots.push_back(Point3D{scan.at.x, scan.at.y, z});
+    edits.spots.push_back(Point3D{scan().at.x, scan().at.y, z});
     edits.spotRadii.push_back(doc->settings.modificationRange);
-    scan.marker.position = Point3D{scan.at.x, scan.at.y, z};
+    scan().marker.position = Point3D{scan().at.x, scan().at.y, z};
     if (doc->settings.modificationByPolygon) {
-        drawXorPointMarker(scan.at.x, scan.at.y);
+        drawXorPointMarker(scan().at.x, scan().at.y);
         PromptOut(kPromptAffectNodes, 0, 0);
         PromptOut(kPromptDoubleClick, 1, 0);
         setButtons(s, s.okEnabled != 0, true);
         s.step = 1;
     } else if (!autoBuild()) {
-        hold(&scan.marker.header);
+        hold(&scan().marker.header);
     } else {
         buildSurfaceByAction(kBuildScanPoints);
     }
@@ -718,13 +738,13 @@ void addScanPoint(ToolInputState& s, double z) {
 // A plateau or house plot moves up or down to the level; a refused move is
 // rolled back with one beep.
 void changeFeatureLevel(double z) {
-    if (std::fabs(z - scan.featureLevel) < kSamePoint) return;
+    if (std::fabs(z - scan().featureLevel) < kSamePoint) return;
     hidePointReadout3D();
     deselectAll();
-    selectItem(scan.featureKind, scan.featureIndex);
+    selectItem(scan().featureKind, scan().featureIndex);
     newOperationSerial();
     inputBarPushPrompt();
-    if (moveSelectionBy(Point3D{0.0, 0.0, z - scan.featureLevel}) == kMoveFailed) {
+    if (moveSelectionBy(Point3D{0.0, 0.0, z - scan().featureLevel}) == kMoveFailed) {
         rollbackOperation();
         beepTimes(1);
     }
@@ -734,13 +754,13 @@ void changeFeatureLevel(double z) {
 
 void applyScanZ(ToolInputState& s) {
     const double z = s.valueZ;
-    const Point2D p = scan.at;
-    scan.busy = false;
+    const Point2D p = scan().at;
+    scan().busy = false;
     if (!std::isfinite(z)) {
         beepTimes(1);
         return;
     }
-    switch (scan.target) {
+    switch (scan().target) {
     case ScanTarget::Terrain:
         addScanPoint(s, z);
         break;
@@ -762,37 +782,37 @@ void applyScanZ(ToolInputState& s) {
     case ScanTarget::None:
         break;
     }
-    scan.target = ScanTarget::None;
+    scan().target = ScanTarget::None;
 }
 
 // The affect polygon of the last scan point: a finished polyline, closed,
 // builds the surface within it.
 void collectAffectPolygon(ToolInputState& s, ToolEvent event) {
     s.step -= 1;
-    const bool finished = polylineInput(event, curveMade, curve, false, 0);
+    const bool finished = polylineInput(event, work().curveMade, work().curve, false, 0);
     s.step += 1;
     if (!finished) return;
     SurfaceEditLists& edits = currentDocument->surfaceEdits;
     edits.affectRange.clear();
-    for (int i = 0; i < curve.vertexCount; ++i) {
+    for (int i = 0; i < work().curve.vertexCount; ++i) {
         Point3D node;
-        getCurveVertex(&curve, &node, i);
+        getCurveVertex(&work().curve, &node, i);
         edits.affectRange.push_back(node);
     }
     if (!edits.affectRange.empty()) edits.affectRange.push_back(edits.affectRange.front());
     buildSurfaceByAction(kBuildAffectPolygon);
     edits.affectRange.clear();
-    drawXorPointMarker(scan.marker.position.x, scan.marker.position.y);
+    drawXorPointMarker(scan().marker.position.x, scan().marker.position.y);
     s.step = kToolNotStarted;
 }
 
 void cancelScan(ToolInputState& s) {
     const bool markerShown = s.step >= 1;
-    scan.busy = false;
+    scan().busy = false;
     buildSurfaceByAction(kDiscardPending);
     endTool(s);
     hidePointReadout3D();
-    if (markerShown) drawXorPointMarker(scan.marker.position.x, scan.marker.position.y);
+    if (markerShown) drawXorPointMarker(scan().marker.position.x, scan().marker.position.y);
     eraseHeld();
     releaseHeld();
 }
@@ -816,7 +836,7 @@ int contourTool(ToolEvent event, int toolCode) {
         endTool(*s);
         return 1;
     }
-    if (s->step == kToolNotStarted) rememberedElevation = currentDocument->defaultContour.level;
+    if (s->step == kToolNotStarted) work().rememberedElevation = currentDocument->defaultContour.level;
     if (s->step == kToolNotStarted || s->step == kPromptAfresh) {
         promptForContour(*s, toolCode);
         if (event != ToolEvent::Point) return 1;
@@ -849,8 +869,8 @@ int ridgeLineTool(ToolEvent event) {
         s->step = 0;
         showRememberedElevation();
     }
-    rememberedElevation = s->valueZ;
-    if (polylineInput(event, curveMade, curve, true, kContourLayer)) finishRidgeLine(*s);
+    work().rememberedElevation = s->valueZ;
+    if (polylineInput(event, work().curveMade, work().curve, true, kContourLayer)) finishRidgeLine(*s);
     return 1;
 }
 
@@ -867,7 +887,7 @@ int autocontourTool(ToolEvent event) {
         return 1;
     }
     if (s->step == kToolNotStarted) {
-        rememberedElevation = currentDocument->defaultContour.level;
+        work().rememberedElevation = currentDocument->defaultContour.level;
         showRememberedElevation();
         setButtons(*s, false, false);
         PromptOut(kPromptTemplateCurve, 0, 0);
@@ -916,7 +936,7 @@ int scanLabelTool(ToolEvent event, int) {
         pickScanTarget(*s);
         break;
     case ToolEvent::Enter:
-        if (scan.busy) applyScanZ(*s);
+        if (scan().busy) applyScanZ(*s);
         break;
     default:
         break;
@@ -924,16 +944,16 @@ int scanLabelTool(ToolEvent event, int) {
     return 1;
 }
 
-const BlockItem* heldSurfaceEdits() { return heldMade ? &held : nullptr; }
+const BlockItem* heldSurfaceEdits() { return work().heldMade ? &work().held : nullptr; }
 
 void releaseContourToolRecords() {
-    freeVertexList(&curve);
-    freeVertexList(&strokeSamples);
-    freeVertexList(&strokeFreehand);
-    curveMade = strokeMade = false;
+    freeVertexList(&work().curve);
+    freeVertexList(&work().strokeSamples);
+    freeVertexList(&work().strokeFreehand);
+    work().curveMade = work().strokeMade = false;
     releaseHeld();
-    tracedRun.clear();
-    branchCandidates.clear();
-    markedCandidates.clear();
-    freeVertexList(&traceShown);
+    work().tracedRun.clear();
+    work().branchCandidates.clear();
+    work().markedCandidates.clear();
+    freeVertexList(&work().traceShown);
 }

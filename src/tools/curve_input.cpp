@@ -14,6 +14,7 @@
 #include "platform/alerts.h"
 #include "app/windows_helpers.h"
 #include "geometry/curve_helpers.h"
+#include "tools/document_tool_work.h"
 #include "tools/input_wcontrol.h"
 #include "tools/item_picking.h"
 #include "tools/point_queries.h"
@@ -52,19 +53,34 @@ struct CurveProgress {
     int nodes = 0;
     Point3D current;
 };
-CurveProgress polylineProgress;
-CurveProgress splineProgress;
-CurveProgress strokeProgress;
 
-// The working records of the tools, kept between constructions.
-VertexListItem nodePolyline;
-bool nodePolylineMade = false;
-VertexListItem strokeSamples;
-VertexListItem strokeFreehand;
-bool strokeMade = false;
-VertexListItem splineCurve;
-bool splineMade = false;
+// The working records of the tools in a document, kept between
+// constructions.
+struct CurveWork {
+    CurveWork() = default;
+    ~CurveWork() {
+        freeVertexList(&nodePolyline);
+        freeVertexList(&strokeSamples);
+        freeVertexList(&strokeFreehand);
+        freeVertexList(&splineCurve);
+    }
+    CurveWork(const CurveWork&) = delete;
+    CurveWork& operator=(const CurveWork&) = delete;
 
+    CurveProgress polylineProgress;
+    CurveProgress splineProgress;
+    CurveProgress strokeProgress;
+
+    VertexListItem nodePolyline;
+    bool nodePolylineMade = false;
+    VertexListItem strokeSamples;
+    VertexListItem strokeFreehand;
+    bool strokeMade = false;
+    VertexListItem splineCurve;
+    bool splineMade = false;
+};
+
+CurveWork& work() { return documentToolWork<CurveWork>(); }
 
 // A curve ends, finished or cancelled: no buttons, no feedback, the first
 // prompt again at the next event.
@@ -144,9 +160,9 @@ void startPolyline(ToolInputState& s, bool& initialised, VertexListItem& record,
     PromptOut(s.currentTool == kRidgeLineTool ? kPromptRidgeNode : kPromptNodes, 0, 0);
     PromptOut(kPromptDoubleClick, 1, 0);
     record.props.flags = (record.props.flags & ~kLowFlags) | kPolylineBuilding;
-    polylineProgress.current = polylineNodeAt(s, s.cursorPoint);
-    setCurveVertex(&record, &polylineProgress.current, 0);
-    polylineProgress.nodes = 1;
+    work().polylineProgress.current = polylineNodeAt(s, s.cursorPoint);
+    setCurveVertex(&record, &work().polylineProgress.current, 0);
+    work().polylineProgress.nodes = 1;
     beginCollecting(s);
 }
 
@@ -154,7 +170,7 @@ void startPolyline(ToolInputState& s, bool& initialised, VertexListItem& record,
 // one segment.
 bool finishPolyline(ToolInputState& s, VertexListItem& record) {
     endCurve(s);
-    record.vertexCount = std::min(record.vertexCount, polylineProgress.nodes);
+    record.vertexCount = std::min(record.vertexCount, work().polylineProgress.nodes);
     record.props.flags &= ~kPolylineBuilding;
     return record.vertexCount >= 2;
 }
@@ -166,12 +182,12 @@ bool placePolylineNode(ToolInputState& s, VertexListItem& record) {
     Point3D first;
     getCurveVertex(&record, &first, 0);
     const bool closing = onNode(first, s.cursorPoint);
-    if (closing && polylineProgress.nodes < 2) return finishPolyline(s, record);
-    setCurveVertex(&record, &node, polylineProgress.nodes);
-    showCurve(record, polylineProgress.nodes - 1);
-    polylineProgress.nodes += 1;
-    polylineProgress.current = node;
-    setCurveVertex(&record, &node, polylineProgress.nodes);
+    if (closing && work().polylineProgress.nodes < 2) return finishPolyline(s, record);
+    setCurveVertex(&record, &node, work().polylineProgress.nodes);
+    showCurve(record, work().polylineProgress.nodes - 1);
+    work().polylineProgress.nodes += 1;
+    work().polylineProgress.current = node;
+    setCurveVertex(&record, &node, work().polylineProgress.nodes);
     setOkEnabled(s, true);
     return closing ? finishPolyline(s, record) : false;
 }
@@ -194,14 +210,14 @@ void startSpline(ToolInputState& s, bool& initialised, VertexListItem& record, b
     initialised = true;
     if (!layerAccepted(s, checkLayer, record.props.layerId)) return;
     record.props.flags |= ItemFlag::UnderConstruction;
-    splineProgress.current = splineNodeAt(s.cursorPoint);
-    splineProgress.nodes = 1;
+    work().splineProgress.current = splineNodeAt(s.cursorPoint);
+    work().splineProgress.nodes = 1;
     beginCollecting(s);
 }
 
 void followCursor(const ToolInputState& s, VertexListItem& record) {
-    const int i = splineProgress.nodes - 1;
-    setSplinePiece(record, i, splineProgress.current, splineNodeAt(s.cursorPoint));
+    const int i = work().splineProgress.nodes - 1;
+    setSplinePiece(record, i, work().splineProgress.current, splineNodeAt(s.cursorPoint));
     record.vertexCount = i + 1;
     updateSplineTangents(record, false);
 }
@@ -210,7 +226,7 @@ void followCursor(const ToolInputState& s, VertexListItem& record) {
 // a closed one gets smoothed joins. True when a piece remains.
 bool finishSpline(ToolInputState& s, VertexListItem& record, bool closed) {
     endCurve(s);
-    record.vertexCount = std::min(record.vertexCount, splineProgress.nodes - 1);
+    record.vertexCount = std::min(record.vertexCount, work().splineProgress.nodes - 1);
     record.props.flags &= ~ItemFlag::UnderConstruction;
     if (record.vertexCount < 1) return false;
     updateSplineTangents(record, closed);
@@ -223,15 +239,15 @@ bool placeSplineNode(ToolInputState& s, VertexListItem& record) {
     // Before the second node the first is the last point taken.
     CurveNode first;
     getCurveVertex(&record, &first, 0);
-    const Point3D start = splineProgress.nodes > 1 ? first.start : splineProgress.current;
+    const Point3D start = work().splineProgress.nodes > 1 ? first.start : work().splineProgress.current;
     const bool onFirst = onNode(start, s.cursorPoint);
-    if (onFirst && splineProgress.nodes < 3) return finishSpline(s, record, false);
+    if (onFirst && work().splineProgress.nodes < 3) return finishSpline(s, record, false);
     const Point3D node = onFirst ? start : splineNodeAt(s.cursorPoint);
-    setSplinePiece(record, splineProgress.nodes - 1, splineProgress.current, node);
-    splineProgress.nodes += 1;
-    splineProgress.current = node;
+    setSplinePiece(record, work().splineProgress.nodes - 1, work().splineProgress.current, node);
+    work().splineProgress.nodes += 1;
+    work().splineProgress.current = node;
     if (onFirst) return finishSpline(s, record, true);
-    record.vertexCount = splineProgress.nodes - 1;
+    record.vertexCount = work().splineProgress.nodes - 1;
     updateSplineTangents(record, false);
     showCurve(record, 0);
     setOkEnabled(s, true);
@@ -248,9 +264,9 @@ void startStroke(ToolInputState& s, bool& initialised, VertexListItem& samples, 
     if (!layerAccepted(s, checkLayer, freehand.props.layerId)) return;
     PromptOut(kPromptFreehandFinish, 0, 0);
     samples.props.flags |= ItemFlag::UnderConstruction;
-    strokeProgress.current = {s.cursorPoint.x, s.cursorPoint.y, 0.0};
-    setCurveVertex(&samples, &strokeProgress.current, 0);
-    strokeProgress.nodes = 1;
+    work().strokeProgress.current = {s.cursorPoint.x, s.cursorPoint.y, 0.0};
+    setCurveVertex(&samples, &work().strokeProgress.current, 0);
+    work().strokeProgress.nodes = 1;
     setViewCursor(kCursorDrawing);
     beginCollecting(s);
 }
@@ -259,13 +275,13 @@ void startStroke(ToolInputState& s, bool& initialised, VertexListItem& samples, 
 // from the last.
 void sampleCursor(const ToolInputState& s, VertexListItem& samples) {
     const Point2D p = s.cursorPoint;
-    const Point3D& last = strokeProgress.current;
+    const Point3D& last = work().strokeProgress.current;
     if (std::fabs(p.x - last.x) < kNodeEpsilon && std::fabs(p.y - last.y) < kNodeEpsilon) return;
     const Point3D sample{p.x, p.y, std::hypot(p.x - last.x, p.y - last.y)};
-    setCurveVertex(&samples, &sample, strokeProgress.nodes);
-    strokeProgress.nodes += 1;
-    strokeProgress.current = sample;
-    showCurve(samples, strokeProgress.nodes - 2);
+    setCurveVertex(&samples, &sample, work().strokeProgress.nodes);
+    work().strokeProgress.nodes += 1;
+    work().strokeProgress.current = sample;
+    showCurve(samples, work().strokeProgress.nodes - 2);
 }
 
 bool fitStroke(ToolInputState& s, VertexListItem& samples, VertexListItem& freehand) {
@@ -319,8 +335,8 @@ bool polylineInput(ToolEvent event, bool& initialised, VertexListItem& record, b
     switch (event) {
     case ToolEvent::Move: {
         const Point3D rubber = polylineNodeAt(*s, s->cursorPoint);
-        setCurveVertex(&record, &rubber, polylineProgress.nodes);
-        showCurve(record, polylineProgress.nodes - 1);
+        setCurveVertex(&record, &rubber, work().polylineProgress.nodes);
+        showCurve(record, work().polylineProgress.nodes - 1);
         return false;
     }
     case ToolEvent::Redraw:
@@ -387,14 +403,16 @@ bool freehandInput(ToolEvent event, bool& initialised, VertexListItem& samples, 
 }
 
 int nodePolylineInsertTool(ToolEvent event) {
-    if (polylineInput(event, nodePolylineMade, nodePolyline, true, 0)) insertCurve(nodePolyline);
+    if (polylineInput(event, work().nodePolylineMade, work().nodePolyline, true, 0))
+        insertCurve(work().nodePolyline);
     return 1;
 }
 
 int freehandInsertTool(ToolEvent event) {
     // A stroke without movement fits no node: there is no line to insert.
-    if (freehandInput(event, strokeMade, strokeSamples, strokeFreehand, true) && strokeFreehand.vertexCount > 0)
-        insertCurve(strokeFreehand);
+    if (freehandInput(event, work().strokeMade, work().strokeSamples, work().strokeFreehand, true) &&
+        work().strokeFreehand.vertexCount > 0)
+        insertCurve(work().strokeFreehand);
     return 1;
 }
 
@@ -402,16 +420,16 @@ int curveTool(ToolEvent event) {
     const ToolInputState* s = currentToolInputState();
     const bool firstPoint = s && event == ToolEvent::Point && s->step <= 0;
     if (firstPoint && s->ctrlDown && insertArcAsSpline(s->cursorPoint)) return 1;
-    if (splineInput(event, splineMade, splineCurve, true)) insertCurve(splineCurve);
+    if (splineInput(event, work().splineMade, work().splineCurve, true)) insertCurve(work().splineCurve);
     return 1;
 }
 
 void releaseCurveToolRecords() {
-    freeVertexList(&nodePolyline);
-    freeVertexList(&strokeSamples);
-    freeVertexList(&strokeFreehand);
-    freeVertexList(&splineCurve);
-    nodePolylineMade = false;
-    strokeMade = false;
-    splineMade = false;
+    freeVertexList(&work().nodePolyline);
+    freeVertexList(&work().strokeSamples);
+    freeVertexList(&work().strokeFreehand);
+    freeVertexList(&work().splineCurve);
+    work().nodePolylineMade = false;
+    work().strokeMade = false;
+    work().splineMade = false;
 }

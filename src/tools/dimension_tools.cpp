@@ -19,6 +19,7 @@
 #include "platform/alerts.h"
 #include "platform/units_angle.h"
 #include "terrain/terrain_elevation.h"
+#include "tools/document_tool_work.h"
 #include "tools/input_routing.h"
 #include "tools/input_wcontrol.h"
 #include "tools/tool_input.h"
@@ -49,29 +50,42 @@ constexpr std::uint32_t kRubberPointsStyle = ItemFlag::BlockMemberNoPick | ItemF
 
 // ---- working records ----------------------------------------------------------
 
-DimensionRecord dimension;  // the dimension being made
-VertexListItem rubber;      // measured 1, line point 1, line point 2, measured 2
-LineItem guide;             // the line of 1002, the running leg of 1005
-LineItem firstLeg;          // the first leg of 1005
-CircleItem arc;             // the item 1002 measures to, the sweep of 1005
+// The working records of a document, kept between constructions.
+struct DimensionWork {
+    DimensionWork() = default;
+    ~DimensionWork() {
+        releaseItemBuffers(&dimension.header);
+        freeVertexList(&rubber);
+    }
+    DimensionWork(const DimensionWork&) = delete;
+    DimensionWork& operator=(const DimensionWork&) = delete;
 
-// The measured points, their midpoint and unit normal.
-Point2D measured1;
-Point2D measured2;
-Point2D midpoint;
-Point2D normal;
-// The item picked by 1000, 1002 and 1003.
-ItemKind pickedKind = 0;
-int pickedIndex = -1;
-// 1002: the point on the item, and whether it lies off the item's centre.
-Point2D onItem;
-bool offCentre = false;
-// 1005: the vertex, the first leg's angle, the sweep, the previous cursor angle.
-Point2D vertex;
-double legAngle = 0.0;
-double sweep = 0.0;
-double previousAngle = 0.0;
-Point2D secondLegEnd;
+    DimensionRecord dimension;  // the dimension being made
+    VertexListItem rubber;      // measured 1, line point 1, line point 2, measured 2
+    LineItem guide;             // the line of 1002, the running leg of 1005
+    LineItem firstLeg;          // the first leg of 1005
+    CircleItem arc;             // the item 1002 measures to, the sweep of 1005
+
+    // The measured points, their midpoint and unit normal.
+    Point2D measured1;
+    Point2D measured2;
+    Point2D midpoint;
+    Point2D normal;
+    // The item picked by 1000, 1002 and 1003.
+    ItemKind pickedKind = 0;
+    int pickedIndex = -1;
+    // 1002: the point on the item, and whether it lies off the item's centre.
+    Point2D onItem;
+    bool offCentre = false;
+    // 1005: the vertex, the first leg's angle, the sweep, the previous cursor angle.
+    Point2D vertex;
+    double legAngle = 0.0;
+    double sweep = 0.0;
+    double previousAngle = 0.0;
+    Point2D secondLegEnd;
+};
+
+DimensionWork& work() { return documentToolWork<DimensionWork>(); }
 
 Point3D flat(Point2D p) { return {p.x, p.y, 0.0}; }
 Point2D plan(const Point3D& p) { return {p.x, p.y}; }
@@ -84,33 +98,33 @@ double angleAbout(Point2D c, Point2D p) { return safeAtan2(p.y - c.y, p.x - c.x)
 // The dimension record refilled from the defaults (the buffers of the last
 // one go first).
 void fillDimension(ItemKind kind) {
-    releaseItemBuffers(&dimension.header);
-    initDimensionRecord(&dimension);
-    initItemFromDefaults(Kind::Dimension, &dimension.header, false);
-    dimension.header.kind = kind;
+    releaseItemBuffers(&work().dimension.header);
+    initDimensionRecord(&work().dimension);
+    initItemFromDefaults(Kind::Dimension, &work().dimension.header, false);
+    work().dimension.header.kind = kind;
 }
 
 void setSubKind(std::uint32_t subKind) {
-    dimension.props.flags = (dimension.props.flags & kLowFlags) | subKind;
+    work().dimension.props.flags = (work().dimension.props.flags & kLowFlags) | subKind;
 }
 
 // The dimension belongs to the picked item: it takes the item's kind and
 // link id.
 void ownByPickedItem() {
-    dimension.header.ownerKind = pickedKind;
-    dimension.header.linkId = getItemLinkId(pickedKind, pickedIndex);
+    work().dimension.header.ownerKind = work().pickedKind;
+    work().dimension.header.linkId = getItemLinkId(work().pickedKind, work().pickedIndex);
 }
 
 // The filled dimension is laid out and inserted under a new operation serial.
 void insertDimension(bool useTextPoint, Point2D text) {
     newOperationSerial();
-    dimension.lengthUnitCode = currentDocument->dimensionLengthUnit;
-    updateDimension(&dimension, useTextPoint, text.x, text.y, true);
-    assignItemId(&dimension.header);
-    insertItem(&dimension.header);
+    work().dimension.lengthUnitCode = currentDocument->dimensionLengthUnit;
+    updateDimension(&work().dimension, useTextPoint, text.x, text.y, true);
+    assignItemId(&work().dimension.header);
+    insertItem(&work().dimension.header);
 }
 
-void freeRubber() { freeVertexList(&rubber); }
+void freeRubber() { freeVertexList(&work().rubber); }
 
 void cancelDimension(ToolInputState& s) {
     cancelConstruction(s);
@@ -132,7 +146,7 @@ ToolInputState* openDimensionEvent(ToolEvent event, int prompt) {
 
 // The layer question on the dimension's layer; a refusal cancels.
 bool dimensionLayerAccepted(ToolInputState& s) {
-    if (checkLayerBeforePlacing(dimension.props.layerId, 0)) return true;
+    if (checkLayerBeforePlacing(work().dimension.props.layerId, 0)) return true;
     cancelDimension(s);
     return false;
 }
@@ -141,23 +155,23 @@ bool dimensionLayerAccepted(ToolInputState& s) {
 
 void setRubberVertex(int i, Point2D p) {
     const Point3D v = flat(p);
-    setCurveVertex(&rubber, &v, i);
+    setCurveVertex(&work().rubber, &v, i);
 }
 
 void startRubber(std::uint32_t style) {
     freeRubber();
-    initItemFromDefaults(Kind::Polyline, &rubber.header, false);
-    rubber.props.flags = style;
+    initItemFromDefaults(Kind::Polyline, &work().rubber.header, false);
+    work().rubber.props.flags = style;
 }
 
 // The rubber band over the measured points, with their midpoint and normal.
 void measure(Point2D p1, Point2D p2) {
-    measured1 = p1;
-    measured2 = p2;
-    midpoint = {(p1.x + p2.x) / 2, (p1.y + p2.y) / 2};
+    work().measured1 = p1;
+    work().measured2 = p2;
+    work().midpoint = {(p1.x + p2.x) / 2, (p1.y + p2.y) / 2};
     const double l = distance(p1, p2);
-    normal = {0.0, 0.0};
-    if (l > kNormalEpsilon) normal = {(p2.y - p1.y) / l, (p1.x - p2.x) / l};
+    work().normal = {0.0, 0.0};
+    if (l > kNormalEpsilon) work().normal = {(p2.y - p1.y) / l, (p1.x - p2.x) / l};
     setRubberVertex(0, p1);
     setRubberVertex(1, p1);
     setRubberVertex(2, p2);
@@ -168,14 +182,14 @@ void measure(Point2D p1, Point2D p2) {
 // the cursor's offset, or with Shift at right angles to the typed angle.
 void dimensionLine(const ToolInputState& s, Point2D c, Point2D& d1, Point2D& d2) {
     if (s.shiftDown) {
-        d1 = measured1;
-        d2 = measured2;
-        projectOntoAngledLines(d1, d2, c, measured1, measured2, s.valueA * kToolDegreesToRadians);
+        d1 = work().measured1;
+        d2 = work().measured2;
+        projectOntoAngledLines(d1, d2, c, work().measured1, work().measured2, s.valueA * kToolDegreesToRadians);
         return;
     }
-    const double b = (c.x - midpoint.x) * normal.x + (c.y - midpoint.y) * normal.y;
-    d1 = {measured1.x + b * normal.x, measured1.y + b * normal.y};
-    d2 = {measured2.x + b * normal.x, measured2.y + b * normal.y};
+    const double b = (c.x - work().midpoint.x) * work().normal.x + (c.y - work().midpoint.y) * work().normal.y;
+    d1 = {work().measured1.x + b * work().normal.x, work().measured1.y + b * work().normal.y};
+    d2 = {work().measured2.x + b * work().normal.x, work().measured2.y + b * work().normal.y};
 }
 
 void showDimensionLine(const ToolInputState& s, Point2D c) {
@@ -183,7 +197,7 @@ void showDimensionLine(const ToolInputState& s, Point2D c) {
     dimensionLine(s, c, d1, d2);
     setRubberVertex(1, d1);
     setRubberVertex(2, d2);
-    setFeedbackItems(1, &rubber);
+    setFeedbackItems(1, &work().rubber);
 }
 
 // A point places the linear dimension of the sub-kind; a degenerate placement
@@ -192,15 +206,15 @@ bool placeLinearDimension(ToolInputState& s, Point2D c, std::uint32_t subKind, b
     clearToolFeedback();
     Point2D d1, d2;
     dimensionLine(s, c, d1, d2);
-    if (!(distance(measured1, d1) >= kPointEpsilon && distance(measured2, d2) >= kPointEpsilon &&
-          distance(d1, d2) >= kPointEpsilon && distance(measured1, measured2) >= kPointEpsilon)) {
+    if (!(distance(work().measured1, d1) >= kPointEpsilon && distance(work().measured2, d2) >= kPointEpsilon &&
+          distance(d1, d2) >= kPointEpsilon && distance(work().measured1, work().measured2) >= kPointEpsilon)) {
         beepTimes(2);
         return false;
     }
-    dimension.p1 = flat(d1);
-    dimension.p2 = flat(d2);
-    dimension.p3 = flat(measured1);
-    dimension.p4 = flat(measured2);
+    work().dimension.p1 = flat(d1);
+    work().dimension.p2 = flat(d2);
+    work().dimension.p3 = flat(work().measured1);
+    work().dimension.p4 = flat(work().measured2);
     setSubKind(subKind);
     if (owned) ownByPickedItem();
     insertDimension(true, c);
@@ -225,8 +239,8 @@ bool pickDimensionedItem(Point2D p, LineItem& piece) {
         refusePick(found > 1 ? kMessageSeveralItems : kMessageNothingNear);
         return false;
     }
-    pickedKind = kind;
-    pickedIndex = index;
+    work().pickedKind = kind;
+    work().pickedIndex = index;
     return true;
 }
 
@@ -236,10 +250,10 @@ void startItemDimension(ToolInputState& s, Point2D p) {
     if (!pickDimensionedItem(p, piece) || !dimensionLayerAccepted(s)) return;
     startRubber(kRubberItemStyle);
     measure(plan(piece.start), plan(piece.end));
-    setCursorPoint(midpoint);
+    setCursorPoint(work().midpoint);
     PromptOut(kPromptPlace, 0, 0);
     beginConstruction(s);
-    setFeedbackItems(1, &rubber);
+    setFeedbackItems(1, &work().rubber);
 }
 
 int itemTool(ToolEvent event, std::uint32_t subKind) {
@@ -260,26 +274,26 @@ int itemTool(ToolEvent event, std::uint32_t subKind) {
 
 bool pickMeasuredArc(ToolInputState& s, Point2D p) {
     fillDimension(Kind::Dimension);
-    initItemFromDefaults(Kind::Line, &guide.header, false);
-    guide.props.flags |= ItemFlag::FeedbackBold;
-    initItemFromDefaults(Kind::Arc, &arc.header, false);
+    initItemFromDefaults(Kind::Line, &work().guide.header, false);
+    work().guide.props.flags |= ItemFlag::FeedbackBold;
+    initItemFromDefaults(Kind::Arc, &work().arc.header, false);
     int index = -1;
     int kind = 0;
-    const int found = findNearestItemOnLayer(&arc.header, p, &index, &kind);
+    const int found = findNearestItemOnLayer(&work().arc.header, p, &index, &kind);
     if (found != 1) {
         refusePick(found > 1 ? kMessageSeveralItems : kMessageNothingNear);
         return false;
     }
     if (!dimensionLayerAccepted(s)) return false;
-    pickedKind = kind;
-    pickedIndex = index;
-    onItem = p;
-    if (arc.header.kind == Kind::Circle)
-        distanceToCircleItem(onItem, arc);
+    work().pickedKind = kind;
+    work().pickedIndex = index;
+    work().onItem = p;
+    if (work().arc.header.kind == Kind::Circle)
+        distanceToCircleItem(work().onItem, work().arc);
     else
-        distanceToArcItem(onItem, arc);
-    offCentre = !samePoint(onItem, plan(arc.centre));
-    dimension.radius = arc.radius;
+        distanceToArcItem(work().onItem, work().arc);
+    work().offCentre = !samePoint(work().onItem, plan(work().arc.centre));
+    work().dimension.radius = work().arc.radius;
     return true;
 }
 
@@ -287,31 +301,31 @@ bool pickMeasuredArc(ToolInputState& s, Point2D p) {
 // when the cursor is on the centre, else from the cursor to the item. False
 // when neither applies.
 bool arcDimensionLine(Point2D c) {
-    const Point2D centre = plan(arc.centre);
+    const Point2D centre = plan(work().arc.centre);
     if (samePoint(c, centre)) {
-        if (!offCentre) return false;
-        guide.start = arc.centre;
-        guide.end = flat(onItem);
+        if (!work().offCentre) return false;
+        work().guide.start = work().arc.centre;
+        work().guide.end = flat(work().onItem);
         return true;
     }
     Point2D cursor = c;
     Point2D nearest = c;
-    snapToArcItem(cursor, arc, nearest);
-    guide.start = flat(c);
-    guide.end = flat(nearest);
+    snapToArcItem(cursor, work().arc, nearest);
+    work().guide.start = flat(c);
+    work().guide.end = flat(nearest);
     return true;
 }
 
 void placeArcDimension(ToolInputState& s, Point2D c) {
-    if (!arcDimensionLine(c) || samePoint(plan(guide.start), plan(guide.end))) {
+    if (!arcDimensionLine(c) || samePoint(plan(work().guide.start), plan(work().guide.end))) {
         beepTimes(1);
         return;
     }
     clearToolFeedback();
-    dimension.p1 = guide.start;
-    dimension.p2 = guide.end;
-    dimension.p3 = guide.start;
-    dimension.p4 = guide.end;
+    work().dimension.p1 = work().guide.start;
+    work().dimension.p2 = work().guide.end;
+    work().dimension.p3 = work().guide.start;
+    work().dimension.p4 = work().guide.end;
     ownByPickedItem();
     setSubKind(DimensionSubKind::Radius);
     insertDimension(false, {});
@@ -324,41 +338,41 @@ void startAngle(ToolInputState& s, Point2D p) {
     fillDimension(Kind::DimensionVariant);
     if (!dimensionLayerAccepted(s)) return;
     PromptOut(kPromptFirstLeg, 0, 0);
-    initItemFromDefaults(Kind::Arc, &arc.header, false);
-    markAsFeedback(arc.props);
-    initItemFromDefaults(Kind::Line, &guide.header, false);
-    markAsFeedback(guide.props);
-    vertex = p;
-    arc.centre = flat(p);
-    guide.start = flat(p);
-    guide.end = guide.start;
+    initItemFromDefaults(Kind::Arc, &work().arc.header, false);
+    markAsFeedback(work().arc.props);
+    initItemFromDefaults(Kind::Line, &work().guide.header, false);
+    markAsFeedback(work().guide.props);
+    work().vertex = p;
+    work().arc.centre = flat(p);
+    work().guide.start = flat(p);
+    work().guide.end = work().guide.start;
     beginConstruction(s);
 }
 
 void takeFirstLeg(ToolInputState& s, Point2D c) {
     PromptOut(kPromptOtherLeg, 0, 0);
-    guide.end = flat(c);
-    firstLeg = guide;
-    legAngle = angleAbout(vertex, c);
-    previousAngle = legAngle;
-    arc.startAngle = legAngle;
-    arc.endAngle = legAngle;
-    sweep = 0.0;
+    work().guide.end = flat(c);
+    work().firstLeg = work().guide;
+    work().legAngle = angleAbout(work().vertex, c);
+    work().previousAngle = work().legAngle;
+    work().arc.startAngle = work().legAngle;
+    work().arc.endAngle = work().legAngle;
+    work().sweep = 0.0;
     s.step = 2;
-    setFeedbackItems(2, &firstLeg, &guide);
+    setFeedbackItems(2, &work().firstLeg, &work().guide);
 }
 
 // The sweep follows the cursor around the vertex, within (-360, 360); the
 // arc shows it counter-clockwise.
 void trackAngleSweep(Point2D c) {
-    const double a = angleAbout(vertex, c);
-    sweep += angleDifferenceDeg(a, previousAngle);
-    if (sweep >= 360.0) sweep -= 360.0;
-    if (sweep <= -360.0) sweep += 360.0;
-    previousAngle = a;
-    arc.radius = distance(vertex, c);
-    arc.startAngle = sweep < 0.0 ? legAngle + sweep : legAngle;
-    arc.endAngle = sweep < 0.0 ? legAngle : legAngle + sweep;
+    const double a = angleAbout(work().vertex, c);
+    work().sweep += angleDifferenceDeg(a, work().previousAngle);
+    if (work().sweep >= 360.0) work().sweep -= 360.0;
+    if (work().sweep <= -360.0) work().sweep += 360.0;
+    work().previousAngle = a;
+    work().arc.radius = distance(work().vertex, c);
+    work().arc.startAngle = work().sweep < 0.0 ? work().legAngle + work().sweep : work().legAngle;
+    work().arc.endAngle = work().sweep < 0.0 ? work().legAngle : work().legAngle + work().sweep;
 }
 
 Point2D unitToward(Point2D from, Point2D to) {
@@ -369,47 +383,47 @@ Point2D unitToward(Point2D from, Point2D to) {
 
 // The dimension arc through the cursor: its end points on both legs.
 void placeAngleArc(Point2D c) {
-    const double r = distance(vertex, c);
-    arc.radius = r;
-    const Point2D u1 = unitToward(vertex, plan(firstLeg.end));
-    const Point2D u2 = unitToward(vertex, secondLegEnd);
-    dimension.p1 = {vertex.x + u1.x * r, vertex.y + u1.y * r, 0.0};
-    dimension.p2 = {vertex.x + u2.x * r, vertex.y + u2.y * r, 0.0};
-    dimension.p3 = flat(vertex);
-    dimension.p4 = flat(secondLegEnd);
-    dimension.radius = r;
-    dimension.startAngle = arc.startAngle;
-    dimension.endAngle = arc.endAngle;
-    setFeedbackItems(3, &firstLeg, &guide, &arc);
+    const double r = distance(work().vertex, c);
+    work().arc.radius = r;
+    const Point2D u1 = unitToward(work().vertex, plan(work().firstLeg.end));
+    const Point2D u2 = unitToward(work().vertex, work().secondLegEnd);
+    work().dimension.p1 = {work().vertex.x + u1.x * r, work().vertex.y + u1.y * r, 0.0};
+    work().dimension.p2 = {work().vertex.x + u2.x * r, work().vertex.y + u2.y * r, 0.0};
+    work().dimension.p3 = flat(work().vertex);
+    work().dimension.p4 = flat(work().secondLegEnd);
+    work().dimension.radius = r;
+    work().dimension.startAngle = work().arc.startAngle;
+    work().dimension.endAngle = work().arc.endAngle;
+    setFeedbackItems(3, &work().firstLeg, &work().guide, &work().arc);
 }
 
 void angleStep(ToolInputState& s, ToolEvent event, Point2D c) {
     const bool moved = event == ToolEvent::Move || event == ToolEvent::Redraw;
     switch (s.step) {
     case 1:
-        if (moved && !samePoint(c, vertex)) {
-            guide.end = flat(c);
-            setFeedbackItems(1, &guide);
+        if (moved && !samePoint(c, work().vertex)) {
+            work().guide.end = flat(c);
+            setFeedbackItems(1, &work().guide);
         } else if (event == ToolEvent::Point) {
-            if (samePoint(c, vertex))
+            if (samePoint(c, work().vertex))
                 beepTimes(1);
             else
                 takeFirstLeg(s, c);
         }
         break;
     case 2:
-        if (moved && !samePoint(c, vertex)) {
-            guide.end = flat(c);
+        if (moved && !samePoint(c, work().vertex)) {
+            work().guide.end = flat(c);
             trackAngleSweep(c);
-            setFeedbackItems(3, &firstLeg, &guide, &arc);
+            setFeedbackItems(3, &work().firstLeg, &work().guide, &work().arc);
         } else if (event == ToolEvent::Point) {
-            if (samePoint(c, vertex)) {
+            if (samePoint(c, work().vertex)) {
                 beepTimes(1);
                 break;
             }
-            guide.end = flat(c);
+            work().guide.end = flat(c);
             trackAngleSweep(c);
-            secondLegEnd = c;
+            work().secondLegEnd = c;
             PromptOut(kPromptPlace, 0, 0);
             s.step = 3;
         }
@@ -458,7 +472,7 @@ int pointsDimensionTool(ToolEvent event) {
         if (!dimensionLayerAccepted(*s)) break;
         PromptOut(kPromptOtherPoint, 0, 0);
         startRubber(kRubberPointsStyle);
-        measured1 = c;
+        work().measured1 = c;
         setRubberVertex(0, c);
         setRubberVertex(1, c);
         beginConstruction(*s);
@@ -466,16 +480,16 @@ int pointsDimensionTool(ToolEvent event) {
     case 1:
         if (event == ToolEvent::Move || event == ToolEvent::Redraw) {
             setRubberVertex(1, c);
-            setFeedbackItems(1, &rubber);
+            setFeedbackItems(1, &work().rubber);
         } else if (event == ToolEvent::Point) {
-            if (samePoint(c, measured1)) {
+            if (samePoint(c, work().measured1)) {
                 beepTimes(1);
                 break;
             }
             PromptOut(kPromptPlace, 0, 0);
-            measure(measured1, c);
-            rubber.props.flags &= ~ItemFlag::FeedbackDashed;
-            setCursorPoint(midpoint);
+            measure(work().measured1, c);
+            work().rubber.props.flags &= ~ItemFlag::FeedbackDashed;
+            setCursorPoint(work().midpoint);
             s->step = 2;
         }
         break;
@@ -495,11 +509,11 @@ int arcDimensionTool(ToolEvent event) {
     const Point2D c = s->cursorPoint;
     if (s->step == 0) {
         if (event != ToolEvent::Point) return 1;
-        offCentre = false;
+        work().offCentre = false;
         if (!pickMeasuredArc(*s, c)) return 1;
         PromptOut(kPromptPlace, 0, 0);
-        guide.start = flat(onItem);
-        guide.end = guide.start;
+        work().guide.start = flat(work().onItem);
+        work().guide.end = work().guide.start;
         setCancelEnabled(*s, true);
         s->step = 1;
         deselectAll();
@@ -507,7 +521,7 @@ int arcDimensionTool(ToolEvent event) {
     }
     if (event == ToolEvent::Move || event == ToolEvent::Redraw) {
         if (arcDimensionLine(c))
-            setFeedbackItems(1, &guide);
+            setFeedbackItems(1, &work().guide);
         else
             clearToolFeedback();
     } else if (event == ToolEvent::Point) {
@@ -535,9 +549,9 @@ int elevationLabelTool(ToolEvent event) {
     if (!dimensionLayerAccepted(*s)) return 1;
     const Point2D c = s->cursorPoint;
     const Point3D at{c.x, c.y, getElevationAt(c, 1)};
-    dimension.p1 = at;
-    dimension.p2 = at;
-    dimension.p3 = at;
+    work().dimension.p1 = at;
+    work().dimension.p2 = at;
+    work().dimension.p3 = at;
     setSubKind(DimensionSubKind::Elevation);
     insertDimension(false, {});
     s->step = kToolNotStarted;
@@ -545,7 +559,7 @@ int elevationLabelTool(ToolEvent event) {
 }
 
 void releaseDimensionToolRecords() {
-    releaseItemBuffers(&dimension.header);
-    initDimensionRecord(&dimension);
+    releaseItemBuffers(&work().dimension.header);
+    initDimensionRecord(&work().dimension);
     freeRubber();
 }

@@ -2,6 +2,7 @@
 
 #include "database/document_record.h"
 #include "database/feedback_items.h"
+#include "tools/document_tool_work.h"
 #include "tools/input_wcontrol.h"
 #include "tools/selection_transform.h"
 #include "tools/tool_steps.h"
@@ -24,10 +25,7 @@ struct DragState {
     Point2D reference;
 };
 
-DragState& dragState() {
-    static DragState state;
-    return state;
-}
+DragState& dragState() { return documentToolWork<DragState>(); }
 
 // The end of a move, placed or cancelled.
 void endDrag(ToolInputState& s, bool external) {

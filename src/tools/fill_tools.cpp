@@ -15,6 +15,7 @@
 #include "geometry/boundary_graph.h"
 #include "geometry/hatch_geometry.h"
 #include "platform/alerts.h"
+#include "tools/document_tool_work.h"
 #include "tools/input_wcontrol.h"
 #include "plateaus/outline_tests.h"
 #include "tools/rectangle_steps.h"
@@ -37,14 +38,25 @@ constexpr std::uint32_t kDrawnFill = 0x10000;
 constexpr double kNodeEpsilon = 1e-8;
 constexpr int kOutline = 0;
 
-// The working records, kept between constructions.
-HatchItem fill;  // the fill under construction; its buffers exist while fillMade
-bool fillMade = false;
-int fillNodes = 0;           // placed outline points; point fillNodes is the rubber one
-LineItem guide;              // the first side of a rectangle fill, its rubber band
-Point2D cornerA;             // the rectangle's first corner
-Point2D cornerB;             // and its second
-std::vector<Point2D> turns;  // 602: the tool direction after each placed node
+// The working records of a document, kept between constructions.
+struct FillWork {
+    FillWork() = default;
+    ~FillWork() {
+        if (fillMade) freeHatchRecord(&fill);
+    }
+    FillWork(const FillWork&) = delete;
+    FillWork& operator=(const FillWork&) = delete;
+
+    HatchItem fill;  // the fill under construction; its buffers exist while fillMade
+    bool fillMade = false;
+    int fillNodes = 0;           // placed outline points; point fillNodes is the rubber one
+    LineItem guide;              // the first side of a rectangle fill, its rubber band
+    Point2D cornerA;             // the rectangle's first corner
+    Point2D cornerB;             // and its second
+    std::vector<Point2D> turns;  // 602: the tool direction after each placed node
+};
+
+FillWork& work() { return documentToolWork<FillWork>(); }
 
 Point3D flat(Point2D p) { return {p.x, p.y, 0.0}; }
 Point2D plan(const Point3D& p) { return {p.x, p.y}; }
@@ -52,26 +64,28 @@ double length(Point2D v) { return std::hypot(v.x, v.y); }
 
 Point2D outlinePoint(int i) {
     Point3D p;
-    getHatchPoint(&fill, p, i, kOutline);
+    getHatchPoint(&work().fill, p, i, kOutline);
     return plan(p);
 }
-void setOutlinePoint(int i, Point2D p) { setHatchPoint(&fill, flat(p), i, kOutline); }
-const Point3D* outlinePoints() { return fill.outline ? handleData<Point3D>(fill.outline) : nullptr; }
+void setOutlinePoint(int i, Point2D p) { setHatchPoint(&work().fill, flat(p), i, kOutline); }
+const Point3D* outlinePoints() {
+    return work().fill.outline ? handleData<Point3D>(work().fill.outline) : nullptr;
+}
 
 void releaseFill() {
-    if (fillMade) freeHatchRecord(&fill);
-    fillMade = false;
-    fillNodes = 0;
-    turns.clear();
+    if (work().fillMade) freeHatchRecord(&work().fill);
+    work().fillMade = false;
+    work().fillNodes = 0;
+    work().turns.clear();
 }
 
 // A fill record from the defaults; false (handled as a cancel) when the
 // layer question was refused.
 bool startFill(ToolInputState& s) {
     releaseFill();
-    initItemFromDefaults(Kind::Hatch, &fill.header, false);
-    fillMade = true;
-    if (!checkLayerBeforePlacing(fill.props.layerId, 0)) {
+    initItemFromDefaults(Kind::Hatch, &work().fill.header, false);
+    work().fillMade = true;
+    if (!checkLayerBeforePlacing(work().fill.props.layerId, 0)) {
         cancelConstruction(s);
         return false;
     }
@@ -81,29 +95,30 @@ bool startFill(ToolInputState& s) {
 // Shows the fill's outline; from point `first` on only (the rest is shown).
 void showFill(int first) {
     currentDocument->feedbackDrawFirst = first;
-    setFeedbackItems(1, &fill);
+    setFeedbackItems(1, &work().fill);
 }
 
 // The fill goes into the drawing: its feedback bits cleared (and the
 // sub-kind added), its hatch lines built and its area label made.
 void insertFill(std::uint32_t subKind) {
     newOperationSerial();
-    fill.props.flags = (fill.props.flags & ~ItemFlag::BlockMemberNoPick) | subKind;
-    fill.outlineProps.flags &= ~(kOutlineBuilding | ItemFlag::FeedbackDashed);
-    buildHatchLines(fill, true);
-    hatchAreaLabel(&fill, true, -1);
-    assignItemId(&fill.header);
-    insertItem(&fill.header);
+    work().fill.props.flags = (work().fill.props.flags & ~ItemFlag::BlockMemberNoPick) | subKind;
+    work().fill.outlineProps.flags &= ~(kOutlineBuilding | ItemFlag::FeedbackDashed);
+    buildHatchLines(work().fill, true);
+    hatchAreaLabel(&work().fill, true, -1);
+    assignItemId(&work().fill.header);
+    insertItem(&work().fill.header);
 }
 
 // ---- fills by nodes (600, 602) -----------------------------------------------------
 
 void startNodeFill(ToolInputState& s, Point2D p) {
     if (!startFill(s)) return;
-    fill.outlineProps.flags = (fill.outlineProps.flags & ~ItemFlag::FeedbackDashed) | kOutlineBuilding;
+    work().fill.outlineProps.flags = (work().fill.outlineProps.flags & ~ItemFlag::FeedbackDashed) |
+                                     kOutlineBuilding;
     setOutlinePoint(0, p);
-    fillNodes = 1;
-    turns.assign(1, s.toolDirection);
+    work().fillNodes = 1;
+    work().turns.assign(1, s.toolDirection);
     beginConstruction(s);
 }
 
@@ -117,9 +132,9 @@ Point2D unitFrom(Point2D a, Point2D b) {
 // True when p lies on the line of the last edge (within 1e-8): it would
 // only continue that edge straight on.
 bool continuesLastEdge(Point2D p) {
-    if (fillNodes < 2) return false;
-    const Point2D a = outlinePoint(fillNodes - 2);
-    const Point2D b = outlinePoint(fillNodes - 1);
+    if (work().fillNodes < 2) return false;
+    const Point2D a = outlinePoint(work().fillNodes - 2);
+    const Point2D b = outlinePoint(work().fillNodes - 1);
     const Point2D d = unitFrom(a, b);
     if (d.x == 0.0 && d.y == 0.0) return false;
     return std::fabs((p.x - a.x) * d.y - (p.y - a.y) * d.x) <= kNodeEpsilon;
@@ -137,8 +152,8 @@ void endNodeFill(ToolInputState& s) {
 // point) and inserts the fill; a closing edge that crosses another beeps.
 bool closeAndInsert(ToolInputState& s, std::uint32_t subKind, int closingIndex) {
     setOutlinePoint(closingIndex, outlinePoint(0));
-    fill.outlineCount = closingIndex + 1;
-    if (!newSegmentCrossesNothing(outlinePoints(), fill.outlineCount, true)) {
+    work().fill.outlineCount = closingIndex + 1;
+    if (!newSegmentCrossesNothing(outlinePoints(), work().fill.outlineCount, true)) {
         beepTimes(1);
         return false;
     }
@@ -152,7 +167,7 @@ void offerRightAngle(ToolInputState& s, Point2D edge) {
     s.angleContinuation = 1;
     s.polarRelativeMode = 1;
     s.toolDirection = {-edge.y, edge.x};
-    turns.push_back(s.toolDirection);
+    work().turns.push_back(s.toolDirection);
 }
 
 // A node at step 1: refused (false, after one beep) when it continues the
@@ -162,28 +177,28 @@ bool placeNode(ToolInputState& s, Point2D p, bool rightAngles) {
         beepTimes(1);
         return false;
     }
-    const Point2D edge = unitFrom(outlinePoint(fillNodes - 1), p);
-    setOutlinePoint(fillNodes, p);
-    if (!newSegmentCrossesNothing(outlinePoints(), fillNodes + 1, false)) {
+    const Point2D edge = unitFrom(outlinePoint(work().fillNodes - 1), p);
+    setOutlinePoint(work().fillNodes, p);
+    if (!newSegmentCrossesNothing(outlinePoints(), work().fillNodes + 1, false)) {
         beepTimes(1);
         return false;
     }
-    showFill(fillNodes - 1);
-    fillNodes += 1;
-    setOutlinePoint(fillNodes, p);
-    if (fillNodes > 2) setOkEnabled(s, true);
+    showFill(work().fillNodes - 1);
+    work().fillNodes += 1;
+    setOutlinePoint(work().fillNodes, p);
+    if (work().fillNodes > 2) setOkEnabled(s, true);
     if (rightAngles) offerRightAngle(s, edge);
     return true;
 }
 
 // 600's finish: at least three nodes, closed from the last one.
 bool finishNodeFill(ToolInputState& s) {
-    if (fillNodes < 3) {
+    if (work().fillNodes < 3) {
         beepTimes(1);
         return false;
     }
     clearToolFeedback();
-    return closeAndInsert(s, 0, fillNodes);
+    return closeAndInsert(s, 0, work().fillNodes);
 }
 
 // 602's finish: an even node count loses its last node; then the rubber
@@ -191,35 +206,35 @@ bool finishNodeFill(ToolInputState& s) {
 // line through the last node along the offered direction, and the outline
 // closes. A crossing keeps the construction as it was.
 bool finishRightAngleFill(ToolInputState& s) {
-    if (fillNodes <= 2) {
+    if (work().fillNodes <= 2) {
         beepTimes(1);
         return false;
     }
     clearToolFeedback();
-    const int keptNodes = fillNodes;
-    const Point2D dropped = outlinePoint(fillNodes - 1);
+    const int keptNodes = work().fillNodes;
+    const Point2D dropped = outlinePoint(work().fillNodes - 1);
     const Point2D keptDirection = s.toolDirection;
     auto restore = [&] {
-        fillNodes = keptNodes;
-        setOutlinePoint(fillNodes - 1, dropped);
-        setOutlinePoint(fillNodes, dropped);
-        fill.outlineCount = fillNodes + 1;
+        work().fillNodes = keptNodes;
+        setOutlinePoint(work().fillNodes - 1, dropped);
+        setOutlinePoint(work().fillNodes, dropped);
+        work().fill.outlineCount = work().fillNodes + 1;
         s.toolDirection = keptDirection;
         beepTimes(1);
         return false;
     };
-    if (fillNodes % 2 == 0) {
-        fillNodes -= 1;
-        s.toolDirection = turns[static_cast<std::size_t>(fillNodes - 1)];
+    if (work().fillNodes % 2 == 0) {
+        work().fillNodes -= 1;
+        s.toolDirection = work().turns[static_cast<std::size_t>(work().fillNodes - 1)];
     }
     const Point2D first = outlinePoint(0);
-    const Point2D last = outlinePoint(fillNodes - 1);
+    const Point2D last = outlinePoint(work().fillNodes - 1);
     const Point2D d = s.toolDirection;
     const double t = (first.x - last.x) * d.x + (first.y - last.y) * d.y;
-    setOutlinePoint(fillNodes, {last.x + t * d.x, last.y + t * d.y});
-    fill.outlineCount = fillNodes + 1;
-    if (!newSegmentCrossesNothing(outlinePoints(), fill.outlineCount, false)) return restore();
-    if (!closeAndInsert(s, kDrawnFill, fillNodes + 1)) return restore();
+    setOutlinePoint(work().fillNodes, {last.x + t * d.x, last.y + t * d.y});
+    work().fill.outlineCount = work().fillNodes + 1;
+    if (!newSegmentCrossesNothing(outlinePoints(), work().fill.outlineCount, false)) return restore();
+    if (!closeAndInsert(s, kDrawnFill, work().fillNodes + 1)) return restore();
     return true;
 }
 
@@ -233,11 +248,11 @@ int nodeFillTool(ToolEvent event, bool rightAngles) {
     }
     switch (event) {
     case ToolEvent::Move:
-        setOutlinePoint(fillNodes, p);
-        showFill(fillNodes - 1);
+        setOutlinePoint(work().fillNodes, p);
+        showFill(work().fillNodes - 1);
         break;
     case ToolEvent::Redraw:
-        setOutlinePoint(fillNodes, p);
+        setOutlinePoint(work().fillNodes, p);
         showFill(0);
         break;
     case ToolEvent::Point: {
@@ -261,44 +276,45 @@ int nodeFillTool(ToolEvent event, bool rightAngles) {
 // make a rectangle, else the side alone stands.
 bool stretchFillRectangle(Point2D p) {
     Point2D v;
-    if (!rectangleOffset(cornerB, p, v)) return false;
-    setOutlinePoint(1, {cornerA.x + v.x, cornerA.y + v.y});
-    setOutlinePoint(2, {cornerB.x + v.x, cornerB.y + v.y});
+    if (!rectangleOffset(work().cornerB, p, v)) return false;
+    setOutlinePoint(1, {work().cornerA.x + v.x, work().cornerA.y + v.y});
+    setOutlinePoint(2, {work().cornerB.x + v.x, work().cornerB.y + v.y});
     return true;
 }
 
 void showFillRectangle(Point2D p) {
     if (stretchFillRectangle(p))
-        setFeedbackItems(1, &fill);
+        setFeedbackItems(1, &work().fill);
     else
-        setFeedbackItems(1, &guide);
+        setFeedbackItems(1, &work().guide);
 }
 
 void startFillRectangle(ToolInputState& s, Point2D p) {
     if (!startFill(s)) return;
     PromptOut(kPromptRectangleSecond, 0, 0);
-    fill.props.flags |= ItemFlag::BlockMemberNoPick;
-    fill.outlineProps.flags = (fill.outlineProps.flags & ~ItemFlag::FeedbackDashed) | ItemFlag::FeedbackBold;
-    initItemFromDefaults(Kind::Line, &guide.header, false);
-    markAsFeedback(guide.props);
-    cornerA = p;
-    guide.start = guide.end = flat(p);
+    work().fill.props.flags |= ItemFlag::BlockMemberNoPick;
+    work().fill.outlineProps.flags = (work().fill.outlineProps.flags & ~ItemFlag::FeedbackDashed) |
+                                     ItemFlag::FeedbackBold;
+    initItemFromDefaults(Kind::Line, &work().guide.header, false);
+    markAsFeedback(work().guide.props);
+    work().cornerA = p;
+    work().guide.start = work().guide.end = flat(p);
     for (int i = 0; i < 5; ++i) setOutlinePoint(i, p);
     beginConstruction(s);
 }
 
 void showGuide(Point2D p) {
-    guide.end = flat(p);
-    setFeedbackItems(1, &guide);
+    work().guide.end = flat(p);
+    setFeedbackItems(1, &work().guide);
 }
 
 // The second corner: the guide line stands as the first side.
 void takeSecondFillCorner(ToolInputState& s, Point2D p) {
-    if (!takeRectangleSecondCorner(s, cornerA, p)) return;
-    cornerB = p;
-    guide.end = flat(p);
+    if (!takeRectangleSecondCorner(s, work().cornerA, p)) return;
+    work().cornerB = p;
+    work().guide.end = flat(p);
     setOutlinePoint(3, p);
-    setFeedbackItems(1, &guide);
+    setFeedbackItems(1, &work().guide);
 }
 
 // The third point inserts the fill, or the guide line when the rectangle
@@ -310,9 +326,9 @@ void finishFillRectangle(ToolInputState& s, Point2D p) {
         insertFill(kDrawnFill);
     } else {
         newOperationSerial();
-        guide.props.flags &= ~kFeedbackShown;
-        assignItemId(&guide.header);
-        insertItem(&guide.header);
+        work().guide.props.flags &= ~kFeedbackShown;
+        assignItemId(&work().guide.header);
+        insertItem(&work().guide.header);
     }
     releaseFill();
     endConstruction(s);
@@ -348,8 +364,8 @@ bool gatherBoundary(Point2D p, BoundaryLists& lists) {
     const int section = findSectionUnderPoint(p.x, p.y);
     if (section < 0) return fillAreaByClick(lists.nodes, lists.edges);
     if (!fillSectionArea(lists.nodes, lists.edges, section)) return false;
-    fill.header.ownerKind = Kind::SectionDrawing;
-    fill.header.linkId = getItemLinkId(Kind::SectionDrawing, section);
+    work().fill.header.ownerKind = Kind::SectionDrawing;
+    work().fill.header.linkId = getItemLinkId(Kind::SectionDrawing, section);
     return true;
 }
 
@@ -358,7 +374,7 @@ void fillAroundClick(ToolInputState& s, Point2D p) {
     if (!startFill(s)) return;
     {
         BoundaryLists lists;
-        if (gatherBoundary(p, lists) && buildFillOutline(p, FillGraph{&lists.nodes, &lists.edges}, fill))
+        if (gatherBoundary(p, lists) && buildFillOutline(p, FillGraph{&lists.nodes, &lists.edges}, work().fill))
             insertFill(0);
         else
             beepTimes(1);

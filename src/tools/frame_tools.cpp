@@ -14,6 +14,7 @@
 #include "database/view_mapping.h"
 #include "platform/alerts.h"
 #include "app/windows_helpers.h"
+#include "tools/document_tool_work.h"
 #include "tools/input_wcontrol.h"
 #include "tools/template_corners.h"
 #include "tools/tool_input.h"
@@ -80,10 +81,7 @@ struct GridToolState {
     bool placing = false;
 };
 
-GridToolState& grid() {
-    static GridToolState state;
-    return state;
-}
+GridToolState& grid() { return documentToolWork<GridToolState>(); }
 
 double angleOf(Point2D from, Point2D to) { return normalizeAngleRad(std::atan2(to.y - from.y, to.x - from.x)); }
 
@@ -172,10 +170,7 @@ struct ScaleToolState {
     Point2D b;
 };
 
-ScaleToolState& scale() {
-    static ScaleToolState state;
-    return state;
-}
+ScaleToolState& scale() { return documentToolWork<ScaleToolState>(); }
 
 ViewWindow* currentView() {
     DocumentViews* views = documentViews(currentDocument);
@@ -284,10 +279,7 @@ struct RotateToolState {
     double lastDegrees = 0.0;
 };
 
-RotateToolState& rotation() {
-    static RotateToolState state;
-    return state;
-}
+RotateToolState& rotation() { return documentToolWork<RotateToolState>(); }
 
 double degreesOf(double radians) { return radians * 90.0 / kHalfPi; }
 

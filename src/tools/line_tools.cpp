@@ -13,6 +13,7 @@
 #include "geometry/item_picking.h"
 #include "database/view_mapping.h"
 #include "platform/alerts.h"
+#include "tools/document_tool_work.h"
 #include "tools/input_wcontrol.h"
 #include "tools/rectangle_steps.h"
 #include "tools/tool_input.h"
@@ -42,31 +43,43 @@ constexpr std::uint32_t kLowFlags = 0xFFFF;
 
 constexpr double kNodeEpsilon = 1e-8;
 
-// The working records, kept between constructions.
-LineItem line;             // the line of 90 and 91, the first point of 102, the line of 104
-LineItem shown;            // the line of 102, 103 and 104 as it is shown and inserted
-CircleItem touched;        // the arc or circle that 104 touches
-LineItem rectangleSide;    // the first side of a rectangle, its rubber band
-VertexListItem rectangle;  // the rectangle's five vertices (the last closes it)
-VertexListItem polyline;   // the polyline's placed vertices and its rubber vertex
-int polylineNodes = 0;     // placed vertices; vertex polylineNodes is the rubber one
-Point2D cornerA;
-Point2D cornerB;
+// The working records of a document, kept between constructions.
+struct LineWork {
+    LineWork() = default;
+    ~LineWork() {
+        freeVertexList(&rectangle);
+        freeVertexList(&polyline);
+    }
+    LineWork(const LineWork&) = delete;
+    LineWork& operator=(const LineWork&) = delete;
+
+    LineItem line;             // the line of 90 and 91, the first point of 102, the line of 104
+    LineItem shown;            // the line of 102, 103 and 104 as it is shown and inserted
+    CircleItem touched;        // the arc or circle that 104 touches
+    LineItem rectangleSide;    // the first side of a rectangle, its rubber band
+    VertexListItem rectangle;  // the rectangle's five vertices (the last closes it)
+    VertexListItem polyline;   // the polyline's placed vertices and its rubber vertex
+    int polylineNodes = 0;     // placed vertices; vertex polylineNodes is the rubber one
+    Point2D cornerA;
+    Point2D cornerB;
+};
+
+LineWork& work() { return documentToolWork<LineWork>(); }
 
 Point3D flat(Point2D p) { return {p.x, p.y, 0.0}; }
 
 // The line's first point; false (handled as a cancel) when the layer
 // question was refused.
 bool startLine(ToolInputState& s, Point2D p, int prompt = kPromptLineEnd) {
-    initItemFromDefaults(Kind::Line, &line.header, false);
-    if (!checkLayerBeforePlacing(line.props.layerId, 0)) {
+    initItemFromDefaults(Kind::Line, &work().line.header, false);
+    if (!checkLayerBeforePlacing(work().line.props.layerId, 0)) {
         cancelConstruction(s);
         return false;
     }
     PromptOut(prompt, 0, 0);
-    line.start = flat(p);
-    line.end = line.start;
-    markAsFeedback(line.props);
+    work().line.start = flat(p);
+    work().line.end = work().line.start;
+    markAsFeedback(work().line.props);
     beginConstruction(s);
     return true;
 }
@@ -82,11 +95,11 @@ void insertLine(LineItem& item) {
 // inserts the line. The construction ends either way.
 void endLine(ToolInputState& s, Point2D p) {
     clearToolFeedback();
-    if (p.x == line.start.x && p.y == line.start.y) {
+    if (p.x == work().line.start.x && p.y == work().line.start.y) {
         beepTimes(1);
     } else {
-        line.end = flat(p);
-        insertLine(line);
+        work().line.end = flat(p);
+        insertLine(work().line);
     }
     setCancelEnabled(s, false);
     s.step = kToolNotStarted;
@@ -95,7 +108,7 @@ void endLine(ToolInputState& s, Point2D p) {
 // Ends a construction whose line is the shown one: it is inserted.
 void insertShownLine(ToolInputState& s) {
     clearToolFeedback();
-    insertLine(shown);
+    insertLine(work().shown);
     endConstruction(s);
 }
 
@@ -118,10 +131,10 @@ void stretchAcrossView(LineItem& item) {
 }
 
 void showLineThrough(Point2D p) {
-    shown = line;
-    shown.end = flat(p);
-    stretchAcrossView(shown);
-    setFeedbackItems(1, &shown);
+    work().shown = work().line;
+    work().shown.end = flat(p);
+    stretchAcrossView(work().shown);
+    setFeedbackItems(1, &work().shown);
 }
 
 
@@ -129,9 +142,9 @@ void showLineThrough(Point2D p) {
 void showMovedCopy(const ToolInputState& s, Point2D p) {
     const double dx = p.x - s.referencePoint.x;
     const double dy = p.y - s.referencePoint.y;
-    shown.start = {line.start.x + dx, line.start.y + dy, line.start.z};
-    shown.end = {line.end.x + dx, line.end.y + dy, line.end.z};
-    setFeedbackItems(1, &shown);
+    work().shown.start = {work().line.start.x + dx, work().line.start.y + dy, work().line.start.z};
+    work().shown.end = {work().line.end.x + dx, work().line.end.y + dy, work().line.end.z};
+    setFeedbackItems(1, &work().shown);
 }
 
 // The pick of 103 and 104: the nearest item of the target's kind goes into
@@ -142,7 +155,7 @@ bool pickNearest(ToolInputState& s, ItemHeader* target, Point2D p, int prompt) {
         refusePick();
         return false;
     }
-    if (!checkLayerBeforePlacing(line.props.layerId, 0)) {
+    if (!checkLayerBeforePlacing(work().line.props.layerId, 0)) {
         cancelConstruction(s);
         return false;
     }
@@ -151,16 +164,16 @@ bool pickNearest(ToolInputState& s, ItemHeader* target, Point2D p, int prompt) {
 }
 
 bool pickLineToCopy(ToolInputState& s, Point2D p) {
-    initItemFromDefaults(Kind::Line, &line.header, false);
-    if (!pickNearest(s, &line.header, p, kPromptPlaceCopy)) return false;
-    markAsFeedback(line.props);
-    shown = line;
+    initItemFromDefaults(Kind::Line, &work().line.header, false);
+    if (!pickNearest(s, &work().line.header, p, kPromptPlaceCopy)) return false;
+    markAsFeedback(work().line.props);
+    work().shown = work().line;
     // The copy belongs to no group of the picked line.
-    shown.header.ownerKind = 0;
-    shown.header.linkId = 0;
+    work().shown.header.ownerKind = 0;
+    work().shown.header.linkId = 0;
     // A copy is a new item: it gets its own id at the insertion.
-    shown.header.itemId = 0;
-    setFeedbackItems(1, &shown);
+    work().shown.header.itemId = 0;
+    setFeedbackItems(1, &work().shown);
     beginConstruction(s);
     return true;
 }
@@ -168,19 +181,19 @@ bool pickLineToCopy(ToolInputState& s, Point2D p) {
 // The line touching the circle at t: perpendicular to the radius there,
 // stretched over the view.
 void showTangentAt(Point2D t) {
-    const Point2D d{t.x - touched.centre.x, t.y - touched.centre.y};
-    shown = line;
-    shown.start = {t.x + d.y, t.y - d.x, 0.0};
-    shown.end = {t.x - d.y, t.y + d.x, 0.0};
-    stretchAcrossView(shown);
-    setFeedbackItems(1, &shown);
+    const Point2D d{t.x - work().touched.centre.x, t.y - work().touched.centre.y};
+    work().shown = work().line;
+    work().shown.start = {t.x + d.y, t.y - d.x, 0.0};
+    work().shown.end = {t.x - d.y, t.y + d.x, 0.0};
+    stretchAcrossView(work().shown);
+    setFeedbackItems(1, &work().shown);
 }
 
 bool pickCircleToTouch(ToolInputState& s, Point2D p) {
-    initItemFromDefaults(Kind::Line, &line.header, false);
-    markAsFeedback(line.props);
-    initItemFromDefaults(Kind::Arc, &touched.header, false);
-    if (!pickNearest(s, &touched.header, p, kPromptPlaceTangent)) return false;
+    initItemFromDefaults(Kind::Line, &work().line.header, false);
+    markAsFeedback(work().line.props);
+    initItemFromDefaults(Kind::Arc, &work().touched.header, false);
+    if (!pickNearest(s, &work().touched.header, p, kPromptPlaceTangent)) return false;
     deselectAll();
     showTangentAt(p);
     setCancelEnabled(s, true);
@@ -191,10 +204,10 @@ bool pickCircleToTouch(ToolInputState& s, Point2D p) {
 
 // The point of the arc or circle nearest to p.
 Point2D touchingPoint(Point2D p) {
-    if (touched.header.kind == Kind::Circle)
-        distanceToCircleItem(p, touched);
+    if (work().touched.header.kind == Kind::Circle)
+        distanceToCircleItem(p, work().touched);
     else
-        distanceToArcItem(p, touched);
+        distanceToArcItem(p, work().touched);
     return p;
 }
 
@@ -206,54 +219,54 @@ double length(Point2D v) { return std::hypot(v.x, v.y); }
 // make a rectangle, else the side alone stands.
 bool stretchRectangle(Point2D p) {
     Point2D v;
-    if (!rectangleOffset(cornerB, p, v)) return false;
-    const Point3D a{cornerA.x + v.x, cornerA.y + v.y, 0.0};
-    const Point3D b{cornerB.x + v.x, cornerB.y + v.y, 0.0};
-    setCurveVertex(&rectangle, &a, 1);
-    setCurveVertex(&rectangle, &b, 2);
+    if (!rectangleOffset(work().cornerB, p, v)) return false;
+    const Point3D a{work().cornerA.x + v.x, work().cornerA.y + v.y, 0.0};
+    const Point3D b{work().cornerB.x + v.x, work().cornerB.y + v.y, 0.0};
+    setCurveVertex(&work().rectangle, &a, 1);
+    setCurveVertex(&work().rectangle, &b, 2);
     return true;
 }
 
 void showRectangleFeedback(Point2D p) {
     if (stretchRectangle(p))
-        setFeedbackItems(1, &rectangle);
+        setFeedbackItems(1, &work().rectangle);
     else
-        setFeedbackItems(1, &rectangleSide);
+        setFeedbackItems(1, &work().rectangleSide);
 }
 
 void startRectangle(ToolInputState& s, Point2D p) {
-    freeVertexList(&rectangle);
-    initItemFromDefaults(Kind::Polyline, &rectangle.header, false);
-    if (!checkLayerBeforePlacing(rectangle.props.layerId, 0)) {
+    freeVertexList(&work().rectangle);
+    initItemFromDefaults(Kind::Polyline, &work().rectangle.header, false);
+    if (!checkLayerBeforePlacing(work().rectangle.props.layerId, 0)) {
         cancelConstruction(s);
         return;
     }
     PromptOut(kPromptRectangleSecond, 0, 0);
-    initItemFromDefaults(Kind::Line, &rectangleSide.header, false);
-    markAsFeedback(rectangle.props);
-    markAsFeedback(rectangleSide.props);
-    cornerA = p;
-    rectangleSide.start = flat(p);
-    rectangleSide.end = rectangleSide.start;
+    initItemFromDefaults(Kind::Line, &work().rectangleSide.header, false);
+    markAsFeedback(work().rectangle.props);
+    markAsFeedback(work().rectangleSide.props);
+    work().cornerA = p;
+    work().rectangleSide.start = flat(p);
+    work().rectangleSide.end = work().rectangleSide.start;
     const Point3D a = flat(p);
-    setCurveVertex(&rectangle, &a, 0);
-    setCurveVertex(&rectangle, &a, 4);
+    setCurveVertex(&work().rectangle, &a, 0);
+    setCurveVertex(&work().rectangle, &a, 4);
     beginConstruction(s);
 }
 
 void showRectangleSide(Point2D p) {
-    rectangleSide.end = flat(p);
-    setFeedbackItems(1, &rectangleSide);
+    work().rectangleSide.end = flat(p);
+    setFeedbackItems(1, &work().rectangleSide);
 }
 
 // The second corner: the first side stands.
 void takeSecondCorner(ToolInputState& s, Point2D p) {
-    if (!takeRectangleSecondCorner(s, cornerA, p)) return;
-    cornerB = p;
-    rectangleSide.end = flat(p);
+    if (!takeRectangleSecondCorner(s, work().cornerA, p)) return;
+    work().cornerB = p;
+    work().rectangleSide.end = flat(p);
     const Point3D b = flat(p);
-    setCurveVertex(&rectangle, &b, 3);
-    setFeedbackItems(1, &rectangleSide);
+    setCurveVertex(&work().rectangle, &b, 3);
+    setFeedbackItems(1, &work().rectangleSide);
 }
 
 void finishRectangle(ToolInputState& s, Point2D p) {
@@ -261,13 +274,14 @@ void finishRectangle(ToolInputState& s, Point2D p) {
     clearToolFeedback();
     newOperationSerial();
     if (whole) {
-        rectangle.props.flags = ((rectangle.props.flags & kLowFlags) & ~kFeedbackShown) | kDrawnVertexList;
-        assignItemId(&rectangle.header);
-        insertItem(&rectangle.header);
+        work().rectangle.props.flags = ((work().rectangle.props.flags & kLowFlags) & ~kFeedbackShown) |
+                                       kDrawnVertexList;
+        assignItemId(&work().rectangle.header);
+        insertItem(&work().rectangle.header);
     } else {
-        rectangleSide.props.flags &= ~kFeedbackShown;
-        assignItemId(&rectangleSide.header);
-        insertItem(&rectangleSide.header);
+        work().rectangleSide.props.flags &= ~kFeedbackShown;
+        assignItemId(&work().rectangleSide.header);
+        insertItem(&work().rectangleSide.header);
     }
     endConstruction(s);
 }
@@ -279,25 +293,25 @@ constexpr RectangleSteps kRectangleSteps{startRectangle, showRectangleSide, take
 
 void setPolylineVertex(int i, Point2D p) {
     const Point3D v = flat(p);
-    setCurveVertex(&polyline, &v, i);
+    setCurveVertex(&work().polyline, &v, i);
 }
 
 // Shows the polyline; from vertex `first` on only (the rest is on the screen).
 void showPolyline(int first) {
     currentDocument->feedbackDrawFirst = first;
-    setFeedbackItems(1, &polyline);
+    setFeedbackItems(1, &work().polyline);
 }
 
 bool startPolyline(ToolInputState& s, Point2D p) {
-    freeVertexList(&polyline);
-    initItemFromDefaults(Kind::Polyline, &polyline.header, false);
-    if (!checkLayerBeforePlacing(polyline.props.layerId, 0)) {
+    freeVertexList(&work().polyline);
+    initItemFromDefaults(Kind::Polyline, &work().polyline.header, false);
+    if (!checkLayerBeforePlacing(work().polyline.props.layerId, 0)) {
         cancelConstruction(s);
         return false;
     }
-    polyline.props.flags = (polyline.props.flags & ~kFeedbackDashed) | kPolylineBuilding;
+    work().polyline.props.flags = (work().polyline.props.flags & ~kFeedbackDashed) | kPolylineBuilding;
     setPolylineVertex(0, p);
-    polylineNodes = 1;
+    work().polylineNodes = 1;
     beginConstruction(s);
     return true;
 }
@@ -306,13 +320,14 @@ void finishPolyline(ToolInputState& s) {
     setCancelEnabled(s, false);
     setOkEnabled(s, false);
     clearToolFeedback();
-    if (polyline.vertexCount > 2) {
+    if (work().polyline.vertexCount > 2) {
         // The rubber vertex goes; the placed ones make the polyline.
-        polyline.vertexCount -= 1;
+        work().polyline.vertexCount -= 1;
         newOperationSerial();
-        polyline.props.flags = ((polyline.props.flags & kLowFlags) & ~kPolylineBuilding) | kDrawnVertexList;
-        assignItemId(&polyline.header);
-        insertItem(&polyline.header);
+        work().polyline.props.flags = ((work().polyline.props.flags & kLowFlags) & ~kPolylineBuilding) |
+                                      kDrawnVertexList;
+        assignItemId(&work().polyline.header);
+        insertItem(&work().polyline.header);
     }
     s.step = kToolNotStarted;
     s.idle = 1;
@@ -325,13 +340,13 @@ void placePolylineNode(ToolInputState& s, Point2D p) {
     const double l = length(back);
     s.angleContinuation = 1;
     if (l > 0.0) s.toolDirection = {-back.y / l, back.x / l};
-    setPolylineVertex(polylineNodes, p);
-    showPolyline(polylineNodes - 1);
-    polylineNodes += 1;
-    setPolylineVertex(polylineNodes, p);
+    setPolylineVertex(work().polylineNodes, p);
+    showPolyline(work().polylineNodes - 1);
+    work().polylineNodes += 1;
+    setPolylineVertex(work().polylineNodes, p);
     setOkEnabled(s, true);
     Point3D first;
-    getCurveVertex(&polyline, &first, 0);
+    getCurveVertex(&work().polyline, &first, 0);
     if (std::fabs(p.x - first.x) <= kNodeEpsilon && std::fabs(p.y - first.y) <= kNodeEpsilon) finishPolyline(s);
 }
 
@@ -355,7 +370,7 @@ int placedLineTool(ToolEvent event, int prompt, bool (*start)(ToolInputState&, P
         break;
     case ToolEvent::Point:
         show(*s, p);
-        shown.props.flags &= keptFlags;
+        work().shown.props.flags &= keptFlags;
         insertShownLine(*s);
         break;
     case ToolEvent::Finish:
@@ -380,8 +395,8 @@ int lineTool(ToolEvent event, int mode) {
     switch (event) {
     case ToolEvent::Move:
     case ToolEvent::Redraw:
-        line.end = flat(p);
-        setFeedbackItems(1, &line);
+        work().line.end = flat(p);
+        setFeedbackItems(1, &work().line);
         break;
     case ToolEvent::Point:
         endLine(*s, p);
@@ -432,11 +447,11 @@ int polylineTool(ToolEvent event) {
     }
     switch (event) {
     case ToolEvent::Move:
-        setPolylineVertex(polylineNodes, p);
-        showPolyline(polylineNodes - 1);
+        setPolylineVertex(work().polylineNodes, p);
+        showPolyline(work().polylineNodes - 1);
         break;
     case ToolEvent::Redraw:
-        setPolylineVertex(polylineNodes, p);
+        setPolylineVertex(work().polylineNodes, p);
         showPolyline(0);
         break;
     case ToolEvent::Point:
@@ -452,7 +467,7 @@ int polylineTool(ToolEvent event) {
 }
 
 void releaseLineToolRecords() {
-    freeVertexList(&rectangle);
-    freeVertexList(&polyline);
-    polylineNodes = 0;
+    freeVertexList(&work().rectangle);
+    freeVertexList(&work().polyline);
+    work().polylineNodes = 0;
 }

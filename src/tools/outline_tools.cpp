@@ -16,6 +16,7 @@
 #include "roads/road_network.h"
 #include "terrain/boundary_insertion.h"
 #include "terrain/region_grids.h"
+#include "tools/document_tool_work.h"
 #include "tools/input_wcontrol.h"
 #include "terrain/object_insertion.h"
 #include "plateaus/outline_tests.h"
@@ -65,20 +66,40 @@ constexpr int kSlantUp = 1;
 
 enum class Shape { Rectangle, RightAngle, Free };
 
-// The working records of one tool function, shared by the four kinds: the
-// outline (its points, the closed one repeating the first at the end) and
-// the rubber band from the last point to the cursor. Busy is set while an
-// insertion runs, whose redraws the tool then leaves alone.
+struct OutlineWork;
+
+// The outline whose slants the shared slant lists hold.
+const OutlineWork* slantsHolder = nullptr;
+
+// The working records of one tool function in one document, shared by the
+// four kinds: the outline (its points, the closed one repeating the first at
+// the end), the rubber band from the last point to the cursor, and a
+// plateau's edge slants (down, up) while they are edited. Busy is set while
+// an insertion runs, whose redraws the tool then leaves alone.
 struct OutlineWork {
+    explicit OutlineWork(Shape s) : shape(s) {}
+    ~OutlineWork() {
+        if (slantsHolder == this) slantsHolder = nullptr;
+        freeVertexList(&outline);
+    }
+    OutlineWork(const OutlineWork&) = delete;
+    OutlineWork& operator=(const OutlineWork&) = delete;
+
     Shape shape;
     VertexListItem outline;
     LineItem rubber;
+    std::vector<double> slants[2];
     bool busy = false;
 };
 
-OutlineWork rectangleWork{Shape::Rectangle, {}, {}, false};
-OutlineWork rightAngleWork{Shape::RightAngle, {}, {}, false};
-OutlineWork freeWork{Shape::Free, {}, {}, false};
+// The three tool functions' records of the current document.
+struct OutlineWorks {
+    OutlineWork rectangle{Shape::Rectangle};
+    OutlineWork rightAngle{Shape::RightAngle};
+    OutlineWork free{Shape::Free};
+};
+
+OutlineWorks& works() { return documentToolWork<OutlineWorks>(); }
 
 bool takesLevel(ItemKind kind) { return kind == Kind::Plateau || kind == Kind::HousePlot; }
 
@@ -297,10 +318,25 @@ void enterAnchorStep(ToolInputState& s, OutlineWork& w) {
     s.idle = 1;
 }
 
+// The slant lists the edge dialog and the insertion work on are shared by
+// all documents; each plateau keeps its own with its outline, and they are
+// put back when another outline's slants took the shared lists since.
+void keepSlants(OutlineWork& w) {
+    for (int side : {kSlantDown, kSlantUp}) w.slants[side] = outlineSlopeProfiles(side);
+    slantsHolder = &w;
+}
+
+void restoreSlants(const OutlineWork& w) {
+    if (slantsHolder == &w) return;
+    for (int side : {kSlantDown, kSlantUp}) outlineSlopeProfiles(side) = w.slants[side];
+    slantsHolder = &w;
+}
+
 // A plateau waits for the slants of its edges.
 void enterSlantsStep(ToolInputState& s, OutlineWork& w) {
     w.outline.props.flags = (w.outline.props.flags & ~kLowFlags) | kSlantsFeedback;
     sizeSlantLists(pointCount(w));
+    keepSlants(w);
     s.step = kStepSlants;
     if (w.shape == Shape::Rectangle) setOkEnabled(s, true);
     if (w.shape == Shape::Free) setCancelEnabled(s, true);
@@ -385,9 +421,14 @@ int slantsStep(ToolInputState& s, OutlineWork& w, ToolEvent event, Point2D p) {
         showOutline(w);
         return 1;
     case ToolEvent::Point:
-        if (!editEdgeSlants(p.x, p.y, &w.outline)) return 1;
+        restoreSlants(w);
+        if (!editEdgeSlants(p.x, p.y, &w.outline)) {
+            keepSlants(w);
+            return 1;
+        }
         return insertPlateauOutline(s, w);
     case ToolEvent::Finish:
+        restoreSlants(w);
         return insertPlateauOutline(s, w);
     default:
         return 1;
@@ -590,7 +631,7 @@ int polygonTool(ToolEvent event, ItemKind kind, OutlineWork& w, PolygonPoint poi
 }  // namespace
 
 int rectangleOutlineTool(ToolEvent event, ItemKind kind) {
-    OutlineWork& w = rectangleWork;
+    OutlineWork& w = works().rectangle;
     ToolInputState* s = openOutlineEvent(event, kind, w);
     if (!s) return 1;
     const Point2D p = s->cursorPoint;
@@ -619,11 +660,11 @@ int rectangleOutlineTool(ToolEvent event, ItemKind kind) {
 }
 
 int rightAngleOutlineTool(ToolEvent event, ItemKind kind) {
-    return polygonTool(event, kind, rightAngleWork, rightAnglePoint, rightAngleFinish);
+    return polygonTool(event, kind, works().rightAngle, rightAnglePoint, rightAngleFinish);
 }
 
 int freeOutlineTool(ToolEvent event, ItemKind kind) {
-    return polygonTool(event, kind, freeWork, freePoint,
+    return polygonTool(event, kind, works().free, freePoint,
                        [](ToolInputState& s, OutlineWork& w, ItemKind k, Point2D) {
                            return freeFinish(s, w, k);
                        });
@@ -675,5 +716,6 @@ bool editEdgeSlants(double x, double y, const VertexListItem* outline) {
 }
 
 void releaseOutlineToolRecords() {
-    for (OutlineWork* w : {&rectangleWork, &rightAngleWork, &freeWork}) freeVertexList(&w->outline);
+    OutlineWorks& all = works();
+    for (OutlineWork* w : {&all.rectangle, &all.rightAngle, &all.free}) freeVertexList(&w->outline);
 }

@@ -23,6 +23,7 @@
 #include "app/windows_helpers.h"
 #include "roads/element_sets.h"
 #include "terrain/boundary_insertion.h"
+#include "tools/document_tool_work.h"
 #include "tools/input_wcontrol.h"
 #include "tools/selection_transform.h"
 #include "tools/tool_steps.h"
@@ -51,6 +52,11 @@ constexpr int kInsertionFailed = 2;
 enum Step : int { kShowFrame = kToolNotStarted, kWaiting = 0, kDragging = 1 };
 
 struct PasteState {
+    PasteState() = default;
+    ~PasteState() { freeVertexList(&frame); }
+    PasteState(const PasteState&) = delete;
+    PasteState& operator=(const PasteState&) = delete;
+
     VertexListItem frame;
     LineItem rubberBand;
     Point2D frameMin, frameMax;
@@ -60,10 +66,7 @@ struct PasteState {
     bool zoomOnce = false;
 };
 
-PasteState& paste() {
-    static PasteState state;
-    return state;
-}
+PasteState& paste() { return documentToolWork<PasteState>(); }
 
 BlockItem& pasteBlock() { return currentDocument->pasteBlock; }
 

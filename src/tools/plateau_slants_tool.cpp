@@ -12,6 +12,7 @@
 #include "database/selection_queries.h"
 #include "editing/selection_settings.h"
 #include "records/vertex_lists.h"
+#include "tools/document_tool_work.h"
 #include "tools/input_wcontrol.h"
 #include "plateaus/outline_tests.h"
 #include "tools/outline_tools.h"
@@ -41,30 +42,39 @@ constexpr int kShowPlateau = 1;
 // gathered settings the dialog compares with, and the outline of the
 // selected plateau once it is loaded.
 struct SlantsWork {
+    SlantsWork() = default;
+    ~SlantsWork() { freeVertexList(&outline); }
+    SlantsWork(const SlantsWork&) = delete;
+    SlantsWork& operator=(const SlantsWork&) = delete;
+
     PlateauSettings shown;
     PlateauSettings gathered;
     int selected = 0;
     VertexListItem outline;
     bool loaded = false;
-    // Set while the settings dialog runs: the events its loop hands on (the
-    // view's redraws) wait, so that the tool does not start again.
-    bool asking = false;
 };
-SlantsWork g_work;
+
+// The records of the current document.
+SlantsWork& work() { return documentToolWork<SlantsWork>(); }
+
+// Set while the settings dialog runs: the events its loop hands on (the
+// views' redraws, in any document) wait, so that the tool does not start
+// again.
+bool asking = false;
 
 // The settings dialog over the tool's records.
 int askSettings() {
-    g_work.asking = true;
-    const int answer = runPlateauSettingsDialog(g_work.shown, g_work.gathered);
-    g_work.asking = false;
+    asking = true;
+    const int answer = runPlateauSettingsDialog(work().shown, work().gathered);
+    asking = false;
     return answer;
 }
 
-void showOutline() { setFeedbackItems(1, &g_work.outline); }
+void showOutline() { setFeedbackItems(1, &work().outline); }
 
 // The entries of a side's slants that belong to edges (the profile may
 // carry one more for the closing point).
-int edgeCount() { return g_work.outline.vertexCount > 1 ? g_work.outline.vertexCount - 1 : 0; }
+int edgeCount() { return work().outline.vertexCount > 1 ? work().outline.vertexCount - 1 : 0; }
 
 std::vector<double>& slants(int side) { return outlineSlopeProfiles(side); }
 
@@ -96,7 +106,7 @@ void setAllSlants(int side, double value) {
 // The edges take the saved slants of the plateau's faces, face i for edge i;
 // the closing point's entry repeats the first.
 void loadEdgeSlants() {
-    const int n = g_work.outline.vertexCount;
+    const int n = work().outline.vertexCount;
     sizeSlantLists(n);
     for (int side : {kSlantDown, kSlantUp}) {
         int count = 0;
@@ -123,10 +133,10 @@ void endSlants(ToolInputState& s) {
     setCancelEnabled(s, false);
     clearToolFeedback();
     returnToRememberedTool(s);
-    if (g_work.loaded) {
+    if (work().loaded) {
         redrawSelectedPlateaus(kShowPlateau);
-        freeVertexList(&g_work.outline);
-        g_work.loaded = false;
+        freeVertexList(&work().outline);
+        work().loaded = false;
     }
 }
 
@@ -138,11 +148,11 @@ void beginEditing(ToolInputState& s) {
     if (inputControl) inputControl->returnFocusToView();
     setOkEnabled(s, true);
     setCancelEnabled(s, true);
-    freeVertexList(&g_work.outline);
-    initItemFromDefaults(Kind::Polyline, &g_work.outline.header, false);
-    selectedPlateauOutline(&g_work.outline);
-    g_work.outline.props.flags = (g_work.outline.props.flags & ~kLowFlags) | ItemFlag::FeedbackBold;
-    g_work.loaded = true;
+    freeVertexList(&work().outline);
+    initItemFromDefaults(Kind::Polyline, &work().outline.header, false);
+    selectedPlateauOutline(&work().outline);
+    work().outline.props.flags = (work().outline.props.flags & ~kLowFlags) | ItemFlag::FeedbackBold;
+    work().loaded = true;
     loadEdgeSlants();
     redrawSelectedPlateaus(kHidePlateau);
     showOutline();
@@ -153,16 +163,16 @@ void beginEditing(ToolInputState& s) {
 // Step -1: the settings dialog over the gathered settings; only "Change
 // slope..." goes on.
 void start() {
-    g_work.gathered.clearFlags();
-    gatherSelectionSettings(Kind::Plateau, g_work.gathered);
-    g_work.selected = selectedCountOfKind(Kind::Plateau, 0);
-    if (g_work.selected == 1) saveSelectedPlateauSlopes();
-    g_work.shown = g_work.gathered;
+    work().gathered.clearFlags();
+    gatherSelectionSettings(Kind::Plateau, work().gathered);
+    work().selected = selectedCountOfKind(Kind::Plateau, 0);
+    if (work().selected == 1) saveSelectedPlateauSlopes();
+    work().shown = work().gathered;
     const int answer = askSettings();
     // The dialog ran a loop of its own: the state is looked up again.
     ToolInputState* s = currentToolInputState();
     if (!s) return;
-    if (answer == PlateauSettingsResult::ChangeSlope && g_work.selected == 1)
+    if (answer == PlateauSettingsResult::ChangeSlope && work().selected == 1)
         beginEditing(*s);
     else
         endSlants(*s);
@@ -183,8 +193,8 @@ void markSide(int side, bool& mark, double& value) {
 // marked slants to every edge of their side and the editing goes on; any
 // other answer ends the tool.
 void finishEditing() {
-    markSide(kSlantDown, g_work.shown.slantDownEqual, g_work.shown.slantDown);
-    markSide(kSlantUp, g_work.shown.slantUpEqual, g_work.shown.slantUp);
+    markSide(kSlantDown, work().shown.slantDownEqual, work().shown.slantDown);
+    markSide(kSlantUp, work().shown.slantUpEqual, work().shown.slantUp);
     storeEdgeSlants();
     const int answer = askSettings();
     ToolInputState* s = currentToolInputState();
@@ -193,8 +203,8 @@ void finishEditing() {
         endSlants(*s);
         return;
     }
-    if (g_work.shown.slantDownEqual) setAllSlants(kSlantDown, g_work.shown.slantDown);
-    if (g_work.shown.slantUpEqual) setAllSlants(kSlantUp, g_work.shown.slantUp);
+    if (work().shown.slantDownEqual) setAllSlants(kSlantDown, work().shown.slantDown);
+    if (work().shown.slantUpEqual) setAllSlants(kSlantUp, work().shown.slantUp);
     if (inputControl) inputControl->returnFocusToView();
     showOutline();
 }
@@ -203,7 +213,7 @@ void finishEditing() {
 
 int plateauSlantsTool(ToolEvent event) {
     ToolInputState* s = currentToolInputState();
-    if (!s || g_work.asking) return 1;
+    if (!s || asking) return 1;
     if (event == ToolEvent::Cancel) {
         endSlants(*s);
         return 1;
@@ -214,7 +224,7 @@ int plateauSlantsTool(ToolEvent event) {
     }
     switch (event) {
     case ToolEvent::Point:
-        if (editEdgeSlants(s->cursorPoint.x, s->cursorPoint.y, &g_work.outline)) finishEditing();
+        if (editEdgeSlants(s->cursorPoint.x, s->cursorPoint.y, &work().outline)) finishEditing();
         return 1;
     case ToolEvent::Finish:
         finishEditing();
@@ -229,6 +239,6 @@ int plateauSlantsTool(ToolEvent event) {
 }
 
 void releasePlateauSlantsRecords() {
-    freeVertexList(&g_work.outline);
-    g_work.loaded = false;
+    freeVertexList(&work().outline);
+    work().loaded = false;
 }

@@ -18,6 +18,7 @@
 #include "database/view_mapping.h"
 #include "platform/alerts.h"
 #include "roads/crossing_rounding_step.h"
+#include "tools/document_tool_work.h"
 #include "tools/drag_tool.h"
 #include "tools/input_wcontrol.h"
 #include "tools/item_picking.h"
@@ -49,7 +50,7 @@ enum Step : int {
     kMoving = 4,
 };
 
-// The tool's working state, one set for all documents.
+// The tool's working state, one set per document.
 struct RelocateState {
     Point2D pressPoint;
     PickedState pickResult = PickedState::Nothing;
@@ -63,10 +64,7 @@ struct RelocateState {
     int dragState = kDragFromReference;
 };
 
-RelocateState& tool() {
-    static RelocateState state;
-    return state;
-}
+RelocateState& tool() { return documentToolWork<RelocateState>(); }
 
 void refreshCount() { tool().selectedCount = selectedItemCount(); }
 

@@ -7,6 +7,7 @@
 #include "database/item_defaults.h"
 #include "platform/alerts.h"
 #include "platform/units_angle.h"
+#include "tools/document_tool_work.h"
 #include "tools/input_wcontrol.h"
 #include "tools/selection_transform.h"
 #include "tools/tool_steps.h"
@@ -88,10 +89,7 @@ struct RotateState {
     double rotation = 0.0;
 };
 
-RotateState& rotation() {
-    static RotateState state;
-    return state;
-}
+RotateState& rotation() { return documentToolWork<RotateState>(); }
 
 void takeCentre(ToolInputState& s, RotateState& r) {
     PromptOut(kPromptPointToRotate, 0, 0);
@@ -165,10 +163,7 @@ struct MirrorState {
     Point2D normal;
 };
 
-MirrorState& mirroring() {
-    static MirrorState state;
-    return state;
-}
+MirrorState& mirroring() { return documentToolWork<MirrorState>(); }
 
 // The axis runs from its first point to the point; its normal is the axis
 // turned a quarter to the left.

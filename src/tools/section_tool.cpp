@@ -16,6 +16,7 @@
 #include "database/selection.h"
 #include "platform/alerts.h"
 #include "app/windows_helpers.h"
+#include "tools/document_tool_work.h"
 #include "tools/input_wcontrol.h"
 #include "tools/tool_input.h"
 #include "tools/tool_steps.h"
@@ -30,8 +31,11 @@ constexpr int kNormalCursor = 200;
 // The line keeps the low half of its flags word when it becomes a section line.
 constexpr std::uint32_t kLowFlags = 0xFFFF;
 
-// The line under construction, kept between the events.
-LineItem sectionLine;
+// The document's line under construction, kept between the events.
+struct SectionWork {
+    LineItem line;
+};
+LineItem& sectionLine() { return documentToolWork<SectionWork>().line; }
 
 bool sameSpot(Point2D p, const Point3D& q) { return p.x == q.x && p.y == q.y; }
 
@@ -46,23 +50,23 @@ void startSectionLine(ToolInputState& s, Point2D p) {
         cancelConstruction(s);
         return;
     }
-    initItemFromDefaults(Kind::Line, &sectionLine.header, false);
-    markAsFeedback(sectionLine.props);
-    sectionLine.start = {p.x, p.y, 0.0};
-    sectionLine.end = sectionLine.start;
+    initItemFromDefaults(Kind::Line, &sectionLine().header, false);
+    markAsFeedback(sectionLine().props);
+    sectionLine().start = {p.x, p.y, 0.0};
+    sectionLine().end = sectionLine().start;
     beginConstruction(s);
 }
 
 // The second point ends the line; on the start point itself it is refused
 // and the tool waits for another.
 void endSectionLine(ToolInputState& s, Point2D p) {
-    if (sameSpot(p, sectionLine.start)) {
+    if (sameSpot(p, sectionLine().start)) {
         beepTimes(1);
         return;
     }
-    sectionLine.end = {p.x, p.y, 0.0};
-    sectionLine.props.flags &= ~kFeedbackShown;
-    setFeedbackItems(1, &sectionLine);
+    sectionLine().end = {p.x, p.y, 0.0};
+    sectionLine().props.flags &= ~kFeedbackShown;
+    setFeedbackItems(1, &sectionLine());
     PromptOut(kPromptPlaceSection, 0, 0);
     s.step = 2;
     s.idle = 1;
@@ -81,21 +85,21 @@ void placeSection(ToolInputState& s, Point2D p) {
     s.step = kToolNotStarted;
     s.idle = 1;
 
-    sectionLine.props.flags = (sectionLine.props.flags & kLowFlags) | sectionLineFlag;
-    sectionLabel(sectionLine);
-    const SectionLineMeasure measure = measureSectionLine(sectionLine);
-    const double length = std::hypot(sectionLine.end.x - sectionLine.start.x,
-                                     sectionLine.end.y - sectionLine.start.y);
+    sectionLine().props.flags = (sectionLine().props.flags & kLowFlags) | sectionLineFlag;
+    sectionLabel(sectionLine());
+    const SectionLineMeasure measure = measureSectionLine(sectionLine());
+    const double length = std::hypot(sectionLine().end.x - sectionLine().start.x,
+                                     sectionLine().end.y - sectionLine().start.y);
     const double scale = drawing.horizontalScale;
     Point3D anchor{p.x, p.y, 0.0};
     placeSectionAnchor(measure.insideLength * scale, measure.startOffset * scale, length * scale, anchor);
-    const std::vector<Point2D> seeds = SectionProfile(sectionLine.start, sectionLine.end,
-                                                      sectionLine.sectionLabelRepeat,
-                                                      sectionLine.sectionLabelLetter, anchor, drawing);
+    const std::vector<Point2D> seeds = SectionProfile(sectionLine().start, sectionLine().end,
+                                                      sectionLine().sectionLabelRepeat,
+                                                      sectionLine().sectionLabelLetter, anchor, drawing);
 
     newOperationSerial();
     clearToolFeedback();
-    const int lineIndex = insertItem(Kind::Line, &sectionLine.header);
+    const int lineIndex = insertItem(Kind::Line, &sectionLine().header);
     if (lineIndex >= 0) {
         drawing.header.ownerKind = sectionOwnerKind;
         drawing.header.linkId = getItemLinkId(Kind::Line, lineIndex);
@@ -132,16 +136,16 @@ int sectionTool(ToolEvent event) {
         } else if (event == ToolEvent::Point) {
             endSectionLine(*s, p);
         } else if (event == ToolEvent::Move || event == ToolEvent::Redraw) {
-            if (sameSpot(p, sectionLine.start)) break;
-            sectionLine.end = {p.x, p.y, 0.0};
-            setFeedbackItems(1, &sectionLine);
+            if (sameSpot(p, sectionLine().start)) break;
+            sectionLine().end = {p.x, p.y, 0.0};
+            setFeedbackItems(1, &sectionLine());
         }
         break;
     case 2:
         if (event == ToolEvent::Point)
             placeSection(*s, p);
         else if (event == ToolEvent::Redraw)
-            setFeedbackItems(1, &sectionLine);
+            setFeedbackItems(1, &sectionLine());
         break;
     default:
         break;

@@ -10,6 +10,7 @@
 #include "database/view_mapping.h"
 #include "app/windows_helpers.h"
 #include "platform/alerts.h"
+#include "tools/document_tool_work.h"
 #include "tools/input_wcontrol.h"
 #include "tools/rubber_rectangle.h"
 #include "tools/tool_steps.h"
@@ -73,10 +74,7 @@ struct ZoomState {
     bool busy = false;
 };
 
-ZoomState& zoom() {
-    static ZoomState state;
-    return state;
-}
+ZoomState& zoom() { return documentToolWork<ZoomState>(); }
 
 // The pending zoom window from the two corners in view pixels, applied as
 // the zoom command chose. A rectangle without width or height, one whose
@@ -142,10 +140,7 @@ struct ZoomPanState {
     bool busy = false;
 };
 
-ZoomPanState& zoomPan() {
-    static ZoomPanState state;
-    return state;
-}
+ZoomPanState& zoomPan() { return documentToolWork<ZoomPanState>(); }
 
 bool sameSign(double a, double b) { return (a > 0.0 && b > 0.0) || (a < 0.0 && b < 0.0); }
 
@@ -247,10 +242,7 @@ struct DragPanState {
     bool busy = false;
 };
 
-DragPanState& dragPan() {
-    static DragPanState state;
-    return state;
-}
+DragPanState& dragPan() { return documentToolWork<DragPanState>(); }
 
 void startDragPan(ToolInputState& s) {
     DragPanState& d = dragPan();

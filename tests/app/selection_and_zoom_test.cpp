@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/document_windows.h"
 #include "app/file_commands.h"
 #include "app/frame_fixture.h"
 #include "database/blocks.h"
@@ -19,6 +20,7 @@
 #include "database/selection_queries.h"
 #include "desktop/beep.h"
 #include "desktop/input.h"
+#include "desktop/mdi.h"
 #include "planview/view_navigation.h"
 #include "app/windows_helpers.h"
 #include "database/item_defaults.h"
@@ -286,6 +288,80 @@ TEST_F(SelectionAndZoomTest, ZoomOutGrowsTheViewAndAFlatRectangleChangesNothing)
     EXPECT_DOUBLE_EQ(same.x0, kept.x0);
     EXPECT_DOUBLE_EQ(same.y1, kept.y1);
     EXPECT_EQ(tools().currentTool, 900);
+}
+
+// Each document keeps its own zoom rectangle. Three tiled documents each
+// take the first corner of one; in the first the second corner is pressed,
+// and the mouse goes on with its button down across the other two views and
+// is let go over the last. Then the other two take their second corners:
+// every view zooms into the rectangle begun in it.
+TEST_F(SelectionAndZoomTest, ZoomRectanglesLeftInSeveralDocumentsEachZoomIntoTheirOwn) {
+    std::vector<OpenDocument*> docs{doc_, newDocument(), newDocument()};
+    ASSERT_NE(docs[1], nullptr);
+    ASSERT_NE(docs[2], nullptr);
+    tileDocumentWindows();
+    runSteps();
+    const auto activate = [](OpenDocument* doc) {
+        dt::SendMessage(mdiClientWindow, dt::WM_MDIACTIVATE, reinterpret_cast<dt::WPARAM>(doc->window), 0);
+        runSteps();
+        ASSERT_EQ(currentDocument, doc->record.get());
+    };
+    struct Zoom {
+        WorldBox shown;
+        Point2D a, b;
+    };
+    std::vector<Zoom> zooms;
+    for (std::size_t i = 0; i < docs.size(); ++i) {
+        activate(docs[i]);
+        const WorldBox box = shownWorld();
+        const double f = 0.1 + 0.2 * static_cast<double>(i);
+        const Point2D a{box.x0 + f * box.width(), box.y0 + f * box.height()};
+        const Point2D b{a.x + 0.3 * box.width(), a.y + 0.3 * box.height()};
+        zooms.push_back({box, a, b});
+        DispatchMenuCommand(0, 503);
+        runSteps();
+        ASSERT_EQ(currentDocument->toolState.currentTool, 700);
+        clickAt(a.x, a.y);
+        ASSERT_EQ(currentDocument->toolState.step, 1);
+    }
+    // The view's width spans the rectangle's and little more (the tiled
+    // views are wide: the rectangle fills them across).
+    const auto zoomedInto = [&](std::size_t i) {
+        const Zoom& z = zooms[i];
+        const WorldBox now = shownWorld();
+        const double slack = 0.05 * z.shown.width();
+        EXPECT_NEAR(now.x0, z.a.x, slack) << i;
+        EXPECT_NEAR(now.x1, z.b.x, slack) << i;
+        EXPECT_NE(currentDocument->toolState.currentTool, 700) << i;
+    };
+    const auto viewCentre = [](OpenDocument* doc) {
+        dt::Rect r;
+        dt::GetClientRect(doc->window, &r);
+        dt::Point p{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+        dt::ClientToScreen(doc->window, &p);
+        return p;
+    };
+
+    activate(docs[0]);
+    dt::injectMouseMove(screenOfWorld(docs[0]->window, zooms[0].b.x, zooms[0].b.y));
+    runSteps();
+    dt::injectMouseButton(dt::MouseButton::left, true);
+    runSteps();
+    for (OpenDocument* across : {docs[1], docs[2]}) {
+        dt::injectMouseMove(viewCentre(across));
+        runSteps();
+    }
+    dt::injectMouseButton(dt::MouseButton::left, false);
+    runSteps();
+    ASSERT_EQ(currentDocument, docs[0]->record.get());
+    zoomedInto(0);
+
+    for (std::size_t i : {1u, 2u}) {
+        activate(docs[i]);
+        EXPECT_EQ(currentDocument->toolState.step, 1) << i;
+        clickAt(zooms[i].b.x, zooms[i].b.y);
+        zoomedInto(i);
+    }
 }
 
 // Cancel (Esc or the right button) ends the zoom and the interrupted line

@@ -23,10 +23,12 @@
 #include <vector>
 
 #include "app/commands.h"
+#include "app/document_windows.h"
 #include "database/document_record.h"
 #include "database/operation_serials.h"
 #include "io/dxf_export_fixture.h"
 #include "database/view_mapping.h"
+#include "desktop/mdi.h"
 #include "palette_frame_fixture.h"
 #include "planview/drawing_grid.h"
 #include "records/feature_records.h"
@@ -593,6 +595,41 @@ TEST_F(LaneSiteInputTest, ALaneWithJointsClosesIntoOneSolid) {
         expectClosedSolidHoldingTheRun();
         closeDocument();
     }
+}
+
+// A road left after its second node in one document keeps its lane while a
+// road is started and cancelled in another document; back in the first it
+// goes on and ends as one lane of the two segments begun there.
+TEST_F(LaneSiteInputTest, ARoadLeftInOneDocumentGoesOnAfterARoadCancelledInAnother) {
+    newSite();
+    if (HasFatalFailure()) return;
+    OpenDocument* first = activeDocument();
+    chooseMember(kRoadFamily, 1);
+    ASSERT_EQ(tools().currentTool, 810);
+    clickAt(20, 50);
+    clickAt(50, 50);
+
+    pressKeys({dt::VK_CONTROL}, 'N');
+    ASSERT_NE(activeDocument(), first);
+    showWholeSite();
+    chooseMember(kRoadFamily, 1);
+    clickAt(20, 20);
+    clickAt(40, 20);
+    pressKeys({}, dt::VK_ESCAPE);
+    EXPECT_TRUE(liveLanes().empty());
+
+    dt::SendMessage(mdiClientWindow, dt::WM_MDIACTIVATE, reinterpret_cast<dt::WPARAM>(first->window), 0);
+    runSteps();
+    ASSERT_EQ(currentDocument, first->record.get());
+    clickAt(80, 50);
+    clickAt(80, 50);
+    const std::vector<const DBLane*> lanes = liveLanes();
+    ASSERT_EQ(lanes.size(), 1u);
+    EXPECT_EQ(lanes.front()->segments.usedCount(), 2);
+    // The lane runs from x 20 to x 80 along y 50, a road's half width about.
+    EXPECT_NEAR(lanes.front()->bounds[0], 20, 4);
+    EXPECT_NEAR(lanes.front()->bounds[2], 80, 4);
+    EXPECT_NEAR((lanes.front()->bounds[1] + lanes.front()->bounds[3]) / 2, 50, 1);
 }
 
 }  // namespace

@@ -224,6 +224,29 @@ TEST_F(ContourToolsTest, ARidgeLineStaysShownUntilBuildSurfaceTakesItIn) {
     EXPECT_EQ(refusals(), 0u);
 }
 
+// The ridge lines held for Build Surface belong to the document they were
+// drawn in: another document holds none of them, and they keep waiting in
+// their own.
+TEST_F(ContourToolsTest, HeldRidgeLinesBelongToTheirDocument) {
+    doc_.settings.autoBuildSurface = 0;
+    start(804);
+    type(7);
+    click(10, 20);
+    click(30, 20);
+    click(30, 20);
+    ASSERT_NE(heldSurfaceEdits(), nullptr);
+    ASSERT_EQ(blockMemberCount(heldSurfaceEdits()), 1);
+    {
+        SecondDocument other;
+        other.in([] {
+            const BlockItem* held = heldSurfaceEdits();
+            EXPECT_TRUE(held == nullptr || blockMemberCount(held) == 0);
+        });
+    }
+    ASSERT_NE(heldSurfaceEdits(), nullptr);
+    EXPECT_EQ(blockMemberCount(heldSurfaceEdits()), 1);
+}
+
 class ScanLabelTest : public ContourToolsTest {
 protected:
     void SetUp() override {

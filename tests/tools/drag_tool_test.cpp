@@ -124,6 +124,48 @@ TEST_F(DragToolTest, AnEmptySelectionOrEscEndsTheToolWithNothingMoved) {
     expectPoint(now[0].at.b, 20, 0);
 }
 
+// A move waiting for its target in one document keeps what it moves while
+// another document moves its own selection and cancels a second move; the
+// click back in the first document places the first document's line.
+TEST_F(DragToolTest, AMoveLeftInOneDocumentPlacesItsOwnItemsAfterMovesInAnother) {
+    const int line = insertLine(0, 0, 20, 0, kGeneralLayer, StateSelected);
+    choose(905);
+    click(10, 0);
+    moveTo(15, 5);
+    ASSERT_EQ(state().step, 1);
+    {
+        SecondDocument other;
+        other.in([] {
+            for (int i = 0; i < 3; ++i) {
+                LineItem l;
+                l.header.kind = Kind::Line;
+                l.header.state = StateSelected;
+                l.props.layerId = kGeneralLayer;
+                l.start = {40.0 + i, 40, 0};
+                l.end = {50.0 + i, 50, 0};
+                insertItem(Kind::Line, &l.header);
+            }
+        });
+        other.choose(905, {45, 45});
+        other.click({45, 45});
+        other.click({47, 41});
+        other.choose(906, {45, 45});
+        other.click({45, 45});
+        other.in([&] { routeEvent(kRouteMove, {60, 60}); });
+        other.cancel();
+        EXPECT_EQ(other.doc.toolState.currentTool, 900);
+        EXPECT_EQ(other.doc.lines.count, 6);
+    }
+    moveTo(15, 5);
+    click(15, 5);
+    const std::vector<LiveLine> now = liveLines();
+    ASSERT_EQ(now.size(), 1u);
+    expectPoint(now[0].at.a, 5, 5);
+    expectPoint(now[0].at.b, 25, 5);
+    EXPECT_EQ(now[0].itemId, lineAt(line).header.itemId);
+    EXPECT_EQ(state().currentTool, 900);
+}
+
 // One line previews itself; a line and a circle their common bounding
 // rectangle, moved with the cursor.
 TEST_F(DragToolTest, OneLinePreviewsItselfALineAndACircleTheirBoundingRectangle) {

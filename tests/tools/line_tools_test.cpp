@@ -160,6 +160,31 @@ TEST_F(LineToolsTest, ASecondCornerOnTheFirstBeeps) {
     EXPECT_EQ(state().step, 1);
 }
 
+// A polyline left after its third node in one document keeps its nodes
+// while another document starts a polyline and cancels it; back in the
+// first, the next node and a click on it again finish it as begun.
+TEST_F(LineToolsTest, APolylineLeftInOneDocumentFinishesAsBegunAfterACancelInAnother) {
+    choose(703);
+    click(0, 0);
+    click(30, 0);
+    click(30, 20);
+    {
+        SecondDocument other;
+        other.choose(703, {50, 50});
+        other.click({50, 50});
+        other.click({70, 50});
+        other.cancel();
+        EXPECT_EQ(other.doc.vertexLists.count, 0);
+    }
+    click(0, 20);
+    click(0, 20);
+    ASSERT_EQ(doc_.vertexLists.count, 1);
+    const auto v = polylineVertices(0);
+    const std::vector<Point2D> expected{{0, 0}, {30, 0}, {30, 20}, {0, 20}};
+    ASSERT_EQ(v.size(), expected.size());
+    for (std::size_t i = 0; i < v.size(); ++i) expectPoint(v[i], expected[i].x, expected[i].y);
+}
+
 TEST_F(LineToolsTest, PolylineEndings) {
     struct Case {
         const char* name;

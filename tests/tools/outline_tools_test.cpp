@@ -255,6 +255,80 @@ TEST_F(OutlineToolsTest, InTheSlantsStepAnEdgeOpensTheDialogAndAClickAwayInserts
     EXPECT_EQ(feedbackMembers(), 0);
 }
 
+// Each document keeps its own unfinished outline: a plateau rectangle left
+// after its second corner survives the same tool's start and cancel in
+// another document, and its third corner then completes it as begun.
+TEST_F(OutlineToolsTest, ARectangleLeftInOneDocumentCompletesAfterTheToolWasCancelledInAnother) {
+    addPlateau({{50, 40}, {70, 40}, {70, 55}, {50, 55}}, 1.0);
+    start(8121, 2.0);
+    click(10, 10);
+    click(30, 10);
+    ASSERT_EQ(state().step, 2);
+    {
+        SecondDocument other;
+        other.choose(8121, {5, 5});
+        EXPECT_EQ(other.doc.toolState.step, 0);
+        other.cancel();
+        EXPECT_EQ(other.doc.toolState.step, kToolNotStarted);
+    }
+    moveTo(30, 25);
+    click(30, 25);
+    ASSERT_EQ(state().step, kSlantsStep);
+    routeEvent(kRouteOk, state().cursorPoint);
+    EXPECT_TRUE(waiting());
+    const std::vector<int> made = livePlateaus();
+    ASSERT_EQ(made.size(), 2u);
+    const std::vector<Point2D> ring = plateauRing(made[1]);
+    EXPECT_EQ(ring.size(), 5u);
+    for (Point2D corner : {Point2D{10, 10}, Point2D{30, 10}, Point2D{30, 25}, Point2D{10, 25}})
+        EXPECT_TRUE(hasNode(ring, corner.x, corner.y)) << corner.x << " " << corner.y;
+    EXPECT_EQ(refusals(), 0u);
+}
+
+// The edge slants given to a plateau waiting in its slants step stay its
+// own while another document enters and inserts a plateau of its own.
+TEST_F(OutlineToolsTest, APlateausEdgeSlantsSurviveAPlateauEnteredInAnotherDocument) {
+    start(8121, 2.0);
+    click(10, 10);
+    click(40, 10);
+    click(40, 30);
+    ASSERT_EQ(state().step, kSlantsStep);
+    {
+        // Edge 0 runs from (10, 10) to (10, 30); OK in the dialog keeps its
+        // slants and editing goes on.
+        dialog_test::ModalScript script({[] { dt::injectKeyPress(dt::VK_RETURN); }});
+        outlineSlopeProfiles(0)[0] = 12.5;
+        click(10, 20);
+        EXPECT_TRUE(script.finished());
+    }
+    ASSERT_EQ(state().step, kSlantsStep);
+    {
+        SecondDocument other;
+        other.choose(8123, {5, 5});
+        for (Point2D p : {Point2D{5, 5}, Point2D{25, 5}, Point2D{25, 25}, Point2D{5, 25}, Point2D{5, 5}})
+            other.click(p);
+        ASSERT_EQ(other.doc.toolState.step, kSlantsStep);
+        other.in([&] { routeEvent(kRouteOk, other.doc.toolState.cursorPoint); });
+        EXPECT_EQ(other.doc.plateaus.count, 1);
+    }
+    routeEvent(kRouteOk, state().cursorPoint);
+    const std::vector<int> made = livePlateaus();
+    ASSERT_EQ(made.size(), 1u);
+    const PlateauItem* p = tableRecord<PlateauItem>(doc_.plateaus, made[0]);
+    const std::vector<Point2D> ring = plateauRing(made[0]);
+    int checked = 0;
+    for (int i = 0; i + 1 < static_cast<int>(ring.size()); ++i) {
+        if (!(ring[i].x == 10 && ring[i + 1].x == 10)) continue;
+        SlopeFace face;
+        initSlopeFace(&face);
+        ASSERT_TRUE(getPlateauSlopeFace(p, face, i, 0));
+        EXPECT_DOUBLE_EQ(face.angle, -12.5);
+        freeSlopeFace(&face);
+        ++checked;
+    }
+    EXPECT_EQ(checked, 1);
+}
+
 TEST_F(OutlineToolsTest, APlateauNodeInsideAnotherPlateauIsRefused) {
     addPlateau({{0, 0}, {50, 0}, {50, 50}, {0, 50}}, 3.0);
     for (int tool : {8121, 8122, 8123}) {

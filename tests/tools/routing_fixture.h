@@ -102,6 +102,65 @@ protected:
 };
 
 
+// A second open document beside the fixture's, set up as the fixture sets up
+// its own (tiles, layers, one world unit to the pixel). It is current only
+// inside in(), which makes the document current before it again after.
+class SecondDocument {
+public:
+    SecondDocument() {
+        in([this] {
+            initDocumentDatabase();
+            doc.currentSerial = 1;
+            buildTileGrid(0, 0, 80, 60, documentTiles());
+            createDefaultLayers();
+            doc.views.forMode(2).zoomX = 1.0;
+            newOperationSerial();
+        });
+    }
+    ~SecondDocument() {
+        in([this] {
+            releaseDocumentGrid(&doc);
+            freeLayers();
+            releaseDocumentDatabase();
+        });
+    }
+    SecondDocument(const SecondDocument&) = delete;
+    SecondDocument& operator=(const SecondDocument&) = delete;
+
+    template <class Work>
+    void in(Work work) {
+        DocumentRecord* before = currentDocument;
+        currentDocument = &doc;
+        work();
+        currentDocument = before;
+    }
+
+    // The tool becomes current there and gets its first move, at the point.
+    void choose(int tool, Point2D at) {
+        in([&] {
+            doc.toolState.currentTool = tool;
+            doc.toolState.step = kToolNotStarted;
+            doc.toolState.idle = 1;
+            doc.toolState.typingField = kNoTypingField;
+            doc.toolState.rawPoint = at;
+            routeEvent(kRouteMove, at);
+        });
+    }
+    // A move to the point and a press there, as in the fixture.
+    void click(Point2D at) {
+        in([&] {
+            doc.toolState.rawPoint = at;
+            routeEvent(kRouteMove, at);
+            routeEvent(kRoutePoint, at);
+        });
+    }
+    void cancel() {
+        in([&] { routeEvent(kRouteCancel, doc.toolState.cursorPoint); });
+    }
+
+    DocumentRecord doc;
+};
+
 // The routed tools with the program-wide input bar on a window of its own, so
 // that typed values reach the tools through the bar's fields.
 class RoutedBarTest : public RoutedToolTest {

@@ -671,13 +671,26 @@ void updatePondsMenuText() {
     setMenuItemText(kCommandShowPonds / 100 * 100, kCommandShowPonds % 100, text);
 }
 
-bool ensureSurfaceForView3D() {
-    if (!planViewShown()) return false;
-    if (!surfaceHasPendingChanges() && !needsRoadRebuild()) return false;
+namespace {
+
+bool surfaceOutOfDate() { return surfaceHasPendingChanges() || needsRoadRebuild(); }
+
+// Asks whether to build the surface (8043) and on Yes runs Build Surface;
+// true only then.
+bool askAndBuildSurface() {
     if (alertQuestion(kButtonsYesNo, kAskBuildSurface) != kAnswerYes) return false;
     DispatchMenuCommand(kEditMenu, kBuildSurfaceItem);
     return true;
 }
+
+}  // namespace
+
+bool ensureSurfaceForView3D() {
+    if (!planViewShown() || !surfaceOutOfDate()) return false;
+    return askAndBuildSurface();
+}
+
+bool ensureSurfaceForModelExport() { return !surfaceOutOfDate() || askAndBuildSurface(); }
 
 void setPlanPaperColour(int colour) {
     DocumentPaper* paper = documentPaper(currentDocument);

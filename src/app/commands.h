@@ -41,6 +41,11 @@ bool openRecentOrPath(int recentIndex, const FilePath* path);
 // whether to build it (8043) and on Yes runs Build Surface; true only then.
 bool ensureSurfaceForView3D();
 
+// Before the site is written as a 3D model: with the surface or the roads
+// out of date, asks as the 3D views do (8043) and on Yes runs Build
+// Surface. False only when the user declined the build.
+bool ensureSurfaceForModelExport();
+
 // Sets the text of View > Show Ponds to "Show Ponds" or "Hide Ponds" after
 // the current document's pond display.
 void updatePondsMenuText();

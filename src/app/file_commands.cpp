@@ -7,6 +7,7 @@
 
 #include "app/app_services.h"
 #include "app/autosave.h"
+#include "app/commands.h"
 #include "app/document_windows.h"
 #include "app/frame.h"
 #include "app/tool_palette.h"
@@ -216,6 +217,10 @@ bool saveDocumentToDialogPath(OpenDocument& doc, int flavour, bool askName) {
         doc.title = dialogPath.name;
     }
     currentDocument = doc.record.get();
+    // A 3D drawing holds the site's model with its roads and paths: a
+    // surface or roads out of date are built first, as before a 3D view;
+    // without that build nothing is written.
+    if (type == kFileTypeDxf3D && !ensureSurfaceForModelExport()) return false;
     // Every type goes through the dispatcher, which tells the user why
     // nothing was written.
     const bool written = ExportDispatcher(dialogPath, type, false);

@@ -168,11 +168,53 @@ bool solveGaussJordan(double a[6][6], double rhs[6]) {
     return true;
 }
 
-// The data of the fit in columns, with the one answer that does not depend
-// on the query point: whether all points lie on one straight line.
+// The plane z = z0 + sx (x - cx) + sy (y - cy) that every data point lies
+// on, to rounding of its height (1e-9 of it, of 1 m near zero); false when
+// the points are on one line in plan or off every plane.
+struct DataPlane {
+    double cx = 0.0, cy = 0.0, z0 = 0.0, sx = 0.0, sy = 0.0;
+    double at(double x, double y) const { return z0 + sx * (x - cx) + sy * (y - cy); }
+};
+
+bool planeOfData(const std::vector<Point3D>& data, DataPlane& plane) {
+    const auto n = static_cast<double>(data.size());
+    if (data.size() < 3) return false;
+    double cx = 0.0, cy = 0.0, cz = 0.0;
+    for (const Point3D& p : data) {
+        cx += p.x;
+        cy += p.y;
+        cz += p.z;
+    }
+    cx /= n;
+    cy /= n;
+    cz /= n;
+    // The least-squares plane about the centroid: exact through three
+    // points, and through any number that lie on one plane.
+    double xx = 0.0, xy = 0.0, yy = 0.0, xz = 0.0, yz = 0.0;
+    for (const Point3D& p : data) {
+        const double dx = p.x - cx, dy = p.y - cy, dz = p.z - cz;
+        xx += dx * dx;
+        xy += dx * dy;
+        yy += dy * dy;
+        xz += dx * dz;
+        yz += dy * dz;
+    }
+    const double det = xx * yy - xy * xy;
+    if (!(det > 1e-12 * xx * yy)) return false;
+    plane = DataPlane{cx, cy, cz, (xz * yy - yz * xy) / det, (yz * xx - xz * xy) / det};
+    for (const Point3D& p : data)
+        if (!(std::fabs(plane.at(p.x, p.y) - p.z) <= 1e-9 * std::max(1.0, std::fabs(p.z)))) return false;
+    return true;
+}
+
+// The data of the fit in columns, with the answers that do not depend on
+// the query point: whether all points lie on one straight line, and the
+// plane they all lie on, if any.
 struct FitData {
     std::vector<double> x, y, z;
     bool collinear = true;
+    bool planar = false;
+    DataPlane plane;
 
     explicit FitData(const std::vector<Point3D>& data) {
         x.reserve(data.size());
@@ -186,6 +228,7 @@ struct FitData {
             line.add(p.x, p.y);
         }
         collinear = line.collinear();
+        planar = !collinear && planeOfData(data, plane);
     }
     size_t size() const { return x.size(); }
 };
@@ -279,6 +322,10 @@ double heightFromSums(const FitData& d, const ChunkSums* chunks, size_t count, d
     for (size_t c = 0; c < count; ++c)
         if (chunks[c].exact != kNoExactPoint) return d.z[chunks[c].exact];
     if (d.collinear) return nearestPointHeight(qx, qy, data);
+    // The quadratic through data on a plane is that plane; the fit would
+    // find it only where the data pin it down (six points on one conic,
+    // say, leave it free).
+    if (d.planar) return d.plane.at(qx, qy);
     double total[kSums] = {};
     for (size_t c = 0; c < count; ++c)
         for (int t = 0; t < kSums; ++t) total[t] += chunks[c].sums[t];
@@ -386,9 +433,19 @@ void addRingPoints(std::vector<Point3D>& data, int k) {
     high.y += m;
     const double cx = 0.5 * (low.x + high.x), cy = 0.5 * (low.y + high.y);
     const double radius = 2.0 * std::hypot(high.x - low.x, high.y - low.y);
+    // Data on one plane carry it out to the ring: heights taken between two
+    // data points would bend the fit, and the surface inside the data with
+    // it, away from the plane.
+    DataPlane plane;
+    const bool planar = planeOfData(data, plane);
     for (int i = 0; i < 4 * r; ++i) {
         const double a = i * kRingPi / (2 * r);
         Point3D ring{cx - radius * std::sin(a), cy + radius * std::cos(a), 0.0};
+        if (planar) {
+            ring.z = plane.at(ring.x, ring.y);
+            data.push_back(ring);
+            continue;
+        }
         // N the nearest of the earlier points, P the one nearest before it.
         size_t nearest = 0, previous = 0;
         double dNearest = 1e300;

@@ -97,7 +97,7 @@ double estimateHeightFromPoints(double x, double y, std::vector<Point3D>& data);
 double estimateHeightFewPoints(double x, double y, std::vector<Point3D>& data);
 // Appends 4 k (k clamped to 2..500) points on a circle of twice the diagonal
 // of the data's enlarged plan box, their heights interpolated from the two
-// nearest data points.
+// nearest data points, or on the plane of the data when they all lie on one.
 void addRingPoints(std::vector<Point3D>& data, int k);
 // z of the data point nearest in plan (the first on ties); 0 without data.
 double nearestPointHeight(double x, double y, const std::vector<Point3D>& data);

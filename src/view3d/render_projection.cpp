@@ -221,11 +221,12 @@ Point3D directionToLight(const Point3D& p) {
     return normalised(l.x - p.x, l.y - p.y, l.z - p.z);
 }
 
+double lightFactor(const Point3D& normal, const Point3D& toLight) {
+    return std::fabs(normal.x * toLight.x + normal.y * toLight.y + normal.z * toLight.z);
+}
+
 void vertexLightFactors(const Point3D vertices[3], const Point3D& normal, double factors[3]) {
-    for (int k = 0; k < 3; ++k) {
-        Point3D d = directionToLight(vertices[k]);
-        factors[k] = normal.x * d.x + normal.y * d.y + normal.z * d.z;
-    }
+    for (int k = 0; k < 3; ++k) factors[k] = lightFactor(normal, directionToLight(vertices[k]));
 }
 
 bool wallFacesViewer(const Point3D& a, const Point3D& b) {

@@ -73,8 +73,12 @@ Point2D unprojectPixelXY(double pixelX, double pixelY, std::int32_t depth);
 Point3D faceNormal(const Point3D& a, const Point3D& b, const Point3D& c);
 // Unit vector from the point to the light.
 Point3D directionToLight(const Point3D& p);
-// Per vertex the dot product of the normal with the direction to the light:
-// the light factor d that selects ramp entry trunc(300 d).
+// The light factor d of a surface with this unit normal, lit from the
+// direction `toLight`: the size of their dot product, so that a face turned
+// away from the light is lit from its other side rather than left at the
+// ramp's black end. It selects ramp entry trunc(300 d).
+double lightFactor(const Point3D& normal, const Point3D& toLight);
+// Per vertex the light factor of the normal at the direction to the light.
 void vertexLightFactors(const Point3D vertices[3], const Point3D& normal, double factors[3]);
 // Whether the wall over the edge from a to b faces the viewer (a facing
 // value of at least 1e-8).

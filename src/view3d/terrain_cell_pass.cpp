@@ -182,8 +182,7 @@ private:
         double& f = light_[index(c, r)];
         if (std::isnan(f)) {
             const Point3D n = gridNormalAt(h_, ny_, dx_, dy_, c, r);
-            const Point3D d = directionToLight(point(c, r));
-            f = n.x * d.x + n.y * d.y + n.z * d.z;
+            f = ::lightFactor(n, directionToLight(point(c, r)));
             if (!std::isfinite(f)) f = 0.0;
         }
         return f;

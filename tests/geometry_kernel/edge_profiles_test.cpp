@@ -83,8 +83,12 @@ struct Triangle {
 TEST(EdgeProfiles, LevelAndPlanarTriangles) {
     // A level triangle with vertical normals: every profile is flat.
     Triangle level(vertexAt(0, 0, 7), vertexAt(4, 0, 7), vertexAt(1, 3, 7));
-    EXPECT_NEAR(level.at(1, 1), 7.0, 1e-8);  // equal weights of 0.3333333333
+    EXPECT_NEAR(level.at(1, 1), 7.0, 1e-8);  // equal weights
     EXPECT_NEAR(level.at(2.5, 0.3), 7.0, 1e-8);
+    // The equal weights add up to one: the level itself, not 1e-10 of it
+    // below.
+    Triangle high(vertexAt(0, 0, 1000), vertexAt(4, 0, 1000), vertexAt(1, 3, 1000));
+    for (const double x : {0.7, 1.5, 2.2}) EXPECT_NEAR(high.at(x, 0.9), 1000.0, 1e-12) << x;
     // A sloped plane: the edge profiles are its straight lines (no
     // curvature, equal weights); the blend of the three directional
     // profiles stays close to the plane and meets it at the vertices.

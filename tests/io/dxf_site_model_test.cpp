@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "app/commands.h"
+#include "app/file_commands.h"
+#include "app/file_paths.h"
 #include "database/block_model_records.h"
 #include "database/item_deletion.h"
 #include "database/item_insertion.h"
@@ -534,6 +536,49 @@ TEST_F(DxfSiteModelTest, EscWhileTheModelIsBuiltKeepsTheOldFile) {
     EXPECT_TRUE(messageTexts().empty()) << ::testing::PrintToString(messageTexts());
     EXPECT_EQ(readAll(target), "kept");
     EXPECT_EQ(folderNames(), std::set<std::string>{"model.DXF"});
+}
+
+// Roads and paths drawn after the last Build Surface have no faces in the
+// model yet, in the document as drawn and as saved and opened again. Save
+// As "DXF 3D" asks, as the 3D views do, to build the surface first: No
+// writes nothing, Yes builds it and the drawing holds the road's and the
+// path's faces.
+TEST_F(DxfSiteModelTest, RoadsNotYetBuiltAreBuiltBeforeTheModelIsWritten) {
+    buildGround();
+    if (HasFatalFailure()) return;
+    insertStraightLane(1, {5.5, 40.5, 4}, {75.5, 40.5, 6}, 4.0, LaneSegmentFlag::Road);
+    insertStraightLane(2, {10.5, 70.5, 5}, {40.5, 70.5, 6}, 2.0, LaneSegmentFlag::Path);
+    const std::string saved = path("site.RXQ");
+    dialogPath.set(saved, kPathWhole);
+    ASSERT_TRUE(saveDocumentToDialogPath(*activeDocument(), 1, true));
+    CloseDocumentWindow();
+    ASSERT_TRUE(OpenDocumentFile(saved));
+    ASSERT_NE(activeDocument(), nullptr);
+    ASSERT_EQ(currentDocument->roads.count, 0);
+
+    dt::clearMessageBoxLog();
+    dt::pushMessageBoxAnswer(dt::IDNO);
+    const std::string declined = saveAs3D("declined.dxf");
+    EXPECT_FALSE(fs::exists(declined));
+    ASSERT_EQ(messageTexts().size(), 1u);
+    EXPECT_NE(messageTexts()[0].find("You need to build surface"), std::string::npos) << messageTexts()[0];
+
+    dt::pushMessageBoxAnswer(dt::IDYES);
+    const std::string file = saveAs3D("site.dxf");
+    ASSERT_TRUE(fs::exists(file)) << ::testing::PrintToString(messageTexts());
+    EXPECT_EQ(messageTexts().size(), 2u) << ::testing::PrintToString(messageTexts());
+    ASSERT_GT(currentDocument->roads.count, 0);
+    ASSERT_GT(currentDocument->paths.count, 0);
+    const std::vector<std::string> f = siteModelFacts(file);
+    EXPECT_GT(readRecordCounts(f, "ROAD_0").records, 0) << allLines(f);
+    EXPECT_GT(readRecordCounts(f, "PATH_0").records, 0) << allLines(f);
+    EXPECT_EQ(readRecordCounts(f, "ROAD_0"), modelRecordCounts(FaceKind::Road));
+    EXPECT_EQ(readRecordCounts(f, "PATH_0"), modelRecordCounts(FaceKind::Path));
+
+    // Up to date now: written without a question.
+    const std::string again = saveAs3D("again.dxf");
+    EXPECT_TRUE(fs::exists(again));
+    EXPECT_EQ(messageTexts().size(), 2u) << ::testing::PrintToString(messageTexts());
 }
 
 }  // namespace

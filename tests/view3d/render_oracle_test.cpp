@@ -344,7 +344,7 @@ TEST_F(RenderOracleTest, TheThreeImagesOfABumpySiteKeepTheirPixels) {
         int viewKind;
         std::uint64_t checksum;
     };
-    const Case cases[] = {{6, 13521249461981146655u}, {5, 16881426030680636359u}, {3, 1204436303233655417u}};
+    const Case cases[] = {{6, 18440186355621936045u}, {5, 16881426030680636359u}, {3, 1204436303233655417u}};
     for (const Case& c : cases) {
         AssemblingSink sink = renderTurned(c.viewKind, 6.0);
         ASSERT_EQ(rendered_, 1) << c.viewKind;

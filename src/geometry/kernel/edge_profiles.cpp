@@ -435,7 +435,9 @@ void SurfaceTriangle::profileAt(int i, double qx, double qy, double& zq, double&
 double SurfaceTriangle::blend(const double (&d2)[3], const double (&h)[3]) const {
     const double w[3] = {d2[0] * weightPair_[0], d2[1] * weightPair_[1], d2[2] * weightPair_[2]};
     const double sum = w[0] + w[1] + w[2];
-    if (sum == 0.0) return 0.3333333333 * h[0] + 0.3333333333 * h[1] + 0.3333333333 * h[2];
+    // Three flat sides (a planar triangle): the mean of the three, which
+    // thirds rounded to ten places would take 1e-10 of the height below it.
+    if (sum == 0.0) return (h[0] + h[1] + h[2]) / 3.0;
     return (w[0] * h[0] + w[1] * h[1] + w[2] * h[2]) * (1.0 / sum);
 }
 

@@ -195,7 +195,7 @@ LANE_FUNCTION bool heightOfRays(const CornerLanes& c, const SideLanes& s, const 
     const Lanes w = d2 * b.pair;
     const double sum = w[0] + w[1] + w[2];
     if (sum == 0.0)
-        height = 0.3333333333 * h[0] + 0.3333333333 * h[1] + 0.3333333333 * h[2];
+        height = (h[0] + h[1] + h[2]) / 3.0;
     else
         height = (w[0] * h[0] + w[1] * h[1] + w[2] * h[2]) * (1.0 / sum);
     return true;

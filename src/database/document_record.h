@@ -236,6 +236,9 @@ struct DocumentRecord {
     // stamped again: a second rollback of it would flip back what the first
     // brought back.
     std::int32_t rolledBackSerial = -1;
+    // The rolled-back serial as it stood when the running operation began,
+    // for an operation that gives its serial back.
+    std::int32_t rolledBackBeforeOperation = -1;
     std::int32_t nextLinkId = 1;
 
     // The item last inserted selected: its kind and table index (0, -1 when

@@ -351,7 +351,9 @@ void notePointPlace(const DocumentRecord* doc, const PointItem& stored, int slot
 
 // Deletes the first live marked point (generated or placed: sub-kind 0x10000,
 // 0x20000 or 0x40000) at the plan position, within the current operation:
-// it is erased and gets the current serial, also when this operation made it.
+// it is erased and gets the current serial.  A point this operation made
+// itself is freed instead (serial 0), so that Undo of the operation does not
+// bring back a point that was never there before it.
 void removeMarkedPointAt(DocumentRecord* doc, double x, double y) {
     GrowableTable<PointItem>& table = doc->points;
     PointPlaceIndex& places = pointPlaces();
@@ -371,7 +373,12 @@ void removeMarkedPointAt(DocumentRecord* doc, double x, double y) {
         if (p.header.state <= 0 || (p.props.flags & MarkedPointFlags) == 0) continue;
         if (std::fabs(p.position.x - x) >= kSamePlace || std::fabs(p.position.y - y) >= kSamePlace) continue;
         redrawItem(Kind::Point, i, 0, 0.05);
-        stampRecordSerial(p.header, doc->currentSerial);
+        if (p.header.serial == doc->currentSerial) {
+            p.header.serial = 0;
+            noteSlotFreed(Kind::Point, i);
+        } else {
+            stampRecordSerial(p.header, doc->currentSerial);
+        }
         p.header.state = StateDeleted;
         break;
     }

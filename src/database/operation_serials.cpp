@@ -181,13 +181,26 @@ void rollBackChangedContours(std::int32_t serial) {
 int newOperationSerial() {
     DocumentRecord* doc = currentDocument;
     if (!doc) return 0;
+    // The journal of the operation just run is kept while the new one may
+    // still give its serial back; an older one can no longer be undone.
+    if (doc->pointRestyles.serial != doc->currentSerial) dropRestyledPoints();
     ++doc->currentSerial;
     openOperationRecords(doc->currentSerial);
+    doc->rolledBackBeforeOperation = doc->rolledBackSerial;
     doc->rolledBackSerial = -1;
-    dropRestyledPoints();
     noteDocumentChangeState(1);
     countOperationForAutosave();
     return doc->currentSerial;
+}
+
+void takeBackOperationSerial() {
+    DocumentRecord* doc = currentDocument;
+    if (!doc || doc->currentSerial <= 0) return;
+    --doc->currentSerial;
+    doc->rolledBackSerial = doc->rolledBackBeforeOperation;
+    doc->rolledBackBeforeOperation = -1;
+    // Nothing was stamped with the serial given back; Undo walks the tables.
+    closeOperationRecords();
 }
 
 void renumberOperationSerials() {

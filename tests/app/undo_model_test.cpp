@@ -47,16 +47,25 @@ std::int32_t i32At(const std::string& bytes, std::size_t at) {
     return v;
 }
 
-// The item tables' next-id counters blanked: Undo leaves a table's counter
-// where the operation took it, so that an id is never given twice while the
-// undone records are still held.  A table record has a 24-byte head (the
-// count at 8, the payload at 12, the head size 24 at 16, the counter at 20).
+// The id counters blanked: Undo leaves the item tables' next-id counters
+// and the document's next link id where the operation took them, so that an
+// id is never given twice while the undone records are still held.  A table
+// record has a 24-byte head (the count at 8, the payload at 12, the head
+// size 24 at 16, the counter at 20); the settings record (type 1) holds the
+// next link id at 1776.
+constexpr std::int16_t kSettingsRecord = 1;
+constexpr std::size_t kNextLinkIdAt = 1776;
+
 std::string withoutIdCounters(std::string bytes) {
     std::size_t at = 0;
     while (at + 24 <= bytes.size()) {
         const std::int32_t total = i32At(bytes, at + 4);
         if (total < 8 || at + static_cast<std::size_t>(total) > bytes.size()) break;
-        if (i32At(bytes, at + 16) == 24 && i32At(bytes, at + 12) + 24 == total)
+        std::int16_t type = 0;
+        std::memcpy(&type, bytes.data() + at + 2, 2);
+        if (type == kSettingsRecord && static_cast<std::size_t>(total) >= kNextLinkIdAt + 4)
+            std::memset(bytes.data() + at + kNextLinkIdAt, 0, 4);
+        else if (i32At(bytes, at + 16) == 24 && i32At(bytes, at + 12) + 24 == total)
             std::memset(bytes.data() + at + 20, 0, 4);
         at += static_cast<std::size_t>(total);
     }
@@ -376,4 +385,40 @@ TEST_F(UndoSequenceTest, RandomEditsOnCorpusDocumentsUndoExactly) {
             QuitWithoutQuestions();
         }
     }
+}
+// The document fields a build changes besides its records: the earth
+// balance, the elevation range and the projected box of the site.
+struct BuildFields {
+    double earthVolumes[2];
+    std::uint8_t earthBalanceValid;
+    double elevations[4];
+    double viewBox[4];
+    bool operator==(const BuildFields&) const = default;
+};
+
+BuildFields buildFields() {
+    const DocumentRecord& d = *currentDocument;
+    return {{d.settings.earthVolumes[0], d.settings.earthVolumes[1]},
+            d.earthBalanceValid,
+            {d.minElevation, d.maxElevation, d.modelMinElevation, d.modelMaxElevation},
+            {d.viewBox[0], d.viewBox[1], d.viewBox[2], d.viewBox[3]}};
+}
+
+// Undo of Build Surface gives back the earth balance, the elevation range
+// and the site's projected box from before the build; Redo the built ones.
+TEST_F(UndoModelTest, UndoOfABuildGivesBackTheDocumentFields) {
+    ASSERT_NE(newDocument(), nullptr);
+    newOperationSerial();
+    for (int i = 0; i < 5; ++i)
+        for (int j = 0; j < 5; ++j) addSurveyPoint(i * 10.0, j * 10.0, 3.0 + i - 0.5 * j);
+    const BuildFields before = buildFields();
+    command(kBuildSurface);
+    const BuildFields built = buildFields();
+    ASSERT_NE(built.earthBalanceValid, before.earthBalanceValid);
+    ASSERT_NE(built.elevations[1], before.elevations[1]);
+    ASSERT_NE(built.viewBox[2], before.viewBox[2]);
+    command(kUndo);
+    EXPECT_TRUE(buildFields() == before);
+    command(kUndo);
+    EXPECT_TRUE(buildFields() == built);
 }

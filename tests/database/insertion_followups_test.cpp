@@ -125,13 +125,15 @@ TEST_F(InsertionFollowupsTest, ReplacingPointDeletesOneLiveMarkedPointAtItsPosit
     EXPECT_EQ(storedPoint(4)->header.state, StateNormal);
 }
 
-TEST_F(InsertionFollowupsTest, ReplacingPointStampsAPointOfTheSameOperation) {
+// A point the same operation made is freed when it is replaced: Undo of the
+// operation must not bring it back.
+TEST_F(InsertionFollowupsTest, ReplacingPointFreesAPointOfTheSameOperation) {
     PointItem a = point(2, 2, 0x40000u);
     ASSERT_EQ(insertItem(Kind::Point, &a.header), 0);
     PointItem b = point(2, 2, 0x40000u);
     ASSERT_EQ(insertItem(Kind::Point, &b.header), 1);
     EXPECT_EQ(storedPoint(0)->header.state, StateDeleted);
-    EXPECT_EQ(storedPoint(0)->header.serial, 1);
+    EXPECT_EQ(storedPoint(0)->header.serial, 0);
     EXPECT_EQ(storedPoint(1)->header.state, StateNormal);
 }
 

@@ -422,3 +422,21 @@ TEST_F(UndoModelTest, UndoOfABuildGivesBackTheDocumentFields) {
     command(kUndo);
     EXPECT_TRUE(buildFields() == built);
 }
+
+// A selected survey point replaced by a new one at its place comes back
+// selected with Undo.
+TEST_F(UndoModelTest, UndoBringsBackASelectedReplacedPointSelected) {
+    ASSERT_NE(newDocument(), nullptr);
+    newOperationSerial();
+    const int first = addSurveyPoint(20.0, 10.0, 4.0);
+    ASSERT_GE(first, 0);
+    command(kSelectAll);
+    const PointItem* stored = currentDocument->points.storage.elementAt(first);
+    ASSERT_EQ(stored->header.state, StateSelected);
+    const std::string selected = savedBytes();
+    newOperationSerial();
+    addSurveyPoint(20.0, 10.0, 6.0);
+    command(kUndo);
+    EXPECT_EQ(currentDocument->points.storage.elementAt(first)->header.state, StateSelected);
+    EXPECT_SAME_SAVE(selected, savedBytes());
+}

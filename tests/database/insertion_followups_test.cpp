@@ -111,7 +111,8 @@ TEST_F(InsertionFollowupsTest, ReplacingPointDeletesOneLiveMarkedPointAtItsPosit
     PointItem r = point(5 + 5e-9, 5 - 5e-9, 0x40000u);
     const int index = insertItem(Kind::Point, &r.header);
     EXPECT_EQ(index, 4);
-    EXPECT_EQ(storedPoint(0)->header.state, StateDeleted);
+    // Deleted as selected: Undo brings it back selected.
+    EXPECT_EQ(storedPoint(0)->header.state, -StateSelected);
     EXPECT_EQ(storedPoint(0)->header.serial, 2);
     for (int i : {1, 2, 3}) {
         EXPECT_EQ(storedPoint(i)->header.state, StateNormal) << i;

@@ -165,6 +165,32 @@ inline constexpr std::int32_t kShadingView = 6;
 
 struct DocumentIndexes;
 
+// The fields of a document that an operation may change besides its
+// records: the earth balance, the elevation range and the projected box of
+// the site.  Taken as an operation begins, so that its Undo gives them back
+// and a Redo the changed ones; the view fields only while the 3D orientation
+// they were projected with is still the document's.
+struct OperationFields {
+    double earthVolumes[2] = {0.0, 0.0};
+    std::uint8_t earthBalanceValid = 0;
+    double elevations[4] = {0.0, 0.0, 0.0, 0.0};  // site range, then the 3D model's copy
+    std::int32_t projectionCode = 0;
+    double orientation[3] = {0.0, 0.0, 0.0};  // spin, tilt, azimuth
+    double viewMatrix[3][3] = {{0.0, 0.0, 0.0}, {0.0, 0.0, 0.0}, {0.0, 0.0, 0.0}};
+    double viewBox[4] = {0.0, 0.0, 0.0, 0.0};
+    Point2D viewCentre;
+    Point2D viewPan[5];
+};
+
+struct OperationFieldsJournal {
+    std::int32_t serial = -1;  // the operation the fields were taken for
+    OperationFields other;     // the fields before it (after it, once undone)
+    // The journal of the operation before, for an operation that gives its
+    // serial back.
+    std::int32_t previousSerial = -1;
+    OperationFields previous;
+};
+
 struct DocumentRecord {
     // View kind of the document (kPlanView ... kShadingView).
     std::int32_t viewKind = kPlanView;
@@ -236,6 +262,9 @@ struct DocumentRecord {
     // stamped again: a second rollback of it would flip back what the first
     // brought back.
     std::int32_t rolledBackSerial = -1;
+    // The rolled-back serial as it stood when the running operation began,
+    // for an operation that gives its serial back.
+    std::int32_t rolledBackBeforeOperation = -1;
     std::int32_t nextLinkId = 1;
 
     // The item last inserted selected: its kind and table index (0, -1 when
@@ -328,6 +357,7 @@ struct DocumentRecord {
     // Flags words and pens of 3D points changed in place by the running
     // operation, for its Undo.
     PointRestyleJournal pointRestyles;
+    OperationFieldsJournal operationFields;
 
     // Shift offsets of the drawing (x, y and a third value).
     double shift[3] = {0.0, 0.0, 0.0};

@@ -2,6 +2,8 @@
 #include "database/item_index.h"
 
 #include <algorithm>
+#include <cstring>
+#include <iterator>
 
 #include "database/contour_line_ops.h"
 #include "database/document_record.h"
@@ -176,18 +178,95 @@ void rollBackChangedContours(std::int32_t serial) {
     }
 }
 
+OperationFields takeFields(const DocumentRecord& doc) {
+    OperationFields f;
+    std::copy(std::begin(doc.settings.earthVolumes), std::end(doc.settings.earthVolumes), f.earthVolumes);
+    f.earthBalanceValid = doc.earthBalanceValid;
+    f.elevations[0] = doc.minElevation;
+    f.elevations[1] = doc.maxElevation;
+    f.elevations[2] = doc.modelMinElevation;
+    f.elevations[3] = doc.modelMaxElevation;
+    f.projectionCode = doc.projectionCode;
+    f.orientation[0] = doc.spin;
+    f.orientation[1] = doc.tilt;
+    f.orientation[2] = doc.azimuth;
+    std::memcpy(f.viewMatrix, doc.viewMatrix, sizeof f.viewMatrix);
+    std::copy(std::begin(doc.viewBox), std::end(doc.viewBox), f.viewBox);
+    f.viewCentre = doc.viewCentre;
+    std::copy(std::begin(doc.viewPan), std::end(doc.viewPan), f.viewPan);
+    return f;
+}
+
+// Puts the fields into the document.  The projected box and pans only while
+// the document keeps the orientation they were projected with: after a turn
+// of the 3D view they belong to the new one.
+void putFields(DocumentRecord& doc, const OperationFields& f) {
+    std::copy(std::begin(f.earthVolumes), std::end(f.earthVolumes), doc.settings.earthVolumes);
+    doc.earthBalanceValid = f.earthBalanceValid;
+    doc.minElevation = f.elevations[0];
+    doc.maxElevation = f.elevations[1];
+    doc.modelMinElevation = f.elevations[2];
+    doc.modelMaxElevation = f.elevations[3];
+    if (f.projectionCode != doc.projectionCode || f.orientation[0] != doc.spin ||
+        f.orientation[1] != doc.tilt || f.orientation[2] != doc.azimuth)
+        return;
+    std::memcpy(doc.viewMatrix, f.viewMatrix, sizeof f.viewMatrix);
+    std::copy(std::begin(f.viewBox), std::end(f.viewBox), doc.viewBox);
+    doc.viewCentre = f.viewCentre;
+    std::copy(std::begin(f.viewPan), std::end(f.viewPan), doc.viewPan);
+}
+
+// Undo and Redo of the operation: the fields kept go back in after the
+// refresh, and the ones the document had before the Undo are kept.
+void toggleOperationFields(DocumentRecord& doc, std::int32_t serial, const OperationFields& beforeUndo) {
+    OperationFieldsJournal& j = doc.operationFields;
+    if (j.serial != serial) return;
+    putFields(doc, j.other);
+    j.other = beforeUndo;
+}
+
+// Rollback: the fields from before the operation, for good.
+void rollBackOperationFields(DocumentRecord& doc, std::int32_t serial) {
+    OperationFieldsJournal& j = doc.operationFields;
+    if (j.serial != serial) return;
+    putFields(doc, j.other);
+    j.serial = -1;
+}
+
 }  // namespace
 
 int newOperationSerial() {
     DocumentRecord* doc = currentDocument;
     if (!doc) return 0;
+    // The journal of the operation just run is kept while the new one may
+    // still give its serial back; an older one can no longer be undone.
+    if (doc->pointRestyles.serial != doc->currentSerial) dropRestyledPoints();
     ++doc->currentSerial;
     openOperationRecords(doc->currentSerial);
+    OperationFieldsJournal& fields = doc->operationFields;
+    fields.previousSerial = fields.serial;
+    fields.previous = fields.other;
+    fields.serial = doc->currentSerial;
+    fields.other = takeFields(*doc);
+    doc->rolledBackBeforeOperation = doc->rolledBackSerial;
     doc->rolledBackSerial = -1;
-    dropRestyledPoints();
     noteDocumentChangeState(1);
     countOperationForAutosave();
     return doc->currentSerial;
+}
+
+void takeBackOperationSerial() {
+    DocumentRecord* doc = currentDocument;
+    if (!doc || doc->currentSerial <= 0) return;
+    --doc->currentSerial;
+    OperationFieldsJournal& fields = doc->operationFields;
+    fields.serial = fields.previousSerial;
+    fields.other = fields.previous;
+    fields.previousSerial = -1;
+    doc->rolledBackSerial = doc->rolledBackBeforeOperation;
+    doc->rolledBackBeforeOperation = -1;
+    // Nothing was stamped with the serial given back; Undo walks the tables.
+    closeOperationRecords();
 }
 
 void renumberOperationSerials() {
@@ -213,6 +292,7 @@ void undoRedoLastOperation() {
     // restored still carry its serial, and flipping them would delete them.
     if (doc->rolledBackSerial == s) return;
     const ViewRepairScope repair;
+    const OperationFields beforeUndo = takeFields(*doc);
     noteItemStatesChanged();
     if (doc->terrain) doc->terrain->removeOperation(false);
     erasePass(s, 1);
@@ -224,6 +304,7 @@ void undoRedoLastOperation() {
     doc->completedBuildStamp.revert();
     if (flipped.refreshKind == Kind::Road || flipped.refreshKind == Kind::SiteBoundary) doc->views3DRebuild = 1;
     if (flipped.refreshKind != 0) refreshAfterFeatureEdit(flipped.refreshKind, 3);
+    toggleOperationFields(*doc, s, beforeUndo);
     noteItemStatesChanged();
     refreshToolControls();
 }
@@ -242,5 +323,6 @@ void rollbackOperation() {
     rollBackChangedContours(s);
     flipChangedPoints(s, true);
     rollBackRestyledPoints(s);
+    rollBackOperationFields(*doc, s);
     refreshToolControls();
 }

@@ -11,6 +11,12 @@
 // counts as modified; the new serial.
 int newOperationSerial();
 
+// An operation that turned out to change nothing gives its serial back: the
+// current serial is the one before it again, and what Undo would do is what
+// it would have done had the operation never begun (the operation before it
+// is undone, or nothing when that one was rolled back).
+void takeBackOperationSerial();
+
 // Used once while a new document is set up: every record's serial becomes
 // 0, the current serial 1 and the next link id one more than the largest
 // link id in use (1 when none).

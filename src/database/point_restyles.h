@@ -42,6 +42,6 @@ void reservePointRestyles(std::size_t more);
 void toggleRestyledPoints(std::int32_t serial);
 // Rollback of the failed operation: the old words go back for good.
 void rollBackRestyledPoints(std::int32_t serial);
-// A new operation begins: the journal of the previous one can no longer be
-// undone and is dropped.
+// The journal is dropped: its operation can no longer be undone (a new
+// operation began after the one that follows it).
 void dropRestyledPoints();

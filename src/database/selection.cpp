@@ -283,7 +283,7 @@ int deleteSelectedItems(int) {
     if (empty) {
         // Nothing changes: the command's serial is taken back, so that the
         // previous operation can still be undone.
-        --doc->currentSerial;
+        takeBackOperationSerial();
     } else {
         set.markDeleted();
         insertElementsResolved(set, status);

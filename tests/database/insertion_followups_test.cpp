@@ -111,7 +111,8 @@ TEST_F(InsertionFollowupsTest, ReplacingPointDeletesOneLiveMarkedPointAtItsPosit
     PointItem r = point(5 + 5e-9, 5 - 5e-9, 0x40000u);
     const int index = insertItem(Kind::Point, &r.header);
     EXPECT_EQ(index, 4);
-    EXPECT_EQ(storedPoint(0)->header.state, StateDeleted);
+    // Deleted as selected: Undo brings it back selected.
+    EXPECT_EQ(storedPoint(0)->header.state, -StateSelected);
     EXPECT_EQ(storedPoint(0)->header.serial, 2);
     for (int i : {1, 2, 3}) {
         EXPECT_EQ(storedPoint(i)->header.state, StateNormal) << i;
@@ -125,13 +126,15 @@ TEST_F(InsertionFollowupsTest, ReplacingPointDeletesOneLiveMarkedPointAtItsPosit
     EXPECT_EQ(storedPoint(4)->header.state, StateNormal);
 }
 
-TEST_F(InsertionFollowupsTest, ReplacingPointStampsAPointOfTheSameOperation) {
+// A point the same operation made is freed when it is replaced: Undo of the
+// operation must not bring it back.
+TEST_F(InsertionFollowupsTest, ReplacingPointFreesAPointOfTheSameOperation) {
     PointItem a = point(2, 2, 0x40000u);
     ASSERT_EQ(insertItem(Kind::Point, &a.header), 0);
     PointItem b = point(2, 2, 0x40000u);
     ASSERT_EQ(insertItem(Kind::Point, &b.header), 1);
     EXPECT_EQ(storedPoint(0)->header.state, StateDeleted);
-    EXPECT_EQ(storedPoint(0)->header.serial, 1);
+    EXPECT_EQ(storedPoint(0)->header.serial, 0);
     EXPECT_EQ(storedPoint(1)->header.state, StateNormal);
 }
 

@@ -81,8 +81,26 @@ TEST_F(PointRestylesTest, RollbackRestoresForGoodAndANewOperationCannotUndoAnOld
     newOperationSerial();
     ASSERT_TRUE(restylePoint(1, 0x20080u, 9));
     newOperationSerial();
-    EXPECT_TRUE(doc_.pointRestyles.entries.empty());
+    // The journal stays with its operation while the newer one may still
+    // give its serial back.
+    EXPECT_EQ(doc_.pointRestyles.serial, doc_.currentSerial - 1);
     undoRedoLastOperation();  // undoes the empty newer operation only
+    expectWords(1, 0x20080u, 9);
+    newOperationSerial();
+    EXPECT_TRUE(doc_.pointRestyles.entries.empty());
+}
+
+// An operation that gives its serial back leaves the restyles of the one
+// before it to Undo.
+TEST_F(PointRestylesTest, AnOperationGivingItsSerialBackLeavesTheRestylesToUndo) {
+    insertPoints(3);
+    newOperationSerial();
+    ASSERT_TRUE(restylePoint(1, 0x20080u, 9));
+    newOperationSerial();
+    takeBackOperationSerial();
+    undoRedoLastOperation();
+    expectWords(1, kNew | 1u, 1);
+    undoRedoLastOperation();
     expectWords(1, 0x20080u, 9);
 }
 

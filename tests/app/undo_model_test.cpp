@@ -1,0 +1,442 @@
+// Edit > Undo through the command dispatcher: Undo takes back the last
+// operation that changed the document, exactly, and a second Undo gives it
+// again; the document saved after the Undo is the document saved before the
+// operation, byte for byte, and a saved document opens to what saves the
+// same bytes again.  Fixed cases first, then seeded random sequences of
+// edits checked after every step.
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/file_commands.h"
+#include "app/frame_fixture.h"
+#include "database/item_defaults.h"
+#include "database/item_insertion.h"
+#include "database/table_walk.h"
+#include "editing/selection_move.h"
+#include "planview/drawing_primitives.h"
+#include "support/save_time.h"
+#include "survey_points.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kUndo = 301;
+constexpr int kCut = 303;
+constexpr int kCopy = 304;
+constexpr int kClear = 306;
+constexpr int kSelectAll = 308;
+constexpr int kBuildSurface = 314;
+
+std::string scratchPath(const std::string& name) {
+    return (fs::path(::testing::TempDir()) / ("undo_model_" + std::to_string(::getpid()) + "_" + name))
+        .string();
+}
+
+std::int32_t i32At(const std::string& bytes, std::size_t at) {
+    std::int32_t v = 0;
+    std::memcpy(&v, bytes.data() + at, 4);
+    return v;
+}
+
+// The id counters blanked: Undo leaves the item tables' next-id counters
+// and the document's next link id where the operation took them, so that an
+// id is never given twice while the undone records are still held.  A table
+// record has a 24-byte head (the count at 8, the payload at 12, the head
+// size 24 at 16, the counter at 20); the settings record (type 1) holds the
+// next link id at 1776.
+constexpr std::int16_t kSettingsRecord = 1;
+constexpr std::size_t kNextLinkIdAt = 1776;
+
+std::string withoutIdCounters(std::string bytes) {
+    std::size_t at = 0;
+    while (at + 24 <= bytes.size()) {
+        const std::int32_t total = i32At(bytes, at + 4);
+        if (total < 8 || at + static_cast<std::size_t>(total) > bytes.size()) break;
+        std::int16_t type = 0;
+        std::memcpy(&type, bytes.data() + at + 2, 2);
+        if (type == kSettingsRecord && static_cast<std::size_t>(total) >= kNextLinkIdAt + 4)
+            std::memset(bytes.data() + at + kNextLinkIdAt, 0, 4);
+        else if (i32At(bytes, at + 16) == 24 && i32At(bytes, at + 12) + 24 == total)
+            std::memset(bytes.data() + at + 20, 0, 4);
+        at += static_cast<std::size_t>(total);
+    }
+    return bytes;
+}
+
+// The current document as File > Save writes it, the save time blanked.
+std::string savedBytesAsWritten() {
+    const std::string path = scratchPath("saved.rxq");
+    if (saveDocumentFile(path.c_str(), false) != DocumentSaveResult::Saved) {
+        ADD_FAILURE() << "the save failed";
+        return {};
+    }
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    in.close();
+    fs::remove(path);
+    return testsupport::withoutSaveTime(bytes);
+}
+
+// The save compared after an Undo: the id counters blanked.
+std::string savedBytes() { return withoutIdCounters(savedBytesAsWritten()); }
+
+// Where two saves part: the offset of the first difference and the type and
+// offset of the top-level record holding it.
+std::string difference(const std::string& a, const std::string& b) {
+    std::size_t i = 0;
+    while (i < a.size() && i < b.size() && a[i] == b[i]) ++i;
+    std::size_t at = 0;
+    int type = -1;
+    while (at + 8 <= a.size()) {
+        std::int16_t t = 0;
+        std::int32_t total = 0;
+        std::memcpy(&t, a.data() + at + 2, 2);
+        std::memcpy(&total, a.data() + at + 4, 4);
+        if (total < 8 || at + static_cast<std::size_t>(total) > i) {
+            type = t;
+            break;
+        }
+        at += static_cast<std::size_t>(total);
+    }
+    return std::to_string(a.size()) + " and " + std::to_string(b.size()) + " bytes, first difference at " +
+           std::to_string(i) + " in record " + std::to_string(type) + " at " + std::to_string(at);
+}
+
+#define EXPECT_SAME_SAVE(a, b)                                         \
+    do {                                                               \
+        const std::string& first_ = (a);                               \
+        const std::string& second_ = (b);                              \
+        EXPECT_TRUE(first_ == second_) << difference(first_, second_); \
+    } while (0)
+
+int livePoints() {
+    int n = 0;
+    forEachRecord(ItemTable::Points, [&](ItemHeader& h, int) { n += h.state > 0 ? 1 : 0; });
+    return n;
+}
+
+class UndoModelTest : public FrameTest {
+protected:
+    void SetUp() override {
+        FrameTest::SetUp();
+        ASSERT_TRUE(loadPaletteTable());
+    }
+    static void command(int id) {
+        DispatchMenuCommand(id, 0);
+        runSteps();
+    }
+    // Opens a copy of a document of the reader's corpus.
+    static bool openCorpus(const std::string& name) {
+        const fs::path source = fs::path(LUMBRIX_SOURCE_DIR) / "tests" / "docfile" / "corpus" / name;
+        const std::string copy = scratchPath(name);
+        fs::copy_file(source, copy, fs::copy_options::overwrite_existing);
+        const bool opened = OpenDocumentFile(copy);
+        runSteps();
+        fs::remove(copy);
+        return opened;
+    }
+};
+
+}  // namespace
+
+// A build that changed nothing (its road step took itself back), then Clear
+// and Cut with nothing selected: Undo has nothing to take back, the road and
+// the path stay.
+TEST_F(UndoModelTest, AnEmptyClearAfterATakenBackOperationLeavesUndoNothingToTake) {
+    for (int empty : {kClear, kCut}) {
+        SCOPED_TRACE(empty);
+        ASSERT_TRUE(openCorpus("site.rxq"));
+        const std::string opened = savedBytes();
+        command(kBuildSurface);
+        EXPECT_SAME_SAVE(opened, savedBytes());
+        command(empty);
+        command(kUndo);
+        const std::string undone = savedBytes();
+        EXPECT_SAME_SAVE(opened, undone);
+        QuitWithoutQuestions();
+    }
+}
+
+// An empty Clear gives its serial back: the operation before it is what
+// Undo takes back and Redo gives again.
+TEST_F(UndoModelTest, AnEmptyClearLeavesThePreviousOperationToUndo) {
+    ASSERT_NE(newDocument(), nullptr);
+    const std::string empty = savedBytes();
+    newOperationSerial();
+    addSurveyPoint(10.0, 20.0, 3.0);
+    const std::string withPoint = savedBytes();
+    command(kClear);
+    command(kUndo);
+    EXPECT_SAME_SAVE(empty, savedBytes());
+    command(kUndo);
+    EXPECT_SAME_SAVE(withPoint, savedBytes());
+}
+
+// One insertion of survey points, two of them at one plan position (the
+// second replaces the first): Undo leaves no point behind.
+TEST_F(UndoModelTest, UndoOfPointsSharingAPlaceLeavesNoPointBehind) {
+    ASSERT_NE(newDocument(), nullptr);
+    const int before = livePoints();
+    const std::string empty = savedBytes();
+    newOperationSerial();
+    for (int i = 0; i < 10; ++i) addSurveyPoint(10.0 * i, 5.0 * (i % 3), 2.0 + i);
+    addSurveyPoint(30.0, 0.0, 9.5);
+    ASSERT_EQ(livePoints(), before + 10);
+    const std::string inserted = savedBytes();
+    command(kUndo);
+    EXPECT_EQ(livePoints(), before);
+    EXPECT_SAME_SAVE(empty, savedBytes());
+    command(kUndo);
+    EXPECT_EQ(livePoints(), before + 10);
+    EXPECT_SAME_SAVE(inserted, savedBytes());
+}
+
+// ------------------------------------------------------------------ random sequences
+
+namespace {
+
+enum class Step {
+    InsertPoints,  // survey points, one operation, now and then two at one place
+    InsertLine,
+    SelectAll,
+    Clear,
+    Cut,
+    Copy,
+    Move,
+    BuildSurface,
+    Undo,
+    SaveOpenSave,
+};
+
+// What the model knows of the document: the saves before and after the
+// last operation, while they can be compared.
+struct Model {
+    bool known = false;  // `before` and `after` belong to the last operation
+    bool fresh = true;   // no operation since the document was made or opened
+    std::string before;
+    std::string after;
+};
+
+class UndoSequenceTest : public UndoModelTest {
+protected:
+    void insertPoints(std::mt19937& rng) {
+        std::uniform_int_distribution<int> cell(0, 9), count(1, 4);
+        newOperationSerial();
+        const int n = count(rng);
+        for (int i = 0; i < n; ++i) {
+            // Ten places along a line: points of a sequence meet at them.
+            const int c = cell(rng);
+            addSurveyPoint(10.0 * c, 7.0 * (c % 4), 1.0 + 0.5 * static_cast<double>(rng() % 16));
+        }
+    }
+    void insertLine(std::mt19937& rng) {
+        std::uniform_real_distribution<double> at(0.0, 100.0);
+        newOperationSerial();
+        LineItem line;
+        initItemFromDefaults(Kind::Line, &line.header, true);
+        line.start = Point3D{at(rng), at(rng), 0.0};
+        line.end = Point3D{at(rng), at(rng), 0.0};
+        insertItem(&line.header);
+    }
+    static void moveSelection(std::mt19937& rng) {
+        std::uniform_int_distribution<int> d(-5, 5);
+        newOperationSerial();
+        moveSelectionBy(Point3D{static_cast<double>(d(rng)), static_cast<double>(d(rng)), 0.0});
+    }
+    // The document saved, every window closed and the file opened again:
+    // its save repeats the first byte for byte.
+    static void saveOpenSave(const std::string& where) {
+        const std::string path = scratchPath("reopened.rxq");
+        ASSERT_EQ(saveDocumentFile(path.c_str(), false), DocumentSaveResult::Saved);
+        std::ifstream in(path, std::ios::binary);
+        const std::string first((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        in.close();
+        QuitWithoutQuestions();
+        ASSERT_TRUE(OpenDocumentFile(path));
+        runSteps();
+        fs::remove(path);
+        const std::string second = savedBytesAsWritten();
+        const std::string firstText = testsupport::withoutSaveTime(first);
+        EXPECT_TRUE(firstText == second) << where << ": reopened, " << difference(firstText, second);
+    }
+
+    // Runs `steps` random steps from the document now open, drawn from
+    // `allowed`, and checks every Undo against the model.
+    void runSequence(unsigned seed, int steps, const std::vector<Step>& allowed) {
+        std::mt19937 rng(seed);
+        std::uniform_int_distribution<std::size_t> pick(0, allowed.size() - 1);
+        Model m;
+        std::string now = savedBytes();
+        for (int k = 0; k < steps && !HasFailure(); ++k) {
+            const Step step = allowed[pick(rng)];
+            const std::string where = "seed " + std::to_string(seed) + " step " + std::to_string(k) + " (" +
+                                      std::to_string(static_cast<int>(step)) + ")";
+            SCOPED_TRACE(where);
+            const std::int32_t serial = currentDocument->currentSerial;
+            const std::string prior = now;
+            switch (step) {
+            case Step::InsertPoints:
+                insertPoints(rng);
+                break;
+            case Step::InsertLine:
+                insertLine(rng);
+                break;
+            case Step::SelectAll:
+                command(kSelectAll);
+                break;
+            case Step::Clear:
+                command(kClear);
+                break;
+            case Step::Cut:
+                command(kCut);
+                break;
+            case Step::Copy:
+                command(kCopy);
+                break;
+            case Step::Move:
+                moveSelection(rng);
+                break;
+            case Step::BuildSurface:
+                command(kBuildSurface);
+                break;
+            case Step::Undo:
+                command(kUndo);
+                break;
+            case Step::SaveOpenSave:
+                saveOpenSave(where);
+                break;
+            }
+            now = savedBytes();
+            if (step == Step::Undo) {
+                if (m.known && prior == m.after) {
+                    // The last operation is taken back; a second Undo gives it again.
+                    EXPECT_SAME_SAVE(m.before, now);
+                    std::swap(m.before, m.after);
+                } else if (m.fresh) {
+                    EXPECT_SAME_SAVE(prior, now);
+                } else {
+                    m.known = false;
+                }
+            } else if (step == Step::SaveOpenSave) {
+                m = Model{};
+            } else if (currentDocument->currentSerial != serial) {
+                m.known = true;
+                m.fresh = false;
+                m.before = prior;
+                m.after = now;
+            } else if (now != prior) {
+                // The selection changed: the saves around the last operation no
+                // longer frame the document.
+                m.known = false;
+            }
+        }
+    }
+};
+
+// The steps whose Undo and reopening hold on every document.
+const std::vector<Step> kEditSteps = {Step::InsertPoints, Step::InsertLine,  Step::SelectAll, Step::Clear,
+                                      Step::Cut,          Step::Copy,        Step::Move,      Step::Undo,
+                                      Step::Undo,         Step::SaveOpenSave};
+
+}  // namespace
+
+// More seeds, and Build Surface among the steps, when asked for:
+// LUMBRIX_UNDO_SEEDS=n runs n seeds from 1, LUMBRIX_UNDO_BUILDS=1 adds the
+// build to the steps.
+unsigned askedSeeds(unsigned standard) {
+    const char* n = std::getenv("LUMBRIX_UNDO_SEEDS");
+    return n && std::atoi(n) > 0 ? static_cast<unsigned>(std::atoi(n)) : standard;
+}
+
+std::vector<Step> askedSteps() {
+    std::vector<Step> steps = kEditSteps;
+    const char* builds = std::getenv("LUMBRIX_UNDO_BUILDS");
+    if (builds && std::string(builds) == "1") steps.push_back(Step::BuildSurface);
+    return steps;
+}
+
+TEST_F(UndoSequenceTest, RandomEditsOnANewDocumentUndoExactly) {
+    const std::vector<Step> steps = askedSteps();
+    for (unsigned seed = 1; seed <= askedSeeds(6) && !HasFailure(); ++seed) {
+        ASSERT_NE(newDocument(), nullptr);
+        runSequence(seed, 40, steps);
+        QuitWithoutQuestions();
+    }
+}
+
+TEST_F(UndoSequenceTest, RandomEditsOnCorpusDocumentsUndoExactly) {
+    const std::vector<Step> steps = askedSteps();
+    const unsigned runs = std::max(1u, askedSeeds(6) / 3);
+    unsigned seed = 100;
+    for (const char* name : {"site.rxq", "document.rxq", "contours-mm.rxq"}) {
+        SCOPED_TRACE(name);
+        for (unsigned run = 0; run < runs && !HasFailure(); ++run, ++seed) {
+            ASSERT_TRUE(openCorpus(name));
+            runSequence(seed, 30, steps);
+            QuitWithoutQuestions();
+        }
+    }
+}
+// The document fields a build changes besides its records: the earth
+// balance, the elevation range and the projected box of the site.
+struct BuildFields {
+    double earthVolumes[2];
+    std::uint8_t earthBalanceValid;
+    double elevations[4];
+    double viewBox[4];
+    bool operator==(const BuildFields&) const = default;
+};
+
+BuildFields buildFields() {
+    const DocumentRecord& d = *currentDocument;
+    return {{d.settings.earthVolumes[0], d.settings.earthVolumes[1]},
+            d.earthBalanceValid,
+            {d.minElevation, d.maxElevation, d.modelMinElevation, d.modelMaxElevation},
+            {d.viewBox[0], d.viewBox[1], d.viewBox[2], d.viewBox[3]}};
+}
+
+// Undo of Build Surface gives back the earth balance, the elevation range
+// and the site's projected box from before the build; Redo the built ones.
+TEST_F(UndoModelTest, UndoOfABuildGivesBackTheDocumentFields) {
+    ASSERT_NE(newDocument(), nullptr);
+    newOperationSerial();
+    for (int i = 0; i < 5; ++i)
+        for (int j = 0; j < 5; ++j) addSurveyPoint(i * 10.0, j * 10.0, 3.0 + i - 0.5 * j);
+    const BuildFields before = buildFields();
+    command(kBuildSurface);
+    const BuildFields built = buildFields();
+    ASSERT_NE(built.earthBalanceValid, before.earthBalanceValid);
+    ASSERT_NE(built.elevations[1], before.elevations[1]);
+    ASSERT_NE(built.viewBox[2], before.viewBox[2]);
+    command(kUndo);
+    EXPECT_TRUE(buildFields() == before);
+    command(kUndo);
+    EXPECT_TRUE(buildFields() == built);
+}
+
+// A selected survey point replaced by a new one at its place comes back
+// selected with Undo.
+TEST_F(UndoModelTest, UndoBringsBackASelectedReplacedPointSelected) {
+    ASSERT_NE(newDocument(), nullptr);
+    newOperationSerial();
+    const int first = addSurveyPoint(20.0, 10.0, 4.0);
+    ASSERT_GE(first, 0);
+    command(kSelectAll);
+    const PointItem* stored = currentDocument->points.storage.elementAt(first);
+    ASSERT_EQ(stored->header.state, StateSelected);
+    const std::string selected = savedBytes();
+    newOperationSerial();
+    addSurveyPoint(20.0, 10.0, 6.0);
+    command(kUndo);
+    EXPECT_EQ(currentDocument->points.storage.elementAt(first)->header.state, StateSelected);
+    EXPECT_SAME_SAVE(selected, savedBytes());
+}

@@ -180,6 +180,11 @@ void refitViewsAfterLoad() {
         runContourOrPondFinder(FinderMode::Ponds);
         runContourOrPondFinder(FinderMode::Contours);
     }
+    // The window shows the view the file was saved with, not the one the
+    // empty document was fitted to: the plan tiles are laid over it, so that
+    // the masks of the items read, and of every item made later, say what
+    // the window shows (an item whose mask is empty is never drawn).
+    refreshPlanTiles();
     updateGridMenuChecks();
     updateToolOptionItems();
     updatePonds(doc->ponds);

@@ -182,9 +182,10 @@ void refitViewsAfterLoad() {
     }
     // The window shows the view the file was saved with, not the one the
     // empty document was fitted to: the plan tiles are laid over it, so that
-    // the masks of the items read, and of every item made later, say what
-    // the window shows (an item whose mask is empty is never drawn).
-    refreshPlanTiles();
+    // every item made from now on (Build Surface's contours among them) gets
+    // a mask that says what the window shows; an item whose mask is empty is
+    // never drawn.
+    tilePlanViewOfReadDocument();
     updateGridMenuChecks();
     updateToolOptionItems();
     updatePonds(doc->ponds);

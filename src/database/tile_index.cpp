@@ -17,26 +17,33 @@ namespace {
 // Tiles used while no document is current.
 DrawingTile gNoDocumentTiles[TileCount];
 
-bool needsMask(const ItemHeader* h, const DocumentRecord* doc) {
-    return h && (h->state > 0 || h->serial == doc->currentSerial);
-}
+// Whether applyTileMasks computes a record's mask: a live one or one of the
+// current operation; with onlyUnmasked, only while its mask is empty.
+struct MaskChoice {
+    const DocumentRecord* doc = nullptr;
+    bool onlyUnmasked = false;
+    bool operator()(const ItemHeader* h) const {
+        if (!h || !(h->state > 0 || h->serial == doc->currentSerial)) return false;
+        return !onlyUnmasked || (h->tileMaskLow == 0 && h->tileMaskHigh == 0);
+    }
+};
 
 // A table of records kept back to back in a Handle (RecordTable, or the
 // lane and crossing tables).
 template <class T, class Table>
-void maskHandleTable(const Table& table, const DrawingTile* tiles, const DocumentRecord* doc) {
+void maskHandleTable(const Table& table, const DrawingTile* tiles, const MaskChoice& needsMask) {
     for (int i = 0; i < table.count; ++i) {
         T* rec = storedRecordAt<T>(table.storage, table.count, i);
-        if (rec && needsMask(&rec->header, doc)) computeTileMask(&rec->header, tiles);
+        if (rec && needsMask(&rec->header)) computeTileMask(&rec->header, tiles);
     }
 }
 
 template <class T>
-void maskGrowableTable(GrowableTable<T>& table, const DrawingTile* tiles, const DocumentRecord* doc) {
+void maskGrowableTable(GrowableTable<T>& table, const DrawingTile* tiles, const MaskChoice& needsMask) {
     table.storage.lock();
     for (int i = 0; i < table.count; ++i) {
         T* rec = table.storage.elementAt(i);
-        if (rec && needsMask(&rec->header, doc)) computeTileMask(&rec->header, tiles);
+        if (rec && needsMask(&rec->header)) computeTileMask(&rec->header, tiles);
     }
     table.storage.unlock();
 }
@@ -239,6 +246,12 @@ void rebuildTiles(double x0, double y0, double x1, double y1) {
     applyTileMasks(tiles);
 }
 
+void tileReadDocument(double x0, double y0, double x1, double y1) {
+    DrawingTile* tiles = documentTiles();
+    buildTileGrid(x0, y0, x1, y1, tiles);
+    applyTileMasks(tiles, true);
+}
+
 int tileOfPoint(double x, double y, const DrawingTile* tiles) {
     int best = -1;
     double bestProduct = 0.0;
@@ -302,29 +315,30 @@ bool itemGeometryBox(const ItemHeader* item, double& xmin, double& ymin, double&
     return true;
 }
 
-void applyTileMasks(const DrawingTile* tiles) {
+void applyTileMasks(const DrawingTile* tiles, bool onlyUnmasked) {
     DocumentRecord* doc = currentDocument;
     if (!doc) return;
     // Every mask may change: the tile lists are built again when next asked
     // for, not mended record by record.
     noteItemTablesChanged();
-    maskGrowableTable(doc->points, tiles, doc);
-    maskHandleTable<LineItem>(doc->lines, tiles, doc);
-    maskHandleTable<DimensionRecord>(doc->dimensions, tiles, doc);
-    maskHandleTable<CircleItem>(doc->circles, tiles, doc);
-    maskGrowableTable(doc->texts, tiles, doc);
-    maskHandleTable<VertexListItem>(doc->vertexLists, tiles, doc);
-    maskHandleTable<HatchItem>(doc->hatches, tiles, doc);
-    maskHandleTable<SectionDrawingItem>(doc->sectionDrawings, tiles, doc);
-    maskHandleTable<RoadItem>(doc->roads, tiles, doc);
-    maskHandleTable<PathItem>(doc->paths, tiles, doc);
-    maskHandleTable<BlockModelItem>(doc->blockModels, tiles, doc);
-    maskHandleTable<PlateauItem>(doc->plateaus, tiles, doc);
-    maskHandleTable<HousePlotItem>(doc->housePlots, tiles, doc);
-    maskGrowableTable(doc->contours, tiles, doc);
-    maskHandleTable<BoundaryItem>(doc->boundaries, tiles, doc);
-    maskHandleTable<DBLane>(doc->lanes, tiles, doc);
-    maskHandleTable<DBCrossing>(doc->crossings, tiles, doc);
+    const MaskChoice needsMask{doc, onlyUnmasked};
+    maskGrowableTable(doc->points, tiles, needsMask);
+    maskHandleTable<LineItem>(doc->lines, tiles, needsMask);
+    maskHandleTable<DimensionRecord>(doc->dimensions, tiles, needsMask);
+    maskHandleTable<CircleItem>(doc->circles, tiles, needsMask);
+    maskGrowableTable(doc->texts, tiles, needsMask);
+    maskHandleTable<VertexListItem>(doc->vertexLists, tiles, needsMask);
+    maskHandleTable<HatchItem>(doc->hatches, tiles, needsMask);
+    maskHandleTable<SectionDrawingItem>(doc->sectionDrawings, tiles, needsMask);
+    maskHandleTable<RoadItem>(doc->roads, tiles, needsMask);
+    maskHandleTable<PathItem>(doc->paths, tiles, needsMask);
+    maskHandleTable<BlockModelItem>(doc->blockModels, tiles, needsMask);
+    maskHandleTable<PlateauItem>(doc->plateaus, tiles, needsMask);
+    maskHandleTable<HousePlotItem>(doc->housePlots, tiles, needsMask);
+    maskGrowableTable(doc->contours, tiles, needsMask);
+    maskHandleTable<BoundaryItem>(doc->boundaries, tiles, needsMask);
+    maskHandleTable<DBLane>(doc->lanes, tiles, needsMask);
+    maskHandleTable<DBCrossing>(doc->crossings, tiles, needsMask);
     // The members of the paste block follow the view while they are dragged.
-    computeBlockTileMask(&doc->pasteBlock, tiles);
+    if (!onlyUnmasked) computeBlockTileMask(&doc->pasteBlock, tiles);
 }

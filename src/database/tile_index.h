@@ -42,6 +42,11 @@ void buildTileGrid(double x0, double y0, double x1, double y1, DrawingTile* tile
 // buildTileGrid over documentTiles(), then applyTileMasks.
 void rebuildTiles(double x0, double y0, double x1, double y1);
 
+// buildTileGrid over documentTiles() for a document just read: the masks
+// its items were saved with stay, and an item saved without one (written
+// while the tiles lay elsewhere) gets its mask from the new tiles.
+void tileReadDocument(double x0, double y0, double x1, double y1);
+
 // Index of the tile whose centre is nearest (by |dx| * |dy|) among those
 // containing the point, the lowest index on ties; -1 when none contains it.
 int tileOfPoint(double x, double y, const DrawingTile* tiles);
@@ -66,5 +71,6 @@ bool itemGeometryBox(const ItemHeader* item, double& xmin, double& ymin, double&
 
 // Recomputes the masks of the live items (and of those touched by the current
 // operation) of every table of the current document, lanes and crossings
-// last, then the masks of the paste block's members.
-void applyTileMasks(const DrawingTile* tiles);
+// last, then the masks of the paste block's members.  With onlyUnmasked
+// just the items whose mask is empty are given one.
+void applyTileMasks(const DrawingTile* tiles, bool onlyUnmasked = false);

@@ -180,6 +180,12 @@ void refitViewsAfterLoad() {
         runContourOrPondFinder(FinderMode::Ponds);
         runContourOrPondFinder(FinderMode::Contours);
     }
+    // The window shows the view the file was saved with, not the one the
+    // empty document was fitted to: the plan tiles are laid over it, so that
+    // every item made from now on (Build Surface's contours among them) gets
+    // a mask that says what the window shows; an item whose mask is empty is
+    // never drawn.
+    tilePlanViewOfReadDocument();
     updateGridMenuChecks();
     updateToolOptionItems();
     updatePonds(doc->ponds);

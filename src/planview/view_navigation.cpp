@@ -180,7 +180,11 @@ ZoomBox pendingZoomBox(const ViewWindow& v, int scrollX, int scrollY) {
 
 }  // namespace
 
-void refreshPlanTiles() {
+namespace {
+
+// Lays the tiles (by `lay`, a rebuildTiles) over the part of the world the
+// plan view shows: the window's client area less the scroll bars.
+void layPlanTiles(void (*lay)(double, double, double, double)) {
     DocumentRecord* doc = currentDocument;
     desktop::Rect r;
     if (!doc || !windowClientRect(r)) return;
@@ -188,9 +192,15 @@ void refreshPlanTiles() {
     doc->viewKind = kPlanView;
     const Point2D lowerLeft = deviceToWorld(r.left, r.bottom - kScrollBars);
     const Point2D upperRight = deviceToWorld(r.right - kScrollBars, r.top);
-    rebuildTiles(lowerLeft.x, lowerLeft.y, upperRight.x, upperRight.y);
+    lay(lowerLeft.x, lowerLeft.y, upperRight.x, upperRight.y);
     doc->viewKind = savedKind;
 }
+
+}  // namespace
+
+void refreshPlanTiles() { layPlanTiles(rebuildTiles); }
+
+void tilePlanViewOfReadDocument() { layPlanTiles(tileReadDocument); }
 
 void resetViewToExtents() {
     ViewWindow* view = activeWindow();

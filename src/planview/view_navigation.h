@@ -22,6 +22,10 @@ inline constexpr double kMaxZoom = 1000.0;
 // Rebuilds the 48 drawing tiles over the part of the world the plan view
 // shows (the window's client area less the scroll bars).
 void refreshPlanTiles();
+// The same for a document just read, whose view came back from its file:
+// the items keep the masks they were saved with, and those saved without
+// one get theirs from the new tiles.
+void tilePlanViewOfReadDocument();
 
 // Fit in Window and the first display of a view: the view takes the extent
 // of the items on visible layers; an empty extent keeps the previous one.

@@ -451,6 +451,20 @@ protected:
         }
     }
 
+    // In a file dialog (Open or Save As) that is up: Alt+N gives the name
+    // field the keys, the path typed replaces what it holds, then Enter,
+    // which starts the open or the save that the program may take a while
+    // to finish (the caller waits for what it brings).  False when the name
+    // field did not get the keys.
+    bool enterPathInFileDialog(const std::string& path) {
+        pressKeys({XK_Alt_L}, XK_n);
+        if (!waitForFocus("EDIT")) return false;
+        pressKeys({XK_Control_L}, XK_a);
+        typePath(path);
+        sendKeys({}, XK_Return);
+        return true;
+    }
+
     xtest::VirtualServer server_;
     Display* x_ = nullptr;
     Window window_ = 0;

@@ -8,6 +8,7 @@
 // ezdxf reads the same entities in both drawings.
 #include "io/dxf_export_fixture.h"
 #include "program_fixture.h"
+#include "survey_file.h"
 
 #include <cmath>
 #include <cstdio>
@@ -175,18 +176,10 @@ class SurveyRoundTripUnderX : public ProgramUnderX {
 protected:
     std::string writeSurvey() {
         const std::string path = folder_ + "/survey.xyz";
-        std::FILE* f = std::fopen(path.c_str(), "w");
-        EXPECT_NE(f, nullptr);
-        if (!f) return path;
-        int id = 1;
-        for (int j = 0; j < kSurveyNodes; ++j)
-            for (int i = 0; i < kSurveyNodes; ++i) {
-                const double dx = i * kSurveySpacing, dy = j * kSurveySpacing;
-                const double z = 420.0 + 0.03 * dx + 0.02 * dy +
-                                 3.0 * std::sin(dx / 90.0) * std::cos(dy / 110.0);
-                std::fprintf(f, "%d;%.3f;%.3f;%.3f\n", id++, kSurveyX + dx, kSurveyY + dy, z);
-            }
-        std::fclose(f);
+        EXPECT_TRUE(
+            writeSurveyGrid(path, kSurveyNodes, kSurveySpacing, kSurveyX, kSurveyY, [](double dx, double dy) {
+                return 420.0 + 0.03 * dx + 0.02 * dy + 3.0 * std::sin(dx / 90.0) * std::cos(dy / 110.0);
+            }));
         return path;
     }
 
@@ -213,16 +206,7 @@ protected:
         openDialog();
         dt::Pixmap shot;
         auto dialogShown = [&](const dt::Pixmap& p) { return changedNear(p, quiet, {512, 384}, 200) > 2000; };
-        if (!waitForScreen(dialogShown, 15s, &shot)) return false;
-        pressKeys({XK_Alt_L}, XK_n);
-        // Alt+N gives the name field the keys.
-        if (!waitForFocus("EDIT")) return false;
-        pressKeys({XK_Control_L}, XK_a);
-        typePath(path);
-        // Enter starts the open or the save, which the program may take a
-        // while to finish: the caller waits for what it brings.
-        sendKeys({}, XK_Return);
-        return true;
+        return waitForScreen(dialogShown, 15s, &shot) && enterPathInFileDialog(path);
     }
 
     // The file is there once the program has handled Enter in the file

@@ -1,0 +1,311 @@
+// The real program in its own X server, used as a new user uses it, with the
+// factory length unit and with metres chosen in the preferences: a survey
+// opened with File > Open, Build Surface, two roads crossing at right angles
+// drawn from the palette, the document saved, closed and opened again, and
+// Build Surface once more.  The contours stay drawn in the plan view (also
+// after the earth-balance button), and the document saved after the build
+// holds contours that lie on the terrain at their levels away from the roads
+// and an earth balance of the order of the roads' own cut and fill.
+#include "program_fixture.h"
+#include "survey_file.h"
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+
+#include "database/document_record.h"
+#include "database/document_tables.h"
+#include "docfile/stream_reader.h"
+#include "records/contour_line.h"
+#include "terrain/surface_height.h"
+#include "terrain/surface_items.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr dt::Point kRoadFamily{16, 151};
+
+// The survey: a 21 x 21 grid 10 m apart, a ridge along x that falls gently
+// to the east, as a total station's export lists it ("id;x;y;z").
+constexpr int kNodes = 21;
+constexpr double kSpacing = 10.0;
+constexpr double kSiteX = 500.0;
+constexpr double kSiteY = 800.0;
+double surveyHeight(double dx, double dy) {
+    const double across = (dy - 100.0) / 45.0;
+    return 100.0 + 8.0 * std::exp(-across * across) - 0.02 * dx;
+}
+
+// The plan-view colour of the computed contours (colour 42 of the palette).
+constexpr std::uint32_t kContourColour = 0x00764E0Au;
+// Where the document windows show their drawing: right of the palette,
+// below the bars, above the input window.
+constexpr dt::Rect kDrawingArea{60, 80, 870, 550};
+// The earth-balance button of the property bar, while it can be pressed,
+// is the only place of the bottom bar with the yellow of its icon.
+constexpr std::uint32_t kEarthBalanceYellow = 0x00C0A000u;
+constexpr dt::Rect kBottomBar{300, 645, 900, 675};
+
+std::uint32_t pixel(const dt::Pixmap& p, int x, int y) {
+    return x >= 0 && y >= 0 && x < p.width() && y < p.height() ? p.at(x, y) : kDocumentPaper;
+}
+
+int contourPixels(const dt::Pixmap& p) {
+    int n = 0;
+    for (int y = kDrawingArea.top; y < kDrawingArea.bottom; ++y)
+        for (int x = kDrawingArea.left; x < kDrawingArea.right; ++x) n += pixel(p, x, y) == kContourColour;
+    return n;
+}
+
+// The box of the drawing area's pixels that are ink now and were paper in
+// the earlier shot.
+dt::Rect newInkBox(const dt::Pixmap& now, const dt::Pixmap& earlier) {
+    dt::Rect box{kDrawingArea.right, kDrawingArea.bottom, kDrawingArea.left, kDrawingArea.top};
+    for (int y = kDrawingArea.top; y < kDrawingArea.bottom; ++y)
+        for (int x = kDrawingArea.left; x < kDrawingArea.right; ++x)
+            if (pixel(earlier, x, y) == kDocumentPaper && pixel(now, x, y) != kDocumentPaper) {
+                box.left = std::min<int>(box.left, x);
+                box.top = std::min<int>(box.top, y);
+                box.right = std::max<int>(box.right, x);
+                box.bottom = std::max<int>(box.bottom, y);
+            }
+    return box;
+}
+
+// The face colour of the dialogs, which no part of a document shows.
+constexpr std::uint32_t kDialogFace = 0x00D4D0C8u;
+int dialogFacePixels(const dt::Pixmap& p) {
+    int face = 0;
+    for (int y = 200; y < 500; y += 4)
+        for (int x = 250; x < 650; x += 4) face += pixel(p, x, y) == kDialogFace;
+    return face;
+}
+
+// The middle of the yellow of the enabled earth-balance button; (-1, -1)
+// when the button shows none (it is greyed once the balance is known).
+dt::Point earthBalanceButton(const dt::Pixmap& p) {
+    long sx = 0, sy = 0, n = 0;
+    for (int y = kBottomBar.top; y < kBottomBar.bottom; ++y)
+        for (int x = kBottomBar.left; x < kBottomBar.right; ++x)
+            if (pixel(p, x, y) == kEarthBalanceYellow) {
+                sx += x;
+                sy += y;
+                ++n;
+            }
+    if (n < 5) return {-1, -1};
+    return {static_cast<int>(sx / n), static_cast<int>(sy / n)};
+}
+
+// What the document saved after the build says of itself, read without a
+// window.
+struct SavedSite {
+    bool opened = false;
+    int contours = 0;
+    int checked = 0;     // contour vertices away from the roads
+    int offTerrain = 0;  // of those, vertices more than 5 cm off their level
+    double worstOff = 0.0;
+    double balance = 0.0;  // the earth balance against its reference, m3
+};
+
+// A vertex is away from the roads when it lies 10 m or more from both axes.
+SavedSite readSavedSite(const std::string& path, double roadX, double roadY) {
+    SavedSite site;
+    DocumentRecord doc;
+    DocumentRecord* before = currentDocument;
+    currentDocument = &doc;
+    initDocumentDatabase();
+    site.opened = openDocumentFile(path.c_str());
+    if (site.opened) {
+        forEachLiveContour(doc, [&](ContourLine& line, int) {
+            ++site.contours;
+            const int n = std::min(line.pieceCount, line.pieces._limit);
+            ContourPiece* pieces = line.pieces.lock();
+            for (int i = 0; pieces && i < n; ++i) {
+                for (const Point2D& p : {pieces[i].start, pieces[i].end}) {
+                    if (std::fabs(p.x - roadX) < 10.0 || std::fabs(p.y - roadY) < 10.0) continue;
+                    double z = 0.0;
+                    if (!terrainHeightAt(p.x, p.y, z)) continue;
+                    ++site.checked;
+                    const double off = std::fabs(z - line.level);
+                    site.worstOff = std::max(site.worstOff, off);
+                    site.offTerrain += off > 0.05;
+                }
+            }
+            line.pieces.unlock();
+        });
+        site.balance = doc.settings.earthVolumes[0] - doc.settings.earthVolumes[1];
+    }
+    releaseDocumentDatabase();
+    currentDocument = before;
+    return site;
+}
+
+class CrossingRoadsUnderX : public ProgramUnderX, public ::testing::WithParamInterface<bool> {
+protected:
+    std::string writeSurvey() {
+        const std::string path = folder_ + "/ridge.xyz";
+        EXPECT_TRUE(writeSurveyGrid(path, kNodes, kSpacing, kSiteX, kSiteY, surveyHeight));
+        return path;
+    }
+
+    // A shot once the program has taken every input, waits for more and
+    // the screen agrees with itself a moment later.
+    dt::Pixmap settled() {
+        EXPECT_TRUE(waitForIdle([&](const ProgramIdle& i) { return i.inputs >= inputsSent_; }, 120s))
+            << programOutput();
+        dt::Pixmap previous = grab(), last;
+        waitForScreen(
+            [&](const dt::Pixmap& p) {
+                bool same = p.width() == previous.width() && p.height() == previous.height();
+                for (int y = 0; same && y < p.height(); y += 2)
+                    for (int x = 0; same && x < p.width(); x += 2) same = p.at(x, y) == previous.at(x, y);
+                previous = p;
+                return same;
+            },
+            60s, &last);
+        return last;
+    }
+
+    // Options > Preferences > Drawing Units: the length unit list (one Tab
+    // from the page list) takes "meter" by its first letter, then OK.
+    void chooseMetres() {
+        settled();
+        pressKeys({XK_Alt_L}, XK_o);
+        pressKeys({}, XK_p);
+        pressKeys({}, XK_Return);
+        dt::Pixmap page;
+        ASSERT_TRUE(waitForScreen([](const dt::Pixmap& p) { return dialogFacePixels(p) > 2000; }, 15s, &page))
+            << "no preferences page\n"
+            << programOutput();
+        pressKeys({}, XK_Tab);
+        pressKeys({}, XK_m);
+        pressKeys({}, XK_Return);
+        ASSERT_TRUE(waitForScreen([](const dt::Pixmap& p) { return dialogFacePixels(p) < 200; }, 15s, &page))
+            << "the preferences page stayed\n"
+            << programOutput();
+    }
+
+    // A file dialog opened by the keys given: the name field takes the path,
+    // then Enter.  False when no dialog came.
+    bool throughFileDialog(const std::function<void()>& openDialog, const std::string& path) {
+        settled();
+        openDialog();
+        dt::Pixmap shot;
+        return waitForScreen([](const dt::Pixmap& p) { return dialogFacePixels(p) > 2000; }, 15s, &shot) &&
+               enterPathInFileDialog(path);
+    }
+
+    void buildSurface() { pressKeys({XK_Control_L, XK_Shift_L}, XK_s); }
+};
+
+TEST_P(CrossingRoadsUnderX, ContoursStayDrawnAndOnTheTerrainWhenARebuiltSiteHasCrossingRoads) {
+    const bool metres = GetParam();
+    const std::string survey = writeSurvey();
+    dt::Pixmap start;
+    startShowingTheFirstDocument(&start);
+    if (HasFatalFailure()) return;
+    const dt::Point palette = paletteOrigin(start);
+    ASSERT_GE(palette.y, 0) << "no tool palette";
+    if (metres) chooseMetres();
+    if (HasFatalFailure()) return;
+
+    // File > Open of the survey; Enter takes the file structure offered.
+    const dt::Pixmap empty = settled();
+    ASSERT_TRUE(throughFileDialog([&] { pressKeys({XK_Control_L}, XK_o); }, survey)) << programOutput();
+    dt::Pixmap opened;
+    ASSERT_TRUE(waitForScreen([](const dt::Pixmap& p) { return dialogFacePixels(p) > 2000; }, 15s, &opened))
+        << "no file structure box\n"
+        << programOutput();
+    for (int tries = 0; tries < 4 && dialogFacePixels(opened) > 2000; ++tries) {
+        pressKeys({}, XK_Return);
+        waitForScreen([](const dt::Pixmap& p) { return dialogFacePixels(p) < 200; }, 5s, &opened);
+    }
+    opened = settled();
+    const dt::Rect site = newInkBox(opened, empty);
+    ASSERT_GE(site.right - site.left, 200) << "the site is not in view\n" << programOutput();
+    ASSERT_GE(site.bottom - site.top, 200) << "the site is not in view\n" << programOutput();
+
+    buildSurface();
+    const dt::Pixmap built = settled();
+    ASSERT_GT(contourPixels(built), 500) << "no contours after the first build\n" << programOutput();
+
+    // Two roads crossing at right angles in the middle of the site, each
+    // ended by a second click on its end.
+    const int cx = (site.left + site.right) / 2, cy = (site.top + site.bottom) / 2;
+    const int w = site.right - site.left, h = site.bottom - site.top;
+    const dt::Point across[2] = {{site.left + w / 4, cy}, {site.right - w / 4, cy}};
+    const dt::Point along[2] = {{cx, site.top + h / 4}, {cx, site.bottom - h / 4}};
+    for (const dt::Point* road : {across, along}) {
+        chooseMember(palette, kRoadFamily, 1);
+        clickAt(road[0].x, road[0].y);
+        clickAt(road[1].x, road[1].y);
+        clickAt(road[1].x, road[1].y);
+    }
+    movePointer(860, 30);  // the menu bar, away from the drawing
+    keepScreenshot(settled(), metres ? "e2e_crossing_roads_m.png" : "e2e_crossing_roads_ft.png");
+
+    // Save (the imported survey asks for a name), Close, Open again.
+    const std::string document = folder_ + "/crossing.rxq";
+    ASSERT_TRUE(throughFileDialog([&] { pressKeys({XK_Control_L}, XK_s); }, document)) << programOutput();
+    settled();
+    ASSERT_TRUE(fs::exists(document)) << programOutput();
+    pressKeys({XK_Control_L}, XK_w);
+    settled();
+    ASSERT_TRUE(throughFileDialog([&] { pressKeys({XK_Control_L}, XK_o); }, document)) << programOutput();
+    const dt::Pixmap reopened = settled();
+    const int contoursBefore = contourPixels(reopened);
+    ASSERT_GT(contoursBefore, 500) << "the reopened site shows no contours\n" << programOutput();
+
+    // Build Surface on the reopened site: the contours are drawn again,
+    // around the roads as before.
+    movePointer(cx + w / 8, cy + h / 8);
+    buildSurface();
+    movePointer(860, 30);
+    const dt::Pixmap rebuilt = settled();
+    keepScreenshot(rebuilt, metres ? "e2e_crossing_rebuilt_m.png" : "e2e_crossing_rebuilt_ft.png");
+    EXPECT_GT(contourPixels(rebuilt), contoursBefore / 2) << "the build wiped the contours\n"
+                                                          << programOutput();
+
+    // The earth-balance button: the balance is computed, the contours stay.
+    const dt::Point button = earthBalanceButton(rebuilt);
+    ASSERT_GE(button.x, 0) << "no earth-balance button to press";
+    clickAt(button.x, button.y);
+    movePointer(860, 30);
+    dt::Pixmap balanced;
+    // Once the balance is known the button greys and the keep button, right
+    // of the read-out, takes the yellow.
+    auto computed = [&](const dt::Pixmap& p) { return std::abs(earthBalanceButton(p).x - button.x) > 20; };
+    EXPECT_TRUE(waitForScreen(computed, 60s, &balanced)) << "the earth balance was not computed\n"
+                                                         << programOutput();
+    balanced = settled();
+    keepScreenshot(balanced, metres ? "e2e_crossing_balance_m.png" : "e2e_crossing_balance_ft.png");
+    EXPECT_GT(contourPixels(balanced), contoursBefore / 2) << "the contours went with the earth balance\n"
+                                                           << programOutput();
+
+    // Save; the document read without a window holds contours on the terrain.
+    const auto savedAt = fs::last_write_time(document);
+    pressKeys({XK_Control_L}, XK_s);
+    settled();
+    ASSERT_NE(fs::last_write_time(document), savedAt) << "not saved\n" << programOutput();
+    // The roads' axes in the world: the site's middle (the survey's numbers
+    // are feet under the factory unit).
+    const double unit = metres ? 1.0 : 0.3048;
+    const double middleX = (kSiteX + (kNodes - 1) * kSpacing / 2) * unit;
+    const double middleY = (kSiteY + (kNodes - 1) * kSpacing / 2) * unit;
+    const SavedSite saved = readSavedSite(document, middleX, middleY);
+    ASSERT_TRUE(saved.opened);
+    EXPECT_GT(saved.contours, 5);
+    EXPECT_GT(saved.checked, 15);
+    EXPECT_EQ(saved.offTerrain, 0) << "worst " << saved.worstOff << " m off its level";
+    // Two roads of at most 100 m, with their slopes some 20 m wide, cut into
+    // or laid on a ridge of 8 m at most.
+    EXPECT_LT(std::fabs(saved.balance), 2 * 100.0 * 20.0 * 8.0 * unit * unit * unit) << saved.balance << " m3";
+}
+
+INSTANTIATE_TEST_SUITE_P(Units, CrossingRoadsUnderX, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? std::string("Metres") : std::string("FactoryUnits");
+                         });
+
+}  // namespace

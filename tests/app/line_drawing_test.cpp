@@ -5,6 +5,7 @@
 #include "app/frame_fixture.h"
 
 #include <cmath>
+#include <cstring>
 #include <string>
 
 #include "records/vertex_lists.h"
@@ -16,6 +17,7 @@
 #include "tools/input_routing.h"
 #include "tools/input_wcontrol.h"
 #include "tools/line_tools.h"
+#include "ui/controls/edit_field.h"
 
 namespace {
 
@@ -160,6 +162,81 @@ TEST_F(LineDrawingTest, TypingTenIntoXAndEnterGivesThePointAtXTen) {
     EXPECT_NEAR(tools().referencePoint.y, 20, 1e-9);
     EXPECT_EQ(tools().typingField, kNoTypingField);
     EXPECT_EQ(currentDocument->lines.count, 0);
+}
+
+// Tab takes the typed x over and moves the typing to y: a polyline's first
+// node then lies at the typed x and y, in feet.
+TEST_F(LineDrawingTest, TabKeepsTheTypedXAndMovesTheTypingToY) {
+    choose(703, 703);
+    dt::injectMouseMove(screenOf(30, 20));
+    runSteps();
+    dt::injectText("x10");
+    runSteps();
+    dt::injectKeyPress(dt::VK_TAB);
+    runSteps();
+    EXPECT_EQ(tools().typingField, kBarFieldY);
+    EXPECT_NEAR(tools().valueX, 10 * 0.3048, 1e-9);
+    dt::injectText("5");
+    runSteps();
+    dt::injectKeyPress(dt::VK_RETURN);
+    runSteps();
+    EXPECT_EQ(tools().idle, 0);
+    EXPECT_NEAR(tools().referencePoint.x, 10 * 0.3048, 1e-9);
+    EXPECT_NEAR(tools().referencePoint.y, 5 * 0.3048, 1e-9);
+    EXPECT_TRUE(dt::beepLog().empty());
+}
+
+// A click into the x field selects its whole text once the click is
+// through, so that what is typed then replaces it.
+TEST_F(LineDrawingTest, TypingAfterAClickIntoTheXFieldReplacesItsText) {
+    choose(703, 703);
+    dt::injectMouseMove(screenOf(30, 20));
+    runSteps();
+    ASSERT_NE(inputControl, nullptr);
+    auto* x = static_cast<EditWControl*>(inputControl->findChild(kBarFieldX));
+    ASSERT_NE(x, nullptr);
+    dt::Rect r{};
+    dt::GetWindowRect(x->editWindow, &r);
+    dt::injectClick({(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+    runSteps();
+    EXPECT_EQ(tools().typingField, kBarFieldX);
+    dt::injectText("10");
+    runSteps();
+    char text[32] = {};
+    x->getText(text, sizeof text);
+    EXPECT_STREQ(text, "10");
+    dt::injectKeyPress(dt::VK_RETURN);
+    runSteps();
+    EXPECT_EQ(tools().idle, 0);
+    EXPECT_NEAR(tools().referencePoint.x, 10 * 0.3048, 1e-9);
+    EXPECT_NEAR(tools().referencePoint.y, 20, 1e-9);
+}
+
+// Characters that no field takes beep (300 ms) and leave the tool as it was.
+TEST_F(LineDrawingTest, CharactersNoFieldTakesBeep) {
+    struct Case {
+        const char* name;
+        const char* text;
+        int typingField;
+    };
+    const Case cases[] = {
+        {"digits with no typing field", "12", kNoTypingField},
+        {"a sign with no typing field", "-", kNoTypingField},
+        {"a letter while x is typed into", "xq", kBarFieldX},
+    };
+    for (const Case& c : cases) {
+        choose(703, 703);
+        dt::clearBeepLog();
+        dt::injectText(c.text);
+        runSteps();
+        std::size_t refused = 0;
+        for (const dt::BeepRecord& b : dt::beepLog()) refused += b.duration == 300 ? 1 : 0;
+        EXPECT_EQ(refused, c.typingField == kNoTypingField ? std::strlen(c.text) : 1u) << c.name;
+        EXPECT_EQ(tools().typingField, c.typingField) << c.name;
+        EXPECT_EQ(tools().idle, 1) << c.name;
+        dt::injectKeyPress(dt::VK_ESCAPE);
+        runSteps();
+    }
 }
 
 // Shift held in the view (the loop's key rules, the tool input state's flag)

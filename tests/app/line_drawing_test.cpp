@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "records/vertex_lists.h"
 #include "desktop/beep.h"
@@ -278,6 +279,48 @@ TEST_F(LineDrawingTest, EscCancelsTheRectangleUnderWay) {
     EXPECT_EQ(tools().idle, 1);
     EXPECT_EQ(currentDocument->vertexLists.count, 0);
     EXPECT_EQ(currentDocument->lines.count, 0);
+}
+
+// The angle along the last side is offered while these constructions run,
+// and their insertion draws the new item's box again: a house plot drawn as
+// a rectangle, and a polyline finished on its last node (as a second click
+// there finishes it).
+// Once the item stands the view shows what a full redraw shows, with no
+// marker left at the last reference point.
+TEST_F(LineDrawingTest, AFinishedConstructionLeavesNoMarkerBehind) {
+    struct Case {
+        const char* what;
+        int tool, group;
+        std::vector<Point2D> clicks;
+        bool finish;
+        RecordTable DocumentRecord::* table;
+    };
+    const Case cases[] = {
+        {"a house plot rectangle", 8031, 700, {{10, 10}, {50, 10}, {50, 40}}, false, &DocumentRecord::housePlots},
+        {"a polyline", 703, 703, {{10, 50}, {50, 50}, {50, 70}}, true, &DocumentRecord::vertexLists},
+    };
+    setGridFlags(true, false, false);
+    for (const Case& c : cases) {
+        redrawActiveView(1);
+        choose(c.tool, c.group);
+        for (const Point2D& p : c.clicks) {
+            tools().rawPoint = p;
+            routeEvent(kRouteMove, p);
+            routeEvent(kRoutePoint, p);
+        }
+        if (c.finish) routeEvent(kRouteFinish, c.clicks.back());
+        tools().rawPoint = {90, 60};
+        routeEvent(kRouteMove, tools().rawPoint);
+        EXPECT_EQ(tools().idle, 1) << c.what;
+        EXPECT_EQ((currentDocument->*c.table).count, 1) << c.what;
+        const std::vector<dt::Color> shown = clientPixels(doc_->window);
+        redrawActiveView(1);
+        const std::vector<dt::Color> redrawn = clientPixels(doc_->window);
+        ASSERT_EQ(shown.size(), redrawn.size());
+        int differing = 0;
+        for (std::size_t i = 0; i < shown.size(); ++i) differing += shown[i] != redrawn[i];
+        EXPECT_EQ(differing, 0) << c.what;
+    }
 }
 
 }  // namespace

@@ -293,10 +293,15 @@ TEST_F(LineDrawingTest, AFinishedConstructionLeavesNoMarkerBehind) {
         int tool, group;
         std::vector<Point2D> clicks;
         bool finish;
-        RecordTable DocumentRecord::* table;
+        RecordTable DocumentRecord::*table;
     };
     const Case cases[] = {
-        {"a house plot rectangle", 8031, 700, {{10, 10}, {50, 10}, {50, 40}}, false, &DocumentRecord::housePlots},
+        {"a house plot rectangle",
+         8031,
+         700,
+         {{10, 10}, {50, 10}, {50, 40}},
+         false,
+         &DocumentRecord::housePlots},
         {"a polyline", 703, 703, {{10, 50}, {50, 50}, {50, 70}}, true, &DocumentRecord::vertexLists},
     };
     setGridFlags(true, false, false);

@@ -77,8 +77,9 @@ Delivery keyDownRule(const dt::MSG& msg, OpenDocument* doc, bool planView) {
     const dt::WPARAM vk = msg.wParam;
     if (vk == dt::VK_TAB && open && tools(doc).typingField >= kFieldX &&
         tools(doc).typingField <= kFieldAngle) {
-        tools(doc).typingField = nextTypingField(tools(doc).typingField);
-        services.selectFieldByKey(tools(doc).typingField);
+        // The bar takes over the text of the field being left before the
+        // next one becomes the typing field.
+        services.selectFieldByKey(nextTypingField(tools(doc).typingField));
         return Delivery::none;
     }
     if (vk == dt::VK_RETURN) {

@@ -5,6 +5,9 @@
 
 #include "database/document_record.h"
 #include "database/item_drawing.h"
+#include "database/layers.h"
+#include "database/table_walk.h"
+#include "database/text_item.h"
 #include "database/window_selection.h"
 #include "desktop/gdi.h"
 #include "desktop/window.h"
@@ -37,9 +40,30 @@ void setExtent(double out[4], const Point3D& lo, const Point3D& hi, int count) {
 // Wraps an offset into one page: its remainder within the page length.
 double wrapOffset(double v, double page) { return (v / page - std::floor(v / page)) * page; }
 
-// The world box of the section lines' labels (all or selected) printed at
-// the scale and the printer's resolution (dots per inch); false when there
-// are none.
+// Widens the box by the texts of the section drawings (all or selected)
+// that keep their size on paper, the profiles' end labels, laid out on the
+// device.
+void growByProfileLabels(const TextDevice& device, bool selectedOnly, bool& found, Point3D& lo, Point3D& hi) {
+    forEachRecord(ItemTable::SectionDrawings, [&](ItemHeader& h, int) {
+        const bool chosen = h.state == StateSelected || (!selectedOnly && h.state == StateNormal);
+        const auto& profile = recordAs<SectionDrawingItem>(h);
+        if (!chosen || !isItemVisible(&profile.props) || !profile.texts || profile.textCount <= 0) return;
+        const int room = getHandleSize(profile.texts) / static_cast<int>(sizeof(DBText));
+        DBText* texts = handleData<DBText>(profile.texts);
+        for (int i = 0; i < std::min(profile.textCount, room); ++i) {
+            DBText& label = texts[i];
+            if (!(label.font.style & kFontPaperSize)) continue;
+            const bool moved = label.beginPrintScaling(device);
+            if (!moved) continue;
+            for (const Point2D& c : label.box.corner) growLabelBox(found, lo, hi, c.x, c.y);
+            label.endPrintScaling();
+        }
+    });
+}
+
+// The world box of the labels of the section lines and of the profiles
+// (all or selected) printed at the scale and the printer's resolution (dots
+// per inch); false when there are none.
 bool sectionLabelBox(double scale, int dpi, bool selectedOnly, Point3D& lo, Point3D& hi) {
     TextDevice device;
     device.dc = desktop::CreateCompatibleDC(nullptr);
@@ -47,7 +71,8 @@ bool sectionLabelBox(double scale, int dpi, bool selectedOnly, Point3D& lo, Poin
     device.printing = true;
     device.printerDpi = dpi;
     device.scaleX = device.scaleY = dpi * scale * kInchesPerMetre;
-    const bool found = sectionLabelsExtent(device, selectedOnly, lo, hi);
+    bool found = sectionLabelsExtent(device, selectedOnly, lo, hi);
+    growByProfileLabels(device, selectedOnly, found, lo, hi);
     desktop::DeleteDC(device.dc);
     return found;
 }

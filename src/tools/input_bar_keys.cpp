@@ -98,6 +98,17 @@ void sendKeyToField(EditWControl* edit, int key) {
         dt::SendMessage(edit->editWindow, dt::WM_KEYDOWN, static_cast<dt::WPARAM>(key), 0);
 }
 
+constexpr int kRefusedCharBeeps = 10;  // 300 ms
+
+// Characters reach the bar as typed; without a typing field a digit or a
+// sign has nowhere to go, and while a field is typed into a letter that is
+// neither a hot key nor part of a number has none either.
+bool isRefusedCharacter(int key, bool typing) {
+    if (key <= 0 || key > 127) return false;
+    if (!typing) return std::isdigit(key) || key == '+' || key == '-';
+    return std::isalpha(key) != 0;
+}
+
 dt::UINT virtualKeyOfArrow(int code) {
     switch (code) {
     case 28:
@@ -536,7 +547,13 @@ void InputWControl::handleKey(int key, int modifiers) {
         loopServices().dispatchMenuCommand(0, kCommandZoomIn);
         return;
     }
-    if (key == 189 && (modifiers & kKeyModCtrl)) loopServices().dispatchMenuCommand(0, kCommandZoomOut);
+    if (key == 189 && (modifiers & kKeyModCtrl)) {
+        loopServices().dispatchMenuCommand(0, kCommandZoomOut);
+        return;
+    }
+    // A typed figure with no field to take it, or a letter that no field
+    // takes while one is typed into, is refused aloud rather than lost.
+    if (plan && isRefusedCharacter(key, typing)) beepTimes(kRefusedCharBeeps);
 }
 
 // ---- The bar's services ----------------------------------------------------------

@@ -200,12 +200,22 @@ bool isFinishClick(const ToolInputState& s) {
     return d < snapTolerance();
 }
 
+// Whether the XOR marker stands at the reference point: the relative modes
+// the user switched on show it; the polar relative mode that the angle
+// continuation switches on by itself shows none.
+bool referenceMarkerShown(const ToolInputState& s) {
+    const bool continuationOnly = continuationLockedAngle && !s.rememberedPolarRelativeMode;
+    return s.relativeMode || (s.polarRelativeMode && !continuationOnly);
+}
+
 // Hands the tool the move to the point and then the point itself. The
-// marker at the reference point is drawn while the tool works and taken off
-// after it, unless the tool drew the view again meanwhile (a zoom, a new
-// grid): the redraw took it off, and a second drawing would leave it there.
+// marker at the reference point is taken off while the tool works and drawn
+// again after it, unless the tool drew the view again meanwhile (a zoom, a
+// new grid): the redraw took it off already. A marker that does not show is
+// left alone: drawn for the tool's work, a repair of the tool's box would
+// take it off and the second drawing would leave it standing.
 void deliverPoint(ToolInputState& s, bool enter) {
-    const bool markerShown = s.relativeMode || s.polarRelativeMode;
+    const bool markerShown = referenceMarkerShown(s);
     const unsigned redraws = activeViewRedraws();
     if (markerShown) toggleReferenceMarker(s);
     dispatchCurrent(ToolEvent::Move);
@@ -376,16 +386,18 @@ void routePoint(ToolInputState& s, bool enter) {
 
 void routeFinish(ToolInputState& s, Point2D point) {
     endTyping(s);
+    // Asked before the locks go: they take the continuation's mark along.
+    const bool markerShown = referenceMarkerShown(s);
     if (anyLock(s)) clearLocks(s);
     s.cursorPoint = point;
     const double zBefore = s.valueZ;
     // The marker as around a point (deliverPoint).
     const unsigned redraws = activeViewRedraws();
-    toggleReferenceMarker(s);
+    if (markerShown) toggleReferenceMarker(s);
     const std::int32_t answer = dispatchCurrent(ToolEvent::Finish);
     ToolInputState* after = currentToolInputState();
     if (!after) return;
-    if (activeViewRedraws() == redraws) toggleReferenceMarker(*after);
+    if (markerShown && activeViewRedraws() == redraws) toggleReferenceMarker(*after);
     if (answer != 0 && continuationEndsOnFinish(after->currentTool)) {
         after->angleContinuation = 0;
         if (continuationLockedAngle) {

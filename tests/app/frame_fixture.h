@@ -52,7 +52,11 @@ inline void recordCommand(int base, int item) {
 }
 inline void recordKey(int code, int modifiers) { calls.push_back({'k', code, modifiers}); }
 inline void recordRoute(int event) { calls.push_back({'r', event, 0}); }
-inline void recordField(int field) { calls.push_back({'f', field, 0}); }
+// The field becomes the typing field, as the bar's selection by key makes it.
+inline void recordField(int field) {
+    calls.push_back({'f', field, 0});
+    if (currentDocument) currentDocument->toolState.typingField = field;
+}
 inline void recordCursor(dt::Point p, int event) { calls.push_back({'t', event, p.x}); }
 
 // The client pixels of a window, every step-th pixel of every step-th row.

@@ -5,7 +5,9 @@
 #include "app/frame_fixture.h"
 
 #include <cmath>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "records/vertex_lists.h"
 #include "desktop/beep.h"
@@ -16,6 +18,7 @@
 #include "tools/input_routing.h"
 #include "tools/input_wcontrol.h"
 #include "tools/line_tools.h"
+#include "ui/controls/edit_field.h"
 
 namespace {
 
@@ -162,6 +165,81 @@ TEST_F(LineDrawingTest, TypingTenIntoXAndEnterGivesThePointAtXTen) {
     EXPECT_EQ(currentDocument->lines.count, 0);
 }
 
+// Tab takes the typed x over and moves the typing to y: a polyline's first
+// node then lies at the typed x and y, in feet.
+TEST_F(LineDrawingTest, TabKeepsTheTypedXAndMovesTheTypingToY) {
+    choose(703, 703);
+    dt::injectMouseMove(screenOf(30, 20));
+    runSteps();
+    dt::injectText("x10");
+    runSteps();
+    dt::injectKeyPress(dt::VK_TAB);
+    runSteps();
+    EXPECT_EQ(tools().typingField, kBarFieldY);
+    EXPECT_NEAR(tools().valueX, 10 * 0.3048, 1e-9);
+    dt::injectText("5");
+    runSteps();
+    dt::injectKeyPress(dt::VK_RETURN);
+    runSteps();
+    EXPECT_EQ(tools().idle, 0);
+    EXPECT_NEAR(tools().referencePoint.x, 10 * 0.3048, 1e-9);
+    EXPECT_NEAR(tools().referencePoint.y, 5 * 0.3048, 1e-9);
+    EXPECT_TRUE(dt::beepLog().empty());
+}
+
+// A click into the x field selects its whole text once the click is
+// through, so that what is typed then replaces it.
+TEST_F(LineDrawingTest, TypingAfterAClickIntoTheXFieldReplacesItsText) {
+    choose(703, 703);
+    dt::injectMouseMove(screenOf(30, 20));
+    runSteps();
+    ASSERT_NE(inputControl, nullptr);
+    auto* x = static_cast<EditWControl*>(inputControl->findChild(kBarFieldX));
+    ASSERT_NE(x, nullptr);
+    dt::Rect r{};
+    dt::GetWindowRect(x->editWindow, &r);
+    dt::injectClick({(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+    runSteps();
+    EXPECT_EQ(tools().typingField, kBarFieldX);
+    dt::injectText("10");
+    runSteps();
+    char text[32] = {};
+    x->getText(text, sizeof text);
+    EXPECT_STREQ(text, "10");
+    dt::injectKeyPress(dt::VK_RETURN);
+    runSteps();
+    EXPECT_EQ(tools().idle, 0);
+    EXPECT_NEAR(tools().referencePoint.x, 10 * 0.3048, 1e-9);
+    EXPECT_NEAR(tools().referencePoint.y, 20, 1e-9);
+}
+
+// Characters that no field takes beep (300 ms) and leave the tool as it was.
+TEST_F(LineDrawingTest, CharactersNoFieldTakesBeep) {
+    struct Case {
+        const char* name;
+        const char* text;
+        int typingField;
+    };
+    const Case cases[] = {
+        {"digits with no typing field", "12", kNoTypingField},
+        {"a sign with no typing field", "-", kNoTypingField},
+        {"a letter while x is typed into", "xq", kBarFieldX},
+    };
+    for (const Case& c : cases) {
+        choose(703, 703);
+        dt::clearBeepLog();
+        dt::injectText(c.text);
+        runSteps();
+        std::size_t refused = 0;
+        for (const dt::BeepRecord& b : dt::beepLog()) refused += b.duration == 300 ? 1 : 0;
+        EXPECT_EQ(refused, c.typingField == kNoTypingField ? std::strlen(c.text) : 1u) << c.name;
+        EXPECT_EQ(tools().typingField, c.typingField) << c.name;
+        EXPECT_EQ(tools().idle, 1) << c.name;
+        dt::injectKeyPress(dt::VK_ESCAPE);
+        runSteps();
+    }
+}
+
 // Shift held in the view (the loop's key rules, the tool input state's flag)
 // locks the direction from the start point; its release frees it again.
 TEST_F(LineDrawingTest, ShiftHeldKeepsTheLineOnItsDirection) {
@@ -201,6 +279,53 @@ TEST_F(LineDrawingTest, EscCancelsTheRectangleUnderWay) {
     EXPECT_EQ(tools().idle, 1);
     EXPECT_EQ(currentDocument->vertexLists.count, 0);
     EXPECT_EQ(currentDocument->lines.count, 0);
+}
+
+// The angle along the last side is offered while these constructions run,
+// and their insertion draws the new item's box again: a house plot drawn as
+// a rectangle, and a polyline finished on its last node (as a second click
+// there finishes it).
+// Once the item stands the view shows what a full redraw shows, with no
+// marker left at the last reference point.
+TEST_F(LineDrawingTest, AFinishedConstructionLeavesNoMarkerBehind) {
+    struct Case {
+        const char* what;
+        int tool, group;
+        std::vector<Point2D> clicks;
+        bool finish;
+        RecordTable DocumentRecord::*table;
+    };
+    const Case cases[] = {
+        {"a house plot rectangle",
+         8031,
+         700,
+         {{10, 10}, {50, 10}, {50, 40}},
+         false,
+         &DocumentRecord::housePlots},
+        {"a polyline", 703, 703, {{10, 50}, {50, 50}, {50, 70}}, true, &DocumentRecord::vertexLists},
+    };
+    setGridFlags(true, false, false);
+    for (const Case& c : cases) {
+        redrawActiveView(1);
+        choose(c.tool, c.group);
+        for (const Point2D& p : c.clicks) {
+            tools().rawPoint = p;
+            routeEvent(kRouteMove, p);
+            routeEvent(kRoutePoint, p);
+        }
+        if (c.finish) routeEvent(kRouteFinish, c.clicks.back());
+        tools().rawPoint = {90, 60};
+        routeEvent(kRouteMove, tools().rawPoint);
+        EXPECT_EQ(tools().idle, 1) << c.what;
+        EXPECT_EQ((currentDocument->*c.table).count, 1) << c.what;
+        const std::vector<dt::Color> shown = clientPixels(doc_->window);
+        redrawActiveView(1);
+        const std::vector<dt::Color> redrawn = clientPixels(doc_->window);
+        ASSERT_EQ(shown.size(), redrawn.size());
+        int differing = 0;
+        for (std::size_t i = 0; i < shown.size(); ++i) differing += shown[i] != redrawn[i];
+        EXPECT_EQ(differing, 0) << c.what;
+    }
 }
 
 }  // namespace

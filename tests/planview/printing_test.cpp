@@ -12,11 +12,16 @@
 #include <string>
 #include <vector>
 
+#include "contours/section_diagram.h"
+#include "database/blocks.h"
 #include "database/document_record.h"
 #include "database/document_tables.h"
 #include "database/item_insertion.h"
 #include "database/layers.h"
+#include "database/hatch_helpers.h"
 #include "database/line_styles.h"
+#include "database/table_walk.h"
+#include "database/text_layout.h"
 #include "database/operation_serials.h"
 #include "desktop/backend.h"
 #include "desktop/dialog.h"
@@ -27,6 +32,7 @@
 #include "desktop/dialog_helpers.h"
 #include "planview/drawing_grid.h"
 #include "planview/drawing_primitives.h"
+#include "planview/print_model.h"
 #include "planview/view_bitmaps.h"
 #include "database/view_mapping.h"
 #include "platform/program_resources.h"
@@ -293,6 +299,63 @@ TEST_F(PrintingTest, ASectionLabelAboveTheDrawingIsPrintedOnTheSheet) {
     // Nothing of the label is cut at the sheet's top: its first row of ink
     // lies below the sheet's first row.
     for (int x = x40; x < x40 + 30; ++x) EXPECT_FALSE(ink(x, 0)) << x;
+}
+
+// A profile drawn on the plan right of the frame, with its end labels "A"
+// and "A'" of a size of their own on paper. Fit in Page takes a scale at
+// which the labels, laid out at that scale and the printer's resolution,
+// lie within the printed area, whichever way the texts are sized.
+TEST_F(PrintingTest, FitInPageTakesInTheProfileLabels) {
+    SectionDrawingItem profile;
+    initSectionDrawing(&profile);
+    profile.header.kind = Kind::SectionDrawing;
+    profile.anchorPoint = {500, 100, 0};
+    profile.horizontalScale = 1.0;
+    profile.verticalDistortion = 1.0;
+    LineItem ground;
+    ground.header.kind = Kind::Line;
+    ground.start = {500, 100, 0};
+    ground.end = {700, 100, 0};
+    addToSectionDrawing(&profile, &ground.header);
+    addSectionLabels(0, 0, 200, 0, 0, 'A', 200, profile, 0);
+    ASSERT_EQ(profile.textCount, 2);
+    ASSERT_GE(insertItem(&profile.header), 0);
+    freeSectionDrawing(&profile);
+    int count = 0;
+    auto* stored = reinterpret_cast<SectionDrawingItem*>(kindRecordHeader(Kind::SectionDrawing, 0, count));
+    ASSERT_NE(stored, nullptr);
+    for (const int textSizeMode : {0, 1}) {
+        PrintGeometry geometry;
+        geometry.labelDpi = kDpi;
+        geometry.textSizeMode = textSizeMode;
+        geometry.update(false);
+        PagePlan plan;
+        plan.geometry = &geometry;
+        plan.scale = kScale;
+        plan.setPageSize(0.19, 0.27);
+        ASSERT_TRUE(plan.fitInPage()) << textSizeMode;
+        double w = 0, h = 0;
+        ASSERT_TRUE(geometry.printedSize(plan.scale, w, h));
+        const Point2D topLeft = geometry.worldOrigin(plan.scale);
+        const double right = topLeft.x + w / plan.scale, bottom = topLeft.y - h / plan.scale;
+        TextDevice device;
+        device.dc = dt::CreateCompatibleDC(nullptr);
+        device.printing = true;
+        device.printerDpi = kDpi;
+        device.scaleX = device.scaleY = kDpi * plan.scale * kInchesPerMetre;
+        DBText* labels = handleData<DBText>(stored->texts);
+        for (int i = 0; i < stored->textCount; ++i) {
+            ASSERT_TRUE(labels[i].beginPrintScaling(device));
+            for (const Point2D& c : labels[i].box.corner) {
+                EXPECT_GE(c.x, topLeft.x - 1e-6) << labels[i].text.text() << " text size " << textSizeMode;
+                EXPECT_LE(c.x, right + 1e-6) << labels[i].text.text() << " text size " << textSizeMode;
+                EXPECT_LE(c.y, topLeft.y + 1e-6) << labels[i].text.text() << " text size " << textSizeMode;
+                EXPECT_GE(c.y, bottom - 1e-6) << labels[i].text.text() << " text size " << textSizeMode;
+            }
+            labels[i].endPrintScaling();
+        }
+        dt::DeleteDC(device.dc);
+    }
 }
 
 TEST_F(PrintingTest, CancelInThePrintDialogPrintsNothing) {

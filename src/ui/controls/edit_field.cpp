@@ -48,7 +48,13 @@ LRESULT focusHook(int code, WPARAM wParam, LPARAM lParam) {
         if (!e.notify) {
             e.notify = true;
         } else if (ChildSurface* owner = e.field->owner) {
-            if (const int id = owner->idOf(e.field)) owner->activateField(id);
+            if (const int id = owner->idOf(e.field)) {
+                owner->activateField(id);
+                // A click gave the focus and puts the caret where it
+                // pressed once this notification is through; the whole text
+                // is selected after it, so that typing replaces it.
+                PostMessage(e.field->editWindow, EM_SETSEL, 0, -1);
+            }
         }
         break;
     }

@@ -248,6 +248,76 @@ BENCHMARK(BM_OpenAndBuildSurface)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
 
+// Build Surface of a small survey of steep relief: 132 points over the same
+// site on a hill-and-gorge terrain whose relief (some 400 m) is scaled by the
+// argument, so that the contours far outnumber the points and grow with the
+// argument while the points stay (BM_BuildSurfaceSteep). The build runs
+// twice in the same document, as a user rebuilds after an edit: "first_ms"
+// is the first build's processor time, "second_ms" the second's, and
+// "contours" the contour records the document holds after it.
+constexpr int kSteepPoints = 132;
+
+double steepTerrainAt(double x, double y, double relief) {
+    return 500.0 + relief * (0.45 * x + 90.0 * std::sin(x / 55.0) * std::cos(y / 65.0) +
+                             60.0 * std::cos((x + y) / 80.0));
+}
+
+std::string steepSurveyPath(int relief) {
+    const std::string path = benchFilePath(("steep" + std::to_string(relief) + ".xyz").c_str());
+    std::mt19937 random(20261217);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    for (int i = 0; i < kSteepPoints && f; ++i) {
+        const double x = kSiteWidth * unit(random), y = kSiteHeight * unit(random);
+        std::fprintf(f, "%d;%.3f;%.3f;%.3f\n", i + 1, kEast + x, kNorth + y, steepTerrainAt(x, y, relief));
+    }
+    if (f) std::fclose(f);
+    return path;
+}
+
+void BM_BuildSurfaceSteep(benchmark::State& state) {
+    const std::string path = steepSurveyPath(static_cast<int>(state.range(0)));
+    startFrame();
+    double firstMs = 0.0, secondMs = 0.0;
+    int runs = 0, contours = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        desktop::HWND window = CreateDocumentWindow();
+        OpenDocument* doc = documentOfWindow(window);
+        if (!doc || importAndRefit(path.c_str(), kFileTypePoints) < kSteepPoints) {
+            state.SkipWithError("the survey was not opened");
+            break;
+        }
+        runSteps();
+        state.ResumeTiming();
+        double start = processMs();
+        DispatchMenuCommand(kEditMenu, kBuildSurfaceItem);
+        runSteps();
+        const double first = processMs() - start;
+        start = processMs();
+        DispatchMenuCommand(kEditMenu, kBuildSurfaceItem);
+        runSteps();
+        const double second = processMs() - start;
+        state.PauseTiming();
+        firstMs += first;
+        secondMs += second;
+        ++runs;
+        contours = currentDocument->contours.count;
+        closeDocument(doc);
+        state.ResumeTiming();
+    }
+    state.counters["first_ms"] = runs > 0 ? firstMs / runs : 0.0;
+    state.counters["second_ms"] = runs > 0 ? secondMs / runs : 0.0;
+    state.counters["contours"] = contours;
+}
+BENCHMARK(BM_BuildSurfaceSteep)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
 // File > Save As, DXF 2D, of the built survey: every iteration saves the
 // same document again; "first_ms" is the processor time of the first export of
 // the document (and of the process), "repeat_ms" the mean of the others;

@@ -1,5 +1,6 @@
 #include "contours/contour_breaking.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -152,6 +153,12 @@ int breakContoursAtItems(const ContourLine* item, const LevelPolyline& outline, 
                                  pbox[3] + kBoxMargin};
         if (!boxesOverlap(grown, obox)) continue;
         for (int k = 1; k < count; ++k) {
+            // The piece lies inside the box of its control points: an edge
+            // clear of that box (with the margin) cannot cross it, and the
+            // cubic's roots are not looked for.
+            const double edge[4] = {std::min(pts[k - 1].x, pts[k].x), std::min(pts[k - 1].y, pts[k].y),
+                                    std::max(pts[k - 1].x, pts[k].x), std::max(pts[k - 1].y, pts[k].y)};
+            if (!boxesOverlap(grown, edge)) continue;
             SegmentHit hits[3];
             const int n = hitsOfEdge(*item, *piece, Point2D{pts[k - 1].x, pts[k - 1].y},
                                      Point2D{pts[k].x, pts[k].y}, hits);

@@ -335,7 +335,12 @@ bool nodeFitsAtParameters(const Point3D* pts, int k, const std::vector<double>& 
                           double tolerance) {
     for (int j = 0; j + 1 < k; ++j) {
         const Point2D q = node.pointAt(u[static_cast<std::size_t>(j)]);
-        if (std::hypot(q.x - pts[j + 1].x, q.y - pts[j + 1].y) > tolerance) return false;
+        const double ax = std::fabs(q.x - pts[j + 1].x), ay = std::fabs(q.y - pts[j + 1].y);
+        // The distance lies between the larger difference and the sum of
+        // both: only one near the tolerance needs the (slow) hypot.
+        if (ax > tolerance || ay > tolerance) return false;
+        if (ax + ay <= 0.999 * tolerance) continue;
+        if (std::hypot(ax, ay) > tolerance) return false;
     }
     return true;
 }

@@ -149,6 +149,8 @@ constexpr dt::Point kInputFields[] = {{560, 567}, {560, 582}, {560, 597}, {700, 
 // Input goes below the frame's caption and menu bar: a click there could
 // reach the commands left out.
 constexpr int kTopOfClicks = 45;
+// The colour of a menu's highlighted item (0x00RRGGBB).
+constexpr std::uint32_t kMenuHighlight = 0x000054A6u;
 
 class RandomInputUnderX : public ProgramUnderX {
 protected:
@@ -162,6 +164,8 @@ protected:
     void runSeed(unsigned seed, int actions) {
         seed_ = seed;
         done_.clear();
+        exitStatus_ = 0;
+        lastPress_ = {-100, -100};
         if (home_.empty()) home_ = std::filesystem::current_path().string();
         // A folder of its own for this seed's program (settings, files),
         // which is also its working folder.
@@ -191,7 +195,8 @@ protected:
             waitpid(program_, nullptr, 0);
             program_ = -1;
         }
-        if (sound && !HasFailure()) std::filesystem::remove_all(folder_);
+        // A failed seed's folder stays, with the program's log and report.
+        if (sound) std::filesystem::remove_all(folder_);
         folder_ = base;
     }
 
@@ -332,6 +337,28 @@ private:
     }
 
     // Closes a file dialog that came up (see kClosedOnSight).
+    // A menu is open, or the bar alone active, while one of its items
+    // shows the highlight (a menu opened by the keys always has one).
+    bool menuShown() {
+        XSync(x_, False);
+        const dt::Pixmap shot = grab();
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x)
+                if (shot.at(x, y) == kMenuHighlight) return true;
+        return false;
+    }
+
+    // Closes a menu of the bar that a choice left open (Enter on a greyed
+    // item, say): Esc for each popup, then one to leave the bar. A click
+    // below the menu bar could otherwise choose one of its items.
+    bool closeTheMenuLeftOpen() {
+        if (!menuShown()) return true;
+        done_.push_back("Esc until the menu left open is closed");
+        for (int levels = 0; levels < 5 && menuShown(); ++levels)
+            if (!key({}, XK_Escape)) return false;
+        return true;
+    }
+
     bool closeWhatLeavesTheFolder() {
         for (int tries = 0; tries < 3 && kClosedOnSight.count(idle_.activeTitle); ++tries) {
             done_.push_back("Esc (closes \"" + idle_.activeTitle + "\")");
@@ -376,6 +403,7 @@ private:
             fine = fine && key({}, XK_Return);
             for (int i = 0; fine && i < deeper; ++i) fine = key({}, XK_Down);
             if (fine && deeper >= 0) fine = key({}, XK_Return);
+            fine = fine && closeTheMenuLeftOpen();
         } else if (kind < 20) {
             // File > New or Close by their letters, Help > shortcuts or About,
             // or another document from the Window menu's list.
@@ -397,11 +425,15 @@ private:
                 for (int i = 0; fine && i < ups; ++i) fine = key({}, XK_Up);
                 fine = fine && key({}, XK_Return);
             }
+            fine = fine && closeTheMenuLeftOpen();
         } else if (kind < 34) {
             const Shortcut& s =
                 shortcuts[static_cast<std::size_t>(pick(random, 0, static_cast<int>(shortcuts.size()) - 1))];
-            done_.push_back("shortcut " + s.text);
-            fine = key(s.modifiers, s.key);
+            // Now and then the same shortcut several times over (zooming far
+            // in or out, undoing a run of changes).
+            const int times = pick(random, 0, 3) == 0 ? pick(random, 2, 8) : 1;
+            done_.push_back("shortcut " + s.text + (times > 1 ? " x" + std::to_string(times) : ""));
+            for (int i = 0; fine && i < times; ++i) fine = key(s.modifiers, s.key);
         } else if (kind < 46) {
             const int b = pick(random, 0, kPaletteButtons - 1);
             const dt::Point p{palette_.x + kFirstPaletteButton.x,
@@ -460,12 +492,12 @@ private:
             }
             if (fine && end < 2) fine = key({}, end == 0 ? XK_Tab : XK_Return);
         } else if (kind < 95) {
-            // A dialog or question answered.
-            static const std::pair<KeySym, const char*> answers[] = {{XK_Return, "Enter"}, {XK_Escape, "Esc"},
-                                                                     {XK_Escape, "Esc"},   {XK_Tab, "Tab"},
-                                                                     {XK_space, "Space"},  {XK_n, "N"},
-                                                                     {XK_Delete, "Delete"}};
-            const auto& [k, name] = answers[pick(random, 0, 6)];
+            // A dialog or question answered, or a key of the view.
+            static const std::pair<KeySym, const char*> answers[] = {
+                {XK_Return, "Enter"}, {XK_Escape, "Esc"},   {XK_Escape, "Esc"},         {XK_Tab, "Tab"},
+                {XK_space, "Space"},  {XK_n, "N"},          {XK_Delete, "Delete"},      {XK_Left, "Left"},
+                {XK_Down, "Down"},    {XK_Prior, "PageUp"}, {XK_BackSpace, "Backspace"}};
+            const auto& [k, name] = answers[pick(random, 0, 10)];
             done_.push_back(std::string("key ") + name);
             fine = key({}, k);
         } else {
@@ -493,8 +525,9 @@ private:
             }
         }
         if (program_ > 0) {
-            fail("the program did not quit on Ctrl+Q and No to every question; the active window is \"" +
-                 idle_.activeTitle + "\"");
+            fail("the program did not quit on Esc, Ctrl+Q and No to every question; the active window is \"" +
+                 idle_.activeTitle + "\", the keys go to " +
+                 (idle_.focusClass == "-" ? std::string("no window") : idle_.focusClass));
             return false;
         }
         if (!WIFEXITED(exitStatus_) || WEXITSTATUS(exitStatus_) != 0 || sanitizerReport(programOutput())) {

@@ -16,9 +16,10 @@
 //
 // The input stays in the test's own folder: the program runs there (the file
 // dialogs open in its working folder), the commands that print, plot, open
-// or save files, quit or open a web page are never chosen, and a file dialog
+// or save files, quit or open a web page are never chosen, a file dialog
 // that comes up all the same (Save on closing a changed document) is closed
-// with Esc.
+// with Esc, and so is a menu of the bar that a choice left open (a click
+// below the bar could otherwise choose Quit from it).
 #include "program_fixture.h"
 
 #include <random>

@@ -350,6 +350,17 @@ int linkControlId(int dialog, int link) {
 int enableItem(int dialog, int id, bool enable) {
     HWND w = itemWindow(dialog, id);
     if (!w) return 0;
+    // A control disabled while it has the keys hands them on to the next
+    // control of the tab order first: a box whose keys are with a disabled
+    // control takes none (not Tab, Enter or Esc) until a click.
+    if (!enable) {
+        HWND focus = GetFocus();
+        if (focus && (focus == w || IsChild(w, focus))) {
+            HWND box = GetParent(w);
+            HWND next = GetNextDlgTabItem(box, w, false);
+            if (next && next != w) SendMessage(box, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(next), 1);
+        }
+    }
     EnableWindow(w, enable);
     return 1;
 }

@@ -54,6 +54,30 @@ TEST_F(DialogFixtureTest, EscGivesTheProcedureItem102) {
     EXPECT_EQ(e.back().level, 2);
 }
 
+// A push button that disables itself when pressed (the last of something
+// deleted) hands the keys on to the next control of the tab order: the box
+// keeps taking Tab, Enter and Esc.
+TEST_F(DialogFixtureTest, AControlDisabledWithTheKeysHandsThemToTheNextTabStop) {
+    recorder().onItem = [](int dialog, int id) {
+        if (id == 124) enableItem(dialog, 124, false);
+    };
+    HWND focus = nullptr;
+    bool enabled = false;
+    int focusId = 0;
+    EXPECT_EQ(run(2, {[] { clickItem(124); },
+                      [&] {
+                          focus = GetFocus();
+                          enabled = focus && IsWindowEnabled(focus);
+                          focusId = focus ? GetDlgCtrlID(focus) : 0;
+                      },
+                      [] { clickItem(kCancelId); }}),
+              kCancelId);
+    EXPECT_EQ(recorder().count(124), 1);
+    ASSERT_NE(focus, nullptr) << "no window has the keys";
+    EXPECT_TRUE(enabled);
+    EXPECT_NE(focusId, 124);
+}
+
 TEST_F(DialogFixtureTest, WithoutAProcedureAnyPushButtonClosesWithItsId) {
     EXPECT_EQ(run(2, {[] { clickItem(124); }}, nullptr), 124);
 }

@@ -19,6 +19,7 @@
 #include "app/frame_fixture.h"
 #include "database/item_defaults.h"
 #include "database/item_insertion.h"
+#include "database/plateau_records.h"
 #include "database/table_walk.h"
 #include "editing/selection_move.h"
 #include "planview/drawing_primitives.h"
@@ -439,4 +440,46 @@ TEST_F(UndoModelTest, UndoBringsBackASelectedReplacedPointSelected) {
     command(kUndo);
     EXPECT_EQ(currentDocument->points.storage.elementAt(first)->header.state, StateSelected);
     EXPECT_SAME_SAVE(selected, savedBytes());
+}
+
+namespace {
+
+int liveChangedContours() {
+    int n = 0;
+    for (int i = 0; i < currentDocument->changedContours.count(); ++i)
+        n += currentDocument->changedContours.elementAt(i)->header.state > 0 ? 1 : 0;
+    return n;
+}
+
+}  // namespace
+
+// A plateau inserted on a document holding a changed contour line, before
+// and after a build: Undo gives back the list of changed contour lines as
+// it was, and a second Undo gives the plateau again.
+TEST_F(UndoModelTest, UndoOfAPlateauOnContoursGivesBackTheContourChanges) {
+    for (bool build : {false, true}) {
+        SCOPED_TRACE(build ? "built" : "not built");
+        ASSERT_TRUE(openCorpus("contours-mm.rxq"));
+        if (build) command(kBuildSurface);
+        const std::string before = savedBytes();
+        const int changedBefore = liveChangedContours();
+        newOperationSerial();
+        PlateauItem plateau;
+        plateau.header.kind = Kind::Plateau;
+        initPlateauRecord(&plateau);
+        const Point3D top[] = {{-10, -10, 0}, {10, -10, 0}, {10, 10, 0}, {-10, 10, 0}};
+        for (int i = 0; i < 4; ++i) setPlateauNode(&plateau, top[i], i);
+        plateau.level = 100.0;
+        insertItem(Kind::Plateau, &plateau.header);
+        freePlateauRecord(&plateau);
+        runSteps();
+        const std::string inserted = savedBytes();
+        ASSERT_NE(inserted, before);
+        command(kUndo);
+        EXPECT_EQ(liveChangedContours(), changedBefore);
+        EXPECT_SAME_SAVE(before, savedBytes());
+        command(kUndo);
+        EXPECT_SAME_SAVE(inserted, savedBytes());
+        QuitWithoutQuestions();
+    }
 }

@@ -19,11 +19,16 @@
 #include "app/frame_fixture.h"
 #include "database/item_defaults.h"
 #include "database/item_insertion.h"
+#include "database/operation_serials.h"
 #include "database/plateau_records.h"
 #include "database/table_walk.h"
 #include "editing/selection_move.h"
 #include "planview/drawing_primitives.h"
 #include "support/save_time.h"
+#include "records/vertex_lists.h"
+#include "terrain/boundary_insertion.h"
+#include "terrain/build_progress.h"
+#include "terrain/object_insertion.h"
 #include "survey_points.h"
 
 namespace fs = std::filesystem;
@@ -482,4 +487,32 @@ TEST_F(UndoModelTest, UndoOfAPlateauOnContoursGivesBackTheContourChanges) {
         EXPECT_SAME_SAVE(inserted, savedBytes());
         QuitWithoutQuestions();
     }
+}
+
+// A new site boundary whose surface sampling is cancelled takes its
+// operation back (the placing of a pasted outline does so): the document
+// saves as it did before, every record the same.
+TEST_F(UndoModelTest, ABoundaryThatRollsItselfBackLeavesTheDocumentAsItWas) {
+    ASSERT_NE(newDocument(), nullptr);
+    newOperationSerial();
+    for (int i = 0; i < 6; ++i)
+        for (int j = 0; j < 6; ++j) addSurveyPoint(i * 10.0, j * 10.0, 3.0 + i - 0.5 * j);
+    command(kBuildSurface);
+    ASSERT_GE(currentDocument->boundaryIndex, 0);
+    const std::string before = savedBytes();
+    const ProgressPoll previous = setProgressPoll([](int, int) { return 0; });
+    newOperationSerial();
+    VertexListItem outline;
+    outline.header.kind = Kind::Polyline;
+    initVertexList(&outline);
+    const Point3D corners[] = {{5, 5, 0}, {45, 5, 0}, {45, 45, 0}, {5, 45, 0}, {5, 5, 0}};
+    for (int i = 0; i < 5; ++i) setCurveVertex(&outline, &corners[i], i);
+    int status = 0;
+    insertBoundaryObject(status, &outline, nullptr, -1);
+    freeVertexList(&outline);
+    setProgressPoll(previous);
+    ASSERT_EQ(status, kInsertionFailed);
+    rollbackOperation();
+    runSteps();
+    EXPECT_SAME_SAVE(before, savedBytes());
 }

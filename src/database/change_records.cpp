@@ -26,13 +26,16 @@ bool searchable(const DDynArray<Record>& list) {
 // A fresh slot at the end of the list (constructed and zero-filled): the
 // first one creates the list with five slots, a full list grows to the next
 // multiple of five. -1 when the list cannot grow (1,000,000 entries, locked,
-// no memory); the list is then unchanged.
+// no memory); the list is then unchanged.  A list with room left keeps its
+// growth step (one read from a file may have another), so that an entry
+// appended and taken back by Undo leaves the list as it was.
 template <class Record>
 int appendSlot(DDynArray<Record>& list) {
-    list.setDelta(kGrowthStep);
     if (!list._data.data) {
+        list.setDelta(kGrowthStep);
         if (!list.resize(kGrowthStep)) return -1;
     } else if (list._count >= list._limit) {
+        list.setDelta(kGrowthStep);
         if (list._count < 0 || list._count + 1 > kMaxArrayElements || !list.resize(list._count + 1)) return -1;
     }
     if (list._count < 0 || list._count >= list._limit) return -1;

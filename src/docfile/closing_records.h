@@ -56,7 +56,8 @@ bool readGridRecord(std::int32_t file, Handle buffer);
 bool serializeNotesRecord(const DocumentRecord& doc, StreamPass1& p, std::int32_t& total);
 bool writeNotesRecord(StreamPass2& p);
 bool readNotesRecord(std::int32_t file, Handle buffer);
-// 1028 and 1029, each only when its list holds elements.
+// 1028 and 1029, each only when its list holds entries to write: a quiet
+// save writes every entry, a normal save the live ones.
 bool serializeChangeLists(DocumentRecord& doc, StreamPass1& p, std::int32_t& total);
 bool writeChangeLists(DocumentRecord& doc, StreamPass2& p);
 // 1030.

@@ -339,21 +339,39 @@ bool writeContourLevels(DocumentRecord& doc, StreamPass2& p) {
 namespace {
 
 template <class T>
-bool listIsWritten(const DDynArray<T>& list) {
-    return list._data.data && list._data.lockCount >= 0 && list._limit > 0 && list._count >= 1;
-}
-
-template <class T>
 std::int32_t listCount(const DDynArray<T>& list) {
     return std::min(list._count, list._limit);
 }
 
+// Whether the save writes an entry: a quiet save every entry, a normal save
+// the live ones (state above 0), as for the item tables.  The entries an
+// Undo took back stay out of the file, so that the document saved after
+// the Undo is the one saved before the operation.
 template <class T>
-void fillListHead(StreamPass1& p, std::int32_t at, std::int16_t type, const DDynArray<T>& list,
-                  std::int32_t payload, std::int32_t& total) {
+bool entryIsWritten(const T& entry, bool quiet) {
+    return quiet || entry.header.state > 0;
+}
+
+template <class T>
+std::int32_t writtenCount(DDynArray<T>& list, bool quiet) {
+    std::int32_t n = 0;
+    for (std::int32_t i = 0; i < listCount(list); ++i)
+        if (entryIsWritten(*list.elementAt(i), quiet)) ++n;
+    return n;
+}
+
+template <class T>
+bool listIsWritten(DDynArray<T>& list, bool quiet) {
+    return list._data.data && list._data.lockCount >= 0 && list._limit > 0 && list._count >= 1 &&
+           writtenCount(list, quiet) >= 1;
+}
+
+template <class T>
+void fillListHead(StreamPass1& p, std::int32_t at, std::int16_t type, DDynArray<T>& list, std::int32_t payload,
+                  std::int32_t& total) {
     RecordWriter w = blockWriter(p.block, at, kListHead);
     w.putI32(8, list._limit);
-    w.putI32(12, listCount(list));
+    w.putI32(12, writtenCount(list, p.quiet));
     w.putI32(16, list.delta());
     w.putI32(20, list._limit);
     w.putI32(24, -1);
@@ -368,12 +386,13 @@ void fillListHead(StreamPass1& p, std::int32_t at, std::int16_t type, const DDyn
 }  // namespace
 
 bool serializeChangeLists(DocumentRecord& doc, StreamPass1& p, std::int32_t& total) {
-    if (listIsWritten(doc.changedContours)) {
+    if (listIsWritten(doc.changedContours, p.quiet)) {
         const std::int32_t start = p.offset;
         std::int32_t at = 0;
         if (!reserveHead(p, kListHead, at)) return false;
         std::int32_t payload = 0;
         for (std::int32_t i = 0; i < listCount(doc.changedContours); ++i) {
+            if (!entryIsWritten(*doc.changedContours.elementAt(i), p.quiet)) continue;
             if (!serializeContourLineRecord(*doc.changedContours.elementAt(i), p, payload, false)) {
                 p.offset = start;
                 return false;
@@ -381,10 +400,10 @@ bool serializeChangeLists(DocumentRecord& doc, StreamPass1& p, std::int32_t& tot
         }
         fillListHead(p, at, 1028, doc.changedContours, payload, total);
     }
-    if (listIsWritten(doc.changedPoints)) {
+    if (listIsWritten(doc.changedPoints, p.quiet)) {
         std::int32_t at = 0;
         if (!reserveHead(p, kListHead, at)) return false;
-        const std::int32_t n = listCount(doc.changedPoints);
+        const std::int32_t n = writtenCount(doc.changedPoints, p.quiet);
         for (std::int32_t i = 0; i < n; ++i) {
             std::int32_t eat = 0;
             if (!reserveHead(p, kPointElementHead, eat)) return false;
@@ -399,14 +418,17 @@ bool serializeChangeLists(DocumentRecord& doc, StreamPass1& p, std::int32_t& tot
 }
 
 bool writeChangeLists(DocumentRecord& doc, StreamPass2& p) {
-    if (listIsWritten(doc.changedContours)) {
+    if (listIsWritten(doc.changedContours, p.quiet)) {
         if (!copyHead(p, kListHead)) return false;
-        for (std::int32_t i = 0; i < listCount(doc.changedContours); ++i)
-            if (!writeContourLineRecord(*doc.changedContours.elementAt(i), p)) return false;
+        for (std::int32_t i = 0; i < listCount(doc.changedContours); ++i) {
+            const ContourLine& entry = *doc.changedContours.elementAt(i);
+            if (entryIsWritten(entry, p.quiet) && !writeContourLineRecord(entry, p)) return false;
+        }
     }
-    if (listIsWritten(doc.changedPoints)) {
+    if (listIsWritten(doc.changedPoints, p.quiet)) {
         if (!copyHead(p, kListHead)) return false;
         for (std::int32_t i = 0; i < listCount(doc.changedPoints); ++i) {
+            if (!entryIsWritten(*doc.changedPoints.elementAt(i), p.quiet)) continue;
             if (!copyHead(p, kPointElementHead)) return false;
             std::uint8_t bytes[kPointBytes] = {};
             RecordWriter w(bytes, sizeof bytes, ByteOrder::Little);

@@ -19,10 +19,16 @@
 #include "app/frame_fixture.h"
 #include "database/item_defaults.h"
 #include "database/item_insertion.h"
+#include "database/operation_serials.h"
+#include "database/plateau_records.h"
 #include "database/table_walk.h"
 #include "editing/selection_move.h"
 #include "planview/drawing_primitives.h"
 #include "support/save_time.h"
+#include "records/vertex_lists.h"
+#include "terrain/boundary_insertion.h"
+#include "terrain/build_progress.h"
+#include "terrain/object_insertion.h"
 #include "survey_points.h"
 
 namespace fs = std::filesystem;
@@ -439,4 +445,74 @@ TEST_F(UndoModelTest, UndoBringsBackASelectedReplacedPointSelected) {
     command(kUndo);
     EXPECT_EQ(currentDocument->points.storage.elementAt(first)->header.state, StateSelected);
     EXPECT_SAME_SAVE(selected, savedBytes());
+}
+
+namespace {
+
+int liveChangedContours() {
+    int n = 0;
+    for (int i = 0; i < currentDocument->changedContours.count(); ++i)
+        n += currentDocument->changedContours.elementAt(i)->header.state > 0 ? 1 : 0;
+    return n;
+}
+
+}  // namespace
+
+// A plateau inserted on a document holding a changed contour line, before
+// and after a build: Undo gives back the list of changed contour lines as
+// it was, and a second Undo gives the plateau again.
+TEST_F(UndoModelTest, UndoOfAPlateauOnContoursGivesBackTheContourChanges) {
+    for (bool build : {false, true}) {
+        SCOPED_TRACE(build ? "built" : "not built");
+        ASSERT_TRUE(openCorpus("contours-mm.rxq"));
+        if (build) command(kBuildSurface);
+        const std::string before = savedBytes();
+        const int changedBefore = liveChangedContours();
+        newOperationSerial();
+        PlateauItem plateau;
+        plateau.header.kind = Kind::Plateau;
+        initPlateauRecord(&plateau);
+        const Point3D top[] = {{-10, -10, 0}, {10, -10, 0}, {10, 10, 0}, {-10, 10, 0}};
+        for (int i = 0; i < 4; ++i) setPlateauNode(&plateau, top[i], i);
+        plateau.level = 100.0;
+        insertItem(Kind::Plateau, &plateau.header);
+        freePlateauRecord(&plateau);
+        runSteps();
+        const std::string inserted = savedBytes();
+        ASSERT_NE(inserted, before);
+        command(kUndo);
+        EXPECT_EQ(liveChangedContours(), changedBefore);
+        EXPECT_SAME_SAVE(before, savedBytes());
+        command(kUndo);
+        EXPECT_SAME_SAVE(inserted, savedBytes());
+        QuitWithoutQuestions();
+    }
+}
+
+// A new site boundary whose surface sampling is cancelled takes its
+// operation back (the placing of a pasted outline does so): the document
+// saves as it did before, every record the same.
+TEST_F(UndoModelTest, ABoundaryThatRollsItselfBackLeavesTheDocumentAsItWas) {
+    ASSERT_NE(newDocument(), nullptr);
+    newOperationSerial();
+    for (int i = 0; i < 6; ++i)
+        for (int j = 0; j < 6; ++j) addSurveyPoint(i * 10.0, j * 10.0, 3.0 + i - 0.5 * j);
+    command(kBuildSurface);
+    ASSERT_GE(currentDocument->boundaryIndex, 0);
+    const std::string before = savedBytes();
+    const ProgressPoll previous = setProgressPoll([](int, int) { return 0; });
+    newOperationSerial();
+    VertexListItem outline;
+    outline.header.kind = Kind::Polyline;
+    initVertexList(&outline);
+    const Point3D corners[] = {{5, 5, 0}, {45, 5, 0}, {45, 45, 0}, {5, 45, 0}, {5, 5, 0}};
+    for (int i = 0; i < 5; ++i) setCurveVertex(&outline, &corners[i], i);
+    int status = 0;
+    insertBoundaryObject(status, &outline, nullptr, -1);
+    freeVertexList(&outline);
+    setProgressPoll(previous);
+    ASSERT_EQ(status, kInsertionFailed);
+    rollbackOperation();
+    runSteps();
+    EXPECT_SAME_SAVE(before, savedBytes());
 }

@@ -127,14 +127,7 @@ protected:
         const int last = 3 * (kShadeRampEntries - 1);
         return {Rgb{ramp[0], ramp[1], ramp[2]}, Rgb{ramp[last], ramp[last + 1], ramp[last + 2]}};
     }
-    static std::set<Rgb> rampOf(int colour) {
-        std::uint8_t ramp[kShadeRampBytes];
-        buildShadeRamp(colour, ramp);
-        std::set<Rgb> entries;
-        for (int i = 0; i < kShadeRampEntries; ++i)
-            entries.insert(Rgb{ramp[3 * i], ramp[3 * i + 1], ramp[3 * i + 2]});
-        return entries;
-    }
+    static std::set<Rgb> rampOf(int colour) { return shadeRampOf(colour); }
 };
 
 TEST_P(FaceLightTest, NoFaceFallsToTheBlackEndOfItsRamp) {

@@ -94,14 +94,7 @@ protected:
         doc_->maxElevation = 5.0;
     }
 
-    static std::set<Rgb> rampOf(int colour) {
-        std::uint8_t ramp[kShadeRampBytes];
-        buildShadeRamp(colour, ramp);
-        std::set<Rgb> entries;
-        for (int i = 0; i < kShadeRampEntries; ++i)
-            entries.insert(Rgb{ramp[3 * i], ramp[3 * i + 1], ramp[3 * i + 2]});
-        return entries;
-    }
+    static std::set<Rgb> rampOf(int colour) { return shadeRampOf(colour); }
     static Rgb paletteRgb(int index) {
         Rgb c{};
         lookupPaletteRGB(index, c[0], c[1], c[2]);

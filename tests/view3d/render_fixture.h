@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <set>
 #include <vector>
 
 #include "database/document_record.h"
@@ -18,6 +19,7 @@
 #include "planview/drawing_primitives.h"
 #include "platform/program_resources.h"
 #include "view3d/render_state.h"
+#include "view3d/scene_features.h"
 #include "view3d/view_buffers.h"
 
 // Starts the headless desktop with the program's palette and readies the
@@ -44,6 +46,16 @@ inline void closeRenderDocument(DocumentRecord* doc) {
 }
 
 using Rgb = std::array<std::uint8_t, 3>;
+
+// The colours of the shade ramp of a palette colour.
+inline std::set<Rgb> shadeRampOf(int colour) {
+    std::uint8_t ramp[kShadeRampBytes];
+    buildShadeRamp(colour, ramp);
+    std::set<Rgb> entries;
+    for (int i = 0; i < kShadeRampEntries; ++i)
+        entries.insert(Rgb{ramp[3 * i], ramp[3 * i + 1], ramp[3 * i + 2]});
+    return entries;
+}
 
 // A picture of width x height pixels whose top left pixel shows the view
 // plane's point (originX, originY), `scale` pixels per unit.

@@ -354,6 +354,10 @@ constexpr RealField kRealFields[] = {
     {pref::TiltStep, &DocumentSettings::tiltStep},
     {pref::TurnStep, &DocumentSettings::azimuthStep},
     {pref::ContourLabelHeight, &DocumentSettings::contourLabelHeight},
+    // The side-slope angles new roads take (degrees): a document that kept
+    // 0 would give every road flat side faces that never meet the ground.
+    {pref::RoadSettings, &DocumentSettings::roadSlantUp},
+    {pref::RoadSettings + 8, &DocumentSettings::roadSlantDown},
 };
 
 void applySettings(DocumentRecord& doc) {

@@ -122,6 +122,9 @@ TEST_F(DefaultSettingsTest, TheShippedUnitTextGivesImperialLengthsInANewDocument
     EXPECT_EQ(currentDocument->settings.contourStep, 0.9144);
     EXPECT_EQ(currentDocument->settings.contourLabelHeight, 1.058333);
     EXPECT_EQ(currentDocument->settings.unitWords[0], 10);
+    // New roads get side slopes of 45 degrees both ways.
+    EXPECT_EQ(currentDocument->settings.roadSlantUp, 45.0);
+    EXPECT_EQ(currentDocument->settings.roadSlantDown, 45.0);
     GridSettings grid;
     documentGrid(currentDocument)->getSettings(grid);
     EXPECT_EQ(grid.step1, 10.0584);
@@ -150,6 +153,8 @@ TEST_F(DefaultSettingsTest, SetAsDefaultCarriesTheDocumentSettingsIntoTheNextDoc
     currentDocument->settings.unitWords[2] = 3;
     currentDocument->settings.azimuthStep = 7.0;
     currentDocument->settings.showContourLabels = 0;
+    currentDocument->settings.roadSlantUp = 30.0;
+    currentDocument->settings.roadSlantDown = 60.0;
     currentDocument->paper.plan = 12;
     GridSettings grid;
     documentGrid(currentDocument)->getSettings(grid);
@@ -164,6 +169,8 @@ TEST_F(DefaultSettingsTest, SetAsDefaultCarriesTheDocumentSettingsIntoTheNextDoc
     EXPECT_EQ(currentDocument->settings.unitWords[2], 3);
     EXPECT_EQ(currentDocument->settings.azimuthStep, 7.0);
     EXPECT_EQ(currentDocument->settings.showContourLabels, 0);
+    EXPECT_EQ(currentDocument->settings.roadSlantUp, 30.0);
+    EXPECT_EQ(currentDocument->settings.roadSlantDown, 60.0);
     EXPECT_EQ(currentDocument->paper.plan, 12);
     documentGrid(currentDocument)->getSettings(grid);
     EXPECT_EQ(grid.step1, 4.0);

@@ -44,6 +44,8 @@
 #include "terrain/face_corners.h"
 #include "terrain/site_model.h"
 #include "terrain/site_model_open.h"
+#include "terrain/surface_height.h"
+#include "terrain/surface_items.h"
 
 namespace {
 
@@ -567,6 +569,55 @@ TEST_F(LaneSiteInputTest, TwoLanesCrossingCloseIntoOneSolid) {
         expectClosedSolidHoldingTheRun();
         closeDocument();
     }
+}
+
+// Two roads crossing at right angles over a ridge, drawn with the road tool
+// and built in the same session: away from the roads the contours lie on
+// the terrain at their levels, and the earth balance moves by about the
+// roads' own cut and fill.
+TEST_F(LaneSiteInputTest, CrossingRoadsDrawnInTheSessionLeaveTheTerrainAwayFromThem) {
+    auto ridge = [](double x, double y) {
+        const double across = (y - 50.0) / 20.0;
+        return 100.0 + 8.0 * std::exp(-across * across) - 0.02 * x;
+    };
+    std::vector<Point3D> points;
+    for (int i = 0; i <= 4; ++i)
+        for (int j = 0; j <= 4; ++j) points.push_back({25.0 * i, 25.0 * j, ridge(25.0 * i, 25.0 * j)});
+    newSite(points);
+    if (HasFatalFailure()) return;
+    double bare = 0.0;
+    ASSERT_EQ(computeEarthBalance(1, &bare), 1);
+    drawRoad({{20, 50}, {80, 50}});
+    drawRoad({{50, 20}, {50, 80}});
+    ASSERT_EQ(liveLanes().size(), 2u);
+    ASSERT_EQ(liveCrossings().size(), 1u);
+    buildSurface();
+    EXPECT_TRUE(dt::messageBoxLog().empty()) << messages();
+    EXPECT_EQ(liveRoads(), 4u);
+
+    int checked = 0, off = 0;
+    double worst = 0.0;
+    forEachLiveContour(*currentDocument, [&](ContourLine& line, int) {
+        const int n = std::min(line.pieceCount, line.pieces._limit);
+        ContourPiece* pieces = line.pieces.lock();
+        for (int i = 0; pieces && i < n; ++i)
+            for (const Point2D& p : {pieces[i].start, pieces[i].end}) {
+                if (std::fabs(p.x - 50.0) < 12.0 || std::fabs(p.y - 50.0) < 12.0) continue;
+                double z = 0.0;
+                if (!terrainHeightAt(p.x, p.y, z)) continue;
+                ++checked;
+                worst = std::max(worst, std::fabs(z - line.level));
+                off += std::fabs(z - line.level) > 0.05;
+            }
+        line.pieces.unlock();
+    });
+    EXPECT_GT(checked, 20);
+    EXPECT_EQ(off, 0) << "worst " << worst << " m off its level";
+    double built = 0.0;
+    ASSERT_EQ(computeEarthBalance(1, &built), 1);
+    // Two 4 m roads of 60 m, never more than a few metres off the ground.
+    EXPECT_LT(std::fabs(built - bare), 3000.0) << "bare " << bare << ", built " << built;
+    closeDocument();
 }
 
 // A lane of two or three segments drawn with the lane tool, then Build

@@ -45,12 +45,6 @@ WPARAM mouseKeyFlags(const DesktopState& s) {
     return f;
 }
 
-bool inputAllowed(HWND hwnd) {
-    for (Window* w = win(hwnd); w; w = w->parent)
-        if (w->disabled) return false;
-    return true;
-}
-
 // Where a mouse event goes: the window and whether it lands on its client area.
 struct MouseTarget {
     HWND hwnd = nullptr;
@@ -125,6 +119,12 @@ const OemKey kOemKeys[] = {
 };
 
 }  // namespace
+
+bool inputAllowed(HWND hwnd) {
+    for (Window* w = win(hwnd); w; w = w->parent)
+        if (w->disabled) return false;
+    return true;
+}
 
 void injectMouseMove(Point screen) {
     DesktopState& s = state();

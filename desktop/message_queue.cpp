@@ -64,10 +64,28 @@ void retargetOrphanedKeys(DesktopState& s) {
     }
 }
 
+bool isMouseMessage(UINT m) {
+    return (m >= WM_MOUSEFIRST && m <= WM_MOUSELAST) || (m >= WM_NCMOUSEMOVE && m <= WM_NCMBUTTONDBLCLK);
+}
+
+// Mouse input queued for a window that stopped taking input before it was
+// read (a modal dialog came up and disabled the window's top-level window,
+// say) is dropped, unless the window holds the mouse: a click made before
+// the dialog came cannot reach the window behind it, nor take the activation
+// and the keys from the dialog.
+void dropMouseInputOfDisabledWindows(DesktopState& s) {
+    const auto stale = [&](const QueuedMessage& m) {
+        return m.fromInput && isMouseMessage(m.message) && m.hwnd && m.hwnd != win(s.capture) &&
+               !inputAllowed(m.hwnd);
+    };
+    s.queue.erase(std::remove_if(s.queue.begin(), s.queue.end(), stale), s.queue.end());
+}
+
 bool peekInternal(MSG* out, HWND filter, UINT min, UINT max, UINT flags) {
     DesktopState& s = state();
     s.backend->pump();
     retargetOrphanedKeys(s);
+    dropMouseInputOfDisabledWindows(s);
     bool remove = (flags & PM_REMOVE) != 0;
     for (auto it = s.queue.begin(); it != s.queue.end(); ++it) {
         if (!passesWindow(it->hwnd, filter) || !inRange(it->message, min, max)) continue;
@@ -298,7 +316,9 @@ void queueInputMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     m.lParam = lParam;
     m.time = now;
     m.pt = s.cursor;
-    s.queue.push_back({m});
+    QueuedMessage queued{m};
+    queued.fromInput = true;
+    s.queue.push_back(queued);
 }
 
 void dropWindowMessages(HWND hwnd) {

@@ -66,6 +66,7 @@ struct Timer {
 // keys when it is taken, as typed-ahead keys do after a dialog closes.
 struct QueuedMessage : MSG {
     bool followsFocus = false;
+    bool fromInput = false;  // put there by the mouse or the keyboard, not posted
 };
 
 struct DesktopState {
@@ -161,6 +162,8 @@ bool takeDueTimer(HWND filter, UINT min, UINT max, MSG* msg, bool remove);
 int msUntilNextTimer(HWND filter, UINT min, UINT max);
 void killWindowTimers(HWND hwnd);
 void dropWindowMessages(HWND hwnd);
+// Whether the window takes input: neither it nor a window it lies in is disabled.
+bool inputAllowed(HWND hwnd);
 // Puts an input message on the queue (mouse moves are merged with a waiting one).
 void queueInputMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 // Forgets input state that names the window (double clicks).

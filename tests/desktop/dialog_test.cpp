@@ -238,6 +238,71 @@ TEST_F(DialogTest, ADialogDestroyedWithItsOwnerWhileRunningEndsWithCancel) {
     EXPECT_FALSE(IsWindow(owner));
 }
 
+// A pane that takes the focus on every press of the left button, as a
+// drawing pane does; its first press runs a modal dialog owned by the pane's
+// top-level window.
+struct PaneRun {
+    int presses = 0;
+    HWND dialog = nullptr;
+    std::intptr_t result = 0;
+};
+PaneRun g_pane;
+
+LRESULT paneDialogProc(HWND dlg, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_INITDIALOG) g_pane.dialog = dlg;
+    return formProc(dlg, message, wParam, lParam);
+}
+
+LRESULT paneProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_LBUTTONDOWN || message == WM_LBUTTONDBLCLK) {
+        SetFocus(hwnd);
+        if (++g_pane.presses == 1)
+            g_pane.result = DialogBoxIndirectParam(parsed(kFormTemplate), hwnd, paneDialogProc, 0);
+        return 0;
+    }
+    return DefWindowProc(hwnd, message, wParam, lParam);
+}
+
+// Two clicks on the pane reach the queue before the first is read; the
+// first opens the dialog, which disables the pane's window. The second
+// click belongs to a window that no longer takes input: it must not reach
+// the pane and take the activation and the keys from the running dialog.
+TEST_F(DialogTest, AClickQueuedBeforeTheDialogCameLeavesItTheActivationAndTheKeys) {
+    g_pane = {};
+    HWND frame = windowOfClass("DialogTestPaneFrame", DefWindowProc);
+    WNDCLASS wc;
+    wc.lpfnWndProc = paneProc;
+    wc.lpszClassName = "DialogTestPane";
+    RegisterClass(&wc);
+    HWND pane = CreateWindow("DialogTestPane", "", WS_CHILD | WS_VISIBLE, 0, 0, 60, 60, frame, nullptr, nullptr,
+                             nullptr);
+    ASSERT_TRUE(pane);
+    SetActiveWindow(frame);
+    pump();
+
+    // What the dialog has while it runs: its owner, and whether the keys
+    // go to one of its controls.
+    HWND activeOwner = nullptr;
+    bool keysInTheDialog = false;
+    ModalScript script({[&] {
+                            activeOwner = GetWindow(GetActiveWindow(), GW_OWNER);
+                            keysInTheDialog = IsChild(g_pane.dialog, GetFocus());
+                        },
+                        [] { SendMessage(g_pane.dialog, WM_CLOSE, 0, 0); }});
+    clickAt(pane, {10, 10});
+    clickAt(pane, {40, 40});
+    pump();
+
+    EXPECT_TRUE(script.finished());
+    EXPECT_EQ(g_pane.result, IDCANCEL);
+    EXPECT_EQ(g_pane.presses, 1);
+    EXPECT_EQ(activeOwner, frame);
+    EXPECT_TRUE(keysInTheDialog);
+    EXPECT_TRUE(IsWindowEnabled(frame));
+    EXPECT_EQ(GetActiveWindow(), frame);
+    DestroyWindow(frame);
+}
+
 TEST_F(DialogTest, AMissingTemplateOrUnknownClassFails) {
     EXPECT_EQ(DialogBoxParam(nullptr, 4242, nullptr, formProc, 0), -1);
     const DialogTemplate t = parsed("DIALOG 0 0 50 50\nCONTROL \"\" 5 NOSUCHCLASS 0 0 0 10 10\n");

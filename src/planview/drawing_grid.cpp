@@ -6,6 +6,7 @@
 #include "planview/drawing_primitives.h"
 #include "planview/active_view.h"
 #include "database/view_transform.h"
+#include "desktop/window.h"
 #include "platform/periodic.h"
 #include "app/windows_helpers.h"
 #include "tools/tool_dispatcher.h"
@@ -73,9 +74,17 @@ void DrawingGrid::visibleLinesForView(double rect[4]) const {
         for (int k = 0; k < 4; ++k) rect[k] = 0.0;
         return;
     }
+    // The view's own rectangle is the one its last fit framed, smaller by the
+    // fit's margins and stale once the window was resized; the window drawn
+    // on shows its whole client area, so that is what the lines must cover.
     const ViewWindow& v = views->forMode(currentDocument->viewKind);
-    Point2D topLeft = deviceToWorld(v.clientRect[0], v.clientRect[1]);
-    Point2D bottomRight = deviceToWorld(v.clientRect[2], v.clientRect[3]);
+    desktop::Rect client{v.clientRect[0], v.clientRect[1], v.clientRect[2], v.clientRect[3]};
+    if (desktop::HWND window = currentDrawWindow()) {
+        desktop::Rect r;
+        if (desktop::GetClientRect(window, &r)) client = r;
+    }
+    Point2D topLeft = deviceToWorld(client.left, client.top);
+    Point2D bottomRight = deviceToWorld(client.right, client.bottom);
     rect[0] = topLeft.x;
     rect[1] = topLeft.y;
     rect[2] = bottomRight.x;

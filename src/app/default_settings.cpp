@@ -20,6 +20,7 @@
 #include "records/vertex_lists.h"
 #include "geometry/dimension_helpers.h"
 #include "planview/drawing_grid.h"
+#include "roads/lane_records.h"
 #include "platform/alerts.h"
 
 namespace {
@@ -470,6 +471,27 @@ void applyDefaultSettingsToDocument() {
     if (!doc) return;
     applySettings(*doc);
     applyDefaultRecords(*doc);
+}
+
+bool takeDefaultRoadSlantsWhereUnset(DocumentRecord& doc) {
+    DocumentSettings& settings = doc.settings;
+    const double up = preferences.f64(pref::RoadSettings);
+    const double down = preferences.f64(pref::RoadSettings + 8);
+    if (settings.roadSlantUp != 0.0 || settings.roadSlantDown != 0.0 || (up == 0.0 && down == 0.0))
+        return false;
+    settings.roadSlantUp = up;
+    settings.roadSlantDown = down;
+    for (int i = 0; i < doc.lanes.count; ++i) {
+        DBLane* lane = keyedTableRecord<DBLane>(doc.lanes, i);
+        for (std::int32_t k = 0; lane && k < lane->segments.usedCount(); ++k) {
+            DBLaneSegment* s = lane->segments.elementAt(k);
+            if (!s || !(s->props.flags & LaneSegmentFlag::Road) || s->slantUp != 0.0 || s->slantDown != 0.0)
+                continue;
+            s->slantUp = up;
+            s->slantDown = down;
+        }
+    }
+    return true;
 }
 
 void storeDocumentSettingsAsDefaults() {

@@ -7,6 +7,7 @@
 #include "platform/units_length.h"
 
 class PreferencesBlock;
+struct DocumentRecord;
 
 // Writes the factory values into the preferences block: its own settings
 // (metric or imperial by text 9063) and one factory default record per item
@@ -28,6 +29,14 @@ void followDefaultUnitSystem(PreferencesBlock& block, LengthUnitType before, Len
 // contour, view and 3D settings, the drawing grid, the paper colours and
 // the default records. Does nothing without a current document.
 void applyDefaultSettingsToDocument();
+
+// A document whose road slants are both 0 was saved while new documents
+// did not take the default slants; every road lane drawn in it took the 0
+// too, and a 0-degree side face never meets the ground.  Such a document
+// and those of its road lane segments whose two slants are 0 take the
+// default settings' slants.  False when nothing changed: the document has
+// a slant, or the defaults hold none either.
+bool takeDefaultRoadSlantsWhereUnset(DocumentRecord& doc);
 
 // Copies the current document's settings and default records into the
 // block. The records keep no list storage there, and a drawing default on a

@@ -296,14 +296,20 @@ void afterRoadInsert(RoadItem* road) {
     if (getBoundaryItemIndex() >= 0) buildFeatureSlopeFaces(&road->header, Kind::Road);
 }
 
-void updateDrawingWindowFromBoundary() {
+bool setDrawingWindowFromBoundary() {
     DocumentRecord* doc = currentDocument;
     double minX, minY, maxX, maxY, m;
-    if (!doc || !siteExtent(minX, minY, maxX, maxY) || !siteExtentHalfMargin(m)) return;
+    if (!doc || !siteExtent(minX, minY, maxX, maxY) || !siteExtentHalfMargin(m)) return false;
     doc->worldWindow[0] = minX + m;
     doc->worldWindow[1] = minY + m;
     doc->worldWindow[2] = maxX - m;
     doc->worldWindow[3] = maxY - m;
+    return true;
+}
+
+void updateDrawingWindowFromBoundary() {
+    DocumentRecord* doc = currentDocument;
+    if (!setDrawingWindowFromBoundary()) return;
     for (int i = 0; i < doc->roads.count; ++i) {
         RoadItem* r = tableRecord<RoadItem>(doc->roads, i);
         if (r && r->header.state > 0) buildFeatureSlopeFaces(&r->header, Kind::Road);

@@ -98,9 +98,12 @@ void afterRoadInsert(RoadItem* road);
 // Edge angle i - 1 := edge-normal angle of node i - 1 to node i, for i from 1
 // to nodeCount - 1; the last entry is left as it was.
 void recomputeRoadEdgeAngles(RoadItem* road);
-// The world window becomes the site extent shrunk by its half margin, then
-// the slope faces of every live road and plateau are rebuilt.  Nothing
-// without a boundary.
+// The world window becomes the site extent shrunk by its half margin; false,
+// and the window left as it was, without a boundary.  The window is not
+// saved with the document: opening one sets it again from its boundary.
+bool setDrawingWindowFromBoundary();
+// setDrawingWindowFromBoundary, then the slope faces of every live road and
+// plateau are rebuilt.  Nothing without a boundary.
 void updateDrawingWindowFromBoundary();
 // Appends the side skirts of the side's faces (closed quadrilaterals from the
 // world border down or up to a level beyond the elevation range) to outLists;

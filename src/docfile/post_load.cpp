@@ -13,6 +13,7 @@
 #include "database/item_defaults.h"
 #include "database/item_deletion.h"
 #include "database/item_insertion.h"
+#include "database/road_records.h"
 #include "database/site_boundary.h"
 #include "docfile/legacy_records.h"
 #include "docfile/legacy_style_codes.h"
@@ -547,6 +548,10 @@ void fixupLegacyStyles() {
             haveGrid = makeGridBoundary(*doc, gridBoundary);
         }
         if (steps & PostLoadStep::ElevationRange) recomputeElevationRange();
+        // The file does not hold the world window: the slope faces built from
+        // now on need it as the session that drew the site had it.  The faces
+        // the file brings stay as they were written.
+        setDrawingWindowFromBoundary();
         if (steps & PostLoadStep::LevelMarks) convertLevelMarks(*doc);
         if (steps & PostLoadStep::LayersByKind) layerItemsByKind(*doc);
         drawOnInsert = draw;

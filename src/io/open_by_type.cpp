@@ -1,6 +1,7 @@
 #include "io/open_by_type.h"
 
 #include "app/commands.h"
+#include "app/default_settings.h"
 #include "app/file_paths.h"
 #include "app/preferences.h"
 #include "contours/contour_finder.h"
@@ -145,6 +146,7 @@ int importAndRefit(const char* path, int type) {
     if (opened == OpenResult::Failed) return -1;
     DocumentRecord* doc = currentDocument;
     if (opened == OpenResult::DocumentOpened) {
+        takeDefaultRoadSlantsWhereUnset(*doc);
         rebuildPlateauTable();
         refitViewsAfterLoad();
         if (doc->propertyBar) {

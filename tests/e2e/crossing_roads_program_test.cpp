@@ -9,12 +9,14 @@
 #include "program_fixture.h"
 #include "survey_file.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 
 #include "database/document_record.h"
 #include "database/document_tables.h"
+#include "records/feature_records.h"
 #include "docfile/stream_reader.h"
 #include "records/contour_line.h"
 #include "terrain/surface_height.h"
@@ -108,8 +110,28 @@ struct SavedSite {
     double balance = 0.0;  // the earth balance against its reference, m3
 };
 
-// A vertex is away from the roads when it lies 10 m or more from both axes.
-SavedSite readSavedSite(const std::string& path, double roadX, double roadY) {
+// The distance in plan from p to the nearest centre line of the document's
+// live roads; 1e101 without roads.
+double distanceToRoads(const DocumentRecord& doc, const Point2D& p) {
+    double nearest = 1e101;
+    for (int i = 0; i < doc.roads.count; ++i) {
+        const RoadItem* r = tableRecord<RoadItem>(doc.roads, i);
+        if (!r || r->header.state <= 0 || r->centreCount < 2 || !r->centreLine) continue;
+        const Point3D* c = handleData<Point3D>(r->centreLine);
+        for (int k = 0; k + 1 < r->centreCount; ++k) {
+            const double ux = c[k + 1].x - c[k].x, uy = c[k + 1].y - c[k].y;
+            const double length2 = ux * ux + uy * uy;
+            double t = length2 > 0.0 ? ((p.x - c[k].x) * ux + (p.y - c[k].y) * uy) / length2 : 0.0;
+            t = std::clamp(t, 0.0, 1.0);
+            nearest = std::min(nearest, std::hypot(p.x - c[k].x - t * ux, p.y - c[k].y - t * uy));
+        }
+    }
+    return nearest;
+}
+
+// A vertex is away from the roads when it lies `away` or more from every
+// road's centre line: beyond the road and its side slopes.
+SavedSite readSavedSite(const std::string& path, double away) {
     SavedSite site;
     DocumentRecord doc;
     DocumentRecord* before = currentDocument;
@@ -123,7 +145,7 @@ SavedSite readSavedSite(const std::string& path, double roadX, double roadY) {
             ContourPiece* pieces = line.pieces.lock();
             for (int i = 0; pieces && i < n; ++i) {
                 for (const Point2D& p : {pieces[i].start, pieces[i].end}) {
-                    if (std::fabs(p.x - roadX) < 10.0 || std::fabs(p.y - roadY) < 10.0) continue;
+                    if (distanceToRoads(doc, p) < away) continue;
                     double z = 0.0;
                     if (!terrainHeightAt(p.x, p.y, z)) continue;
                     ++site.checked;
@@ -288,12 +310,11 @@ TEST_P(CrossingRoadsUnderX, ContoursStayDrawnAndOnTheTerrainWhenARebuiltSiteHasC
     pressKeys({XK_Control_L}, XK_s);
     settled();
     ASSERT_NE(fs::last_write_time(document), savedAt) << "not saved\n" << programOutput();
-    // The roads' axes in the world: the site's middle (the survey's numbers
-    // are feet under the factory unit).
+    // The survey's numbers are feet under the factory unit.  A road cuts at
+    // most some 8 m into the ridge: its side slopes reach less than 15 m
+    // from its centre line.
     const double unit = metres ? 1.0 : 0.3048;
-    const double middleX = (kSiteX + (kNodes - 1) * kSpacing / 2) * unit;
-    const double middleY = (kSiteY + (kNodes - 1) * kSpacing / 2) * unit;
-    const SavedSite saved = readSavedSite(document, middleX, middleY);
+    const SavedSite saved = readSavedSite(document, 15.0 * unit);
     ASSERT_TRUE(saved.opened);
     EXPECT_GT(saved.contours, 5);
     EXPECT_GT(saved.checked, 15);

@@ -575,7 +575,9 @@ TEST_F(LaneSiteInputTest, TwoLanesCrossingCloseIntoOneSolid) {
 // and built in the same session: away from the roads the contours lie on
 // the terrain at their levels, and the earth balance moves by about the
 // roads' own cut and fill.
-TEST_F(LaneSiteInputTest, CrossingRoadsDrawnInTheSessionLeaveTheTerrainAwayFromThem) {
+// A ridge along y = 50 falling gently to the east, surveyed on a 25 m
+// lattice.
+std::vector<Point3D> ridgeSurvey() {
     auto ridge = [](double x, double y) {
         const double across = (y - 50.0) / 20.0;
         return 100.0 + 8.0 * std::exp(-across * across) - 0.02 * x;
@@ -583,7 +585,11 @@ TEST_F(LaneSiteInputTest, CrossingRoadsDrawnInTheSessionLeaveTheTerrainAwayFromT
     std::vector<Point3D> points;
     for (int i = 0; i <= 4; ++i)
         for (int j = 0; j <= 4; ++j) points.push_back({25.0 * i, 25.0 * j, ridge(25.0 * i, 25.0 * j)});
-    newSite(points);
+    return points;
+}
+
+TEST_F(LaneSiteInputTest, CrossingRoadsDrawnInTheSessionLeaveTheTerrainAwayFromThem) {
+    newSite(ridgeSurvey());
     if (HasFatalFailure()) return;
     double bare = 0.0;
     ASSERT_EQ(computeEarthBalance(1, &bare), 1);
@@ -618,6 +624,80 @@ TEST_F(LaneSiteInputTest, CrossingRoadsDrawnInTheSessionLeaveTheTerrainAwayFromT
     // Two 4 m roads of 60 m, never more than a few metres off the ground.
     EXPECT_LT(std::fabs(built - bare), 3000.0) << "bare " << bare << ", built " << built;
     closeDocument();
+}
+
+// The same crossing roads drawn on the site once in the session that drew
+// it and once after the site was saved and opened: the roads get the same
+// side slopes and the earth balance comes out the same.
+TEST_F(LaneSiteInputTest, CrossingRoadsOnAnOpenedSiteBuildAsInTheSessionThatDrewIt) {
+    const fs::path dir = fs::path(::testing::TempDir()) / ("crossing-reopen-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const std::string file = (dir / "ridge.RXQ").string();
+    const auto slopeFaces = [] {
+        int faces = 0;
+        for (int i = 0; i < currentDocument->roads.count; ++i) {
+            const RoadItem* r = tableRecord<RoadItem>(currentDocument->roads, i);
+            if (r && r->header.state > 0 && r->makeSlopes && r->faces0 && r->faces1) faces += r->facesPerSide;
+        }
+        return faces;
+    };
+    const auto drawAndBuild = [&](int& faces, double& balance) {
+        drawRoad({{20, 50}, {80, 50}});
+        drawRoad({{50, 20}, {50, 80}});
+        buildSurface();
+        EXPECT_TRUE(dt::messageBoxLog().empty()) << messages();
+        EXPECT_EQ(liveRoads(), 4u);
+        faces = slopeFaces();
+        ASSERT_EQ(computeEarthBalance(1, &balance), 1);
+    };
+    newSite(ridgeSurvey());
+    if (HasFatalFailure()) return;
+    saveAs(file);
+    ASSERT_TRUE(fs::exists(file));
+    int sessionFaces = 0, openedFaces = 0;
+    double session = 0.0, opened = 0.0;
+    drawAndBuild(sessionFaces, session);
+    EXPECT_GT(sessionFaces, 0);
+    closeDocument();
+
+    open(file);
+    ASSERT_NE(activeDocument(), nullptr);
+    drawAndBuild(openedFaces, opened);
+    EXPECT_EQ(openedFaces, sessionFaces);
+    EXPECT_NEAR(opened, session, 1.0);
+    closeDocument();
+
+    // A document saved with road slants of 0, whose lanes took them: opened,
+    // it and its lanes take the default slants, and its roads build as the
+    // session's did rather than as flat faces out to the site's edge.
+    open(file);
+    ASSERT_NE(activeDocument(), nullptr);
+    const double up = currentDocument->settings.roadSlantUp, down = currentDocument->settings.roadSlantDown;
+    ASSERT_GT(up, 0.0);
+    currentDocument->settings.roadSlantUp = currentDocument->settings.roadSlantDown = 0.0;
+    drawRoad({{20, 50}, {80, 50}});
+    drawRoad({{50, 20}, {50, 80}});
+    ASSERT_EQ(liveLanes().size(), 2u);
+    EXPECT_EQ(liveLanes().front()->segments.elementAt(0)->slantUp, 0.0);
+    const std::string unset = (dir / "unset.RXQ").string();
+    saveAs(unset);
+    closeDocument();
+    open(unset);
+    ASSERT_NE(activeDocument(), nullptr);
+    EXPECT_EQ(currentDocument->settings.roadSlantUp, up);
+    EXPECT_EQ(currentDocument->settings.roadSlantDown, down);
+    for (const DBLane* lane : liveLanes())
+        for (std::int32_t k = 0; k < lane->segments.usedCount(); ++k) {
+            EXPECT_EQ(lane->segments.elementAt(k)->slantUp, up);
+            EXPECT_EQ(lane->segments.elementAt(k)->slantDown, down);
+        }
+    buildSurface();
+    EXPECT_TRUE(dt::messageBoxLog().empty()) << messages();
+    double repaired = 0.0;
+    ASSERT_EQ(computeEarthBalance(1, &repaired), 1);
+    EXPECT_NEAR(repaired, session, 1.0);
+    closeDocument();
+    fs::remove_all(dir);
 }
 
 // A lane of two or three segments drawn with the lane tool, then Build

@@ -92,7 +92,8 @@ TEST_F(WindowMenuProgram, TheChosenDocumentTakesTheKeysAndShowsItsPrompt) {
     clickAt(palette.x + kPaletteLineButton.x, palette.y + kPaletteLineButton.y);
     movePointer(kRestPoint.x, kRestPoint.y);
     dt::Pixmap lineTool;
-    ASSERT_TRUE(waitForScreen([&](const dt::Pixmap& p) { return !samePixels(p, shot, prompt); }, 10s, &lineTool))
+    ASSERT_TRUE(
+        waitForScreen([&](const dt::Pixmap& p) { return !samePixels(p, shot, prompt); }, 10s, &lineTool))
         << "the line tool's prompt did not show";
     pressKeys({}, XK_x);
     ASSERT_TRUE(waitForFocus("EDIT"));

@@ -36,6 +36,10 @@ const MenuCommand* menuCommands(int* count);
 // On success the first tool family is current and the tool-input block is
 // copied into the document's second saved copy. True when a document opened.
 bool openRecentOrPath(int recentIndex, const FilePath* path);
+// Opens the document at the path (the Open dialog when it is empty) as
+// openRecentOrPath does, the first tool family current with its prompt on
+// success; the document named on the command line opens this way.
+bool openDocumentAtPath(const std::string& path);
 
 // Before a 3D view: in the plan view with the surface out of date, asks
 // whether to build it (8043) and on Yes runs Build Surface; true only then.

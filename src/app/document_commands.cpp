@@ -111,7 +111,11 @@ bool openRecentOrPath(int recentIndex, const FilePath* path) {
     } else if (path) {
         whole = path->compose(kPathWhole);
     }
-    if (!OpenDocumentFile(whole)) return false;
+    return openDocumentAtPath(whole);
+}
+
+bool openDocumentAtPath(const std::string& path) {
+    if (!OpenDocumentFile(path)) return false;
     selectFirstToolFamily();
     if (currentDocument) currentDocument->savedToolStates[1] = currentDocument->toolState;
     return true;

@@ -266,6 +266,27 @@ void paintView(DocumentRecord* record) {
     }
 }
 
+// The input bar is shared by the documents: the prompt of the document's
+// tool, as the bar shows it while the document is left, comes back with it.
+void keepPrompt(OpenDocument& doc) {
+    if (!inputControl || currentDocument != doc.record.get()) return;
+    char text[InputWControl::kPromptTextSize];
+    for (int line = 0; line < 2; ++line) {
+        inputControl->promptText(line, text, sizeof text);
+        doc.keptPrompt[line] = {line == 0 ? inputControl->line0Id() : inputControl->line1Id(), text};
+    }
+    doc.promptKept = true;
+}
+
+// Shows the prompt kept when the document was left, once: a later
+// activation of the window while it is active keeps the prompt it has.
+void showKeptPrompt(OpenDocument& doc) {
+    if (!inputControl || !doc.promptKept) return;
+    doc.promptKept = false;
+    for (int line = 0; line < 2; ++line)
+        inputControl->showPrompt(doc.keptPrompt[line].id, line, doc.keptPrompt[line].text.c_str());
+}
+
 // Paints the document's view: the window's own document is current for the
 // duration, and the active window and document are restored afterwards.
 void paintDocument(dt::HWND window, OpenDocument* doc) {
@@ -316,8 +337,15 @@ dt::LRESULT DocumentWndProc(dt::HWND window, dt::UINT message, dt::WPARAM wParam
             dt::HWND previous = reinterpret_cast<dt::HWND>(wParam);
             activeDocumentWindow = window;
             makeCurrent(window);
+            // The window takes the keys. The document comes back with its
+            // tool, but a field of the input bar that was typed into when it
+            // was left does not get them back: the bar has shown another
+            // document since, and while a field is typed into the menus'
+            // Alt keys are dropped, so the keys would seem to go nowhere.
+            if (doc) inputBarFocusView();
             dt::SetFocus(window);
             if (inputControl) inputControl->refresh();
+            if (doc) showKeptPrompt(*doc);
             if (doc) showToolPaletteForView(doc->record->viewKind == kPlanView);
             if (previous && previous != window && documentOfWindow(previous)) layoutDocumentBars(previous);
             // The window coming back (after another closed, or an Open that
@@ -325,6 +353,8 @@ dt::LRESULT DocumentWndProc(dt::HWND window, dt::UINT message, dt::WPARAM wParam
             // sibling under the MDI client, stays above it.
             if (doc) layoutDocumentBars(window);
             raiseInputWindow();
+        } else if (doc && reinterpret_cast<dt::HWND>(wParam) == window) {
+            keepPrompt(*doc);
         }
         break;
     case dt::WM_PAINT:

@@ -41,6 +41,14 @@ struct OpenDocument {
     // Set until the first fit of the views lays the texts out: nothing is
     // drawn meanwhile.
     bool pendingTextLayout = true;
+    // The input bar's two prompt lines (id and text) as they stood when the
+    // window was last left, shown again when it comes back.
+    struct KeptPrompt {
+        int id = 0;
+        std::string text;
+    };
+    KeptPrompt keptPrompt[2];
+    bool promptKept = false;
     OpenDocument();
     ~OpenDocument();
 };

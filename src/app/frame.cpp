@@ -302,7 +302,7 @@ int WinMain(const std::string& commandLine) {
     waitForSplashTime();
     showSplash(false);
     if (!commandLine.empty()) {
-        OpenDocumentFile(documentPathFromCommandLine(commandLine));
+        openDocumentAtPath(documentPathFromCommandLine(commandLine));
     } else {
         DispatchMenuCommand(200, 1);
     }

@@ -14,6 +14,7 @@
 #include "planview/drawing_grid.h"
 #include "database/view_mapping.h"
 #include "tools/input_routing.h"
+#include "tools/input_wcontrol.h"
 #include "tools/line_tools.h"
 #include "ui/controls/groups.h"
 
@@ -344,6 +345,45 @@ TEST_F(ToolPaletteTest, SwitchingWindowsBringsBackEachDocumentsTool) {
     ASSERT_TRUE(currentDocumentToolFields(&fields));
     EXPECT_EQ(fields.currentTool, secondTool);
     EXPECT_EQ(second->record->lines.count, 0);
+}
+
+// A document left while a field of the input bar was typed into comes back
+// with its tool and the keys in its window, no field typed into (while one
+// is, the main loop drops the menus' Alt keys), and the prompt it showed.
+TEST_F(ToolPaletteTest, ADocumentComingBackHasTheKeysAndItsOwnPrompt) {
+    OpenDocument* first = doc_;
+    clickFamily(15);
+    char linePrompt[InputWControl::kPromptTextSize];
+    inputControl->promptText(0, linePrompt, sizeof linePrompt);
+    ASSERT_NE(linePrompt[0], 0);
+    const int linePromptId = inputControl->line0Id();
+    dt::injectKeyPress('X');  // the x field's hot key
+    runSteps();
+    ASSERT_EQ(tools().typingField, kBarFieldX);
+
+    OpenDocument* second = newDocument();
+    ASSERT_NE(second, first);
+    char text[InputWControl::kPromptTextSize];
+    inputControl->promptText(0, text, sizeof text);
+    ASSERT_STRNE(text, linePrompt);
+
+    dt::SendMessage(mdiClientWindow, dt::WM_MDIACTIVATE, reinterpret_cast<dt::WPARAM>(first->window), 0);
+    runSteps();
+    ASSERT_EQ(currentDocument, first->record.get());
+    EXPECT_EQ(dt::GetFocus(), first->window);
+    EXPECT_EQ(tools().typingField, kNoTypingField);
+    EXPECT_EQ(tools().currentTool, 90);
+    inputControl->promptText(0, text, sizeof text);
+    EXPECT_STREQ(text, linePrompt);
+    EXPECT_EQ(inputControl->line0Id(), linePromptId);
+
+    // The second document comes back with its own prompt in turn.
+    char selectionPrompt[InputWControl::kPromptTextSize];
+    dt::SendMessage(mdiClientWindow, dt::WM_MDIACTIVATE, reinterpret_cast<dt::WPARAM>(second->window), 0);
+    runSteps();
+    inputControl->promptText(0, selectionPrompt, sizeof selectionPrompt);
+    EXPECT_STRNE(selectionPrompt, linePrompt);
+    EXPECT_EQ(dt::GetFocus(), second->window);
 }
 
 }  // namespace

@@ -9,7 +9,6 @@
 
 #include "support/pil_images.h"
 
-#include <algorithm>
 #include <filesystem>
 #include <iterator>
 
@@ -23,20 +22,6 @@ constexpr dt::Point kRestPoint{700, 30};
 constexpr int kInputWidth = 415;
 constexpr int kInputHeight = 90;
 constexpr int kInputFrame = 4;
-
-// The input window's drag strip: a column of the caption colour at least 80
-// pixels high, right of the tool palette. Its top-left pixel is the input
-// window's client origin; (-1, -1) when there is none.
-dt::Point inputWindowOrigin(const dt::Pixmap& shot) {
-    for (int x = 100; x < shot.width(); ++x)
-        for (int y = 40; y + 80 < shot.height(); ++y) {
-            if (shot.at(x, y) != kActiveCaption || shot.at(x, y - 1) == kActiveCaption) continue;
-            int run = 0;
-            while (y + run < shot.height() && shot.at(x, y + run) == kActiveCaption) ++run;
-            if (run >= 80 && shot.at(x - 1, y + 10) != kActiveCaption) return {x, y};
-        }
-    return {-1, -1};
-}
 
 // The row of a box that has appeared over the screen taken before, with a
 // title in its title bar: a changed row whose caption-coloured pixels (at
@@ -104,14 +89,6 @@ std::string judgeArgument(const std::string& path, dt::Point origin, const dt::R
                     std::to_string(origin.y + b.bottom - 2);
     }
     return argument;
-}
-
-// Whether two pictures agree in every pixel of the rectangle.
-bool samePixels(const dt::Pixmap& a, const dt::Pixmap& b, const dt::Rect& r) {
-    for (int y = std::max(0, r.top); y < std::min(r.bottom, a.height()); ++y)
-        for (int x = std::max(0, r.left); x < std::min(r.right, a.width()); ++x)
-            if (a.at(x, y) != b.at(x, y)) return false;
-    return true;
 }
 
 // Judges rectangles of an image with PIL: each must hold ink other than its

@@ -104,8 +104,9 @@ protected:
     }
 
     // Starts the program with the backend and display given (an empty display:
-    // none); its output goes to a log file that a failure shows.
-    void startProgram(const char* backend, const std::string& display) {
+    // none), with the document path on its command line unless it is empty;
+    // its output goes to a log file that a failure shows.
+    void startProgram(const char* backend, const std::string& display, const std::string& document = {}) {
         log_ = folder_ + "/lumbrix.log";
         report_ = folder_ + "/report.txt";
         std::filesystem::remove(report_);
@@ -129,7 +130,10 @@ protected:
                 dup2(fileno(out), 1);
                 dup2(fileno(out), 2);
             }
-            execl(LUMBRIX_EXECUTABLE, "lumbrix", static_cast<char*>(nullptr));
+            if (document.empty())
+                execl(LUMBRIX_EXECUTABLE, "lumbrix", static_cast<char*>(nullptr));
+            else
+                execl(LUMBRIX_EXECUTABLE, "lumbrix", document.c_str(), static_cast<char*>(nullptr));
             _exit(127);
         }
     }
@@ -298,10 +302,11 @@ protected:
         return n;
     }
 
-    // Starts the program and waits for its first document's paper; the keys
-    // then go to the window under the pointer.
-    void startShowingTheFirstDocument(dt::Pixmap* shot) {
-        startProgram("sdl", server_.display());
+    // Starts the program (with the document path on its command line, or
+    // none) and waits for its first document's paper; the keys then go to
+    // the window under the pointer.
+    void startShowingTheFirstDocument(dt::Pixmap* shot, const std::string& document = {}) {
+        startProgram("sdl", server_.display(), document);
         const auto deadline = test_time::deadlineAfter(30s);
         while (!findProgramWindow() && Clock::now() < deadline) std::this_thread::sleep_for(100ms);
         ASSERT_NE(window_, 0u) << "no program window\n" << programOutput();
@@ -336,6 +341,28 @@ protected:
             for (int x = 0; x < 38; ++x)
                 if (shot.at(x, y) == kActiveCaption) return {x, y};
         return {-1, -1};
+    }
+
+    // The input window's drag strip: a column of the caption colour at least
+    // 80 pixels high, right of the tool palette. Its top-left pixel is the
+    // input window's client origin; (-1, -1) when there is none.
+    static dt::Point inputWindowOrigin(const dt::Pixmap& shot) {
+        for (int x = 100; x < shot.width(); ++x)
+            for (int y = 40; y + 80 < shot.height(); ++y) {
+                if (shot.at(x, y) != kActiveCaption || shot.at(x, y - 1) == kActiveCaption) continue;
+                int run = 0;
+                while (y + run < shot.height() && shot.at(x, y + run) == kActiveCaption) ++run;
+                if (run >= 80 && shot.at(x - 1, y + 10) != kActiveCaption) return {x, y};
+            }
+        return {-1, -1};
+    }
+
+    // Whether two pictures agree in every pixel of the rectangle.
+    static bool samePixels(const dt::Pixmap& a, const dt::Pixmap& b, const dt::Rect& r) {
+        for (int y = std::max(0, r.top); y < std::min(r.bottom, a.height()); ++y)
+            for (int x = std::max(0, r.left); x < std::min(r.right, a.width()); ++x)
+                if (a.at(x, y) != b.at(x, y)) return false;
+        return true;
     }
 
     // The line tool chosen from the palette (its fifteenth button, at this

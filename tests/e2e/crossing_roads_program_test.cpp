@@ -5,7 +5,9 @@
 // Build Surface once more.  The contours stay drawn in the plan view (also
 // after the earth-balance button), and the document saved after the build
 // holds contours that lie on the terrain at their levels away from the roads
-// and an earth balance of the order of the roads' own cut and fill.
+// and an earth balance of the order of the roads' own cut and fill.  A site
+// opened from a height grid keeps its contours drawn while its document
+// window is resized by the mouse and the earth balance is taken.
 #include "program_fixture.h"
 #include "survey_file.h"
 
@@ -337,6 +339,7 @@ bool writeHillGrid(const std::string& path) {
 }
 
 constexpr dt::Point kPlateauFamily{16, 109};
+constexpr dt::Point kSelectionButton{16, 21};
 // The sizing corner of a document window opened over the first one, and
 // where the window is made smaller by it.
 constexpr dt::Point kWindowCorner{893, 662};
@@ -364,7 +367,7 @@ protected:
 };
 
 // A site opened from a height grid, built, given a pad and a road, built
-// again, a second road drawn, built once more; the document
+// again, the pad moved, a second road drawn, built once more; the document
 // window made smaller and larger by its corner on the way, then the
 // earth-balance button: the contours stay drawn throughout.
 TEST_F(GridSiteUnderX, ContoursStayDrawnWhenTheWindowIsResizedAndTheEarthBalanceIsTaken) {
@@ -393,7 +396,20 @@ TEST_F(GridSiteUnderX, ContoursStayDrawnWhenTheWindowIsResizedAndTheEarthBalance
     movePointer(860, 30);
     ASSERT_GT(contourPixels(settled()), 500) << "no contours after the build\n" << programOutput();
 
-    // A second road across the site.
+    // The pad selected by its edge, then Edit > Drag (Ctrl+D): dragged to
+    // the right by a press inside it, between the grid's points, it lands
+    // at the next click.  A second road across the site.
+    clickAt(palette.x + kSelectionButton.x, palette.y + kSelectionButton.y);
+    clickAt(360, 200);
+    pressKeys({XK_Control_L}, XK_d);
+    const dt::Point grip{338, 232}, landing{488, 262};
+    movePointer(grip.x, grip.y);
+    pressButton(true);
+    for (int k = 1; k <= 5; ++k)
+        movePointer(grip.x + (landing.x - grip.x) * k / 5, grip.y + (landing.y - grip.y) * k / 5);
+    pressButton(false);
+    pastDoubleClickTime();
+    clickAt(landing.x, landing.y);
     drawRoad(palette, {600, 130}, {620, 420});
     movePointer(500, 200);
     buildSurface();

@@ -317,6 +317,25 @@ void paintDocument(dt::HWND window, OpenDocument* doc) {
     dt::EndPaint(window, &ps);
 }
 
+// After the window was moved or resized by the mouse: the plan tiles are
+// laid over what the view shows now (an item made later, Build Surface's
+// contours among them, gets its tile mask from them, and an item whose mask
+// is empty is never drawn), and the view is painted whole, since the paints
+// that came while it moved were dropped.
+void showMovedView(dt::HWND window, OpenDocument* doc) {
+    DocumentRecord* savedDocument = currentDocument;
+    const dt::HWND savedTarget = currentDrawWindow();
+    const bool windowTarget = currentDrawKind() == 0;
+    currentDocument = doc->record.get();
+    if (currentDrawKind() != 1) {
+        selectDrawTarget(window, 0);
+        refreshPlanTiles();
+        if (windowTarget && savedTarget != window) selectDrawTarget(savedTarget, 0);
+    }
+    currentDocument = savedDocument;
+    dt::InvalidateRect(window, nullptr, false);
+}
+
 }  // namespace
 
 // A press in the view counts as a move to the press point first, so that a
@@ -410,6 +429,7 @@ dt::LRESULT DocumentWndProc(dt::HWND window, dt::UINT message, dt::WPARAM wParam
             layoutDocumentBars(window);
             showDocumentBars(window, true);
             documentWindowMoving = false;
+            if (doc) showMovedView(window, doc);
         }
         break;
     case dt::WM_CLOSE:

@@ -38,10 +38,12 @@ void formatEarthBalance(double v, bool metric, char* out, std::size_t size) {
 }
 
 void computeEarthBalanceValue(double& out) {
-    inputBarClearPrompt();
+    // The progress text stands in for the prompt of the tool in use, which
+    // comes back once the balance is known.
+    inputBarPushPrompt();
     inputBarShowProgressText(kEarthBalanceText);
     computeEarthBalance(1, &out);
-    inputBarClearPrompt();
+    inputBarPopPrompt();
 }
 
 void showEarthBalance() {

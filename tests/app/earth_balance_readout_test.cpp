@@ -7,6 +7,8 @@
 #include "survey_points.h"
 
 #include "app/frame_fixture.h"
+#include "app/property_bar_handler.h"
+#include "tools/input_wcontrol.h"
 #include "database/item_insertion.h"
 #include "planview/drawing_primitives.h"
 #include "terrain/earth_balance.h"
@@ -108,4 +110,26 @@ TEST_F(FrameTest, BuildingAgainAfterTheGroundIsRaisedShowsTheChange) {
     formatEarthBalance(change, false, expected, sizeof expected);
     EXPECT_EQ(readOut(*bar), expected);
     EXPECT_NE(readOut(*bar).find("cu yd"), std::string::npos);
+}
+
+TEST_F(FrameTest, TheEarthBalanceButtonGivesTheToolItsPromptBack) {
+    ASSERT_TRUE(loadPaletteTable());
+    ASSERT_NE(newDocument(), nullptr);
+    PropertyBar* bar = currentPropertyBar();
+    ASSERT_NE(bar, nullptr);
+    ASSERT_NE(inputControl, nullptr);
+    for (int i = 0; i < 5; ++i)
+        for (int j = 0; j < 5; ++j) addSurveyPoint(i * 10.0, j * 10.0, 3.0 + 0.1 * j);
+    DispatchMenuCommand(314, 0);
+    ASSERT_GE(currentDocument->boundaryIndex, 0);
+
+    // A tool waits for its first point; the site was edited since the
+    // balance was known.
+    constexpr int kToolPrompt = 7002;
+    PromptOut(kToolPrompt, 0, 0);
+    invalidateEarthBalance();
+    ASSERT_TRUE(bar->isChildEnabled(kBarEarthBalance));
+    PropertyBarHandler(kBarEarthBalance, kBarClicked);
+    EXPECT_EQ(currentDocument->earthBalanceValid, 1);
+    EXPECT_EQ(inputControl->line0Id(), kToolPrompt) << "the prompt went with the earth balance";
 }

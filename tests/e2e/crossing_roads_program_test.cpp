@@ -5,7 +5,9 @@
 // Build Surface once more.  The contours stay drawn in the plan view (also
 // after the earth-balance button), and the document saved after the build
 // holds contours that lie on the terrain at their levels away from the roads
-// and an earth balance of the order of the roads' own cut and fill.
+// and an earth balance of the order of the roads' own cut and fill.  A site
+// opened from a height grid keeps its contours drawn while its document
+// window is resized by the mouse and the earth balance is taken.
 #include "program_fixture.h"
 #include "survey_file.h"
 
@@ -13,6 +15,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <vector>
 
 #include "database/document_record.h"
 #include "database/document_tables.h"
@@ -219,6 +222,25 @@ protected:
     }
 
     void buildSurface() { pressKeys({XK_Control_L, XK_Shift_L}, XK_s); }
+
+    // Presses the earth-balance button of the shot and waits until the
+    // balance is known: the button greys and the keep button, right of the
+    // read-out, takes the yellow.  The settled screen then; a fatal failure
+    // when the shot shows no button to press.
+    dt::Pixmap takeEarthBalance(const dt::Pixmap& shot) {
+        const dt::Point button = earthBalanceButton(shot);
+        if (button.x < 0) {
+            [] { FAIL() << "no earth-balance button to press"; }();
+            return shot;
+        }
+        clickAt(button.x, button.y);
+        movePointer(860, 30);
+        dt::Pixmap balanced;
+        auto computed = [&](const dt::Pixmap& p) { return std::abs(earthBalanceButton(p).x - button.x) > 20; };
+        EXPECT_TRUE(waitForScreen(computed, 60s, &balanced)) << "the earth balance was not computed\n"
+                                                             << programOutput();
+        return settled();
+    }
 };
 
 TEST_P(CrossingRoadsUnderX, ContoursStayDrawnAndOnTheTerrainWhenARebuiltSiteHasCrossingRoads) {
@@ -290,17 +312,8 @@ TEST_P(CrossingRoadsUnderX, ContoursStayDrawnAndOnTheTerrainWhenARebuiltSiteHasC
                                                           << programOutput();
 
     // The earth-balance button: the balance is computed, the contours stay.
-    const dt::Point button = earthBalanceButton(rebuilt);
-    ASSERT_GE(button.x, 0) << "no earth-balance button to press";
-    clickAt(button.x, button.y);
-    movePointer(860, 30);
-    dt::Pixmap balanced;
-    // Once the balance is known the button greys and the keep button, right
-    // of the read-out, takes the yellow.
-    auto computed = [&](const dt::Pixmap& p) { return std::abs(earthBalanceButton(p).x - button.x) > 20; };
-    EXPECT_TRUE(waitForScreen(computed, 60s, &balanced)) << "the earth balance was not computed\n"
-                                                         << programOutput();
-    balanced = settled();
+    const dt::Pixmap balanced = takeEarthBalance(rebuilt);
+    if (HasFatalFailure()) return;
     keepScreenshot(balanced, metres ? "e2e_crossing_balance_m.png" : "e2e_crossing_balance_ft.png");
     EXPECT_GT(contourPixels(balanced), contoursBefore / 2) << "the contours went with the earth balance\n"
                                                            << programOutput();
@@ -322,6 +335,128 @@ TEST_P(CrossingRoadsUnderX, ContoursStayDrawnAndOnTheTerrainWhenARebuiltSiteHasC
     // Two roads of at most 100 m, with their slopes some 20 m wide, cut into
     // or laid on a ridge of 8 m at most.
     EXPECT_LT(std::fabs(saved.balance), 2 * 100.0 * 20.0 * 8.0 * unit * unit * unit) << saved.balance << " m3";
+}
+
+// A height grid as surveying programs write it (the ASCII "DSAA" form): a
+// hill on a gentle slope, 25 x 25 nodes 10 units apart, row by row.
+bool writeHillGrid(const std::string& path) {
+    constexpr int kGridNodes = 25;
+    std::vector<double> z;
+    for (int j = 0; j < kGridNodes; ++j)
+        for (int i = 0; i < kGridNodes; ++i) {
+            const double dx = (i - 12) / 6.0, dy = (j - 12) / 7.0;
+            z.push_back(100.0 + 12.0 * std::exp(-(dx * dx + dy * dy)) + 0.2 * i);
+        }
+    std::FILE* f = std::fopen(path.c_str(), "w");
+    if (!f) return false;
+    std::fprintf(f, "DSAA\n%d %d\n1000 1240\n2000 2240\n%.3f %.3f\n", kGridNodes, kGridNodes,
+                 *std::min_element(z.begin(), z.end()), *std::max_element(z.begin(), z.end()));
+    for (int j = 0; j < kGridNodes; ++j) {
+        for (int i = 0; i < kGridNodes; ++i) std::fprintf(f, " %.3f", z[j * kGridNodes + i]);
+        std::fprintf(f, "\n");
+    }
+    return std::fclose(f) == 0;
+}
+
+constexpr dt::Point kPlateauFamily{16, 109};
+constexpr dt::Point kSelectionButton{16, 21};
+// The sizing corner of a document window opened over the first one, and
+// where the window is made smaller by it.
+constexpr dt::Point kWindowCorner{893, 662};
+constexpr dt::Point kSmallerCorner{593, 452};
+
+class GridSiteUnderX : public CrossingRoadsUnderX {
+protected:
+    // A press on the window's sizing corner, the mouse through a few steps,
+    // the release at `to`.
+    void dragCorner(dt::Point from, dt::Point to) {
+        movePointer(from.x, from.y);
+        pressButton(true);
+        for (int k = 1; k <= 4; ++k)
+            movePointer(from.x + (to.x - from.x) * k / 4, from.y + (to.y - from.y) * k / 4);
+        pressButton(false);
+        pastDoubleClickTime();
+        movePointer(860, 30);
+    }
+    void drawRoad(dt::Point palette, dt::Point from, dt::Point to) {
+        chooseMember(palette, kRoadFamily, 1);
+        clickAt(from.x, from.y);
+        clickAt(to.x, to.y);
+        clickAt(to.x, to.y);
+    }
+};
+
+// A site opened from a height grid, built, given a pad and a road, built
+// again, the pad moved, a second road drawn, built once more; the document
+// window made smaller and larger by its corner on the way, then the
+// earth-balance button: the contours stay drawn throughout.
+TEST_F(GridSiteUnderX, ContoursStayDrawnWhenTheWindowIsResizedAndTheEarthBalanceIsTaken) {
+    const std::string grid = folder_ + "/hill.grd";
+    ASSERT_TRUE(writeHillGrid(grid));
+    dt::Pixmap start;
+    startShowingTheFirstDocument(&start);
+    if (HasFatalFailure()) return;
+    const dt::Point palette = paletteOrigin(start);
+    ASSERT_GE(palette.y, 0) << "no tool palette";
+    ASSERT_TRUE(throughFileDialog([&] { pressKeys({XK_Control_L}, XK_o); }, grid)) << programOutput();
+    ASSERT_GT(contourPixels(settled()), 500) << "the grid opened without contours\n" << programOutput();
+    buildSurface();
+    settled();
+
+    // A pad at a typed level (three corners, Enter), a road below it, built.
+    chooseMember(palette, kPlateauFamily, 1);
+    movePointer(280, 220);
+    typeText("108");
+    for (const dt::Point& c : {dt::Point{300, 200}, dt::Point{420, 200}, dt::Point{420, 280}})
+        clickAt(c.x, c.y);
+    pressKeys({}, XK_Return);
+    drawRoad(palette, {250, 480}, {650, 460});
+    movePointer(500, 200);
+    buildSurface();
+    movePointer(860, 30);
+    ASSERT_GT(contourPixels(settled()), 500) << "no contours after the build\n" << programOutput();
+
+    // The pad selected by its edge, then Edit > Drag (Ctrl+D): dragged to
+    // the right by a press inside it, between the grid's points, it lands
+    // at the next click.  A second road across the site.
+    clickAt(palette.x + kSelectionButton.x, palette.y + kSelectionButton.y);
+    clickAt(360, 200);
+    pressKeys({XK_Control_L}, XK_d);
+    const dt::Point grip{338, 232}, landing{488, 262};
+    movePointer(grip.x, grip.y);
+    pressButton(true);
+    for (int k = 1; k <= 5; ++k)
+        movePointer(grip.x + (landing.x - grip.x) * k / 5, grip.y + (landing.y - grip.y) * k / 5);
+    pressButton(false);
+    pastDoubleClickTime();
+    clickAt(landing.x, landing.y);
+    drawRoad(palette, {600, 130}, {620, 420});
+    movePointer(500, 200);
+    buildSurface();
+    movePointer(860, 30);
+    const dt::Pixmap built = settled();
+    const int contours = contourPixels(built);
+    ASSERT_GT(contours, 500) << "no contours after the last build\n" << programOutput();
+
+    // The window made smaller by its corner shows the contours of its part
+    // of the site; made larger again, all of them.
+    dragCorner(kWindowCorner, kSmallerCorner);
+    const dt::Pixmap smaller = settled();
+    keepScreenshot(smaller, "e2e_grid_site_smaller.png");
+    EXPECT_GT(contourPixels(smaller), contours / 5) << "the smaller window shows no contours\n"
+                                                    << programOutput();
+    dragCorner(kSmallerCorner, kWindowCorner);
+    const dt::Pixmap larger = settled();
+    keepScreenshot(larger, "e2e_grid_site_larger.png");
+    EXPECT_GT(contourPixels(larger), contours * 3 / 4) << "the larger window shows no contours\n"
+                                                       << programOutput();
+
+    // The earth-balance button: the balance is computed, the contours stay.
+    const dt::Pixmap balanced = takeEarthBalance(larger);
+    if (HasFatalFailure()) return;
+    keepScreenshot(balanced, "e2e_grid_site_balance.png");
+    EXPECT_GT(contourPixels(balanced), contours * 3 / 4) << "the contours went with the earth balance\n"
+                                                         << programOutput();
 }
 
 INSTANTIATE_TEST_SUITE_P(Units, CrossingRoadsUnderX, ::testing::Values(false, true),

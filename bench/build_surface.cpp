@@ -38,6 +38,8 @@
 #include "bench_documents.h"
 #include "gdal_contour_layer.h"
 #include "database/document_record.h"
+#include "database/item_insertion.h"
+#include "database/operation_serials.h"
 #include "desktop/backend.h"
 #include "desktop/messages.h"
 #include "desktop/window.h"
@@ -45,7 +47,9 @@
 #include "io/open_by_type.h"
 #include "io/transfer_units.h"
 #include "platform/program_resources.h"
+#include "records/contour_line.h"
 #include "records/feature_records.h"
+#include "records/item_records.h"
 
 namespace {
 
@@ -256,6 +260,9 @@ BENCHMARK(BM_OpenAndBuildSurface)
 // is the first build's processor time, "second_ms" the second's, and
 // "contours" the contour records the document holds after it.
 constexpr int kSteepPoints = 132;
+// The layer and flag of a survey point that is new since the last build.
+constexpr std::int32_t kSurveyPointLayer = 113;
+constexpr std::uint32_t kNewSurveyPointFlag = 0x40000;
 
 double steepTerrainAt(double x, double y, double relief) {
     return 500.0 + relief * (0.45 * x + 90.0 * std::sin(x / 55.0) * std::cos(y / 65.0) +
@@ -275,6 +282,27 @@ std::string steepSurveyPath(int relief) {
     return path;
 }
 
+// The processor time of an Edit menu command and the steps it posts.
+double timedCommand(int item) {
+    const double start = processMs();
+    DispatchMenuCommand(kEditMenu, item);
+    runSteps();
+    return processMs() - start;
+}
+
+// A document window holding the steep survey as File > Open imports it;
+// null, the benchmark told so, when it was not opened.
+OpenDocument* openSteepSurvey(benchmark::State& state, const std::string& path) {
+    desktop::HWND window = CreateDocumentWindow();
+    OpenDocument* doc = documentOfWindow(window);
+    if (!doc || importAndRefit(path.c_str(), kFileTypePoints) < kSteepPoints) {
+        state.SkipWithError("the survey was not opened");
+        return nullptr;
+    }
+    runSteps();
+    return doc;
+}
+
 void BM_BuildSurfaceSteep(benchmark::State& state) {
     const std::string path = steepSurveyPath(static_cast<int>(state.range(0)));
     startFrame();
@@ -282,22 +310,11 @@ void BM_BuildSurfaceSteep(benchmark::State& state) {
     int runs = 0, contours = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        desktop::HWND window = CreateDocumentWindow();
-        OpenDocument* doc = documentOfWindow(window);
-        if (!doc || importAndRefit(path.c_str(), kFileTypePoints) < kSteepPoints) {
-            state.SkipWithError("the survey was not opened");
-            break;
-        }
-        runSteps();
+        OpenDocument* doc = openSteepSurvey(state, path);
+        if (!doc) break;
         state.ResumeTiming();
-        double start = processMs();
-        DispatchMenuCommand(kEditMenu, kBuildSurfaceItem);
-        runSteps();
-        const double first = processMs() - start;
-        start = processMs();
-        DispatchMenuCommand(kEditMenu, kBuildSurfaceItem);
-        runSteps();
-        const double second = processMs() - start;
+        const double first = timedCommand(kBuildSurfaceItem);
+        const double second = timedCommand(kBuildSurfaceItem);
         state.PauseTiming();
         firstMs += first;
         secondMs += second;
@@ -313,6 +330,86 @@ void BM_BuildSurfaceSteep(benchmark::State& state) {
 BENCHMARK(BM_BuildSurfaceSteep)
     ->Arg(1)
     ->Arg(2)
+    ->Arg(4)
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+// Build Surface again after edits, as a user works on the steep survey of
+// BM_BuildSurfaceSteep: after the first build, every round inserts one
+// survey point between two others (an operation of its own), builds again,
+// then takes the build back with Edit > Undo and gives it again with a
+// second Undo. A rebuild takes the contours of the build before in as
+// material, and the contour table holds the records of the build before
+// (kept for Undo) beside the live ones, so the time of a rebuild should
+// follow the contours, not the records or the rounds before it.
+// "first_ms" is the first build's processor time, "rebuild_ms" the mean of
+// the rebuilds, "last_rebuild_ms" the last one's, "undo_ms" the mean of an
+// Undo and its Redo; "contours" the contour records of the table at the
+// end and "live" the live ones among them.
+constexpr int kRebuildRounds = 3;
+constexpr int kUndoItem = 1;
+
+// A survey point halfway between two points of the survey, inserted as
+// an operation of its own.
+void insertPointBetweenTwo(std::mt19937& random) {
+    const auto& points = currentDocument->points;
+    std::uniform_int_distribution<int> pick(0, kSteepPoints - 1);
+    const PointItem* a = points.storage.elementAt(pick(random));
+    const PointItem* b = points.storage.elementAt(pick(random));
+    if (!a || !b) return;
+    newOperationSerial();
+    PointItem p;
+    p.header.kind = Kind::Point;
+    p.header.state = 1;
+    p.props.layerId = kSurveyPointLayer;
+    p.props.flags = kNewSurveyPointFlag;
+    p.position = Point3D{(a->position.x + b->position.x) / 2.0, (a->position.y + b->position.y) / 2.0,
+                         (a->position.z + b->position.z) / 2.0};
+    insertItem(&p.header);
+    runSteps();
+}
+
+void BM_RebuildSurfaceAfterEdits(benchmark::State& state) {
+    const std::string path = steepSurveyPath(static_cast<int>(state.range(0)));
+    startFrame();
+    double firstMs = 0.0, rebuildMs = 0.0, lastRebuildMs = 0.0, undoMs = 0.0;
+    int runs = 0, contours = 0, live = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        OpenDocument* doc = openSteepSurvey(state, path);
+        if (!doc) break;
+        state.ResumeTiming();
+        firstMs += timedCommand(kBuildSurfaceItem);
+        std::mt19937 random(20261218);
+        for (int round = 0; round < kRebuildRounds; ++round) {
+            state.PauseTiming();
+            insertPointBetweenTwo(random);
+            state.ResumeTiming();
+            lastRebuildMs = timedCommand(kBuildSurfaceItem);
+            rebuildMs += lastRebuildMs;
+            undoMs += timedCommand(kUndoItem) + timedCommand(kUndoItem);
+        }
+        state.PauseTiming();
+        ++runs;
+        const auto& table = currentDocument->contours;
+        contours = table.count;
+        live = 0;
+        for (int i = 0; i < table.count; ++i)
+            if (const ContourLine* c = table.storage.elementAt(i)) live += c->header.state > 0 ? 1 : 0;
+        closeDocument(doc);
+        state.ResumeTiming();
+    }
+    const double rebuilds = static_cast<double>(runs) * kRebuildRounds;
+    state.counters["first_ms"] = runs > 0 ? firstMs / runs : 0.0;
+    state.counters["rebuild_ms"] = runs > 0 ? rebuildMs / rebuilds : 0.0;
+    state.counters["last_rebuild_ms"] = lastRebuildMs;
+    state.counters["undo_ms"] = runs > 0 ? undoMs / rebuilds : 0.0;
+    state.counters["contours"] = contours;
+    state.counters["live"] = live;
+}
+BENCHMARK(BM_RebuildSurfaceAfterEdits)
+    ->Arg(1)
     ->Arg(4)
     ->MeasureProcessCPUTime()
     ->Unit(benchmark::kMillisecond)

@@ -8,6 +8,7 @@
 #include "records/contour_line.h"
 #include "database/document_record.h"
 #include "database/document_tables.h"
+#include "database/document_view_services.h"
 #include "records/feature_records.h"
 #include "database/item_deletion.h"
 #include "database/item_insertion.h"
@@ -303,6 +304,12 @@ void deleteAllContours(bool erase, bool all) {
         if (!line || line->header.state <= 0) continue;
         if ((line->props.flags & kInputContour) && !all) continue;
         deleteLinkedLabels(&line->header, erase);
-        deleteItem(Kind::ContourLine, i, erase);
+        // Inside an operation's repair scope the contour's box is drawn
+        // again from the paper up once the operation is done: a rebuild that
+        // replaces thousands of contours then paints none of them over in
+        // the paper colour first. A selected one is erased with its
+        // highlight.
+        const bool repaired = erase && line->header.state != StateSelected && deferItemRepaint(&line->header);
+        deleteItem(Kind::ContourLine, i, erase && !repaired);
     }
 }

@@ -2,10 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 #include <vector>
 
 #include "database/document_record.h"
-#include "database/record_access.h"
+#include "records/contour_line.h"
 #include "terrain/build_progress.h"
 #include "terrain/constraint_stores.h"
 #include "terrain/tin_record.h"
@@ -59,15 +60,35 @@ bool isGood(const TinRecord& t, const ChainRecord& r) {
     return !isDeferred(r) && networkNormal(t, r).z < kMissingNormal;
 }
 
+// The live contour lines of the document by item id, the first in table
+// order for an id (as a search of the table by id finds it): read once per
+// pass, since every contour chain asks for its line and a chain whose line
+// is gone would otherwise search the whole table, deleted records and all.
+class LiveContours {
+public:
+    LiveContours() {
+        const DocumentRecord* doc = currentDocument;
+        if (!doc) return;
+        for (int i = 0; i < doc->contours.count; ++i) {
+            const ContourLine* line = doc->contours.storage.elementAt(i);
+            if (!line) break;
+            if (line->header.state > 0) index_.emplace(line->header.itemId, i);
+        }
+    }
+    const ContourLine* find(int32_t itemId) const {
+        const auto it = index_.find(itemId);
+        return it == index_.end() ? nullptr : currentDocument->contours.storage.elementAt(it->second);
+    }
+
+private:
+    std::unordered_map<int32_t, int> index_;
+};
+
 // Whether the chain's contour line is closed; false (and `found` false)
 // when the line no longer exists.
-bool contourIsClosed(int32_t itemId, bool& found) {
+bool contourIsClosed(const LiveContours& lines, int32_t itemId, bool& found) {
     found = false;
-    const DocumentRecord* doc = currentDocument;
-    if (!doc) return false;
-    const int index = findItemByKey(Kind::ContourLine, itemId, false);
-    if (index < 0) return false;
-    const ContourLine* line = doc->contours.storage.elementAt(index);
+    const ContourLine* line = lines.find(itemId);
     if (!line) return false;
     found = true;
     const int32_t n = std::min(line->pieceCount, line->pieces.count());
@@ -126,12 +147,13 @@ ChainRecord* preWalkClosed(TinRecord& t, ChainList& chain, RunList& list) {
 }
 
 // Collects and fills the runs of one contour chain; false on a cancel.
-bool fillChainRuns(TinRecord& t, ConstraintLink& link, RunList& list, ThresholdProgress& progress) {
+bool fillChainRuns(TinRecord& t, const LiveContours& lines, ConstraintLink& link, RunList& list,
+                   ThresholdProgress& progress) {
     ChainList& chain = link.chain;
     bool closed = false;
     if (link.kind == 28) {
         bool found = false;
-        closed = contourIsClosed(link.subkind, found);
+        closed = contourIsClosed(lines, link.subkind, found);
         if (!found) return true;
     }
     list.runStart = -1;
@@ -260,11 +282,12 @@ int32_t interpolateContourRuns(TinRecord& t, ConstraintSet& c, double from, doub
 int32_t interpolateContourRuns(TinRecord& t, ConstraintSet& c, double from, double to, int32_t records) {
     RunList list;
     ThresholdProgress progress(from, (to - from) * 0.05, static_cast<double>(records), 0.05);
+    const LiveContours lines;
     for (int32_t j = 0; j < c.links._count; ++j) {
         ConstraintLink& link = c.linkAt(j);
         if (!isContourChain(link)) continue;
         link.chain.store = &c.chains;
-        if (!fillChainRuns(t, link, list, progress)) return 0;
+        if (!fillChainRuns(t, lines, link, list, progress)) return 0;
     }
     applyEntries(t, list);
     t.refreshEdgeProfiles();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/frame_fixture.h"
+#include "database/contour_breaks.h"
 #include "database/item_drawing.h"
 #include "records/feature_records.h"
 #include "database/item_insertion.h"
@@ -258,6 +259,47 @@ TEST_F(EraseRepairTest, PointsRestyledInsideAnOperationWaitForTheRepairWhenWholl
     EXPECT_EQ(differences(restyled, fullRedraw(), width()), "");
     EXPECT_EQ(currentDocument->points.storage.elementAt(indices[0])->props.colour, 4);
     EXPECT_EQ(currentDocument->points.storage.elementAt(indices[1])->props.colour, 4);
+}
+
+// A rebuild replaces the computed contours of the build before: inside the
+// operation's repair scope those wholly in view are deleted without being
+// painted over first, their boxes wait for the repair, and once it is done
+// the view shows what a full redraw shows. Build Surface again after an
+// edit, from the menu, ends the same way.
+TEST_F(EraseRepairTest, ContoursReplacedInsideAnOperationWaitForTheRepair) {
+    newOperationSerial();
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j)
+            ASSERT_GE(addPoint({15.0 + i * 20.0, 15.0 + j * 20.0, 1.3 + 0.8 * i - 0.2 * j}, 113, 0x40000, 1),
+                      0);
+    // The site boundary around the points, and every contour in it, lies
+    // wholly in the view; no level between 0.7 and 3.7 m carries labels.
+    DispatchMenuCommand(kBuildSurface, 0);
+    int live = 0, labels = 0;
+    for (int i = 0; i < currentDocument->contours.count; ++i)
+        live += currentDocument->contours.storage.elementAt(i)->header.state > 0 ? 1 : 0;
+    for (int i = 0; i < currentDocument->texts.count; ++i)
+        labels += currentDocument->texts.storage.elementAt(i)->header.state > 0 ? 1 : 0;
+    ASSERT_GT(live, 0) << "the build drew contours";
+    ASSERT_EQ(labels, 0);
+    const std::vector<dt::Color> built = pixels();
+    ASSERT_EQ(differences(built, fullRedraw(), width()), "");
+    {
+        const EraseRepairScope scope;
+        newOperationSerial();
+        deleteAllContours(true, false);
+        EXPECT_EQ(differences(pixels(), built, width()), "") << "no contour is painted over before the repair";
+        EXPECT_TRUE(pendingErasedBox(nullptr)) << "their boxes wait for it";
+    }
+    const std::vector<dt::Color> deleted = pixels();
+    EXPECT_NE(deleted, built) << "the contours are gone";
+    EXPECT_EQ(differences(deleted, fullRedraw(), width()), "");
+
+    DispatchMenuCommand(kUndo, 0);
+    newOperationSerial();
+    ASSERT_GE(addPoint({45.0, 45.0, 9.0}, 113, 0x40000, 1), 0);
+    DispatchMenuCommand(kBuildSurface, 0);
+    EXPECT_EQ(differences(pixels(), fullRedraw(), width()), "");
 }
 
 // Boxes that are not finite or lie wholly outside the view note nothing and

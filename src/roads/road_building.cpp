@@ -2,6 +2,7 @@
 // that deletes and rebuilds them.
 #include "roads/road_building.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -24,6 +25,7 @@
 #include "roads/plateau_edge_links.h"
 #include "roads/road_slopes.h"
 #include "database/engine_services.h"
+#include "geometry/curve_segments.h"
 
 namespace {
 
@@ -34,6 +36,9 @@ constexpr int kListCapacity = 20;
 constexpr int kListStep = 10;
 constexpr int kBatchCapacity = 3;
 constexpr double kEndWallAngle = 90.0;
+// How far inside a strip, in metres, a crossing's side must lie for the
+// strip to count as running through the crossing.
+constexpr double kThroughGap = 1e-3;
 
 // ------------------------------------------------------------------ the document's tables
 
@@ -54,17 +59,86 @@ const DBCrossing* crossingTable(int& count) {
 
 // ------------------------------------------------------------------ staleness
 
-// A strip whose lane is gone, whose lane lost its segment, or that is older
-// than its lane.
-bool stripStale(const ItemHeader& strip, std::int32_t laneId, std::int32_t segmentId) {
+// Whether the centre line of a strip of the segment runs through one of the
+// crossings on the segment: a crossing's side point lies between the strip's
+// ends, more than kThroughGap from both.  The conversion ends every strip at
+// the crossing's sides, so such a strip was built before the crossing cut
+// its lane.
+bool runsThroughCrossing(const Point3D* centre, std::int32_t count, const DBLaneSegment& segment,
+                         std::int32_t laneId) {
+    if (!centre || count < 2 || !currentDocument) return false;
+    const double along = length(segment.centreLine);
+    if (!(along > 0.0)) return false;
+    const double gap = kThroughGap / along;
+    const double a = parameterOf(segment.centreLine, Point2D{centre[0].x, centre[0].y});
+    const double b = parameterOf(segment.centreLine, Point2D{centre[count - 1].x, centre[count - 1].y});
+    const double from = std::min(a, b) + gap, to = std::max(a, b) - gap;
+    int crossings = 0;
+    const DBCrossing* c = crossingTable(crossings);
+    for (int j = 0; j < crossings; ++j) {
+        if (c[j].header.state <= 0) continue;
+        for (std::int32_t i = 0; i < listCount(c[j].segmentList); ++i) {
+            const CrossingSide& side = *c[j].segmentList.elementAt(i);
+            if (side.laneId != laneId || side.segmentId != segment.header.itemId) continue;
+            const double t = parameterOf(segment.centreLine, Point2D{side.laneEnds[0].x, side.laneEnds[0].y});
+            if (t > from && t < to) return true;
+        }
+    }
+    return false;
+}
+
+// The segment of the lane that a strip was built from, or null.
+const DBLaneSegment* stripSegment(std::int32_t laneId, std::int32_t segmentId) {
+    const std::int32_t index = findLaneById(laneId);
+    const DBLane* lane = index >= 0 ? keyedTableRecord<DBLane>(currentDocument->lanes, index) : nullptr;
+    const std::int32_t at = lane ? lane->findSegment(segmentId) : -1;
+    return at >= 0 ? lane->segments.elementAt(at) : nullptr;
+}
+
+// The lanes one of whose live strips runs through a crossing on its
+// segment.  Operation serials are not stored in the document file: in an
+// opened document a lane built before a crossing was made on it is known
+// only so.  A lane is converted whole, so all its strips are then stale.
+template <class Strip>
+void addLanesCutSinceBuilt(const RecordTable& table, std::int32_t Strip::*laneWord,
+                           std::int32_t Strip::*segmentWord, std::vector<std::int32_t>& lanes) {
+    for (int i = 0; i < table.count; ++i) {
+        const Strip* r = recordAt<Strip>(table, i);
+        if (!r || r->header.state <= 0) continue;
+        const std::int32_t laneId = r->*laneWord;
+        if (std::find(lanes.begin(), lanes.end(), laneId) != lanes.end()) continue;
+        const DBLaneSegment* segment = stripSegment(laneId, r->*segmentWord);
+        if (segment &&
+            runsThroughCrossing(handleData<Point3D>(r->centreLine), r->centreCount, *segment, laneId))
+            lanes.push_back(laneId);
+    }
+}
+
+std::vector<std::int32_t> lanesCutSinceBuilt() {
+    std::vector<std::int32_t> lanes;
+    addLanesCutSinceBuilt<RoadItem>(currentDocument->roads, &RoadItem::reservedWord1, &RoadItem::reservedWord2,
+                                    lanes);
+    addLanesCutSinceBuilt<PathItem>(currentDocument->paths, &PathItem::word1, &PathItem::word2, lanes);
+    return lanes;
+}
+
+// A strip whose lane is gone, whose lane lost its segment, that is older
+// than its lane, or whose lane is among `cut`.
+bool stripStale(const ItemHeader& strip, std::int32_t laneId, std::int32_t segmentId,
+                const std::vector<std::int32_t>& cut) {
     const std::int32_t index = findLaneById(laneId);
     if (index < 0) return true;
     const DBLane* lane = keyedTableRecord<DBLane>(currentDocument->lanes, index);
-    return !lane || lane->findSegment(segmentId) < 0 || strip.serial < lane->header.serial;
+    return !lane || lane->findSegment(segmentId) < 0 || strip.serial < lane->header.serial ||
+           std::find(cut.begin(), cut.end(), laneId) != cut.end();
 }
 
-bool stripStale(const RoadItem& r) { return stripStale(r.header, r.reservedWord1, r.reservedWord2); }
-bool stripStale(const PathItem& p) { return stripStale(p.header, p.word1, p.word2); }
+bool stripStale(const RoadItem& r, const std::vector<std::int32_t>& cut) {
+    return stripStale(r.header, r.reservedWord1, r.reservedWord2, cut);
+}
+bool stripStale(const PathItem& p, const std::vector<std::int32_t>& cut) {
+    return stripStale(p.header, p.word1, p.word2, cut);
+}
 
 // A plateau made from a crossing that is gone or newer than it, or (with
 // compareLevel) at another height.
@@ -102,13 +176,14 @@ bool plateauStale(const PlateauItem& p, bool compareLevel) {
 template <class Visit>
 bool forEachStaleObject(bool compareLevel, Visit&& visit) {
     const DocumentRecord* doc = currentDocument;
+    const std::vector<std::int32_t> cut = lanesCutSinceBuilt();
     for (int i = 0; i < doc->roads.count; ++i) {
         const RoadItem* r = recordAt<RoadItem>(doc->roads, i);
-        if (r && r->header.state > 0 && stripStale(*r) && !visit(i, &r->header)) return false;
+        if (r && r->header.state > 0 && stripStale(*r, cut) && !visit(i, &r->header)) return false;
     }
     for (int i = 0; i < doc->paths.count; ++i) {
         const PathItem* p = recordAt<PathItem>(doc->paths, i);
-        if (p && p->header.state > 0 && stripStale(*p) && !visit(i, &p->header)) return false;
+        if (p && p->header.state > 0 && stripStale(*p, cut) && !visit(i, &p->header)) return false;
     }
     for (int i = 0; i < doc->plateaus.count; ++i) {
         const PlateauItem* p = recordAt<PlateauItem>(doc->plateaus, i);

@@ -15,6 +15,7 @@
 #include "geometry/element_list.h"
 #include "roads/crossing_plateaus.h"
 #include "roads/crossing_records.h"
+#include "roads/lane_tool.h"
 #include "roads/road_building.h"
 
 namespace {
@@ -137,6 +138,65 @@ TEST_F(RoadBuildingTest, AMovedLaneGetsNewStripsAndTheOldOnesGo) {
     EXPECT_NE(roads[0]->header.itemId, oldId);
     EXPECT_NEAR(handleData<Point3D>(roads[0]->centreLine)[0].y, 5, 1e-9);
     EXPECT_FALSE(needsRoadRebuild());
+}
+
+// A road built before a second lane crossed it runs through the crossing.
+// Its serial tells it is out of date in the session; in a document read
+// from a file every serial is 0, and the strip still counts as out of date
+// because it runs through the crossing, with every other strip of its lane
+// (a lane is built whole), while the strips that end at the crossing's
+// sides do not.
+TEST_F(RoadBuildingTest, AStripRunningThroughACrossingIsStaleAlsoWithTheSerialsOfAnOpenedDocument) {
+    const auto clearSerials = [this] {
+        for (int i = 0; i < doc_.lanes.count; ++i) keyedTableRecord<DBLane>(doc_.lanes, i)->header.serial = 0;
+        for (int i = 0; i < doc_.crossings.count; ++i) crossingAt(i)->header.serial = 0;
+        for (int i = 0; i < doc_.roads.count; ++i) tableRecord<RoadItem>(doc_.roads, i)->header.serial = 0;
+        for (int i = 0; i < doc_.plateaus.count; ++i) plateauAt(i).header.serial = 0;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Point3D> first;
+        std::size_t roads;
+    };
+    const Case cases[] = {
+        {"one segment", {{-20, 0, 1}, {50, 0, 1}}, 4},
+        {"the crossing on the first of two segments", {{-20, 0, 1}, {30, 0, 1}, {50, 10, 1}}, 5},
+    };
+    // Each case 100 further up in y, beside the ones before.
+    double y = 0.0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::size_t before = liveRoads().size();
+        std::vector<DBLaneSegment> segments;
+        for (std::size_t k = 0; k + 1 < c.first.size(); ++k) {
+            const Point3D a{c.first[k].x, c.first[k].y + y, 1}, b{c.first[k + 1].x, c.first[k + 1].y + y, 1};
+            segments.push_back(straight(static_cast<std::int32_t>(k + 1), a, b));
+            if (k > 0) {
+                ASSERT_TRUE(joinSegmentSides(segments[k - 1], segments[k]));
+            }
+        }
+        DBLane first = toolLane({});
+        for (const DBLaneSegment& s : segments) ASSERT_TRUE(first.appendSegment(s));
+        ASSERT_TRUE(first.calcBounds());
+        ASSERT_GE(insertLane(first), 0);
+        bool deleted = false, inserted = false;
+        ASSERT_TRUE(run(deleted, inserted));
+        const std::size_t strips = c.first.size() - 1;
+        ASSERT_EQ(liveRoads().size(), before + strips);
+        ASSERT_GE(insertLane(toolLane({straight(10, {7, y - 20, 1}, {9, y + 20, 1})})), 0);
+        clearSerials();
+        EXPECT_TRUE(needsRoadRebuild());
+        ElementList stale(5, 5);
+        ASSERT_TRUE(collectStaleRoadObjects(stale));
+        EXPECT_EQ(stale.count(), static_cast<int>(strips)) << "every strip of the crossed lane";
+
+        ASSERT_TRUE(run(deleted, inserted));
+        EXPECT_TRUE(deleted);
+        EXPECT_EQ(liveRoads().size(), before + c.roads);
+        clearSerials();
+        EXPECT_FALSE(needsRoadRebuild()) << "a strip that ends at the crossing counted as out of date";
+        y += 100.0;
+    }
 }
 
 // A lane marked as overlapping is left out with its crossing, and the

@@ -700,6 +700,59 @@ TEST_F(LaneSiteInputTest, CrossingRoadsOnAnOpenedSiteBuildAsInTheSessionThatDrew
     fs::remove_all(dir);
 }
 
+// A road built before a second road was drawn across it: the crossing cuts
+// the first lane, so its strip through the crossing is out of date.  Built
+// again, in the session or after the document was saved and opened, each
+// lane gives a strip on either side of the crossing and none runs through
+// it.  The lanes cross off the site's centre, tilted off the axes.
+TEST_F(LaneSiteInputTest, ARoadBuiltBeforeALaneCrossedItIsCutAtTheCrossingWhenBuiltAgain) {
+    const fs::path dir = fs::path(::testing::TempDir()) / ("crossed-later-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const std::string file = (dir / "crossed.RXQ").string();
+    // The strips of the lanes, and those that reach past both sides of the
+    // crossing.
+    const auto expectFourRoadsEndingAtTheCrossing = [](const char* when) {
+        SCOPED_TRACE(when);
+        buildSurface();
+        EXPECT_TRUE(dt::messageBoxLog().empty()) << messages();
+        EXPECT_EQ(liveRoads(), 4u);
+        const std::vector<const DBCrossing*> crossings = liveCrossings();
+        ASSERT_EQ(crossings.size(), 1u);
+        const double* box = crossings.front()->bounds;
+        const double cx = (box[0] + box[2]) / 2, cy = (box[1] + box[3]) / 2;
+        int through = 0;
+        for (const RoadItem* r : liveOf<RoadItem>(currentDocument->roads, tableRecord<RoadItem>)) {
+            const Point3D* c = handleData<Point3D>(r->centreLine);
+            const Point3D& a = c[0];
+            const Point3D& b = c[r->centreCount - 1];
+            // The crossing's centre lies between the strip's ends.
+            through += (a.x - cx) * (b.x - cx) + (a.y - cy) * (b.y - cy) < 0;
+        }
+        EXPECT_EQ(through, 0) << "a strip runs through the crossing";
+    };
+    const std::vector<Point2D> first{{10, 47}, {90, 51}}, second{{40, 15}, {41, 85}};
+
+    newSite(ridgeSurvey());
+    if (HasFatalFailure()) return;
+    drawRoad(first);
+    buildSurface();
+    ASSERT_EQ(liveRoads(), 1u);
+    drawRoad(second);
+    ASSERT_EQ(liveLanes().size(), 2u);
+    ASSERT_EQ(liveCrossings().size(), 1u);
+    saveAs(file);
+    ASSERT_TRUE(fs::exists(file));
+    expectFourRoadsEndingAtTheCrossing("in the session");
+    closeDocument();
+
+    open(file);
+    ASSERT_NE(activeDocument(), nullptr);
+    ASSERT_EQ(liveRoads(), 1u);
+    expectFourRoadsEndingAtTheCrossing("opened");
+    closeDocument();
+    fs::remove_all(dir);
+}
+
 // A lane of two or three segments drawn with the lane tool, then Build
 // Surface: the strips of two segments meet on the joint line, where the
 // roads' tops share their edges without a wall between them, and the model

@@ -181,7 +181,11 @@ void importBlocks() {
     nameBlocks();
     forEachBlockHeader([&record](cad::Table<cad::BlockHeader>&, const cad::BlockHeader& header) {
         readBlockContents(record, header);
-        if (BlockItem* copy = newBlockRecordCopy(&record)) dwgImport.blocks.push_back(copy);
+        if (BlockItem* copy = newBlockRecordCopy(&record)) {
+            dwgImport.blocks.push_back(copy);
+            dwgImport.referenceExtrusions[copy] = std::move(dwgImport.readingExtrusions);
+        }
+        dwgImport.readingExtrusions.clear();
         clearBlockMembers(&record);
     });
     freeBlockRecord(&record);
@@ -212,6 +216,8 @@ void releaseBlocks() {
         delete b;
     }
     dwgImport.blocks.clear();
+    dwgImport.referenceExtrusions.clear();
+    dwgImport.readingExtrusions.clear();
     dwgImport.blockMap.clear();
 }
 
@@ -254,6 +260,66 @@ std::string suffixedBlockName(const std::string& name, const std::string& suffix
 double toMetres(double length) { return length * metresPerUnit; }
 
 Point3D toMetres(const cad::Vec3& p) { return {p.x * metresPerUnit, p.y * metresPerUnit, p.z * metresPerUnit}; }
+
+namespace {
+
+Point3D cross(const Point3D& a, const Point3D& b) {
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+
+Point3D unit(const Point3D& v) {
+    const double length = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+    return {v.x / length, v.y / length, v.z / length};
+}
+
+}  // namespace
+
+ObjectFrame::ObjectFrame(const cad::Vec3& extrusion) {
+    const double length = std::sqrt(extrusion.x * extrusion.x + extrusion.y * extrusion.y +
+                                    extrusion.z * extrusion.z);
+    // Straight up is the world; a zero or unreadable extrusion is taken as up.
+    if ((extrusion.x == 0.0 && extrusion.y == 0.0 && extrusion.z > 0.0) || !(length > 0.0) ||
+        !std::isfinite(length))
+        return;
+    world = false;
+    az = unit({extrusion.x, extrusion.y, extrusion.z});
+    // Near the world's z axis the plane's x axis is square to the world's y
+    // axis, elsewhere to its z axis.
+    constexpr double kNearAxis = 1.0 / 64.0;
+    const bool nearZ = std::fabs(az.x) < kNearAxis && std::fabs(az.y) < kNearAxis;
+    ax = unit(cross(nearZ ? Point3D{0, 1, 0} : Point3D{0, 0, 1}, az));
+    ay = unit(cross(az, ax));
+}
+
+Point3D ObjectFrame::toWorld(const Point3D& p) const {
+    if (world) return p;
+    return {ax.x * p.x + ay.x * p.y + az.x * p.z, ax.y * p.x + ay.y * p.y + az.y * p.z,
+            ax.z * p.x + ay.z * p.y + az.z * p.z};
+}
+
+double ObjectFrame::planDegrees(double radians) const {
+    const Point3D d = toWorld({std::cos(radians), std::sin(radians), 0.0});
+    return std::atan2(d.y, d.x) * kRadiansToDegrees;
+}
+
+void ObjectFrame::planArc(double& startDegrees, double& endDegrees) const {
+    if (world) return;
+    constexpr double kDegreesToRadians = 1.0 / kRadiansToDegrees;
+    const double sweep = endDegrees - startDegrees;
+    // Seen from below the arc runs the other way: its end becomes the start.
+    const double first = mirrorsPlan() ? endDegrees : startDegrees;
+    const double second = mirrorsPlan() ? startDegrees : endDegrees;
+    double start = planDegrees(first * kDegreesToRadians);
+    if (start < 0.0) start += 360.0;
+    double end = start + sweep;
+    // A plane tilted against the plan shows the arc with another sweep.
+    if (ax.z != 0.0 || ay.z != 0.0) {
+        end = planDegrees(second * kDegreesToRadians);
+        while (end < start) end += 360.0;
+    }
+    startDegrees = start;
+    endDegrees = end;
+}
 
 bool emitItem(ItemHeader* record, TargetBlock block) {
     if (block) {

@@ -43,25 +43,39 @@ T* members(const BlockItem* block, ItemKind kind, int& count) {
     return count > 0 && list.members ? handleData<T>(list.members) : nullptr;
 }
 
+double component(const Point3D& p, int k) { return k == 0 ? p.x : k == 1 ? p.y : p.z; }
+
 // The placement of one copy: the block's base point b goes to the origin o
-// through the plan map m (scales, turns and mirrors, composed through every
-// level of nested inserts), heights scaled by sz.
+// through the map m (scales, turns and mirrors, composed through every level
+// of nested inserts). While the map keeps the plan and heights apart (plan
+// true: inserts standing on the world's plan, or on it seen from below) it
+// is a plan map with heights scaled by m[2][2]; an insert on a tilted plane
+// makes it a map of space.
 struct Placement {
     Point3D b{}, o{};
-    double m[2][2] = {{1, 0}, {0, 1}};
-    double sz = 1;
+    double m[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    bool plan = true;
 
     // The insert's own placement: scaled by (sx, sy, sz), then turned by
-    // the rotation (degrees), with the base point at o.
-    static Placement of(const Point3D& base, const Point3D& o, double sx, double sy, double sz,
-                        double degrees) {
+    // the rotation (degrees) in the plane of its extrusion, with the base
+    // point at o (set per copy).
+    static Placement of(const Point3D& base, double sx, double sy, double sz, double degrees,
+                        const ObjectFrame& frame) {
         Placement pl;
         const double theta = degrees * kDegreesToRadians, c = std::cos(theta), s = std::sin(theta);
         pl.b = base;
-        pl.o = o;
         pl.m[0][0] = c * sx, pl.m[0][1] = -s * sy;
         pl.m[1][0] = s * sx, pl.m[1][1] = c * sy;
-        pl.sz = sz;
+        pl.m[2][2] = sz;
+        if (!frame.world) {
+            const Point3D axes[3] = {frame.ax, frame.ay, frame.az};
+            double placed[3][3] = {};
+            for (int r = 0; r < 3; ++r)
+                for (int k = 0; k < 3; ++k)
+                    for (int j = 0; j < 3; ++j) placed[r][k] += component(axes[j], r) * pl.m[j][k];
+            std::memcpy(pl.m, placed, sizeof placed);
+            pl.plan = pl.m[0][2] == 0.0 && pl.m[1][2] == 0.0 && pl.m[2][0] == 0.0 && pl.m[2][1] == 0.0;
+        }
         return pl;
     }
     // This placement after the inner one: a member of a block inserted in
@@ -70,9 +84,16 @@ struct Placement {
         Placement pl;
         pl.b = inner.b;
         pl.o = apply(inner.o);
-        for (int r = 0; r < 2; ++r)
-            for (int k = 0; k < 2; ++k) pl.m[r][k] = m[r][0] * inner.m[0][k] + m[r][1] * inner.m[1][k];
-        pl.sz = sz * inner.sz;
+        pl.plan = plan && inner.plan;
+        if (pl.plan) {
+            for (int r = 0; r < 2; ++r)
+                for (int k = 0; k < 2; ++k) pl.m[r][k] = m[r][0] * inner.m[0][k] + m[r][1] * inner.m[1][k];
+            pl.m[2][2] = m[2][2] * inner.m[2][2];
+            return pl;
+        }
+        for (int r = 0; r < 3; ++r)
+            for (int k = 0; k < 3; ++k)
+                pl.m[r][k] = m[r][0] * inner.m[0][k] + m[r][1] * inner.m[1][k] + m[r][2] * inner.m[2][k];
         return pl;
     }
 
@@ -81,12 +102,16 @@ struct Placement {
         return {o.x + d.x, o.y + d.y, o.z + d.z};
     }
     Point3D direction(const Point3D& t) const {
-        return {m[0][0] * t.x + m[0][1] * t.y, m[1][0] * t.x + m[1][1] * t.y, sz * t.z};
+        if (plan) return {m[0][0] * t.x + m[0][1] * t.y, m[1][0] * t.x + m[1][1] * t.y, m[2][2] * t.z};
+        return {m[0][0] * t.x + m[0][1] * t.y + m[0][2] * t.z, m[1][0] * t.x + m[1][1] * t.y + m[1][2] * t.z,
+                m[2][0] * t.x + m[2][1] * t.y + m[2][2] * t.z};
     }
     bool mirrors() const { return m[0][0] * m[1][1] - m[0][1] * m[1][0] < 0.0; }
     // The factor of radii: what the block's x unit becomes (exact for a
     // uniform scale; an arc under another keeps its x-scaled radius).
-    double lengthFactor() const { return std::hypot(m[0][0], m[1][0]); }
+    double lengthFactor() const {
+        return plan ? std::hypot(m[0][0], m[1][0]) : std::hypot(m[0][0], m[1][0], m[2][0]);
+    }
     // The direction (degrees) that a direction of the block takes.
     double angleOf(double degrees) const {
         const double a = degrees * kDegreesToRadians;
@@ -196,13 +221,13 @@ void placeContours(const BlockItem* block, const Placement& pl) {
         initItemFromDefaults(Kind::ContourLine, &copy.header, false);
         copyContourScalars(&copy, member);
         copy.pieceCount = 0;
-        copy.level = pl.o.z + pl.sz * (member.level - pl.b.z);
+        copy.level = pl.apply({pl.b.x, pl.b.y, member.level}).z;
         auto plan = [](const Point3D& p) { return Point2D{p.x, p.y}; };
         for (int k = 0; k < member.pieceCount; ++k) {
             ContourPiece piece;
             getContourPiece(&member, k, piece);
-            piece.start = plan(pl.apply({piece.start.x, piece.start.y, 0.0}));
-            piece.end = plan(pl.apply({piece.end.x, piece.end.y, 0.0}));
+            piece.start = plan(pl.apply({piece.start.x, piece.start.y, member.level}));
+            piece.end = plan(pl.apply({piece.end.x, piece.end.y, member.level}));
             if (member.smooth) {
                 piece.startTangent = plan(pl.direction({piece.startTangent.x, piece.startTangent.y, 0.0}));
                 piece.endTangent = plan(pl.direction({piece.endTangent.x, piece.endTangent.y, 0.0}));
@@ -232,13 +257,21 @@ void placeDimensions(const BlockItem* block, const Placement& pl) {
     }
 }
 
-bool placeBlock(const BlockReferenceItem& reference, const Placement& outer, int depth);
+bool placeBlock(const BlockReferenceItem& reference, const cad::Vec3& extrusion, const Placement& outer,
+                int depth);
 
-// Inserts inside the block are placed through this copy's placement.
+// Inserts inside the block are placed through this copy's placement, each
+// on the plane of its own extrusion.
 void placeNestedReferences(const BlockItem* block, const Placement& pl, int depth) {
     int n = 0;
     const BlockReferenceItem* items = members<BlockReferenceItem>(block, Kind::BlockReference, n);
-    for (int i = 0; i < n; ++i) placeBlock(items[i], pl, depth + 1);
+    const auto found = dwgImport.referenceExtrusions.find(block);
+    for (int i = 0; i < n; ++i) {
+        cad::Vec3 extrusion{0, 0, 1};
+        if (found != dwgImport.referenceExtrusions.end() && static_cast<std::size_t>(i) < found->second.size())
+            extrusion = found->second[static_cast<std::size_t>(i)];
+        placeBlock(items[i], extrusion, pl, depth + 1);
+    }
 }
 
 void placeCopy(const BlockItem* block, const Placement& pl, int depth) {
@@ -423,8 +456,11 @@ bool readDimensionEntity(DimensionRecord& r, const cad::EntityData& d) {
 namespace {
 
 // Places every copy of the insert's array through the outer placement (that
-// of the block the insert stands in, the identity in model space).
-bool placeBlock(const BlockReferenceItem& reference, const Placement& outer, int depth) {
+// of the block the insert stands in, the identity in model space). The
+// insertion point, the rotation and the array's rows and columns lie in the
+// plane of the insert's extrusion.
+bool placeBlock(const BlockReferenceItem& reference, const cad::Vec3& extrusion, const Placement& outer,
+                int depth) {
     const BlockItem* block = findBlock(reference.blockName);
     if (!block || blockMemberCount(block) == 0) return true;
     if (dwgImport.copyLimitReached) {
@@ -437,8 +473,9 @@ bool placeBlock(const BlockReferenceItem& reference, const Placement& outer, int
             return true;
         }
     placing.push_back(block);
-    Placement own = Placement::of(block->base, reference.insertion, reference.scaleX, reference.scaleY,
-                                  reference.scaleZ, reference.rotation);
+    const ObjectFrame frame(extrusion);
+    Placement own = Placement::of(block->base, reference.scaleX, reference.scaleY, reference.scaleZ,
+                                  reference.rotation, frame);
     const Point3D p = reference.insertion;
     const double theta = reference.rotation * kDegreesToRadians, c = std::cos(theta), s = std::sin(theta);
     // Once the document refuses an item, further copies would only be refused
@@ -460,7 +497,7 @@ bool placeBlock(const BlockReferenceItem& reference, const Placement& outer, int
                 break;
             }
             const double u = i * reference.spacingX, v = j * reference.spacingY;
-            own.o = {p.x + c * u - s * v, p.y + s * u + c * v, p.z};
+            own.o = frame.toWorld({p.x + c * u - s * v, p.y + s * u + c * v, p.z});
             placeCopy(block, outer.after(own), depth);
         }
     placing.pop_back();
@@ -469,8 +506,8 @@ bool placeBlock(const BlockReferenceItem& reference, const Placement& outer, int
 
 }  // namespace
 
-bool placeImportedBlock(const BlockReferenceItem& reference, int depth) {
-    return placeBlock(reference, Placement{}, depth);
+bool placeImportedBlock(const BlockReferenceItem& reference, const cad::Vec3& extrusion, int depth) {
+    return placeBlock(reference, extrusion, Placement{}, depth);
 }
 
 void importInsert(const cad::EntityData& data, TargetBlock block) {
@@ -483,10 +520,10 @@ void importInsert(const cad::EntityData& data, TargetBlock block) {
     ref.spacingX = toMetres(data.real[4]), ref.spacingY = toMetres(data.real[5]);
     ref.copiesX = std::max(1, data.flag[0]);
     ref.copiesY = std::max(1, data.flag[1]);
-    if (block)
-        addItemToBlock(block, &ref.header);
-    else
-        placeImportedBlock(ref, 0);
+    if (!block)
+        placeImportedBlock(ref, data.extrusion, 0);
+    else if (addItemToBlock(block, &ref.header))
+        dwgImport.readingExtrusions.push_back(data.extrusion);
 }
 
 void importDimension(const cad::EntityData& data, const cad::EntityHeader& header, TargetBlock block) {
@@ -510,8 +547,9 @@ void importDimension(const cad::EntityData& data, const cad::EntityHeader& heade
     initReference(ref, name ? *name : blockHeader.name);
     ref.scaleX = ref.scaleY = ref.scaleZ = 1.0;
     ref.copiesX = ref.copiesY = 1;
-    if (block)
-        addItemToBlock(block, &ref.header);
-    else
-        placeImportedBlock(ref, 0);
+    const cad::Vec3 up{0, 0, 1};
+    if (!block)
+        placeImportedBlock(ref, up, 0);
+    else if (addItemToBlock(block, &ref.header))
+        dwgImport.readingExtrusions.push_back(up);
 }

@@ -90,14 +90,18 @@ void readPointEntity(const cad::EntityData& d, const cad::EntityHeader& h, Targe
 }
 
 void readCircleEntity(const cad::EntityData& d, const cad::EntityHeader& h, TargetBlock block, bool arc) {
+    // The centre lies in the plane of the extrusion; the arc runs
+    // counter-clockwise about it.
+    const ObjectFrame frame(d.extrusion);
     CircleItem circle;
     initItemFromDefaults(arc ? Kind::Arc : Kind::Circle, &circle.header, false);
-    circle.centre = toMetres(d.point[0]);
+    circle.centre = frame.toWorld(toMetres(d.point[0]));
     circle.radius = toMetres(d.real[0]);
     if (arc) {
         circle.startAngle = d.angle[0] * kRadiansToDegrees;
         circle.endAngle = d.angle[1] * kRadiansToDegrees;
         if (circle.startAngle > circle.endAngle) circle.endAngle += 360.0;
+        frame.planArc(circle.startAngle, circle.endAngle);
     }
     applyEntityProperties(circle.props, h);
     emitItem(&circle.header, block);
@@ -105,22 +109,29 @@ void readCircleEntity(const cad::EntityData& d, const cad::EntityHeader& h, Targ
 
 int fontAlignmentOfJustification(int justification) { return mapTextAlignment(justification); }
 
-// A text item from the text, its reference point, angle, height and font
-// alignment; false (nothing made) for an empty text.
-bool fillText(DBText& text, const std::string& string, const cad::EntityData& d, int fontAlignment) {
+// The direction (degrees) of a text's base line at the angle (radians) in
+// the plane of its extrusion.
+double textDegrees(const ObjectFrame& frame, double radians) {
+    return frame.world ? radians * kRadiansToDegrees : frame.planDegrees(radians);
+}
+
+// A text item from the text, its reference point (world), angle (degrees),
+// height and font alignment; false (nothing made) for an empty text.
+bool fillText(DBText& text, const std::string& string, const Point3D& at, double degrees,
+              const cad::EntityData& d, int fontAlignment) {
     if (string.empty()) return false;
     initItemFromDefaults(Kind::Text, &text.header, false);
     text.text.assign(string.c_str());
-    text.box.setReference(toMetres(d.point[0].x), toMetres(d.point[0].y), 0.0, 0.0, kBottomLeft);
-    text.box.setAngleDegrees(d.angle[0] * kRadiansToDegrees);
+    text.box.setReference(at.x, at.y, 0.0, 0.0, kBottomLeft);
+    text.box.setAngleDegrees(degrees);
     text.font.height = toMetres(d.real[0]);
     text.font.alignment = fontAlignment;
     return true;
 }
 
 // The point a TEXT on the spot-elevation layer adds: at the text's insertion
-// point with the elevation its string starts with.
-void addSpotPoint(const DBText& text, const cad::EntityData& d, TargetBlock block) {
+// point (world) with the elevation its string starts with.
+void addSpotPoint(const DBText& text, const cad::EntityData& d, const Point3D& at, TargetBlock block) {
     if (std::string(text.text.text() ? text.text.text() : "").empty()) return;
     char layerName[LayerNameBytes] = {};
     char spotLayer[LayerNameBytes] = {};
@@ -128,18 +139,22 @@ void addSpotPoint(const DBText& text, const cad::EntityData& d, TargetBlock bloc
     if (!getLayerName(layerName, text.props.layerId) || std::strcmp(spotLayer, layerName) != 0) return;
     PointItem point;
     initItemFromDefaults(Kind::Point, &point.header, false);
-    point.position = {toMetres(d.point[0].x), toMetres(d.point[0].y), toMetres(std::atof(d.text.c_str()))};
+    point.position = {at.x, at.y, toMetres(std::atof(d.text.c_str()))};
     setSubKind(point.props, askFor3D() ? ItemFlag::AppendOnly : ItemFlag::HotspotFlag);
     emitItem(&point.header, block);
 }
 
 void readTextEntity(const cad::EntityData& d, const cad::EntityHeader& h, TargetBlock block, bool attrib) {
     if (attrib && (d.flag[0] & 1)) return;  // an invisible attribute
+    // The insertion point and the rotation lie in the plane of the extrusion.
+    const ObjectFrame frame(d.extrusion);
+    const Point3D at = frame.toWorld(toMetres(d.point[0]));
     DBText text;
-    if (fillText(text, d.text, d, fontAlignmentOfJustification(d.flag[2]))) {
+    if (fillText(text, d.text, at, textDegrees(frame, d.angle[0]), d,
+                 fontAlignmentOfJustification(d.flag[2]))) {
         applyEntityProperties(text.props, h);
         text.layout(false);
-        if (!attrib) addSpotPoint(text, d, block);
+        if (!attrib) addSpotPoint(text, d, at, block);
         emitItem(&text.header, block);
     }
 }
@@ -183,14 +198,17 @@ void readMtextEntity(const cad::EntityData& d, const cad::EntityHeader& h, Targe
     DBText text;
     const int attachment = d.flag[1];
     const bool known = attachment >= 1 && attachment <= 9;
-    if (!fillText(text, mtextString(d), d, known ? kAlignment[attachment - 1][0] : 0)) return;
-    // The direction of the text's x axis (group 11) where the entity has
-    // one; else its rotation (group 50, in degrees like TEXT's), 0 when that
-    // is missing too.
+    // The direction of the text's x axis (group 11, in the world) where the
+    // entity has one; else its rotation (group 50, in degrees like TEXT's, in
+    // the plane of its extrusion), 0 when that is missing too. The
+    // insertion point is in the world.
     const cad::Vec3 axis = d.point[1];
     const bool hasAxis = std::fabs(axis.x) > kCadTolerance || std::fabs(axis.y) > kCadTolerance;
     const double degrees = hasAxis ? std::atan2(axis.y, axis.x) * kRadiansToDegrees
-                                   : d.angle[0] * kRadiansToDegrees;
+                                   : textDegrees(ObjectFrame(d.extrusion), d.angle[0]);
+    if (!fillText(text, mtextString(d), toMetres(d.point[0]), degrees, d,
+                  known ? kAlignment[attachment - 1][0] : 0))
+        return;
     text.box.setReference(toMetres(d.point[0].x), toMetres(d.point[0].y), toMetres(d.real[1]), 0.0,
                           known ? kAlignment[attachment - 1][1] : kBottomLeft);
     text.box.setAngleDegrees(degrees);
@@ -200,8 +218,10 @@ void readMtextEntity(const cad::EntityData& d, const cad::EntityHeader& h, Targe
 }
 
 void readFilledArea(const cad::EntityData& d, const cad::EntityHeader& h, TargetBlock block, bool solid) {
+    // The corners lie in the plane of the extrusion.
+    const ObjectFrame frame(d.extrusion);
     Point3D c[4];
-    for (int k = 0; k < 4; ++k) c[k] = toMetres(d.point[k]);
+    for (int k = 0; k < 4; ++k) c[k] = frame.toWorld(toMetres(d.point[k]));
     const bool triangle = solid && std::fabs(c[2].x - c[3].x) < kCadTolerance &&
                           std::fabs(c[2].y - c[3].y) < kCadTolerance &&
                           std::fabs(c[2].z - c[3].z) < kCadTolerance;

@@ -24,6 +24,30 @@ struct ImportedBlock {
     std::string name;
 };
 
+// The object coordinate system of an entity whose points the drawing gives
+// in the plane its extrusion (group 210) stands on: the arbitrary axis rule
+// gives the plane's x and y axes, and a point (x, y, z) of the entity lies at
+// x·ax + y·ay + z·az in the world. The extrusion +z is the world itself, and
+// then every point stays exactly as it is.
+struct ObjectFrame {
+    bool world = true;
+    Point3D ax{1, 0, 0}, ay{0, 1, 0}, az{0, 0, 1};
+
+    ObjectFrame() = default;
+    explicit ObjectFrame(const cad::Vec3& extrusion);
+    Point3D toWorld(const Point3D& p) const;
+    // The plan direction (degrees, -180 to 180) of the plane's direction at
+    // the angle (radians, counter-clockwise from the plane's x axis).
+    double planDegrees(double radians) const;
+    // Seen from above the plane's counter-clockwise turns clockwise: the
+    // extrusion points down.
+    bool mirrorsPlan() const { return az.z < 0.0; }
+    // An arc of the plane, its angles (degrees, counter-clockwise about the
+    // extrusion, start <= end) made the plan angles of the arc's image, the
+    // start below 360 and the end not below the start.
+    void planArc(double& startDegrees, double& endDegrees) const;
+};
+
 // The collected segments of one polyline.
 struct PolylineCollector {
     PropertyBlock properties;
@@ -31,6 +55,11 @@ struct PolylineCollector {
     bool cut = false;  // segments past the limit were dropped
     double elevation = 0.0;
     std::vector<CurveSegment> segments;
+    // The plane the segments stand on, at the elevation planeElevation in
+    // it; in any other frame than the world's each segment is placed in the
+    // world as it is added.
+    ObjectFrame frame;
+    double planeElevation = 0.0;
 };
 
 // The old-style POLYLINE state: vertices arrive as entities of their own.
@@ -71,6 +100,10 @@ struct DwgImportContext {
     double dimGap = 0.0;
     std::vector<ImportedBlock> blockMap;
     std::vector<BlockItem*> blocks;  // owned: released at the end of the walk
+    // The extrusions of the block references of each block record, in the
+    // order of its reference list, and those of the block being read.
+    std::unordered_map<const BlockItem*, std::vector<cad::Vec3>> referenceExtrusions;
+    std::vector<cad::Vec3> readingExtrusions;
     int skipped = 0;                 // entities that made no item
     int cutPolylines = 0;            // polylines that kept only their first segments
     bool refusedStop = false;        // the document refused an item: stop reading
@@ -151,7 +184,7 @@ void resetPolylineState();
 inline constexpr std::int64_t kMaxPlacedCopies = 1000000;
 void importInsert(const cad::EntityData& data, TargetBlock block);
 void importDimension(const cad::EntityData& data, const cad::EntityHeader& header, TargetBlock block);
-bool placeImportedBlock(const BlockReferenceItem& reference, int depth);
+bool placeImportedBlock(const BlockReferenceItem& reference, const cad::Vec3& extrusion, int depth);
 const std::string* importedBlockNameByHandle(cad::KitHandle handle);
 
 // Block names are kept in this many bytes with their zero.

@@ -33,8 +33,26 @@ double degreesFrom0To360(double radians) {
     return degrees < 0.0 ? degrees + 360.0 : degrees;
 }
 
-void appendSegment(const CurveSegment& s) {
+// A segment of the plane of the polyline's extrusion, at the plane's
+// elevation, placed in the world: an arc keeps running counter-clockwise in
+// plan, so seen from below its ends swap.
+CurveSegment placedSegment(const CurveSegment& s, const ObjectFrame& frame, double elevation) {
+    auto place = [&](Point3D p) {
+        p.z = elevation;
+        return frame.toWorld(p);
+    };
+    CurveSegment out = s;
+    out.centre = place(s.centre);
+    const bool swap = s.kind == kSegmentArc && frame.mirrorsPlan();
+    out.start = place(swap ? s.end : s.start);
+    out.end = place(swap ? s.start : s.end);
+    if (s.kind == kSegmentArc) frame.planArc(out.startAngle, out.endAngle);
+    return out;
+}
+
+void appendSegment(const CurveSegment& segment) {
     PolylineCollector& c = dwgImport.collector;
+    const CurveSegment& s = c.frame.world ? segment : placedSegment(segment, c.frame, c.planeElevation);
     if (c.segments.size() < kMaxSegments) {
         c.segments.push_back(s);
     } else if (!c.cut) {
@@ -48,6 +66,19 @@ void resetSegments() {
     dwgImport.collector.segments.reserve(10);
     dwgImport.collector.closed = false;
     dwgImport.collector.cut = false;
+    dwgImport.collector.frame = ObjectFrame();
+    dwgImport.collector.planeElevation = 0.0;
+}
+
+// The polyline's vertices lie in the plane of the extrusion at the
+// elevation (metres). In the world's own plane the vertices keep the
+// heights they have and the elevation is the polyline's; in any other the
+// placed vertices carry their heights and a common one makes the elevation.
+void setPolylinePlane(const cad::Vec3& extrusion, double elevation) {
+    PolylineCollector& c = dwgImport.collector;
+    c.frame = ObjectFrame(extrusion);
+    c.planeElevation = elevation;
+    c.elevation = c.frame.world ? elevation : 0.0;
 }
 
 CurveSegment vertexSegment(const PolylineVertex& previous, const PolylineVertex& current) {
@@ -216,7 +247,10 @@ void startPolyline(const cad::EntityData& data, const cad::EntityHeader& header)
     dwgImport.firstVertexPending = true;
     resetSegments();
     applyEntityProperties(dwgImport.collector.properties, header);
-    dwgImport.collector.elevation = toMetres(data.point[0].z);
+    // A 3D polyline's vertices are in the world already.
+    constexpr int k3DPolyline = 8;
+    const cad::Vec3 up{0, 0, 1};
+    setPolylinePlane(data.flag[0] & k3DPolyline ? up : data.extrusion, toMetres(data.point[0].z));
     askFor3D();
 }
 
@@ -245,7 +279,7 @@ void endPolyline(TargetBlock block) {
 
 void importLwpolyline(const cad::EntityData& data, const cad::EntityHeader& header, TargetBlock block) {
     resetSegments();
-    dwgImport.collector.elevation = toMetres(data.elevation);
+    setPolylinePlane(data.extrusion, toMetres(data.elevation));
     cad::DataStream stream(data);
     PolylineVertex first, previous;
     for (int i = 0; i < data.count; ++i) {

@@ -15,12 +15,10 @@ inline const std::string& script() {
     return path;
 }
 
-// Runs a command of the peer script; what it printed and whether it succeeded.
-inline pil::PythonRun run(const std::string& command, const std::string& a, const std::string& b = "") {
-    std::string cmd = "/usr/bin/python3 " + pil::shellQuoted(script()) + " " + command + " " +
-                      pil::shellQuoted(a);
-    if (!b.empty()) cmd += " " + pil::shellQuoted(b);
-    cmd += " 2>&1";
+// Runs the Python script with the arguments (quoted already); what it
+// printed and whether it succeeded.
+inline pil::PythonRun runScript(const std::string& path, const std::string& arguments) {
+    const std::string cmd = "/usr/bin/python3 " + pil::shellQuoted(path) + " " + arguments + " 2>&1";
     pil::PythonRun result;
     std::FILE* p = popen(cmd.c_str(), "r");
     if (!p) return result;
@@ -28,6 +26,13 @@ inline pil::PythonRun run(const std::string& command, const std::string& a, cons
     while (std::fgets(buf, sizeof buf, p)) result.output += buf;
     result.ok = pclose(p) == 0;
     return result;
+}
+
+// Runs a command of the peer script; what it printed and whether it succeeded.
+inline pil::PythonRun run(const std::string& command, const std::string& a, const std::string& b = "") {
+    std::string arguments = command + " " + pil::shellQuoted(a);
+    if (!b.empty()) arguments += " " + pil::shellQuoted(b);
+    return runScript(script(), arguments);
 }
 
 // Writes the peer's test drawing of the version ("R12" ... "R2018") at path.

@@ -424,6 +424,14 @@ dt::LRESULT DocumentWndProc(dt::HWND window, dt::UINT message, dt::WPARAM wParam
             documentWindowMoving = true;
         }
         break;
+    case dt::WM_SIZE:
+        // Resized by the program (Tile, Cascade, Maximize): the plan tiles
+        // follow the view as after a move by the mouse.  A resize by the
+        // mouse waits for its end; a window not yet fitted has no view yet.
+        if (windowCreated && !documentWindowMoving && doc && !doc->pendingTextLayout &&
+            (wParam == dt::SIZE_RESTORED || wParam == dt::SIZE_MAXIMIZED))
+            showMovedView(window, doc);
+        break;
     case dt::WM_EXITSIZEMOVE:
         if (windowCreated && !dt::IsIconic(window)) {
             layoutDocumentBars(window);

@@ -57,4 +57,31 @@ TEST_F(FrameTest, AWindowResizedByTheMouseIsDrawnAgainAndTiledOverWhatItShows) {
         << "the point made in the larger view has no tiles";
 }
 
+// Resized by the program, as Tile and Cascade do, without the messages of a
+// move by the mouse: the tiles follow the larger view all the same.
+TEST_F(FrameTest, AWindowResizedByTheProgramIsTiledOverWhatItShows) {
+    OpenDocument* doc = newDocument();
+    ASSERT_NE(doc, nullptr);
+    for (int i = 0; i < 5; ++i)
+        for (int j = 0; j < 5; ++j) addSurveyPoint(500.0 + 10.0 * i, 800.0 + 10.0 * j, 100.0);
+    const dt::HWND window = doc->window;
+    dt::MoveWindow(window, 10, 10, 320, 240, true);
+    runSteps();
+    fitActiveDocumentView();
+    runSteps();
+
+    dt::MoveWindow(window, 10, 10, 800, 600, true);
+    runSteps();
+    dt::Rect large{};
+    ASSERT_TRUE(dt::GetClientRect(window, &large));
+    ASSERT_EQ(currentDocument, doc->record.get());
+    const Point2D largeCorner = deviceToWorld(large.right - 40, large.bottom - 40);
+    EXPECT_GE(tileOfPoint(largeCorner.x, largeCorner.y, documentTiles()), 0);
+    const int index = addSurveyPoint(largeCorner.x, largeCorner.y, 100.0);
+    ASSERT_GE(index, 0);
+    const ItemHeader& made = currentDocument->points.storage.elementAt(index)->header;
+    EXPECT_TRUE(made.tileMaskLow != 0 || made.tileMaskHigh != 0)
+        << "the point made in the larger view has no tiles";
+}
+
 }  // namespace

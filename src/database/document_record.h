@@ -191,6 +191,16 @@ struct OperationFieldsJournal {
     OperationFields previous;
 };
 
+// The contour levels the contour finder left in the document, as the
+// operation that first found them again found them (as it left them, once
+// undone): its Undo and Redo exchange them with the document's.  Only an
+// operation begun since the last one may take them (`armedSerial`).
+struct ContourLevelsJournal {
+    std::int32_t serial = -1;       // the operation the levels were taken for
+    std::int32_t armedSerial = -1;  // the operation that may take them now
+    ContourSet other;
+};
+
 struct DocumentRecord {
     // View kind of the document (kPlanView ... kShadingView).
     std::int32_t viewKind = kPlanView;
@@ -358,6 +368,7 @@ struct DocumentRecord {
     // operation, for its Undo.
     PointRestyleJournal pointRestyles;
     OperationFieldsJournal operationFields;
+    ContourLevelsJournal contourLevels;
 
     // Shift offsets of the drawing (x, y and a third value).
     double shift[3] = {0.0, 0.0, 0.0};

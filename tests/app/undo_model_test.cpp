@@ -429,6 +429,34 @@ TEST_F(UndoModelTest, UndoOfABuildGivesBackTheDocumentFields) {
     EXPECT_TRUE(buildFields() == built);
 }
 
+// Build Surface on a new document, then again after more survey points:
+// Undo of each build saves the document as it was saved before that build
+// (its terrain model and contour levels too), and a second Undo saves it
+// as built.
+TEST_F(UndoModelTest, UndoAndRedoOfABuildGiveBackTheSavedDocument) {
+    ASSERT_NE(newDocument(), nullptr);
+    newOperationSerial();
+    for (int i = 0; i < 5; ++i)
+        for (int j = 0; j < 5; ++j) addSurveyPoint(i * 10.0, j * 10.0, 3.0 + i - 0.5 * j);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round == 0 ? "first build" : "second build");
+        if (round == 1) {
+            newOperationSerial();
+            for (int i = 0; i < 4; ++i) addSurveyPoint(5.0 + i * 10.0, 25.0, 9.0 - i);
+        }
+        const std::string before = savedBytes();
+        const std::int32_t serial = currentDocument->currentSerial;
+        command(kBuildSurface);
+        ASSERT_NE(currentDocument->currentSerial, serial);
+        ASSERT_GT(currentDocument->contourSet.levelCount, 0);
+        const std::string built = savedBytes();
+        command(kUndo);
+        EXPECT_SAME_SAVE(before, savedBytes());
+        command(kUndo);
+        EXPECT_SAME_SAVE(built, savedBytes());
+    }
+}
+
 // A selected survey point replaced by a new one at its place comes back
 // selected with Undo.
 TEST_F(UndoModelTest, UndoBringsBackASelectedReplacedPointSelected) {

@@ -429,10 +429,11 @@ TEST_F(UndoModelTest, UndoOfABuildGivesBackTheDocumentFields) {
     EXPECT_TRUE(buildFields() == built);
 }
 
-// Build Surface on a new document, then again after more survey points:
-// Undo of each build saves the document as it was saved before that build
-// (its terrain model and contour levels too), and a second Undo saves it
-// as built.
+// Build Surface on a new document, then again after more survey points
+// with everything selected: Undo of each build saves the document as it
+// was saved before that build (its terrain model, contour levels and the
+// selected boundary and labels the build replaced too), and a second Undo
+// saves it as built.
 TEST_F(UndoModelTest, UndoAndRedoOfABuildGiveBackTheSavedDocument) {
     ASSERT_NE(newDocument(), nullptr);
     newOperationSerial();
@@ -443,6 +444,7 @@ TEST_F(UndoModelTest, UndoAndRedoOfABuildGiveBackTheSavedDocument) {
         if (round == 1) {
             newOperationSerial();
             for (int i = 0; i < 4; ++i) addSurveyPoint(5.0 + i * 10.0, 25.0, 9.0 - i);
+            command(kSelectAll);
         }
         const std::string before = savedBytes();
         const std::int32_t serial = currentDocument->currentSerial;

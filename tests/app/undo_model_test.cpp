@@ -379,6 +379,20 @@ TEST_F(UndoSequenceTest, RandomEditsOnANewDocumentUndoExactly) {
     }
 }
 
+// Build Surface among the edits on a new document: its Undo and Redo, and
+// those of the edits between the builds, give back the saves exactly.
+// (LUMBRIX_UNDO_BUILDS=1 adds the build to every step list above.)
+TEST_F(UndoSequenceTest, RandomEditsAndBuildsOnANewDocumentUndoExactly) {
+    const std::vector<Step> steps = {Step::InsertPoints, Step::InsertLine,   Step::SelectAll,
+                                     Step::Copy,         Step::BuildSurface, Step::BuildSurface,
+                                     Step::Undo,         Step::Undo,         Step::SaveOpenSave};
+    for (unsigned seed = 200; seed < 200 + askedSeeds(3) && !HasFailure(); ++seed) {
+        ASSERT_NE(newDocument(), nullptr);
+        runSequence(seed, 30, steps);
+        QuitWithoutQuestions();
+    }
+}
+
 TEST_F(UndoSequenceTest, RandomEditsOnCorpusDocumentsUndoExactly) {
     const std::vector<Step> steps = askedSteps();
     const unsigned runs = std::max(1u, askedSeeds(6) / 3);

@@ -473,6 +473,24 @@ TEST_F(UndoModelTest, UndoAndRedoOfABuildGiveBackTheSavedDocument) {
     }
 }
 
+// A build on an opened site whose block model stands off its ground: Undo
+// gives back the block model as the file held it, not one seated again on
+// the surface given back.
+TEST_F(UndoModelTest, UndoOfABuildLeavesTheBlockModelsAsTheyWere) {
+    ASSERT_TRUE(openCorpus("site.rxq"));
+    ASSERT_GT(currentDocument->blockModels.count, 0);
+    newOperationSerial();
+    addSurveyPoint(12.0, 7.0, 2.5);
+    const std::string before = savedBytes();
+    command(kBuildSurface);
+    const std::string built = savedBytes();
+    ASSERT_NE(built, before);
+    command(kUndo);
+    EXPECT_SAME_SAVE(before, savedBytes());
+    command(kUndo);
+    EXPECT_SAME_SAVE(built, savedBytes());
+}
+
 // A selected survey point replaced by a new one at its place comes back
 // selected with Undo.
 TEST_F(UndoModelTest, UndoBringsBackASelectedReplacedPointSelected) {

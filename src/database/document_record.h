@@ -191,10 +191,12 @@ struct OperationFieldsJournal {
     OperationFields previous;
 };
 
-// The contour levels the contour finder left in the document, as the
-// operation that first found them again found them (as it left them, once
-// undone): its Undo and Redo exchange them with the document's.  Only an
-// operation begun since the last one may take them (`armedSerial`).
+// The contour levels the contour finder left in the document, kept for the
+// Undo of the operation that found them again: the levels as that
+// operation found them (as it left them, once undone), which its Undo and
+// Redo exchange with the document's.  Only the operation begun last takes
+// them (`armedSerial`), the first time it finds the levels again; a search
+// before any operation began (while a document opens) keeps nothing.
 struct ContourLevelsJournal {
     std::int32_t serial = -1;       // the operation the levels were taken for
     std::int32_t armedSerial = -1;  // the operation that may take them now

@@ -16,6 +16,7 @@
 #include "database/item_deletion.h"
 #include "database/item_drawing.h"
 #include "database/item_insertion.h"
+#include "database/operation_serials.h"
 #include "database/record_copies.h"
 #include "terrain/region_grids.h"
 #include "database/site_boundary.h"
@@ -271,6 +272,7 @@ void calculateContours(Handle points, std::int32_t pointCount, std::int32_t poly
     DocumentRecord* doc = currentDocument;
     if (!doc) return;
     ContourLevel scratch;
+    keepContourLevelsForUndo(*doc);
     doc->contourSet.clear();
 
     double x0, y0, z0, x1, y1, z1;

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "contours/contour_finder.h"
+#include "database/operation_serials.h"
 #include "database/site_boundary.h"
 #include "platform/alerts.h"
 #include "database/engine_services.h"
@@ -35,7 +36,9 @@ void ContourFinderContext::endTrace() {
 }
 
 void ContourFinderContext::clearLevels() {
-    if (doc_) doc_->contourSet.clear();
+    if (!doc_) return;
+    keepContourLevelsForUndo(*doc_);
+    doc_->contourSet.clear();
 }
 
 bool ContourFinderContext::addLevel(const ContourLevel& level) {

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "database/contour_line_ops.h"
 #include "database/document_record.h"
@@ -163,6 +164,12 @@ void ContourSet::getLevel(int index, ContourLevel& out) const {
     for (std::int32_t i = 0; i < source->lineCount; ++i) {
         if (const ContourLine* line = source->line(i)) out.appendLine(*line);
     }
+}
+
+void ContourSet::swapContents(ContourSet& other) {
+    std::swap(levelCount, other.levelCount);
+    std::swap(levels._data, other.levels._data);
+    std::swap(levels._limit, other.levels._limit);
 }
 
 void ContourSet::shift(double dx, double dy) {

@@ -98,6 +98,8 @@ struct ContourSet {
     // Resets `out` to one empty line, then copies z and every line of level
     // `index` into it; an index out of range leaves it empty with its old z.
     void getLevel(int index, ContourLevel& out) const;
+    // Exchanges the levels of the two sets; nothing is copied.
+    void swapContents(ContourSet& other);
     // Moves every line of every level by (dx, dy): boxes and piece ends; the
     // tangents are relative and stay.
     void shift(double dx, double dy);

@@ -150,7 +150,9 @@ void clearContourBreakMarks(ContourLine* line) {
     filterBreaks(
         line, [](const ContourVertex& v) { return v.kind == kLabelKind; },
         [](ContourVertex& v) {
-            if (v.flags == kLabelFlagByte) v.flags |= ContourVertexFlag::Bit4;
+            // Shown again where only a label hid it: bit 1 follows the four.
+            if (v.flags == kLabelFlagByte)
+                v.flags = ContourVertexFlag::withAllSetBit(v.flags | ContourVertexFlag::Bit4);
         });
 }
 

@@ -191,6 +191,18 @@ struct OperationFieldsJournal {
     OperationFields previous;
 };
 
+// The contour levels the contour finder left in the document, kept for the
+// Undo of the operation that found them again: the levels as that
+// operation found them (as it left them, once undone), which its Undo and
+// Redo exchange with the document's.  Only the operation begun last takes
+// them (`armedSerial`), the first time it finds the levels again; a search
+// before any operation began (while a document opens) keeps nothing.
+struct ContourLevelsJournal {
+    std::int32_t serial = -1;       // the operation the levels were taken for
+    std::int32_t armedSerial = -1;  // the operation that may take them now
+    ContourSet other;
+};
+
 struct DocumentRecord {
     // View kind of the document (kPlanView ... kShadingView).
     std::int32_t viewKind = kPlanView;
@@ -358,6 +370,7 @@ struct DocumentRecord {
     // operation, for its Undo.
     PointRestyleJournal pointRestyles;
     OperationFieldsJournal operationFields;
+    ContourLevelsJournal contourLevels;
 
     // Shift offsets of the drawing (x, y and a third value).
     double shift[3] = {0.0, 0.0, 0.0};

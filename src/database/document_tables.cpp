@@ -390,6 +390,9 @@ void initDocumentDatabase() {
     doc->featureGeometry = newFeatureGeometrySet();
     doc->ponds = newPondResults();
     doc->contourSet.init();
+    doc->contourLevels.other.init();
+    doc->contourLevels.serial = -1;
+    doc->contourLevels.armedSerial = -1;
     // Notes released with an earlier document are made a string again first.
     doc->projectNotes.assign("");
     doc->projectNotes.clearReserve(kProjectNotesCapacity);
@@ -552,6 +555,7 @@ void releaseDocumentDatabase() {
     doc->defaultContour.pieceCount = 0;
 
     doc->contourSet.release();
+    doc->contourLevels.other.release();
     doc->contourBuffers.release();
     doc->projectNotes.release();
 

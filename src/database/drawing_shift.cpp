@@ -159,6 +159,7 @@ bool shiftDrawing(double dx, double dy) {
     forgetCrossingBoxes(&currentDocument->crossings);
     shiftChangeLists(currentDocument, dx, dy);
     currentDocument->contourSet.shift(dx, dy);
+    currentDocument->contourLevels.other.shift(dx, dy);
     shiftRasterTemplate(dx, dy);
     if (TerrainModel* terrain = currentDocument->terrain) {
         double tx = dx, ty = dy;

@@ -1,4 +1,5 @@
 #include "database/elevation_shift.h"
+#include "database/operation_serials.h"
 
 #include <cmath>
 #include <utility>
@@ -179,6 +180,7 @@ void shiftElevations(double dz, int mode) {
     doc->surfaceCancel = 0;
     doc->contourFindCancelAllowed = 0;
     if (runContourOrPondFinder(1)) drawContours();
+    forgetKeptContourLevels(*doc);
     doc->surfaceCancel = 1;
     doc->contourFindCancelAllowed = 1;
 

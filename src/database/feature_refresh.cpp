@@ -53,6 +53,13 @@ void refreshElevationRange(DocumentRecord* doc) {
     invalidateEarthBalance();
 }
 
+// The block models follow the terrain under them, except after Undo: it
+// brought back the block models as they were, and a copy seated again would
+// change the document it gave back.
+void reseatModelsUnlessUndo(int mode) {
+    if (mode != UndoMode) reseatBlockModels();
+}
+
 // The ponds again: without progress after Undo, else with it; false when
 // the computation failed or was cancelled.
 bool refreshPonds(int mode) {
@@ -79,7 +86,7 @@ bool refreshRoadOrPlateau(DocumentRecord* doc, int mode) {
         recalculateSectionsByState(1, 1);
         if (drawContours() == 2) return false;
     }
-    reseatBlockModels();
+    reseatModelsUnlessUndo(mode);
     return true;
 }
 
@@ -92,7 +99,7 @@ bool refreshPathOrHousePlot(int kind, int mode) {
     } else if (mode != UndoMode) {
         recalculateSectionsByState(1, 1);
     }
-    if (kind == Kind::HousePlot) reseatBlockModels();
+    if (kind == Kind::HousePlot) reseatModelsUnlessUndo(mode);
     return true;
 }
 
@@ -123,7 +130,7 @@ bool refreshBoundary(DocumentRecord* doc, int mode) {
     }
     if (drawNew) drawContours();
     setCancelFlags(doc, 1);
-    reseatBlockModels();
+    reseatModelsUnlessUndo(mode);
     return true;
 }
 

@@ -47,6 +47,10 @@ void unhighlightErase(ItemHeader& h, ItemKind kind, int index, bool erase) {
     redrawItem(kind, index, 0, EraseMargin);
 }
 
+// The state of a live record once deleted: -2 for a selected one, so that
+// Undo brings it back selected, else -1.
+ItemState deletedState(const ItemHeader& h) { return h.state == StateSelected ? -StateSelected : StateDeleted; }
+
 // The kinds with lists: marked deleted and erased, then, when the serial
 // rule frees the slot at once, their lists are emptied (the buffers stay for
 // the next insertion to release).
@@ -139,11 +143,17 @@ int deleteItem(ItemKind kind, int index, bool erase) {
     case Kind::BlockReference:
     case Kind::Dimension:
     case Kind::DimensionVariant:
-    case Kind::Text:
-    case Kind::TextVariant:
         applySerialRule(h, kind, index, s);
         h.state = StateDeleted;
         eraseRecord(kind, index, erase);
+        break;
+    case Kind::Text:
+    case Kind::TextVariant:
+        // A selected label goes with its highlight and comes back selected
+        // on Undo.
+        applySerialRule(h, kind, index, s);
+        unhighlightErase(h, kind, index, erase);
+        h.state = deletedState(h);
         break;
     case Kind::VertexListPlain:
     case Kind::Polyline:
@@ -165,32 +175,40 @@ int deleteItem(ItemKind kind, int index, bool erase) {
     case Kind::Path:
         deleteClearing(h, kind, index, erase, s, [&] { clearPathRecord(&recordAs<PathItem>(h)); });
         break;
-    case Kind::BlockModel:
-        // Block models and house plots come back selected on Undo.
+    case Kind::BlockModel: {
+        // Marked -2 while the contours are cut again around the deleted
+        // block models and house plots; it comes back on Undo selected
+        // only when it was.
+        const ItemState deleted = deletedState(h);
         unhighlightErase(h, kind, index, erase);
         applySerialRule(h, kind, index, s);
         h.state = -StateSelected;
         recutContoursAroundFeatures(-StateSelected);
+        h.state = deleted;
         break;
+    }
     case Kind::Plateau:
         // Not erased here: the caller erases plateaus and house plots.
         applySerialRule(h, kind, index, s);
-        h.state = h.state == StateSelected ? -StateSelected : StateDeleted;
+        h.state = deletedState(h);
         break;
-    case Kind::HousePlot:
+    case Kind::HousePlot: {
+        const ItemState deleted = deletedState(h);
         applySerialRule(h, kind, index, s);
         h.state = -StateSelected;
         recutContoursAroundFeatures(-StateSelected);
+        h.state = deleted;
         break;
+    }
     case Kind::ContourLine:
         unhighlightErase(h, kind, index, erase);
         applySerialRule(h, kind, index, s);
-        h.state = h.state == StateSelected ? -StateSelected : StateDeleted;
+        h.state = deletedState(h);
         break;
     case Kind::SiteBoundary:
         applySerialRule(h, kind, index, s);
-        h.state = StateDeleted;
-        eraseRecord(kind, index, erase);
+        unhighlightErase(h, kind, index, erase);
+        h.state = deletedState(h);
         doc->boundaryIndex = -1;
         break;
     case Kind::Lane: {

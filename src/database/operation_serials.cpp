@@ -233,7 +233,32 @@ void rollBackOperationFields(DocumentRecord& doc, std::int32_t serial) {
     j.serial = -1;
 }
 
+// Undo and Redo: the levels kept go in once the refresh has run (a refresh
+// may find contours of its own, which are dropped), and the ones the
+// document had before the Undo are kept.
+void toggleContourLevels(DocumentRecord& doc, ContourSet& beforeUndo) {
+    doc.contourSet.swapContents(doc.contourLevels.other);
+    doc.contourLevels.other.swapContents(beforeUndo);
+}
+
+void dropContourLevels(ContourLevelsJournal& j) {
+    j.other.clear();
+    j.serial = -1;
+}
+
 }  // namespace
+
+void keepContourLevelsForUndo(DocumentRecord& doc) {
+    ContourLevelsJournal& j = doc.contourLevels;
+    if (j.serial == doc.currentSerial || j.armedSerial != doc.currentSerial) return;
+    doc.contourSet.swapContents(j.other);
+    j.serial = doc.currentSerial;
+}
+
+void forgetKeptContourLevels(DocumentRecord& doc) {
+    dropContourLevels(doc.contourLevels);
+    doc.contourLevels.armedSerial = -1;
+}
 
 int newOperationSerial() {
     DocumentRecord* doc = currentDocument;
@@ -241,7 +266,10 @@ int newOperationSerial() {
     // The journal of the operation just run is kept while the new one may
     // still give its serial back; an older one can no longer be undone.
     if (doc->pointRestyles.serial != doc->currentSerial) dropRestyledPoints();
+    if (doc->contourLevels.serial < doc->currentSerial) dropContourLevels(doc->contourLevels);
+    if (doc->terrain) doc->terrain->dropKeptBefore(doc->currentSerial);
     ++doc->currentSerial;
+    doc->contourLevels.armedSerial = doc->currentSerial;
     openOperationRecords(doc->currentSerial);
     OperationFieldsJournal& fields = doc->operationFields;
     fields.previousSerial = fields.serial;
@@ -293,6 +321,9 @@ void undoRedoLastOperation() {
     if (doc->rolledBackSerial == s) return;
     const ViewRepairScope repair;
     const OperationFields beforeUndo = takeFields(*doc);
+    const bool levelsKept = doc->contourLevels.serial == s;
+    ContourSet levelsBeforeUndo;
+    if (levelsKept) doc->contourSet.swapContents(levelsBeforeUndo);
     noteItemStatesChanged();
     if (doc->terrain) doc->terrain->removeOperation(false);
     erasePass(s, 1);
@@ -305,6 +336,7 @@ void undoRedoLastOperation() {
     if (flipped.refreshKind == Kind::Road || flipped.refreshKind == Kind::SiteBoundary) doc->views3DRebuild = 1;
     if (flipped.refreshKind != 0) refreshAfterFeatureEdit(flipped.refreshKind, 3);
     toggleOperationFields(*doc, s, beforeUndo);
+    if (levelsKept) toggleContourLevels(*doc, levelsBeforeUndo);
     noteItemStatesChanged();
     refreshToolControls();
 }
@@ -324,5 +356,11 @@ void rollbackOperation() {
     flipChangedPoints(s, true);
     rollBackRestyledPoints(s);
     rollBackOperationFields(*doc, s);
+    if (doc->contourLevels.serial == s) {
+        doc->contourSet.swapContents(doc->contourLevels.other);
+        dropContourLevels(doc->contourLevels);
+    }
+    // A failed build gave the model back itself; what it kept goes.
+    if (doc->terrain) doc->terrain->dropKeptBefore(s + 1);
     refreshToolControls();
 }

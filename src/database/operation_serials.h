@@ -31,3 +31,17 @@ void undoRedoLastOperation();
 // created is freed (serial 0), what it deleted comes back.  Only in the plan
 // view; the current serial stays.
 void rollbackOperation();
+
+struct DocumentRecord;
+
+// The contour levels of the document are about to be found again: the
+// first time within an operation begun since the last one, they are kept
+// (moved, not copied) for its Undo and Redo, and the document's set is left
+// to be cleared by the caller.
+void keepContourLevelsForUndo(DocumentRecord& doc);
+
+// The contour levels kept for an Undo belong to the document as it was
+// before a change of the whole drawing that is no operation of its own
+// (the heights shifted): they are forgotten, and that Undo leaves the
+// document's levels as they are.
+void forgetKeptContourLevels(DocumentRecord& doc);

@@ -90,6 +90,9 @@ bool readSettingsRecord(std::int32_t file, Handle buffer) {
     s.pointImportWord = r.getI32(1764);
     doc.siteModelMode = r.getI32(1768);
     doc.currentSerial = r.getI32(1772);
+    // The serial of the file's last operation: none has begun in this
+    // document, so the contours found while it opens are kept for no Undo.
+    doc.contourLevels.armedSerial = -1;
     doc.nextLinkId = r.getI32(1776);
     s.autoBuildSurface = r.getI32(1780);
     s.blockModelWallColour = r.getI32(1784);

@@ -125,11 +125,7 @@ void setContourVertexFlag(ContourPiece* piece, int i, int on, int bit) {
             else
                 f = static_cast<std::uint8_t>(f & ~bit);
         }
-        if ((f & 30) == 30)
-            f = static_cast<std::uint8_t>(f | 1);
-        else
-            f = static_cast<std::uint8_t>(f & ~1);
-        v[i].flags = f;
+        v[i].flags = ContourVertexFlag::withAllSetBit(f);
     }
     piece->vertices.unlock();
 }

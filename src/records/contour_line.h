@@ -29,6 +29,12 @@ constexpr std::uint8_t Bit2 = 2;
 constexpr std::uint8_t Bit4 = 4;
 constexpr std::uint8_t Bit8 = 8;
 constexpr std::uint8_t Bit16 = 16;
+
+// The flags with bit 1 made equal to "2, 4, 8 and 16 all set".
+constexpr std::uint8_t withAllSetBit(std::uint8_t flags) {
+    constexpr std::uint8_t four = Bit2 | Bit4 | Bit8 | Bit16;
+    return static_cast<std::uint8_t>((flags & four) == four ? flags | AllSet : flags & ~AllSet);
+}
 }  // namespace ContourVertexFlag
 
 // One span of a contour line (112 bytes in the file): a straight segment

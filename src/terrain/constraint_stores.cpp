@@ -1,6 +1,7 @@
 #include "terrain/constraint_stores.h"
 
 #include <cmath>
+#include <utility>
 
 namespace {
 constexpr int32_t kChainGeometry = 4096;  // initial limit, growth step and segment size
@@ -45,6 +46,31 @@ bool ConstraintSet::setUp() {
 void ConstraintSet::clear() {
     chains.clearStore();
     links.clearPinned();
+}
+
+namespace {
+// Every link of the set walks the set's own chain store.
+void linkToOwnStore(ConstraintSet& set) {
+    for (int32_t j = 0; j < set.links._count; ++j) set.linkAt(j).chain.store = &set.chains;
+}
+}  // namespace
+
+bool ConstraintSet::copyFrom(const ConstraintSet& other) {
+    chains.freeHead = other.chains.freeHead;
+    if (!chains.copyPinned(other.chains) || !links.copyPinned(other.links)) {
+        clear();
+        return false;
+    }
+    linkToOwnStore(*this);
+    return true;
+}
+
+void ConstraintSet::swapContents(ConstraintSet& other) {
+    chains.swapStorage(other.chains);
+    std::swap(chains.freeHead, other.chains.freeHead);
+    links.swapStorage(other.links);
+    linkToOwnStore(*this);
+    linkToOwnStore(other);
 }
 
 int32_t ConstraintSet::addLink(int32_t kind, int32_t subkind) {

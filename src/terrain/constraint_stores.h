@@ -206,6 +206,12 @@ public:
     bool setUp();
     // Unpins and frees both stores.
     void clear();
+    // Makes the set a copy of the other: both stores with their geometry,
+    // free list and chains. False (and an empty set) when memory is lacking.
+    bool copyFrom(const ConstraintSet& other);
+    // Exchanges the stores of the two sets; each one's chains then walk its
+    // own chain store.
+    void swapContents(ConstraintSet& other);
 
     // The link at index i (0 <= i < links.count()).
     ConstraintLink& linkAt(int32_t i) { return links.at(i); }

@@ -211,6 +211,28 @@ public:
         return true;
     }
 
+    // Makes the array a pinned copy of the source: the same limit, growth
+    // step and segment size, and the source's elements in use copied, a
+    // segment at a time. A source without storage leaves the array cleared.
+    // False (and the array cleared) when memory is lacking.
+    bool copyPinned(const PinnedSegArray& source) {
+        clearPinned();
+        if (!source.isValid()) return true;
+        if (!setUpPinned(source._limit, source._delta, source._segmSize) || _limit != source._limit ||
+            _segmSize != source._segmSize) {
+            clearPinned();
+            return false;
+        }
+        const int32_t n = std::clamp(source._count, 0, source._limit);
+        for (int32_t first = 0; first < n; first += _segmSize) {
+            const int32_t k = first >> _segmShift;
+            std::copy_n(static_cast<const T*>(source.segments()[k].data), std::min(_segmSize, n - first),
+                        static_cast<T*>(this->segments()[k].data));
+        }
+        _count = source._count;
+        return true;
+    }
+
     // Exchanges the storage, geometry, count and step of the two arrays.
     void swapStorage(PinnedSegArray& other) {
         std::swap(_data, other._data);

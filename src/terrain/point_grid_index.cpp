@@ -1,6 +1,7 @@
 #include "terrain/point_grid_index.h"
 
 #include <cmath>
+#include <utility>
 
 namespace {
 constexpr int32_t kPointGeometry = 512;  // initial limit, growth step and segment size
@@ -63,6 +64,43 @@ bool PointGridIndex::reset() {
 
 bool PointGridIndex::usable() const {
     return points.isValid() && !buckets.empty() && columns >= 1 && rows >= 1;
+}
+
+namespace {
+// Applies f to each pair of the indexes' fields other than the point store:
+// the geometry, the scan state and the buckets.
+template <class Other, class F>
+void forEachPlainField(PointGridIndex& a, Other& b, F f) {
+    f(a.x0, b.x0);
+    f(a.y0, b.y0);
+    f(a.x1, b.x1);
+    f(a.y1, b.y1);
+    f(a.columns, b.columns);
+    f(a.rows, b.rows);
+    f(a.cellWidth, b.cellWidth);
+    f(a.cellHeight, b.cellHeight);
+    f(a.scanBucket, b.scanBucket);
+    f(a.buckets, b.buckets);
+    f(a.points.freeHead, b.points.freeHead);
+}
+}  // namespace
+
+bool PointGridIndex::copyFrom(const PointGridIndex& other) {
+    forEachPlainField(*this, other, [](auto& to, const auto& from) { to = from; });
+    if (points.copyPinned(other.points)) {
+        for (GridBucket& b : buckets) b.store = &points;
+        return true;
+    }
+    points.freeHead = -1;
+    buckets.clear();
+    return false;
+}
+
+void PointGridIndex::swapContents(PointGridIndex& other) {
+    forEachPlainField(*this, other, [](auto& a, auto& b) { std::swap(a, b); });
+    points.swapStorage(other.points);
+    for (GridBucket& b : buckets) b.store = &points;
+    for (GridBucket& b : other.buckets) b.store = &other.points;
 }
 
 int32_t PointGridIndex::bucketOf(double x, double y) const {

@@ -59,6 +59,14 @@ public:
     void clear();
     bool usable() const;
 
+    // Makes the index a copy of the other: its geometry, points, free list
+    // and bucket lists (whose records are the copied points). False (and an
+    // index without points) when memory is lacking.
+    bool copyFrom(const PointGridIndex& other);
+    // Exchanges everything of the two indexes; each one's buckets then
+    // walk its own point store.
+    void swapContents(PointGridIndex& other);
+
     // The first visible point equal to p within 1e-8 on x, y and z, or null.
     GridPoint* find(const Point3D& p);
     // Adds a copy of the point unless an equal visible one exists; false then

@@ -470,6 +470,7 @@ int buildSurfaceFromFeatures(int& result, bool thinPoints) {
     copyOrCreateBoundary(boundary);
     const std::int32_t serial = newOperationSerial();
     doc->buildAttemptStamp.set(serial);
+    doc->terrain->keepForUndo();
     InterpreterChain chain;
     chain.owner = &boundary;
     if (full) {
@@ -506,6 +507,7 @@ int buildSurfaceFromSiteFeatures() {
     boundary.props.flags &= ~kBoundaryRedrawFlags;
     const std::int32_t serial = newOperationSerial();
     doc->completedBuildStamp.set(serial);
+    doc->terrain->keepForUndo();
     CSF_Interpreter csf;
     InterpreterChain chain;
     chain.owner = &boundary;
@@ -551,6 +553,7 @@ int buildSurfaceFromPoints(int) {
     chain.owner = &boundary;
     const std::int32_t serial = newOperationSerial();
     doc->completedBuildStamp.set(serial);
+    doc->terrain->keepForUndo();
     boundary.props.flags &= ~kBoundaryRedrawFlags;
     chain.add(&par);
     const int r = buildSurfacePhase1(doc->terrain, chain);

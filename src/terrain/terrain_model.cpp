@@ -1,6 +1,7 @@
 #include "terrain/terrain_model.h"
 
 #include <cmath>
+#include <utility>
 
 #include "database/document_record.h"
 #include "terrain/contour_normals.h"
@@ -47,6 +48,15 @@ bool findSpecialSpotPoint(const DocumentRecord& doc, Point3D& at) {
 
 }  // namespace
 
+// The stores of the model as an operation found them (left them, once
+// undone), and the ring's position with them.
+struct TerrainModel::KeptStores {
+    int32_t serial = -1;
+    ConstraintSet set;
+    PointGridIndex grid;
+    RingPosition ring;
+};
+
 TerrainModel::TerrainModel() {
     usable_ = setUp() && ring.setLimit(2);
     TinRecord first;
@@ -58,6 +68,7 @@ TerrainModel::TerrainModel() {
 }
 
 bool TerrainModel::renew() {
+    keptStores_.reset();
     grid.clear();
     TinRecord* first = ring.recordAt(0);
     TinRecord* second = ring.recordAt(1);
@@ -124,6 +135,10 @@ void TerrainModel::setSerialOfCurrent(int32_t serial) {
 void TerrainModel::translate(double& dx, double& dy) {
     ConstraintSet::translate(dx, dy);
     grid.translate(dx, dy);
+    if (keptStores_) {
+        keptStores_->set.translate(dx, dy);
+        keptStores_->grid.translate(dx, dy);
+    }
     TinRecord* t = currentRecord();
     if (!t) return;
     t->translate(dx, dy);
@@ -136,6 +151,10 @@ void TerrainModel::translate(double& dx, double& dy) {
 void TerrainModel::shiftHeights(double& dz) {
     ConstraintSet::shiftHeights(dz);
     grid.shiftHeights(dz);
+    if (keptStores_) {
+        keptStores_->set.shiftHeights(dz);
+        keptStores_->grid.shiftHeights(dz);
+    }
     TinRecord* t = currentRecord();
     if (!t) return;
     t->shiftHeights(dz);
@@ -147,10 +166,47 @@ void TerrainModel::shiftHeights(double& dz) {
 
 void TerrainModel::removeOperation(bool rollback) {
     const int32_t serial = currentDocument ? currentDocument->currentSerial : 0;
+    if (keptStores_ && keptStores_->serial == serial) {
+        KeptStores& k = *keptStores_;
+        ConstraintSet::swapContents(k.set);
+        grid.swapContents(k.grid);
+        const bool stepped = current != k.ring.current;
+        const RingPosition now = ringPosition();
+        setRingPosition(k.ring);
+        k.ring = now;
+        if (rollback) {
+            // The other slot holds what the failed build made: nothing to
+            // step to any more.
+            if (stepped) {
+                count = 1;
+                offset = 0;
+            }
+            keptStores_.reset();
+        }
+        return;
+    }
     toggleOperation(serial, rollback);
     grid.toggleOperation(serial, rollback);
     TinRecord* t = currentRecord();
     if (t && t->header.serial == serial && stepRing()) setSerialOfCurrent(rollback ? 0 : serial);
+}
+
+bool TerrainModel::keepForUndo() {
+    const int32_t serial = currentDocument ? currentDocument->currentSerial : 0;
+    if (keptStores_ && keptStores_->serial == serial) return true;
+    if (!keptStores_) keptStores_ = std::make_unique<KeptStores>();
+    KeptStores& k = *keptStores_;
+    if (!k.set.copyFrom(*this) || !k.grid.copyFrom(grid)) {
+        keptStores_.reset();
+        return false;
+    }
+    k.serial = serial;
+    k.ring = ringPosition();
+    return true;
+}
+
+void TerrainModel::dropKeptBefore(int32_t serial) {
+    if (keptStores_ && keptStores_->serial < serial) keptStores_.reset();
 }
 
 void TerrainModel::pushRecord(TinRecord& source) {

@@ -8,9 +8,13 @@
 //
 // Every record a surface build adds or replaces carries the build's
 // operation serial. Undo and redo of that build toggle the hidden bit of its
-// chain records and grid points and step the ring of networks.
+// chain records and grid points and step the ring of networks. A build
+// started by the user also keeps a copy of the chains and the point grid
+// index as it found them; its Undo exchanges them with the built ones, so
+// that the model is again, store for store, what it was before the build.
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "platform/value_records.h"
@@ -69,7 +73,22 @@ public:
     // the ring steps to the other record, which takes the serial. With
     // rollback (a failed build) records shown again, and a network stepped
     // to, get serial 0.
+    // While stores kept for that operation exist (keepForUndo), they are
+    // exchanged with the model's instead, and the ring takes back the
+    // position it had: Undo gives the model exactly as the operation found
+    // it, Redo exactly as the operation left it, and a rollback frees the
+    // stores the failed operation left.
     void removeOperation(bool rollback);
+
+    // Keeps a copy of the constraint chains, the point grid index and the
+    // ring's position for the Undo of the operation with the document's
+    // current serial, which is about to rebuild the surface; once per
+    // operation. The copy costs the memory of those stores (not of the
+    // networks) until the operation after the next one begins. False when
+    // memory was lacking: that Undo then toggles the records as above.
+    bool keepForUndo();
+    // Frees the stores kept for an operation before the serial.
+    void dropKeptBefore(int32_t serial);
 
     // The known contour points: the special spot point (id 0), the records
     // of 3D-point chains and of contour chains at a contour level, and the
@@ -94,7 +113,22 @@ public:
     void keepStorageOf(TinRecord& record);
 
 private:
+    // Where the ring stands: current, count and offset.
+    struct RingPosition {
+        int32_t current = -1;
+        int32_t count = 0;
+        int32_t offset = 0;
+    };
+    RingPosition ringPosition() const { return {current, count, offset}; }
+    void setRingPosition(const RingPosition& p) {
+        current = p.current;
+        count = p.count;
+        offset = p.offset;
+    }
+    struct KeptStores;
     bool usable_ = false;
+    // The stores kept for the Undo of one operation, or null.
+    std::unique_ptr<KeptStores> keptStores_;
     // No network: the arrays' storage of one the model dropped, kept for
     // the next build.
     TinRecord kept_;

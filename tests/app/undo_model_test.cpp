@@ -379,6 +379,20 @@ TEST_F(UndoSequenceTest, RandomEditsOnANewDocumentUndoExactly) {
     }
 }
 
+// Build Surface among the edits on a new document: its Undo and Redo, and
+// those of the edits between the builds, give back the saves exactly.
+// (LUMBRIX_UNDO_BUILDS=1 adds the build to every step list above.)
+TEST_F(UndoSequenceTest, RandomEditsAndBuildsOnANewDocumentUndoExactly) {
+    const std::vector<Step> steps = {Step::InsertPoints, Step::InsertLine,   Step::SelectAll,
+                                     Step::Copy,         Step::BuildSurface, Step::BuildSurface,
+                                     Step::Undo,         Step::Undo,         Step::SaveOpenSave};
+    for (unsigned seed = 200; seed < 200 + askedSeeds(3) && !HasFailure(); ++seed) {
+        ASSERT_NE(newDocument(), nullptr);
+        runSequence(seed, 30, steps);
+        QuitWithoutQuestions();
+    }
+}
+
 TEST_F(UndoSequenceTest, RandomEditsOnCorpusDocumentsUndoExactly) {
     const std::vector<Step> steps = askedSteps();
     const unsigned runs = std::max(1u, askedSeeds(6) / 3);
@@ -427,6 +441,54 @@ TEST_F(UndoModelTest, UndoOfABuildGivesBackTheDocumentFields) {
     EXPECT_TRUE(buildFields() == before);
     command(kUndo);
     EXPECT_TRUE(buildFields() == built);
+}
+
+// Build Surface on a new document, then again after more survey points
+// with everything selected: Undo of each build saves the document as it
+// was saved before that build (its terrain model, contour levels and the
+// selected boundary and labels the build replaced too), and a second Undo
+// saves it as built.
+TEST_F(UndoModelTest, UndoAndRedoOfABuildGiveBackTheSavedDocument) {
+    ASSERT_NE(newDocument(), nullptr);
+    newOperationSerial();
+    for (int i = 0; i < 5; ++i)
+        for (int j = 0; j < 5; ++j) addSurveyPoint(i * 10.0, j * 10.0, 3.0 + i - 0.5 * j);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round == 0 ? "first build" : "second build");
+        if (round == 1) {
+            newOperationSerial();
+            for (int i = 0; i < 4; ++i) addSurveyPoint(5.0 + i * 10.0, 25.0, 9.0 - i);
+            command(kSelectAll);
+        }
+        const std::string before = savedBytes();
+        const std::int32_t serial = currentDocument->currentSerial;
+        command(kBuildSurface);
+        ASSERT_NE(currentDocument->currentSerial, serial);
+        ASSERT_GT(currentDocument->contourSet.levelCount, 0);
+        const std::string built = savedBytes();
+        command(kUndo);
+        EXPECT_SAME_SAVE(before, savedBytes());
+        command(kUndo);
+        EXPECT_SAME_SAVE(built, savedBytes());
+    }
+}
+
+// A build on an opened site whose block model stands off its ground: Undo
+// gives back the block model as the file held it, not one seated again on
+// the surface given back.
+TEST_F(UndoModelTest, UndoOfABuildLeavesTheBlockModelsAsTheyWere) {
+    ASSERT_TRUE(openCorpus("site.rxq"));
+    ASSERT_GT(currentDocument->blockModels.count, 0);
+    newOperationSerial();
+    addSurveyPoint(12.0, 7.0, 2.5);
+    const std::string before = savedBytes();
+    command(kBuildSurface);
+    const std::string built = savedBytes();
+    ASSERT_NE(built, before);
+    command(kUndo);
+    EXPECT_SAME_SAVE(before, savedBytes());
+    command(kUndo);
+    EXPECT_SAME_SAVE(built, savedBytes());
 }
 
 // A selected survey point replaced by a new one at its place comes back

@@ -100,7 +100,7 @@ TEST_F(ContourBreaksTest, LabelBreaksGoAndTheLabelFlagByteGetsBit4) {
     clearContourBreakMarks(contour(at));
     const std::vector<ContourVertex> left = breaksOf(at);
     ASSERT_EQ(left.size(), 3u);
-    EXPECT_EQ(left[0].flags, 254);
+    EXPECT_EQ(left[0].flags, 255) << "shown again, bit 1 follows the four bits";
     EXPECT_EQ(left[1].kind, Kind::Road);
     EXPECT_EQ(left[1].flags, 2) << "a feature break keeps its flags";
     EXPECT_EQ(left[2].flags, 16);

@@ -180,7 +180,8 @@ TEST_F(InsertionRulesTest, ReplacedSiteBoundaryFollowsTheDeletionRules) {
         BoundaryItem second = squareBoundary(20);
         ASSERT_EQ(insertItem(Kind::SiteBoundary, &second.header), 1);
         const BoundaryItem* old = tableRecord<BoundaryItem>(doc_.boundaries, 0);
-        EXPECT_EQ(old->header.state, StateDeleted);
+        // A selected boundary is marked so that Undo brings it back selected.
+        EXPECT_EQ(old->header.state, c.firstState == StateSelected ? -StateSelected : StateDeleted);
         EXPECT_EQ(old->header.serial, c.oldSerial);
         EXPECT_EQ(doc_.boundaryIndex, 1);
         // A third boundary of the same operation: the freed slot is taken.

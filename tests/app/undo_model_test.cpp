@@ -30,6 +30,7 @@
 #include "terrain/build_progress.h"
 #include "terrain/object_insertion.h"
 #include "survey_points.h"
+#include "undo_model_edits.h"
 
 namespace fs = std::filesystem;
 
@@ -58,8 +59,10 @@ std::int32_t i32At(const std::string& bytes, std::size_t at) {
 // id is never given twice while the undone records are still held.  A table
 // record has a 24-byte head (the count at 8, the payload at 12, the head
 // size 24 at 16, the counter at 20); the settings record (type 1) holds the
-// next link id at 1776.
+// next link id at 1776; the lane table (type 1008) has a 32-byte head with
+// the next ids of lane segments and of lanes at 20 and 24.
 constexpr std::int16_t kSettingsRecord = 1;
+constexpr std::int16_t kLaneTableRecord = 1008;
 constexpr std::size_t kNextLinkIdAt = 1776;
 
 std::string withoutIdCounters(std::string bytes) {
@@ -71,6 +74,8 @@ std::string withoutIdCounters(std::string bytes) {
         std::memcpy(&type, bytes.data() + at + 2, 2);
         if (type == kSettingsRecord && static_cast<std::size_t>(total) >= kNextLinkIdAt + 4)
             std::memset(bytes.data() + at + kNextLinkIdAt, 0, 4);
+        else if (type == kLaneTableRecord && total >= 32)
+            std::memset(bytes.data() + at + 20, 0, 8);
         else if (i32At(bytes, at + 16) == 24 && i32At(bytes, at + 12) + 24 == total)
             std::memset(bytes.data() + at + 20, 0, 4);
         at += static_cast<std::size_t>(total);
@@ -113,8 +118,14 @@ std::string difference(const std::string& a, const std::string& b) {
         }
         at += static_cast<std::size_t>(total);
     }
+    // The 32-bit words there, from the word holding the first difference.
+    const std::size_t word = at + (i - at) / 4 * 4;
+    const auto wordAt = [word](const std::string& s) {
+        return word + 4 <= s.size() ? std::to_string(i32At(s, word)) : std::string("-");
+    };
     return std::to_string(a.size()) + " and " + std::to_string(b.size()) + " bytes, first difference at " +
-           std::to_string(i) + " in record " + std::to_string(type) + " at " + std::to_string(at);
+           std::to_string(i) + " in record " + std::to_string(type) + " at " + std::to_string(at) + " (words " +
+           wordAt(a) + " and " + wordAt(b) + ")";
 }
 
 #define EXPECT_SAME_SAVE(a, b)                                         \
@@ -221,13 +232,19 @@ enum class Step {
     BuildSurface,
     Undo,
     SaveOpenSave,
+    DrawWithATool,  // an item of a drawing tool chosen at random, by clicks
+    ClickToSelect,
+    Transform,  // rotate, mirror or their copies
+    Paste,
+    Settings,  // line style, pen or layer of the selection
 };
 
 // What the model knows of the document: the saves before and after the
 // last operation, while they can be compared.
 struct Model {
-    bool known = false;  // `before` and `after` belong to the last operation
-    bool fresh = true;   // no operation since the document was made or opened
+    std::string operation;  // the step of the last operation
+    bool known = false;     // `before` and `after` belong to the last operation
+    bool fresh = true;      // no operation since the document was made or opened
     std::string before;
     std::string after;
 };
@@ -281,6 +298,9 @@ protected:
         std::mt19937 rng(seed);
         std::uniform_int_distribution<std::size_t> pick(0, allowed.size() - 1);
         Model m;
+        undo_edits::ToolSnapshot selection;
+        selection.take();
+        const undo_edits::DialogAnswers answers;
         std::string now = savedBytes();
         for (int k = 0; k < steps && !HasFailure(); ++k) {
             const Step step = allowed[pick(rng)];
@@ -289,6 +309,7 @@ protected:
             SCOPED_TRACE(where);
             const std::int32_t serial = currentDocument->currentSerial;
             const std::string prior = now;
+            int detail = 0;  // the tool or the command of the step
             switch (step) {
             case Step::InsertPoints:
                 insertPoints(rng);
@@ -319,12 +340,29 @@ protected:
                 break;
             case Step::SaveOpenSave:
                 saveOpenSave(where);
+                selection.take();
+                break;
+            case Step::DrawWithATool:
+                detail = undo_edits::drawWithATool(rng, selection);
+                break;
+            case Step::ClickToSelect:
+                undo_edits::clickToSelect(rng, selection);
+                break;
+            case Step::Transform:
+                detail = undo_edits::transformSelection(rng, selection);
+                break;
+            case Step::Paste:
+                undo_edits::pasteByClick(rng, selection);
+                break;
+            case Step::Settings:
+                undo_edits::applySettings(rng);
                 break;
             }
             now = savedBytes();
             if (step == Step::Undo) {
                 if (m.known && prior == m.after) {
                     // The last operation is taken back; a second Undo gives it again.
+                    SCOPED_TRACE("undoing " + m.operation);
                     EXPECT_SAME_SAVE(m.before, now);
                     std::swap(m.before, m.after);
                 } else if (m.fresh) {
@@ -334,45 +372,72 @@ protected:
                 }
             } else if (step == Step::SaveOpenSave) {
                 m = Model{};
+            } else if (currentDocument->currentSerial != serial + 1 &&
+                       currentDocument->currentSerial != serial) {
+                // More than one operation (or one taken back): Undo gives
+                // no save the model holds.
+                m.known = false;
+                m.fresh = false;
             } else if (currentDocument->currentSerial != serial) {
+                m.operation = where + (detail ? " " + std::to_string(detail) : "");
                 m.known = true;
                 m.fresh = false;
                 m.before = prior;
                 m.after = now;
             } else if (now != prior) {
                 // The selection changed: the saves around the last operation no
-                // longer frame the document.
+                // longer frame the document, and an Undo may end the picking
+                // of the selection tool.
                 m.known = false;
+                m.fresh = false;
             }
         }
     }
 };
 
-// The steps whose Undo and reopening hold on every document.
-const std::vector<Step> kEditSteps = {Step::InsertPoints, Step::InsertLine,  Step::SelectAll, Step::Clear,
-                                      Step::Cut,          Step::Copy,        Step::Move,      Step::Undo,
-                                      Step::Undo,         Step::SaveOpenSave};
+// The steps whose Undo and reopening hold on every document.  Paste and
+// the property bar's settings run when LUMBRIX_UNDO_EXTRA asks for them
+// (13, 14).
+const std::vector<Step> kEditSteps = {Step::InsertPoints,  Step::InsertLine,    Step::SelectAll,
+                                      Step::Clear,         Step::Cut,           Step::Copy,
+                                      Step::Move,          Step::Undo,          Step::Undo,
+                                      Step::SaveOpenSave,  Step::DrawWithATool, Step::DrawWithATool,
+                                      Step::ClickToSelect, Step::Transform};
 
 }  // namespace
 
 // More seeds, and Build Surface among the steps, when asked for:
 // LUMBRIX_UNDO_SEEDS=n runs n seeds from 1, LUMBRIX_UNDO_BUILDS=1 adds the
-// build to the steps.
+// build to the steps.  LUMBRIX_UNDO_FIRST=k starts the seeds at k (the
+// seed a failure names: a new document's, or the corpus seeds' from 100).
 unsigned askedSeeds(unsigned standard) {
     const char* n = std::getenv("LUMBRIX_UNDO_SEEDS");
     return n && std::atoi(n) > 0 ? static_cast<unsigned>(std::atoi(n)) : standard;
+}
+
+unsigned firstSeed(unsigned standard) {
+    const char* k = std::getenv("LUMBRIX_UNDO_FIRST");
+    return k && std::atoi(k) > 0 ? static_cast<unsigned>(std::atoi(k)) : standard;
 }
 
 std::vector<Step> askedSteps() {
     std::vector<Step> steps = kEditSteps;
     const char* builds = std::getenv("LUMBRIX_UNDO_BUILDS");
     if (builds && std::string(builds) == "1") steps.push_back(Step::BuildSurface);
+    // LUMBRIX_UNDO_EXTRA=10,12 adds the steps of those numbers (one each).
+    if (const char* extra = std::getenv("LUMBRIX_UNDO_EXTRA"))
+        for (const char* at = extra; *at;) {
+            steps.push_back(static_cast<Step>(std::atoi(at)));
+            while (*at && *at != ',') ++at;
+            if (*at) ++at;
+        }
     return steps;
 }
 
 TEST_F(UndoSequenceTest, RandomEditsOnANewDocumentUndoExactly) {
     const std::vector<Step> steps = askedSteps();
-    for (unsigned seed = 1; seed <= askedSeeds(6) && !HasFailure(); ++seed) {
+    const unsigned first = firstSeed(1);
+    for (unsigned seed = first; seed < first + askedSeeds(6) && !HasFailure(); ++seed) {
         ASSERT_NE(newDocument(), nullptr);
         runSequence(seed, 40, steps);
         QuitWithoutQuestions();
@@ -382,7 +447,7 @@ TEST_F(UndoSequenceTest, RandomEditsOnANewDocumentUndoExactly) {
 TEST_F(UndoSequenceTest, RandomEditsOnCorpusDocumentsUndoExactly) {
     const std::vector<Step> steps = askedSteps();
     const unsigned runs = std::max(1u, askedSeeds(6) / 3);
-    unsigned seed = 100;
+    unsigned seed = firstSeed(100);
     for (const char* name : {"site.rxq", "document.rxq", "contours-mm.rxq"}) {
         SCOPED_TRACE(name);
         for (unsigned run = 0; run < runs && !HasFailure(); ++run, ++seed) {

@@ -19,6 +19,7 @@
 #include "database/selection_queries.h"
 #include "desktop/backend.h"
 #include "desktop/modal_loop.h"
+#include "database/view_mapping.h"
 
 namespace undo_edits {
 
@@ -200,21 +201,41 @@ inline int transformSelection(std::mt19937& rng, const ToolSnapshot& selection) 
     return kEditMenu + t[0];
 }
 
-// Edit > Paste, the pasted items moved by a click and dropped by Enter.
+// Where the plan view shows the world: two of its corners.
+inline std::pair<Point2D, Point2D> viewCorners() { return {deviceToWorld(0, 0), deviceToWorld(100, 100)}; }
+
+// Edit > Paste, the pasted items moved by a click and dropped by Enter.  A
+// paste that brings the view round to the pasted items (they lie outside
+// it) is thrown away by Esc instead: the view, and with it the tiles of
+// every item, changed outside any operation, and that is the step.
 inline void pasteByClick(std::mt19937& rng, const ToolSnapshot& selection) {
     const RoutedInput routed;
+    // The paste ends the selection, outside its operation, as a drawing
+    // tool does: a step of its own.
+    if (selectedItemCount() > 0) {
+        deselectAll();
+        return;
+    }
+    const auto view = viewCorners();
     DispatchMenuCommand(kEditMenu, 5);
     runLoopSteps();
     if (currentDocument->toolState.currentTool != selection.tool) {
-        clickPixel(randomPixel(rng));
-        pressKey(dt::VK_RETURN);
+        const auto shown = viewCorners();
+        const bool moved = shown.first.x != view.first.x || shown.first.y != view.first.y ||
+                           shown.second.x != view.second.x || shown.second.y != view.second.y;
+        if (!moved) {
+            clickPixel(randomPixel(rng));
+            pressKey(dt::VK_RETURN);
+        }
         pressKey(dt::VK_ESCAPE);
     }
     selection.restore();
 }
 
 // A line style, a pen or a layer (one or more of them) from the property
-// bar for the selection.
+// bar for the selection.  The layer is a shown, unlocked one: a hidden or
+// locked layer is first shown or unlocked on the user's word, outside the
+// operation.
 inline void applySettings(std::mt19937& rng) {
     const RoutedInput routed;
     const int style = rng() % 2 ? static_cast<int>(rng() % 6) : -1;
@@ -224,7 +245,8 @@ inline void applySettings(std::mt19937& rng) {
     if (style < 0 || rng() % 2) {
         LayerRecord record;
         for (int tries = 0; layers && layers->count > 0 && tries < 8 && layer < 0; ++tries)
-            if (getLayerAt(&record, static_cast<int>(rng() % layers->count)) && record.state >= 0)
+            if (getLayerAt(&record, static_cast<int>(rng() % layers->count)) && record.state >= 0 &&
+                isLayerVisible(record.id) && !isLayerLocked(record.id))
                 layer = record.id;
     }
     applyPropertyBarValues(style, pen, layer);

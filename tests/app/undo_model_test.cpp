@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/file_commands.h"
+#include "contours/contour_items.h"
 #include "app/frame_fixture.h"
 #include "database/item_defaults.h"
 #include "database/item_insertion.h"
@@ -123,9 +124,24 @@ std::string difference(const std::string& a, const std::string& b) {
     const auto wordAt = [word](const std::string& s) {
         return word + 4 <= s.size() ? std::to_string(i32At(s, word)) : std::string("-");
     };
+    // The top-level records that differ while both saves keep the same
+    // layout, up to the first record whose length differs.
+    std::string others;
+    for (std::size_t r = at; r + 8 <= a.size() && r + 8 <= b.size();) {
+        std::int16_t t = 0;
+        std::memcpy(&t, a.data() + r + 2, 2);
+        const std::int32_t total = i32At(a, r + 4);
+        if (total < 8 || r + static_cast<std::size_t>(total) > a.size() || i32At(b, r + 4) != total) {
+            others += " " + std::to_string(t) + "(length)";
+            break;
+        }
+        if (a.compare(r, static_cast<std::size_t>(total), b, r, static_cast<std::size_t>(total)) != 0)
+            others += " " + std::to_string(t);
+        r += static_cast<std::size_t>(total);
+    }
     return std::to_string(a.size()) + " and " + std::to_string(b.size()) + " bytes, first difference at " +
            std::to_string(i) + " in record " + std::to_string(type) + " at " + std::to_string(at) + " (words " +
-           wordAt(a) + " and " + wordAt(b) + ")";
+           wordAt(a) + " and " + wordAt(b) + "); records differing:" + others;
 }
 
 #define EXPECT_SAME_SAVE(a, b)                                         \
@@ -251,6 +267,17 @@ struct Model {
 
 class UndoSequenceTest : public UndoModelTest {
 protected:
+    // The contour lines a build or a feature makes are jittered from the
+    // clock unless told otherwise: a seed repeats its sequence only with a
+    // fixed jitter.
+    void SetUp() override {
+        UndoModelTest::SetUp();
+        setContourJitterSeed(true, 4242);
+    }
+    void TearDown() override {
+        setContourJitterSeed(false, 0);
+        UndoModelTest::TearDown();
+    }
     void insertPoints(std::mt19937& rng) {
         std::uniform_int_distribution<int> cell(0, 9), count(1, 4);
         newOperationSerial();
@@ -395,14 +422,13 @@ protected:
     }
 };
 
-// The steps whose Undo and reopening hold on every document.  Paste and
-// the property bar's settings run when LUMBRIX_UNDO_EXTRA asks for them
-// (13, 14).
+// The steps whose Undo and reopening hold on every document.
 const std::vector<Step> kEditSteps = {Step::InsertPoints,  Step::InsertLine,    Step::SelectAll,
                                       Step::Clear,         Step::Cut,           Step::Copy,
                                       Step::Move,          Step::Undo,          Step::Undo,
-                                      Step::SaveOpenSave,  Step::DrawWithATool, Step::DrawWithATool,
-                                      Step::ClickToSelect, Step::Transform};
+                                      Step::SaveOpenSave,  Step::Copy,          Step::DrawWithATool,
+                                      Step::DrawWithATool, Step::ClickToSelect, Step::Transform,
+                                      Step::Paste,         Step::Settings};
 
 }  // namespace
 

@@ -63,6 +63,10 @@ bool refreshPonds(int mode) {
     return recomputePonds();
 }
 
+// Undo restores the items themselves: in its mode nothing that would change
+// items is recomputed, the block models included (a re-seat would replace
+// the model Undo brought back by a copy stamped with the undone operation).
+
 // Roads and plateaus change the surface itself: sections and contours follow.
 bool refreshRoadOrPlateau(DocumentRecord* doc, int mode) {
     if (!refreshPonds(mode)) return false;
@@ -79,7 +83,7 @@ bool refreshRoadOrPlateau(DocumentRecord* doc, int mode) {
         recalculateSectionsByState(1, 1);
         if (drawContours() == 2) return false;
     }
-    reseatBlockModels();
+    if (mode != UndoMode) reseatBlockModels();
     return true;
 }
 
@@ -92,7 +96,7 @@ bool refreshPathOrHousePlot(int kind, int mode) {
     } else if (mode != UndoMode) {
         recalculateSectionsByState(1, 1);
     }
-    if (kind == Kind::HousePlot) reseatBlockModels();
+    if (kind == Kind::HousePlot && mode != UndoMode) reseatBlockModels();
     return true;
 }
 
@@ -123,7 +127,7 @@ bool refreshBoundary(DocumentRecord* doc, int mode) {
     }
     if (drawNew) drawContours();
     setCancelFlags(doc, 1);
-    reseatBlockModels();
+    if (mode != UndoMode) reseatBlockModels();
     return true;
 }
 

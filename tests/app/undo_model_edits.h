@@ -38,7 +38,7 @@ struct DrawingTool {
 constexpr DrawingTool kDrawingTools[] = {
     {90, 2, false},   {91, 2, false},   {101, 5, true},   {102, 2, false},  {200, 3, false},  {201, 3, false},
     {202, 3, false},  {203, 5, false},  {206, 3, false},  {500, 5, false},  {600, 5, false},  {601, 3, false},
-    {602, 5, true},   {702, 3, false},  {703, 5, false},  {801, 2, true},   {810, 5, true},   {811, 5, true},
+    {602, 5, true},   {702, 3, false},  {703, 5, false},  {801, 2, false},  {810, 5, true},   {811, 5, true},
     {812, 5, true},   {820, 5, true},   {821, 5, true},   {822, 5, true},   {1001, 3, false}, {1004, 1, true},
     {1005, 3, false}, {1100, 1, false}, {1101, 1, false}, {8021, 5, true},  {8022, 3, true},  {8023, 5, true},
     {8031, 3, true},  {8032, 5, true},  {8033, 5, true},  {8034, 3, false}, {8035, 5, false}, {8036, 5, false},
@@ -144,12 +144,19 @@ struct ToolSnapshot {
 };
 
 // Clicks until the document takes an operation, then Enter when none came
-// (the road, path and contour tools end by it), then Esc.
+// (the road, path and contour tools end by it), then Esc.  A click of a
+// fresh drawing tool on an item picks the item instead: the pick, outside
+// any operation, ends the step.
 inline void clickUntilOperation(const std::vector<dt::Point>& clicks) {
     const std::int32_t serial = currentDocument->currentSerial;
+    const int selected = selectedItemCount();
     for (const dt::Point& p : clicks) {
         clickPixel(p);
         if (currentDocument->currentSerial != serial) break;
+        if (selectedItemCount() != selected) {
+            pressKey(dt::VK_ESCAPE);
+            return;
+        }
     }
     if (currentDocument->currentSerial == serial) pressKey(dt::VK_RETURN);
     pressKey(dt::VK_ESCAPE);

@@ -22,6 +22,7 @@
 #include "database/item_insertion.h"
 #include "database/operation_serials.h"
 #include "database/plateau_records.h"
+#include "database/selection.h"
 #include "database/table_walk.h"
 #include "editing/selection_move.h"
 #include "planview/drawing_primitives.h"
@@ -60,11 +61,13 @@ std::int32_t i32At(const std::string& bytes, std::size_t at) {
 // id is never given twice while the undone records are still held.  A table
 // record has a 24-byte head (the count at 8, the payload at 12, the head
 // size 24 at 16, the counter at 20); the settings record (type 1) holds the
-// next link id at 1776; the lane table (type 1008) has a 32-byte head with
+// next link id at 1776 and the section counter at 1836 (a section's label
+// letter is likewise never given twice); the lane table (type 1008) has a 32-byte head with
 // the next ids of lane segments and of lanes at 20 and 24.
 constexpr std::int16_t kSettingsRecord = 1;
 constexpr std::int16_t kLaneTableRecord = 1008;
 constexpr std::size_t kNextLinkIdAt = 1776;
+constexpr std::size_t kSectionCounterAt = 1836;
 
 std::string withoutIdCounters(std::string bytes) {
     std::size_t at = 0;
@@ -73,9 +76,10 @@ std::string withoutIdCounters(std::string bytes) {
         if (total < 8 || at + static_cast<std::size_t>(total) > bytes.size()) break;
         std::int16_t type = 0;
         std::memcpy(&type, bytes.data() + at + 2, 2);
-        if (type == kSettingsRecord && static_cast<std::size_t>(total) >= kNextLinkIdAt + 4)
+        if (type == kSettingsRecord && static_cast<std::size_t>(total) >= kSectionCounterAt + 4) {
             std::memset(bytes.data() + at + kNextLinkIdAt, 0, 4);
-        else if (type == kLaneTableRecord && total >= 32)
+            std::memset(bytes.data() + at + kSectionCounterAt, 0, 4);
+        } else if (type == kLaneTableRecord && total >= 32)
             std::memset(bytes.data() + at + 20, 0, 8);
         else if (i32At(bytes, at + 16) == 24 && i32At(bytes, at + 12) + 24 == total)
             std::memset(bytes.data() + at + 20, 0, 4);
@@ -302,6 +306,14 @@ protected:
         newOperationSerial();
         moveSelectionBy(Point3D{static_cast<double>(d(rng)), static_cast<double>(d(rng)), 0.0});
     }
+    // Clear leaves the site boundary, and Cut the items it cannot copy, out
+    // of the selection before their operation begins: a selection so
+    // narrowed is a step of its own.
+    static bool narrowsSelection(void (*narrow)()) {
+        const std::string before = savedBytes();
+        narrow();
+        return savedBytes() != before;
+    }
     // The document saved, every window closed and the file opened again:
     // its save repeats the first byte for byte.
     static void saveOpenSave(const std::string& where) {
@@ -348,10 +360,10 @@ protected:
                 command(kSelectAll);
                 break;
             case Step::Clear:
-                command(kClear);
+                if (!narrowsSelection(deselectBoundary)) command(kClear);
                 break;
             case Step::Cut:
-                command(kCut);
+                if (!narrowsSelection(dropUncopyableFromSelection)) command(kCut);
                 break;
             case Step::Copy:
                 command(kCopy);

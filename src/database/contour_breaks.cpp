@@ -65,7 +65,9 @@ void markBreaks(ContourLine* line, Handle polygon, int count, std::int32_t itemI
 }
 
 // Removes the vertices `drop` selects from every piece and lets `keep`
-// change the flags of the others.
+// set flags of the others.  A vertex whose four hiding bits are all set
+// again shows its stretch (bit 1), as every other change of the bits keeps
+// it.
 template <class Drop, class Keep>
 void filterBreaks(ContourLine* line, Drop drop, Keep keep) {
     if (!line) return;
@@ -82,7 +84,11 @@ void filterBreaks(ContourLine* line, Drop drop, Keep keep) {
             }
             const std::uint8_t before = v.flags;
             keep(v);
-            if (v.flags != before) setContourPieceVertex(&piece, k, v);
+            if (v.flags == before) continue;
+            constexpr std::uint8_t kAllFour = ContourVertexFlag::Bit2 | ContourVertexFlag::Bit4 |
+                                              ContourVertexFlag::Bit8 | ContourVertexFlag::Bit16;
+            if ((v.flags & kAllFour) == kAllFour) v.flags |= ContourVertexFlag::AllSet;
+            setContourPieceVertex(&piece, k, v);
         }
     }
     line->pieces.unlock();

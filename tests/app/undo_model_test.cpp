@@ -453,6 +453,13 @@ unsigned askedSeeds(unsigned standard) {
     return n && std::atoi(n) > 0 ? static_cast<unsigned>(std::atoi(n)) : standard;
 }
 
+// LUMBRIX_UNDO_BUILT=1: the corpus documents are built before their
+// sequences.
+bool builtFirst() {
+    const char* built = std::getenv("LUMBRIX_UNDO_BUILT");
+    return built && built[0] == '1';
+}
+
 unsigned firstSeed(unsigned standard) {
     const char* k = std::getenv("LUMBRIX_UNDO_FIRST");
     return k && std::atoi(k) > 0 ? static_cast<unsigned>(std::atoi(k)) : standard;
@@ -482,6 +489,28 @@ TEST_F(UndoSequenceTest, RandomEditsOnANewDocumentUndoExactly) {
     }
 }
 
+// Survey points on a slope with a hollow, built into a surface with its
+// contour lines, saved and opened again (the build is no longer what Undo
+// takes back): the edits then change the contour data of a built surface.
+TEST_F(UndoSequenceTest, RandomEditsOnABuiltSurfaceUndoExactly) {
+    const std::vector<Step> steps = askedSteps();
+    const unsigned first = firstSeed(500);
+    for (unsigned seed = first; seed < first + std::max(1u, askedSeeds(6) / 3) && !HasFailure(); ++seed) {
+        ASSERT_NE(newDocument(), nullptr);
+        newOperationSerial();
+        for (int i = 0; i < 7; ++i)
+            for (int j = 0; j < 7; ++j)
+                addSurveyPoint(i * 15.0, j * 10.0,
+                               2.0 + 0.8 * i - 0.3 * j -
+                                   ((i - 3) * (i - 3) + (j - 3) * (j - 3) < 5 ? 2.0 : 0.0));
+        command(kBuildSurface);
+        ASSERT_GT(currentDocument->contours.count, 0);
+        saveOpenSave("built");
+        runSequence(seed, 30, steps);
+        QuitWithoutQuestions();
+    }
+}
+
 TEST_F(UndoSequenceTest, RandomEditsOnCorpusDocumentsUndoExactly) {
     const std::vector<Step> steps = askedSteps();
     const unsigned runs = std::max(1u, askedSeeds(6) / 3);
@@ -490,6 +519,12 @@ TEST_F(UndoSequenceTest, RandomEditsOnCorpusDocumentsUndoExactly) {
         SCOPED_TRACE(name);
         for (unsigned run = 0; run < runs && !HasFailure(); ++run, ++seed) {
             ASSERT_TRUE(openCorpus(name));
+            if (builtFirst()) {
+                // Built, saved and opened again: the build is no longer
+                // the operation an Undo takes back.
+                command(kBuildSurface);
+                saveOpenSave(name);
+            }
             runSequence(seed, 30, steps);
             QuitWithoutQuestions();
         }

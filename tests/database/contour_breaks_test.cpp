@@ -92,6 +92,8 @@ TEST_F(ContourBreaksTest, FeatureBreaksGoAndTheRestShowInBothSpanSets) {
     for (const ContourVertex& v : left) EXPECT_EQ(v.flags, 2 | 4 | 8);
 }
 
+// The label flag byte 250 lacks only bit 4 of the four hiding bits: with
+// it set the stretch is shown again (bit 1), as a fresh break shows it.
 TEST_F(ContourBreaksTest, LabelBreaksGoAndTheLabelFlagByteGetsBit4) {
     const long at = insertContour({breakAt(0, 250, 0), breakAt(0.3, 2, Kind::Text), breakAt(0.5, 2, Kind::Road),
                                    breakAt(1, 16, 0)},
@@ -100,7 +102,7 @@ TEST_F(ContourBreaksTest, LabelBreaksGoAndTheLabelFlagByteGetsBit4) {
     clearContourBreakMarks(contour(at));
     const std::vector<ContourVertex> left = breaksOf(at);
     ASSERT_EQ(left.size(), 3u);
-    EXPECT_EQ(left[0].flags, 254);
+    EXPECT_EQ(left[0].flags, 255);
     EXPECT_EQ(left[1].kind, Kind::Road);
     EXPECT_EQ(left[1].flags, 2) << "a feature break keeps its flags";
     EXPECT_EQ(left[2].flags, 16);

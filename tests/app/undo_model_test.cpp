@@ -492,10 +492,17 @@ TEST_F(UndoSequenceTest, RandomEditsOnANewDocumentUndoExactly) {
 // Survey points on a slope with a hollow, built into a surface with its
 // contour lines, saved and opened again (the build is no longer what Undo
 // takes back): the edits then change the contour data of a built surface.
+// Every step saves the whole surface, so one seed runs unless more are
+// asked for, and under the sanitizers its sequence is shorter.
 TEST_F(UndoSequenceTest, RandomEditsOnABuiltSurfaceUndoExactly) {
     const std::vector<Step> steps = askedSteps();
     const unsigned first = firstSeed(500);
-    for (unsigned seed = first; seed < first + std::max(1u, askedSeeds(6) / 3) && !HasFailure(); ++seed) {
+#ifdef LUMBRIX_SANITIZED_BUILD
+    const int length = 12;
+#else
+    const int length = 30;
+#endif
+    for (unsigned seed = first; seed < first + std::max(1u, askedSeeds(6) / 6) && !HasFailure(); ++seed) {
         ASSERT_NE(newDocument(), nullptr);
         newOperationSerial();
         for (int i = 0; i < 7; ++i)
@@ -506,7 +513,7 @@ TEST_F(UndoSequenceTest, RandomEditsOnABuiltSurfaceUndoExactly) {
         command(kBuildSurface);
         ASSERT_GT(currentDocument->contours.count, 0);
         saveOpenSave("built");
-        runSequence(seed, 30, steps);
+        runSequence(seed, length, steps);
         QuitWithoutQuestions();
     }
 }

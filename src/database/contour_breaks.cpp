@@ -66,7 +66,9 @@ void markBreaks(ContourLine* line, Handle polygon, int count, std::int32_t itemI
 }
 
 // Removes the vertices `drop` selects from every piece and lets `keep`
-// change the flags of the others.
+// set flags of the others.  A vertex whose four hiding bits are all set
+// again shows its stretch (bit 1), as every other change of the bits keeps
+// it.
 template <class Drop, class Keep>
 void filterBreaks(ContourLine* line, Drop drop, Keep keep) {
     if (!line) return;
@@ -83,7 +85,10 @@ void filterBreaks(ContourLine* line, Drop drop, Keep keep) {
             }
             const std::uint8_t before = v.flags;
             keep(v);
-            if (v.flags != before) setContourPieceVertex(&piece, k, v);
+            if (v.flags == before) continue;
+            const std::uint8_t shown = ContourVertexFlag::withAllSetBit(v.flags);
+            if (shown & ContourVertexFlag::AllSet) v.flags = shown;
+            setContourPieceVertex(&piece, k, v);
         }
     }
     line->pieces.unlock();
@@ -150,9 +155,7 @@ void clearContourBreakMarks(ContourLine* line) {
     filterBreaks(
         line, [](const ContourVertex& v) { return v.kind == kLabelKind; },
         [](ContourVertex& v) {
-            // Shown again where only a label hid it: bit 1 follows the four.
-            if (v.flags == kLabelFlagByte)
-                v.flags = ContourVertexFlag::withAllSetBit(v.flags | ContourVertexFlag::Bit4);
+            if (v.flags == kLabelFlagByte) v.flags |= ContourVertexFlag::Bit4;
         });
 }
 

@@ -16,11 +16,13 @@
 #include <vector>
 
 #include "app/file_commands.h"
+#include "contours/contour_items.h"
 #include "app/frame_fixture.h"
 #include "database/item_defaults.h"
 #include "database/item_insertion.h"
 #include "database/operation_serials.h"
 #include "database/plateau_records.h"
+#include "database/selection.h"
 #include "database/table_walk.h"
 #include "editing/selection_move.h"
 #include "planview/drawing_primitives.h"
@@ -30,6 +32,7 @@
 #include "terrain/build_progress.h"
 #include "terrain/object_insertion.h"
 #include "survey_points.h"
+#include "undo_model_edits.h"
 
 namespace fs = std::filesystem;
 
@@ -58,9 +61,13 @@ std::int32_t i32At(const std::string& bytes, std::size_t at) {
 // id is never given twice while the undone records are still held.  A table
 // record has a 24-byte head (the count at 8, the payload at 12, the head
 // size 24 at 16, the counter at 20); the settings record (type 1) holds the
-// next link id at 1776.
+// next link id at 1776 and the section counter at 1836 (a section's label
+// letter is likewise never given twice); the lane table (type 1008) has a 32-byte head with
+// the next ids of lane segments and of lanes at 20 and 24.
 constexpr std::int16_t kSettingsRecord = 1;
+constexpr std::int16_t kLaneTableRecord = 1008;
 constexpr std::size_t kNextLinkIdAt = 1776;
+constexpr std::size_t kSectionCounterAt = 1836;
 
 std::string withoutIdCounters(std::string bytes) {
     std::size_t at = 0;
@@ -69,8 +76,11 @@ std::string withoutIdCounters(std::string bytes) {
         if (total < 8 || at + static_cast<std::size_t>(total) > bytes.size()) break;
         std::int16_t type = 0;
         std::memcpy(&type, bytes.data() + at + 2, 2);
-        if (type == kSettingsRecord && static_cast<std::size_t>(total) >= kNextLinkIdAt + 4)
+        if (type == kSettingsRecord && static_cast<std::size_t>(total) >= kSectionCounterAt + 4) {
             std::memset(bytes.data() + at + kNextLinkIdAt, 0, 4);
+            std::memset(bytes.data() + at + kSectionCounterAt, 0, 4);
+        } else if (type == kLaneTableRecord && total >= 32)
+            std::memset(bytes.data() + at + 20, 0, 8);
         else if (i32At(bytes, at + 16) == 24 && i32At(bytes, at + 12) + 24 == total)
             std::memset(bytes.data() + at + 20, 0, 4);
         at += static_cast<std::size_t>(total);
@@ -113,8 +123,29 @@ std::string difference(const std::string& a, const std::string& b) {
         }
         at += static_cast<std::size_t>(total);
     }
+    // The 32-bit words there, from the word holding the first difference.
+    const std::size_t word = at + (i - at) / 4 * 4;
+    const auto wordAt = [word](const std::string& s) {
+        return word + 4 <= s.size() ? std::to_string(i32At(s, word)) : std::string("-");
+    };
+    // The top-level records that differ while both saves keep the same
+    // layout, up to the first record whose length differs.
+    std::string others;
+    for (std::size_t r = at; r + 8 <= a.size() && r + 8 <= b.size();) {
+        std::int16_t t = 0;
+        std::memcpy(&t, a.data() + r + 2, 2);
+        const std::int32_t total = i32At(a, r + 4);
+        if (total < 8 || r + static_cast<std::size_t>(total) > a.size() || i32At(b, r + 4) != total) {
+            others += " " + std::to_string(t) + "(length)";
+            break;
+        }
+        if (a.compare(r, static_cast<std::size_t>(total), b, r, static_cast<std::size_t>(total)) != 0)
+            others += " " + std::to_string(t);
+        r += static_cast<std::size_t>(total);
+    }
     return std::to_string(a.size()) + " and " + std::to_string(b.size()) + " bytes, first difference at " +
-           std::to_string(i) + " in record " + std::to_string(type) + " at " + std::to_string(at);
+           std::to_string(i) + " in record " + std::to_string(type) + " at " + std::to_string(at) + " (words " +
+           wordAt(a) + " and " + wordAt(b) + "); records differing:" + others;
 }
 
 #define EXPECT_SAME_SAVE(a, b)                                         \
@@ -221,19 +252,36 @@ enum class Step {
     BuildSurface,
     Undo,
     SaveOpenSave,
+    DrawWithATool,  // an item of a drawing tool chosen at random, by clicks
+    ClickToSelect,
+    Transform,  // rotate, mirror or their copies
+    Paste,
+    Settings,  // line style, pen or layer of the selection
 };
 
 // What the model knows of the document: the saves before and after the
 // last operation, while they can be compared.
 struct Model {
-    bool known = false;  // `before` and `after` belong to the last operation
-    bool fresh = true;   // no operation since the document was made or opened
+    std::string operation;  // the step of the last operation
+    bool known = false;     // `before` and `after` belong to the last operation
+    bool fresh = true;      // no operation since the document was made or opened
     std::string before;
     std::string after;
 };
 
 class UndoSequenceTest : public UndoModelTest {
 protected:
+    // The contour lines a build or a feature makes are jittered from the
+    // clock unless told otherwise: a seed repeats its sequence only with a
+    // fixed jitter.
+    void SetUp() override {
+        UndoModelTest::SetUp();
+        setContourJitterSeed(true, 4242);
+    }
+    void TearDown() override {
+        setContourJitterSeed(false, 0);
+        UndoModelTest::TearDown();
+    }
     void insertPoints(std::mt19937& rng) {
         std::uniform_int_distribution<int> cell(0, 9), count(1, 4);
         newOperationSerial();
@@ -258,6 +306,14 @@ protected:
         newOperationSerial();
         moveSelectionBy(Point3D{static_cast<double>(d(rng)), static_cast<double>(d(rng)), 0.0});
     }
+    // Clear leaves the site boundary, and Cut the items it cannot copy, out
+    // of the selection before their operation begins: a selection so
+    // narrowed is a step of its own.
+    static bool narrowsSelection(void (*narrow)()) {
+        const std::string before = savedBytes();
+        narrow();
+        return savedBytes() != before;
+    }
     // The document saved, every window closed and the file opened again:
     // its save repeats the first byte for byte.
     static void saveOpenSave(const std::string& where) {
@@ -281,6 +337,9 @@ protected:
         std::mt19937 rng(seed);
         std::uniform_int_distribution<std::size_t> pick(0, allowed.size() - 1);
         Model m;
+        undo_edits::ToolSnapshot selection;
+        selection.take();
+        const undo_edits::DialogAnswers answers;
         std::string now = savedBytes();
         for (int k = 0; k < steps && !HasFailure(); ++k) {
             const Step step = allowed[pick(rng)];
@@ -289,6 +348,7 @@ protected:
             SCOPED_TRACE(where);
             const std::int32_t serial = currentDocument->currentSerial;
             const std::string prior = now;
+            int detail = 0;  // the tool or the command of the step
             switch (step) {
             case Step::InsertPoints:
                 insertPoints(rng);
@@ -300,10 +360,10 @@ protected:
                 command(kSelectAll);
                 break;
             case Step::Clear:
-                command(kClear);
+                if (!narrowsSelection(deselectBoundary)) command(kClear);
                 break;
             case Step::Cut:
-                command(kCut);
+                if (!narrowsSelection(dropUncopyableFromSelection)) command(kCut);
                 break;
             case Step::Copy:
                 command(kCopy);
@@ -319,12 +379,29 @@ protected:
                 break;
             case Step::SaveOpenSave:
                 saveOpenSave(where);
+                selection.take();
+                break;
+            case Step::DrawWithATool:
+                detail = undo_edits::drawWithATool(rng, selection);
+                break;
+            case Step::ClickToSelect:
+                undo_edits::clickToSelect(rng, selection);
+                break;
+            case Step::Transform:
+                detail = undo_edits::transformSelection(rng, selection);
+                break;
+            case Step::Paste:
+                undo_edits::pasteByClick(rng, selection);
+                break;
+            case Step::Settings:
+                undo_edits::applySettings(rng);
                 break;
             }
             now = savedBytes();
             if (step == Step::Undo) {
                 if (m.known && prior == m.after) {
                     // The last operation is taken back; a second Undo gives it again.
+                    SCOPED_TRACE("undoing " + m.operation);
                     EXPECT_SAME_SAVE(m.before, now);
                     std::swap(m.before, m.after);
                 } else if (m.fresh) {
@@ -334,45 +411,78 @@ protected:
                 }
             } else if (step == Step::SaveOpenSave) {
                 m = Model{};
+            } else if (currentDocument->currentSerial != serial + 1 &&
+                       currentDocument->currentSerial != serial) {
+                // More than one operation (or one taken back): Undo gives
+                // no save the model holds.
+                m.known = false;
+                m.fresh = false;
             } else if (currentDocument->currentSerial != serial) {
+                m.operation = where + (detail ? " " + std::to_string(detail) : "");
                 m.known = true;
                 m.fresh = false;
                 m.before = prior;
                 m.after = now;
             } else if (now != prior) {
                 // The selection changed: the saves around the last operation no
-                // longer frame the document.
+                // longer frame the document, and an Undo may end the picking
+                // of the selection tool.
                 m.known = false;
+                m.fresh = false;
             }
         }
     }
 };
 
 // The steps whose Undo and reopening hold on every document.
-const std::vector<Step> kEditSteps = {Step::InsertPoints, Step::InsertLine,  Step::SelectAll, Step::Clear,
-                                      Step::Cut,          Step::Copy,        Step::Move,      Step::Undo,
-                                      Step::Undo,         Step::SaveOpenSave};
+const std::vector<Step> kEditSteps = {Step::InsertPoints,  Step::InsertLine,    Step::SelectAll,
+                                      Step::Clear,         Step::Cut,           Step::Copy,
+                                      Step::Move,          Step::Undo,          Step::Undo,
+                                      Step::SaveOpenSave,  Step::Copy,          Step::DrawWithATool,
+                                      Step::DrawWithATool, Step::ClickToSelect, Step::Transform,
+                                      Step::Paste,         Step::Settings};
 
 }  // namespace
 
 // More seeds, and Build Surface among the steps, when asked for:
 // LUMBRIX_UNDO_SEEDS=n runs n seeds from 1, LUMBRIX_UNDO_BUILDS=1 adds the
-// build to the steps.
+// build to the steps.  LUMBRIX_UNDO_FIRST=k starts the seeds at k (the
+// seed a failure names: a new document's, or the corpus seeds' from 100).
 unsigned askedSeeds(unsigned standard) {
     const char* n = std::getenv("LUMBRIX_UNDO_SEEDS");
     return n && std::atoi(n) > 0 ? static_cast<unsigned>(std::atoi(n)) : standard;
+}
+
+// LUMBRIX_UNDO_BUILT=1: the corpus documents are built before their
+// sequences.
+bool builtFirst() {
+    const char* built = std::getenv("LUMBRIX_UNDO_BUILT");
+    return built && built[0] == '1';
+}
+
+unsigned firstSeed(unsigned standard) {
+    const char* k = std::getenv("LUMBRIX_UNDO_FIRST");
+    return k && std::atoi(k) > 0 ? static_cast<unsigned>(std::atoi(k)) : standard;
 }
 
 std::vector<Step> askedSteps() {
     std::vector<Step> steps = kEditSteps;
     const char* builds = std::getenv("LUMBRIX_UNDO_BUILDS");
     if (builds && std::string(builds) == "1") steps.push_back(Step::BuildSurface);
+    // LUMBRIX_UNDO_EXTRA=10,12 adds the steps of those numbers (one each).
+    if (const char* extra = std::getenv("LUMBRIX_UNDO_EXTRA"))
+        for (const char* at = extra; *at;) {
+            steps.push_back(static_cast<Step>(std::atoi(at)));
+            while (*at && *at != ',') ++at;
+            if (*at) ++at;
+        }
     return steps;
 }
 
 TEST_F(UndoSequenceTest, RandomEditsOnANewDocumentUndoExactly) {
     const std::vector<Step> steps = askedSteps();
-    for (unsigned seed = 1; seed <= askedSeeds(6) && !HasFailure(); ++seed) {
+    const unsigned first = firstSeed(1);
+    for (unsigned seed = first; seed < first + askedSeeds(6) && !HasFailure(); ++seed) {
         ASSERT_NE(newDocument(), nullptr);
         runSequence(seed, 40, steps);
         QuitWithoutQuestions();
@@ -393,14 +503,49 @@ TEST_F(UndoSequenceTest, RandomEditsAndBuildsOnANewDocumentUndoExactly) {
     }
 }
 
+// Survey points on a slope with a hollow, built into a surface with its
+// contour lines, saved and opened again (the build is no longer what Undo
+// takes back): the edits then change the contour data of a built surface.
+// Every step saves the whole surface, so one seed runs unless more are
+// asked for, and under the sanitizers its sequence is shorter.
+TEST_F(UndoSequenceTest, RandomEditsOnABuiltSurfaceUndoExactly) {
+    const std::vector<Step> steps = askedSteps();
+    const unsigned first = firstSeed(500);
+#ifdef LUMBRIX_SANITIZED_BUILD
+    const int length = 12;
+#else
+    const int length = 30;
+#endif
+    for (unsigned seed = first; seed < first + std::max(1u, askedSeeds(6) / 6) && !HasFailure(); ++seed) {
+        ASSERT_NE(newDocument(), nullptr);
+        newOperationSerial();
+        for (int i = 0; i < 7; ++i)
+            for (int j = 0; j < 7; ++j)
+                addSurveyPoint(i * 15.0, j * 10.0,
+                               2.0 + 0.8 * i - 0.3 * j -
+                                   ((i - 3) * (i - 3) + (j - 3) * (j - 3) < 5 ? 2.0 : 0.0));
+        command(kBuildSurface);
+        ASSERT_GT(currentDocument->contours.count, 0);
+        saveOpenSave("built");
+        runSequence(seed, length, steps);
+        QuitWithoutQuestions();
+    }
+}
+
 TEST_F(UndoSequenceTest, RandomEditsOnCorpusDocumentsUndoExactly) {
     const std::vector<Step> steps = askedSteps();
     const unsigned runs = std::max(1u, askedSeeds(6) / 3);
-    unsigned seed = 100;
+    unsigned seed = firstSeed(100);
     for (const char* name : {"site.rxq", "document.rxq", "contours-mm.rxq"}) {
         SCOPED_TRACE(name);
         for (unsigned run = 0; run < runs && !HasFailure(); ++run, ++seed) {
             ASSERT_TRUE(openCorpus(name));
+            if (builtFirst()) {
+                // Built, saved and opened again: the build is no longer
+                // the operation an Undo takes back.
+                command(kBuildSurface);
+                saveOpenSave(name);
+            }
             runSequence(seed, 30, steps);
             QuitWithoutQuestions();
         }

@@ -1,0 +1,263 @@
+// The edits of the random Undo sequences that go through the program's own
+// input: every drawing tool's insertion by clicks in the plan view, a click
+// of the selection tool, rotate, mirror and their copies from the Edit menu,
+// Paste placed by a click, and the property bar's line style, pen and layer
+// applied to the selection.  Each edit is at most one operation when it
+// goes as planned; the sequence notes when it made more.
+#pragma once
+
+#include <cstdint>
+#include <cstdlib>
+#include <random>
+#include <utility>
+#include <vector>
+
+#include "app/frame_fixture.h"
+#include "app/property_bar_handler.h"
+#include "database/layers.h"
+#include "database/selection.h"
+#include "database/selection_queries.h"
+#include "desktop/backend.h"
+#include "desktop/modal_loop.h"
+#include "database/view_mapping.h"
+
+namespace undo_edits {
+
+// A drawing tool and the most clicks it takes for one item; the clicks stop
+// at the first operation.  `held` marks the tools whose Undo does not yet
+// give back the document exactly (roads and paths with Clear and Cut, the
+// site boundary, the section, house plots on a site, and a few single
+// cases): they run only when
+// LUMBRIX_UNDO_ALL_TOOLS=1 asks for them.
+struct DrawingTool {
+    int code;
+    int clicks;
+    bool held;
+};
+
+constexpr DrawingTool kDrawingTools[] = {
+    {90, 2, false},   {91, 2, false},   {101, 5, true},   {102, 2, false},  {200, 3, false},  {201, 3, false},
+    {202, 3, false},  {203, 5, false},  {206, 3, false},  {500, 5, false},  {600, 5, false},  {601, 3, false},
+    {602, 5, true},   {702, 3, false},  {703, 5, false},  {801, 2, false},  {810, 5, true},   {811, 5, true},
+    {812, 5, true},   {820, 5, true},   {821, 5, true},   {822, 5, true},   {1001, 3, false}, {1004, 1, true},
+    {1005, 3, false}, {1100, 1, false}, {1101, 1, false}, {8021, 5, true},  {8022, 3, true},  {8023, 5, true},
+    {8031, 3, true},  {8032, 5, true},  {8033, 5, true},  {8034, 3, false}, {8035, 5, false}, {8036, 5, false},
+    {8121, 3, false}, {8122, 5, false}, {8123, 5, false}, {8040, 5, false}, {8041, 5, false}, {8042, 5, true},
+};
+
+inline bool allToolsAsked() {
+    const char* all = std::getenv("LUMBRIX_UNDO_ALL_TOOLS");
+    return all && all[0] == '1';
+}
+
+constexpr int kEditMenu = 300;
+
+// A dialog that an edit opens (the plateau tools ask for the finish) is
+// answered by Enter, its default button; one that Enter does not end, by
+// Esc.  Installed for as long as the guard lives.
+class DialogAnswers {
+public:
+    DialogAnswers() {
+        dt::setHeadlessIdleHandler([this] {
+            if (dt::modalLoopDepth() == 0) return false;
+            dt::injectKeyPress(++presses_ % 8 == 0 ? dt::VK_ESCAPE : dt::VK_RETURN);
+            return true;
+        });
+    }
+    ~DialogAnswers() { dt::setHeadlessIdleHandler(nullptr); }
+    DialogAnswers(const DialogAnswers&) = delete;
+    DialogAnswers& operator=(const DialogAnswers&) = delete;
+
+private:
+    int presses_ = 0;
+};
+
+// The program's own routing of clicks and keys to the tools for as long as
+// the guard lives; the services the test had come back after it.
+class RoutedInput {
+public:
+    RoutedInput() : saved_(loopServices()) { resetLoopServices(); }
+    ~RoutedInput() { loopServices() = saved_; }
+    RoutedInput(const RoutedInput&) = delete;
+    RoutedInput& operator=(const RoutedInput&) = delete;
+
+private:
+    LoopServices saved_;
+};
+
+inline void runLoopSteps() {
+    dt::MSG msg;
+    for (int guard = 0; guard < 1000 && dt::PeekMessage(&msg, nullptr, 0, 0, dt::PM_NOREMOVE); ++guard)
+        EventStep();
+}
+
+// A client point of the document window, away from its edges.
+inline dt::Point randomPixel(std::mt19937& rng) {
+    dt::Rect client;
+    dt::GetClientRect(activeDocument()->window, &client);
+    std::uniform_int_distribution<int> x(client.right / 6, client.right * 5 / 6),
+        y(client.bottom / 6, client.bottom * 5 / 6);
+    const int px = x(rng);
+    return {px, y(rng)};
+}
+
+inline void clickPixel(dt::Point client) {
+    dt::Point p = client;
+    dt::ClientToScreen(activeDocument()->window, &p);
+    dt::injectMouseMove(p);
+    runLoopSteps();
+    dt::injectClick(p);
+    runLoopSteps();
+}
+
+inline void pressKey(dt::UINT key) {
+    dt::injectKeyPress(key);
+    runLoopSteps();
+}
+
+// Where the clicks of an edit go: most often round a rectangle and back to
+// its first corner (an outline closes there), else anywhere.
+inline std::vector<dt::Point> clickPattern(std::mt19937& rng, int count) {
+    std::vector<dt::Point> out;
+    if (rng() % 4 != 0) {
+        const dt::Point a = randomPixel(rng), b = randomPixel(rng);
+        const dt::Point corners[] = {a, {b.x, a.y}, b, {a.x, b.y}, a};
+        for (int i = 0; i < count; ++i) out.push_back(corners[i % 5]);
+    } else {
+        for (int i = 0; i < count; ++i) out.push_back(randomPixel(rng));
+    }
+    return out;
+}
+
+// The tool the sequence comes back to between its edits: the selection
+// tool, as the tool palette makes it current.
+struct ToolSnapshot {
+    std::int32_t tool = 900, group = 900;
+    void take() const { restore(); }
+    void restore() const {
+        ToolInputState& s = currentDocument->toolState;
+        s.currentTool = tool;
+        s.toolGroup = group;
+        s.step = kToolNotStarted;
+        s.idle = 1;
+    }
+};
+
+// Clicks until the document takes an operation, then Enter when none came
+// (the road, path and contour tools end by it), then Esc.  A click of a
+// fresh drawing tool on an item picks the item instead: the pick, outside
+// any operation, ends the step.
+inline void clickUntilOperation(const std::vector<dt::Point>& clicks) {
+    const std::int32_t serial = currentDocument->currentSerial;
+    const int selected = selectedItemCount();
+    for (const dt::Point& p : clicks) {
+        clickPixel(p);
+        if (currentDocument->currentSerial != serial) break;
+        if (selectedItemCount() != selected) {
+            pressKey(dt::VK_ESCAPE);
+            return;
+        }
+    }
+    if (currentDocument->currentSerial == serial) pressKey(dt::VK_RETURN);
+    pressKey(dt::VK_ESCAPE);
+}
+
+// One item of a drawing tool chosen at random, drawn by clicks.
+inline int drawWithATool(std::mt19937& rng, const ToolSnapshot& selection) {
+    const RoutedInput routed;
+    // A drawing tool ends the selection when it starts, outside the
+    // operation it then makes: that is a step of its own.
+    if (selectedItemCount() > 0) {
+        deselectAll();
+        return 0;
+    }
+    std::vector<DrawingTool> tools;
+    for (const DrawingTool& t : kDrawingTools)
+        if (!t.held || allToolsAsked()) tools.push_back(t);
+    const DrawingTool t = tools[rng() % tools.size()];
+    ToolInputState& s = currentDocument->toolState;
+    s.currentTool = t.code;
+    s.toolGroup = t.code;
+    s.step = kToolNotStarted;
+    s.idle = 1;
+    clickUntilOperation(clickPattern(rng, t.clicks));
+    selection.restore();
+    return t.code;
+}
+
+// A click of the selection tool: picks what lies there or clears the
+// selection; the tool is then at rest again, as after Select All (an Undo
+// while it holds its pick ends the pick and drops what it picked).
+inline void clickToSelect(std::mt19937& rng, const ToolSnapshot& selection) {
+    const RoutedInput routed;
+    clickPixel(randomPixel(rng));
+    selection.restore();
+}
+
+// Rotate (317), mirror (318) and their copies (320, 321) from the Edit menu,
+// with the clicks of their centre and axis.
+inline int transformSelection(std::mt19937& rng, const ToolSnapshot& selection) {
+    const RoutedInput routed;
+    // The copies (320, 321) are held back like the tools above unless asked for.
+    constexpr int kTransforms[][2] = {{17, 3}, {18, 2}, {20, 3}, {21, 2}};
+    const auto& t = kTransforms[rng() % (allToolsAsked() ? 4 : 2)];
+    DispatchMenuCommand(kEditMenu, t[0]);
+    runLoopSteps();
+    if (currentDocument->toolState.currentTool != selection.tool) clickUntilOperation(clickPattern(rng, t[1]));
+    selection.restore();
+    return kEditMenu + t[0];
+}
+
+// Where the plan view shows the world: two of its corners.
+inline std::pair<Point2D, Point2D> viewCorners() { return {deviceToWorld(0, 0), deviceToWorld(100, 100)}; }
+
+// Edit > Paste, the pasted items moved by a click and dropped by Enter.  A
+// paste that brings the view round to the pasted items (they lie outside
+// it) is thrown away by Esc instead: the view, and with it the tiles of
+// every item, changed outside any operation, and that is the step.
+inline void pasteByClick(std::mt19937& rng, const ToolSnapshot& selection) {
+    const RoutedInput routed;
+    // The paste ends the selection, outside its operation, as a drawing
+    // tool does: a step of its own.
+    if (selectedItemCount() > 0) {
+        deselectAll();
+        return;
+    }
+    const auto view = viewCorners();
+    DispatchMenuCommand(kEditMenu, 5);
+    runLoopSteps();
+    if (currentDocument->toolState.currentTool != selection.tool) {
+        const auto shown = viewCorners();
+        const bool moved = shown.first.x != view.first.x || shown.first.y != view.first.y ||
+                           shown.second.x != view.second.x || shown.second.y != view.second.y;
+        if (!moved) {
+            clickPixel(randomPixel(rng));
+            pressKey(dt::VK_RETURN);
+        }
+        pressKey(dt::VK_ESCAPE);
+    }
+    selection.restore();
+}
+
+// A line style, a pen or a layer (one or more of them) from the property
+// bar for the selection.  The layer is a shown, unlocked one: a hidden or
+// locked layer is first shown or unlocked on the user's word, outside the
+// operation.
+inline void applySettings(std::mt19937& rng) {
+    const RoutedInput routed;
+    const int style = rng() % 2 ? static_cast<int>(rng() % 6) : -1;
+    const int pen = rng() % 2 ? static_cast<int>(rng() % 16) : -1;
+    int layer = -1;
+    const LayerTable* layers = currentLayerTable();
+    if (style < 0 || rng() % 2) {
+        LayerRecord record;
+        for (int tries = 0; layers && layers->count > 0 && tries < 8 && layer < 0; ++tries)
+            if (getLayerAt(&record, static_cast<int>(rng() % layers->count)) && record.state >= 0 &&
+                isLayerVisible(record.id) && !isLayerLocked(record.id))
+                layer = record.id;
+    }
+    applyPropertyBarValues(style, pen, layer);
+    runLoopSteps();
+}
+
+}  // namespace undo_edits

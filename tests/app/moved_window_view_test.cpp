@@ -20,11 +20,35 @@ void moveByMouse(dt::HWND window, const dt::Rect& to) {
     dt::SendMessage(window, dt::WM_EXITSIZEMOVE, 0, 0);
 }
 
-TEST_F(FrameTest, AWindowResizedByTheMouseIsDrawnAgainAndTiledOverWhatItShows) {
-    OpenDocument* doc = newDocument();
+class MovedWindowTest : public FrameTest {
+protected:
+    // A new document holding a 5 x 5 survey 10 m apart; null when none opened.
+    static OpenDocument* newSurveyDocument() {
+        OpenDocument* doc = newDocument();
+        if (!doc) return nullptr;
+        for (int i = 0; i < 5; ++i)
+            for (int j = 0; j < 5; ++j) addSurveyPoint(500.0 + 10.0 * i, 800.0 + 10.0 * j, 100.0);
+        return doc;
+    }
+
+    // The far corner of the window's client area lies on a plan tile, and a
+    // point made there gets a tile mask, so that it is drawn.
+    static void expectTiledToTheCorner(dt::HWND window) {
+        dt::Rect client{};
+        ASSERT_TRUE(dt::GetClientRect(window, &client));
+        const Point2D largeCorner = deviceToWorld(client.right - 40, client.bottom - 40);
+        EXPECT_GE(tileOfPoint(largeCorner.x, largeCorner.y, documentTiles()), 0);
+        const int index = addSurveyPoint(largeCorner.x, largeCorner.y, 100.0);
+        ASSERT_GE(index, 0);
+        const ItemHeader& made = currentDocument->points.storage.elementAt(index)->header;
+        EXPECT_TRUE(made.tileMaskLow != 0 || made.tileMaskHigh != 0)
+            << "the point made in the larger view has no tiles";
+    }
+};
+
+TEST_F(MovedWindowTest, AWindowResizedByTheMouseIsDrawnAgainAndTiledOverWhatItShows) {
+    OpenDocument* doc = newSurveyDocument();
     ASSERT_NE(doc, nullptr);
-    for (int i = 0; i < 5; ++i)
-        for (int j = 0; j < 5; ++j) addSurveyPoint(500.0 + 10.0 * i, 800.0 + 10.0 * j, 100.0);
     const dt::HWND window = doc->window;
 
     // Smaller, then fitted there: the tiles lie over the small view.
@@ -45,25 +69,15 @@ TEST_F(FrameTest, AWindowResizedByTheMouseIsDrawnAgainAndTiledOverWhatItShows) {
     ASSERT_TRUE(dt::GetClientRect(window, &large));
     ASSERT_GT(large.right, small.right + 300);
     ASSERT_EQ(currentDocument, doc->record.get());
-    const Point2D largeCorner = deviceToWorld(large.right - 40, large.bottom - 40);
-    ASSERT_GT(largeCorner.x, smallCorner.x);
-    // The far corner of the larger view lies on a tile, and a point made
-    // there gets a mask.
-    EXPECT_GE(tileOfPoint(largeCorner.x, largeCorner.y, documentTiles()), 0);
-    const int index = addSurveyPoint(largeCorner.x, largeCorner.y, 100.0);
-    ASSERT_GE(index, 0);
-    const ItemHeader& made = currentDocument->points.storage.elementAt(index)->header;
-    EXPECT_TRUE(made.tileMaskLow != 0 || made.tileMaskHigh != 0)
-        << "the point made in the larger view has no tiles";
+    ASSERT_GT(deviceToWorld(large.right - 40, large.bottom - 40).x, smallCorner.x);
+    expectTiledToTheCorner(window);
 }
 
 // Resized by the program, as Tile and Cascade do, without the messages of a
 // move by the mouse: the tiles follow the larger view all the same.
-TEST_F(FrameTest, AWindowResizedByTheProgramIsTiledOverWhatItShows) {
-    OpenDocument* doc = newDocument();
+TEST_F(MovedWindowTest, AWindowResizedByTheProgramIsTiledOverWhatItShows) {
+    OpenDocument* doc = newSurveyDocument();
     ASSERT_NE(doc, nullptr);
-    for (int i = 0; i < 5; ++i)
-        for (int j = 0; j < 5; ++j) addSurveyPoint(500.0 + 10.0 * i, 800.0 + 10.0 * j, 100.0);
     const dt::HWND window = doc->window;
     dt::MoveWindow(window, 10, 10, 320, 240, true);
     runSteps();
@@ -72,16 +86,8 @@ TEST_F(FrameTest, AWindowResizedByTheProgramIsTiledOverWhatItShows) {
 
     dt::MoveWindow(window, 10, 10, 800, 600, true);
     runSteps();
-    dt::Rect large{};
-    ASSERT_TRUE(dt::GetClientRect(window, &large));
     ASSERT_EQ(currentDocument, doc->record.get());
-    const Point2D largeCorner = deviceToWorld(large.right - 40, large.bottom - 40);
-    EXPECT_GE(tileOfPoint(largeCorner.x, largeCorner.y, documentTiles()), 0);
-    const int index = addSurveyPoint(largeCorner.x, largeCorner.y, 100.0);
-    ASSERT_GE(index, 0);
-    const ItemHeader& made = currentDocument->points.storage.elementAt(index)->header;
-    EXPECT_TRUE(made.tileMaskLow != 0 || made.tileMaskHigh != 0)
-        << "the point made in the larger view has no tiles";
+    expectTiledToTheCorner(window);
 }
 
 }  // namespace

@@ -53,7 +53,7 @@ bool same(const Fact& a, const Fact& b) {
     if (a.kind == "SEG")
         return (near(x, 0, y, 0, 3) && near(x, 3, y, 3, 3)) || (near(x, 0, y, 3, 3) && near(x, 3, y, 0, 3));
     if (a.kind == "ARC")
-        return near(x, 0, y, 0, 4) && near(x, 11, y, 11, 3) &&
+        return near(x, 0, y, 0, 4) && near(x, 10, y, 10, 3) &&
                ((near(x, 4, y, 4, 3) && near(x, 7, y, 7, 3)) || (near(x, 4, y, 7, 3) && near(x, 7, y, 4, 3)));
     if (a.kind == "TEXT")
         return near(x, 0, y, 0, 2) && std::fabs(std::remainder(x[2] - y[2], 360.0)) < kTolerance;

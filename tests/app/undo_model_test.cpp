@@ -723,3 +723,44 @@ TEST_F(UndoModelTest, ABoundaryThatRollsItselfBackLeavesTheDocumentAsItWas) {
     runSteps();
     EXPECT_SAME_SAVE(before, savedBytes());
 }
+
+namespace {
+
+int selectedContourLabels() {
+    int n = 0;
+    forEachRecord(ItemTable::Texts, [&](ItemHeader& h, int) {
+        n += h.state == StateSelected && h.ownerKind == Kind::ContourLine ? 1 : 0;
+    });
+    return n;
+}
+
+}  // namespace
+
+// Selected contour lines moved with their selected labels: Undo brings the
+// labels back selected where they were, and a second Undo moves them again
+// still selected.
+TEST_F(UndoSequenceTest, UndoOfAMoveGivesBackTheContourLabelsSelected) {
+    ASSERT_NE(newDocument(), nullptr);
+    newOperationSerial();
+    for (int i = 0; i < 6; ++i)
+        for (int j = 0; j < 6; ++j) addSurveyPoint(i * 10.0, j * 10.0, 3.0 + i - 0.5 * j);
+    command(kBuildSurface);
+    // The contour lines selected, and with them their labels.
+    forEachRecord(ItemTable::Contours, [](ItemHeader& h, int) {
+        if (h.state > 0) h.state = StateSelected;
+    });
+    selectLabelsOfSelected();
+    runSteps();
+    const int labels = selectedContourLabels();
+    ASSERT_GT(labels, 0);
+    const std::string before = savedBytes();
+    newOperationSerial();
+    ASSERT_EQ(moveSelectionBy(Point3D{3.0, -2.0, 0.0}), kMoveInserted);
+    runSteps();
+    EXPECT_EQ(selectedContourLabels(), labels);
+    command(kUndo);
+    EXPECT_EQ(selectedContourLabels(), labels);
+    EXPECT_SAME_SAVE(before, savedBytes());
+    command(kUndo);
+    EXPECT_EQ(selectedContourLabels(), labels);
+}

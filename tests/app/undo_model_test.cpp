@@ -764,3 +764,36 @@ TEST_F(UndoSequenceTest, UndoOfAMoveGivesBackTheContourLabelsSelected) {
     command(kUndo);
     EXPECT_EQ(selectedContourLabels(), labels);
 }
+
+// Turned and mirrored copies of a selected line, made by the Edit menu and
+// the clicks of the random sequences: the line stays selected beside its
+// copy, and Undo takes the copy away and leaves the line as it was.
+TEST_F(UndoSequenceTest, UndoOfTransformedCopiesLeavesTheOriginalsSelected) {
+    constexpr int kRotateCopyItem = 20, kMirrorCopyItem = 21;
+    for (const auto& [item, clicks] : {std::pair{kRotateCopyItem, 3}, std::pair{kMirrorCopyItem, 2}}) {
+        SCOPED_TRACE(item);
+        ASSERT_NE(newDocument(), nullptr);
+        const undo_edits::ToolSnapshot selection;
+        selection.take();
+        std::mt19937 rng(7);
+        insertLine(rng);
+        command(kSelectAll);
+        ASSERT_EQ(selectedItemCount(), 1);
+        const std::string before = savedBytes();
+        const std::int32_t serial = currentDocument->currentSerial;
+        {
+            const undo_edits::RoutedInput routed;
+            DispatchMenuCommand(undo_edits::kEditMenu, item);
+            undo_edits::runLoopSteps();
+            const std::vector<dt::Point> corners = {{200, 150}, {320, 150}, {320, 260}};
+            undo_edits::clickUntilOperation({corners.begin(), corners.begin() + clicks});
+        }
+        selection.restore();
+        ASSERT_EQ(currentDocument->currentSerial, serial + 1);
+        EXPECT_EQ(selectedItemCount(), 1);
+        command(kUndo);
+        EXPECT_EQ(selectedItemCount(), 1);
+        EXPECT_SAME_SAVE(before, savedBytes());
+        QuitWithoutQuestions();
+    }
+}

@@ -212,22 +212,26 @@ int deleteItem(ItemKind kind, int index, bool erase) {
         doc->boundaryIndex = -1;
         break;
     case Kind::Lane: {
-        eraseRecord(kind, index, erase);
+        // A selected lane or crossing goes with its highlight and comes
+        // back selected on Undo.
+        ItemState deleted = deletedState(h);
+        unhighlightErase(h, kind, index, erase);
         DBLane& lane = recordAs<DBLane>(h);
         if (h.serial == s) {
+            deleted = StateDeleted;
             resetLaneInPlace(lane);
             lane.header.serial = 0;
             noteSlotFreed(kind, index);
         } else {
             stampRecordSerial(h, s);
         }
-        lane.header.state = StateDeleted;
+        lane.header.state = deleted;
         break;
     }
     case Kind::Crossing:
-        eraseRecord(kind, index, erase);
+        unhighlightErase(h, kind, index, erase);
         applySerialRule(h, kind, index, s);
-        h.state = StateDeleted;
+        h.state = deletedState(h);
         break;
     default:
         break;

@@ -110,14 +110,6 @@ int insertMoved(ElementList& list) {
 
 }  // namespace
 
-void deselectContourLabels(std::int32_t linkId) {
-    forEachRecord(ItemTable::Texts, [linkId](ItemHeader& h, int) {
-        if (h.state != StateSelected || h.ownerKind != Kind::ContourLine || h.linkId != linkId) return;
-        drawItemHighlight(&h);
-        h.state = 1;
-    });
-}
-
 int moveSelectionBy(const Point3D& vector) {
     DocumentRecord* doc = currentDocument;
     if (!doc) return kMoveInserted;
@@ -144,7 +136,6 @@ int moveSelectionBy(const Point3D& vector) {
         for (int index : moved) {
             ItemHeader* h = tableRecordHeader(table, index);
             if (!h || h->state != StateSelected || h->serial == serial) continue;
-            if (table == ItemTable::Contours) deselectContourLabels(h->linkId);
             // A full list goes in before the next item: every item moves,
             // all of them under the one operation serial.
             if (!list.appendRecord(h, index)) {

@@ -16,6 +16,3 @@ constexpr int kMoveFailed = 2;
 // section drawings drag each other along, and contour labels move only with
 // their contour: a label selected alone beeps and stays.
 int moveSelectionBy(const Point3D& vector);
-
-// Deselects the selected labels (texts with owner kind 28) of the contour.
-void deselectContourLabels(std::int32_t linkId);

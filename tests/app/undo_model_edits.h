@@ -144,9 +144,11 @@ struct ToolSnapshot {
 };
 
 // Clicks until the document takes an operation, then Enter when none came
-// (the road, path and contour tools end by it), then Esc.  A click of a
-// fresh drawing tool on an item picks the item instead: the pick, outside
-// any operation, ends the step.
+// (the road, path and contour tools end by it), then Esc while the tool is
+// still current.  A tool that has ended by itself (rotate and mirror bring
+// the selection tool back) gets no Esc: there it would end the selection,
+// outside the operation.  A click of a fresh drawing tool on an item picks
+// the item instead: the pick, outside any operation, ends the step.
 inline void clickUntilOperation(const std::vector<dt::Point>& clicks) {
     const std::int32_t serial = currentDocument->currentSerial;
     const int selected = selectedItemCount();
@@ -159,7 +161,7 @@ inline void clickUntilOperation(const std::vector<dt::Point>& clicks) {
         }
     }
     if (currentDocument->currentSerial == serial) pressKey(dt::VK_RETURN);
-    pressKey(dt::VK_ESCAPE);
+    if (currentDocument->toolState.currentTool != ToolSnapshot{}.tool) pressKey(dt::VK_ESCAPE);
 }
 
 // One item of a drawing tool chosen at random, drawn by clicks.

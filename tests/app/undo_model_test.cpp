@@ -171,6 +171,15 @@ protected:
         DispatchMenuCommand(id, 0);
         runSteps();
     }
+    // A new document of survey points on a plain slope, built: a surface
+    // with its site boundary, contour lines and their labels.
+    static void newBuiltSlope() {
+        ASSERT_NE(newDocument(), nullptr);
+        newOperationSerial();
+        for (int i = 0; i < 6; ++i)
+            for (int j = 0; j < 6; ++j) addSurveyPoint(i * 10.0, j * 10.0, 3.0 + i - 0.5 * j);
+        command(kBuildSurface);
+    }
     // Opens a copy of a document of the reader's corpus.
     static bool openCorpus(const std::string& name) {
         const fs::path source = fs::path(LUMBRIX_SOURCE_DIR) / "tests" / "docfile" / "corpus" / name;
@@ -306,13 +315,17 @@ protected:
         newOperationSerial();
         moveSelectionBy(Point3D{static_cast<double>(d(rng)), static_cast<double>(d(rng)), 0.0});
     }
-    // Clear leaves the site boundary, and Cut the items it cannot copy, out
-    // of the selection before their operation begins: a selection so
-    // narrowed is a step of its own.
+    // Clear leaves the site boundary, and Cut the items it cannot copy and,
+    // as its Clear does, the site boundary, out of the selection before
+    // their operation begins: a selection so narrowed is a step of its own.
     static bool narrowsSelection(void (*narrow)()) {
         const std::string before = savedBytes();
         narrow();
         return savedBytes() != before;
+    }
+    static void narrowForCut() {
+        dropUncopyableFromSelection();
+        deselectBoundary();
     }
     // The document saved, every window closed and the file opened again:
     // its save repeats the first byte for byte.
@@ -363,7 +376,7 @@ protected:
                 if (!narrowsSelection(deselectBoundary)) command(kClear);
                 break;
             case Step::Cut:
-                if (!narrowsSelection(dropUncopyableFromSelection)) command(kCut);
+                if (!narrowsSelection(narrowForCut)) command(kCut);
                 break;
             case Step::Copy:
                 command(kCopy);
@@ -700,11 +713,8 @@ TEST_F(UndoModelTest, UndoOfAPlateauOnContoursGivesBackTheContourChanges) {
 // operation back (the placing of a pasted outline does so): the document
 // saves as it did before, every record the same.
 TEST_F(UndoModelTest, ABoundaryThatRollsItselfBackLeavesTheDocumentAsItWas) {
-    ASSERT_NE(newDocument(), nullptr);
-    newOperationSerial();
-    for (int i = 0; i < 6; ++i)
-        for (int j = 0; j < 6; ++j) addSurveyPoint(i * 10.0, j * 10.0, 3.0 + i - 0.5 * j);
-    command(kBuildSurface);
+    newBuiltSlope();
+    ASSERT_FALSE(HasFatalFailure());
     ASSERT_GE(currentDocument->boundaryIndex, 0);
     const std::string before = savedBytes();
     const ProgressPoll previous = setProgressPoll([](int, int) { return 0; });
@@ -722,4 +732,97 @@ TEST_F(UndoModelTest, ABoundaryThatRollsItselfBackLeavesTheDocumentAsItWas) {
     rollbackOperation();
     runSteps();
     EXPECT_SAME_SAVE(before, savedBytes());
+}
+
+namespace {
+
+int selectedContourLabels() {
+    int n = 0;
+    forEachRecord(ItemTable::Texts, [&](ItemHeader& h, int) {
+        n += h.state == StateSelected && h.ownerKind == Kind::ContourLine ? 1 : 0;
+    });
+    return n;
+}
+
+}  // namespace
+
+// Selected contour lines moved with their selected labels: Undo brings the
+// labels back selected where they were, and a second Undo moves them again
+// still selected.
+TEST_F(UndoSequenceTest, UndoOfAMoveGivesBackTheContourLabelsSelected) {
+    newBuiltSlope();
+    ASSERT_FALSE(HasFatalFailure());
+    // The contour lines selected, and with them their labels.
+    forEachRecord(ItemTable::Contours, [](ItemHeader& h, int) {
+        if (h.state > 0) h.state = StateSelected;
+    });
+    selectLabelsOfSelected();
+    runSteps();
+    const int labels = selectedContourLabels();
+    ASSERT_GT(labels, 0);
+    const std::string before = savedBytes();
+    newOperationSerial();
+    ASSERT_EQ(moveSelectionBy(Point3D{3.0, -2.0, 0.0}), kMoveInserted);
+    runSteps();
+    EXPECT_EQ(selectedContourLabels(), labels);
+    command(kUndo);
+    EXPECT_EQ(selectedContourLabels(), labels);
+    EXPECT_SAME_SAVE(before, savedBytes());
+    command(kUndo);
+    EXPECT_EQ(selectedContourLabels(), labels);
+}
+
+// Turned and mirrored copies of a selected line, made by the Edit menu and
+// the clicks of the random sequences: the line stays selected beside its
+// copy, and Undo takes the copy away and leaves the line as it was.
+TEST_F(UndoSequenceTest, UndoOfTransformedCopiesLeavesTheOriginalsSelected) {
+    constexpr int kRotateCopyItem = 20, kMirrorCopyItem = 21;
+    for (const auto& [item, clicks] : {std::pair{kRotateCopyItem, 3}, std::pair{kMirrorCopyItem, 2}}) {
+        SCOPED_TRACE(item);
+        ASSERT_NE(newDocument(), nullptr);
+        const undo_edits::ToolSnapshot selection;
+        selection.take();
+        std::mt19937 rng(7);
+        insertLine(rng);
+        command(kSelectAll);
+        ASSERT_EQ(selectedItemCount(), 1);
+        const std::string before = savedBytes();
+        const std::int32_t serial = currentDocument->currentSerial;
+        {
+            const undo_edits::RoutedInput routed;
+            DispatchMenuCommand(undo_edits::kEditMenu, item);
+            undo_edits::runLoopSteps();
+            const std::vector<dt::Point> corners = {{200, 150}, {320, 150}, {320, 260}};
+            undo_edits::clickUntilOperation({corners.begin(), corners.begin() + clicks});
+        }
+        selection.restore();
+        ASSERT_EQ(currentDocument->currentSerial, serial + 1);
+        EXPECT_EQ(selectedItemCount(), 1);
+        command(kUndo);
+        EXPECT_EQ(selectedItemCount(), 1);
+        EXPECT_SAME_SAVE(before, savedBytes());
+        QuitWithoutQuestions();
+    }
+}
+
+// A built site with its boundary and a line selected, cut as the random
+// sequences cut: the boundary leaves the selection as a step of its own
+// (Clear never takes it), so Undo of the Cut gives back the document as it
+// was just before the Cut itself.
+TEST_F(UndoSequenceTest, UndoOfACutWithTheSiteBoundarySelectedGivesBackTheSelection) {
+    newBuiltSlope();
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_GE(currentDocument->boundaryIndex, 0);
+    std::mt19937 rng(11);
+    insertLine(rng);
+    setAllSelected(true);
+    runSteps();
+    ASSERT_EQ(selectedBoundaryCount(Kind::SiteBoundary), 1);
+    ASSERT_TRUE(narrowsSelection(narrowForCut));
+    EXPECT_EQ(selectedBoundaryCount(Kind::SiteBoundary), 0);
+    const std::string narrowed = savedBytes();
+    ASSERT_FALSE(narrowsSelection(narrowForCut));
+    command(kCut);
+    command(kUndo);
+    EXPECT_SAME_SAVE(narrowed, savedBytes());
 }

@@ -397,6 +397,27 @@ TEST_F(LaneRemovalTest, ClearingOneOfTwoCrossingLanesLeavesNoCrossingAndOneUndoR
     for (const DBLane* l : liveLanes()) EXPECT_EQ(splitPoints(*l), 8);
 }
 
+// Both lanes and their crossing selected, one lane cleared: the lane and
+// the crossing that go with it, and the other lane replaced, come back
+// selected with Undo.
+TEST_F(LaneRemovalTest, UndoOfClearingACrossingLaneGivesBackTheSelection) {
+    ASSERT_GE(insertLane(toolLane({straight(1, {-40, 0, 0}, {40, 0, 0})})), 0);
+    ASSERT_GE(insertLane(toolLane({straight(21, {0, -40, 0}, {0, 40, 0})})), 0);
+    ASSERT_EQ(liveCrossings().size(), 1u);
+    for (int k = 0; k < laneCount(); ++k)
+        if (laneAt(k)->header.state > 0) keyedTableRecord<DBLane>(doc_.lanes, k)->header.state = StateSelected;
+    for (int k = 0; k < doc_.crossings.count; ++k)
+        if (DBCrossing* c = keyedTableRecord<DBCrossing>(doc_.crossings, k); c && c->header.state > 0)
+            c->header.state = StateSelected;
+    clearLane(idOfLaneWith(21));
+    ASSERT_TRUE(liveCrossings().empty());
+    undoRedoLastOperation();
+    ASSERT_EQ(liveCrossings().size(), 1u);
+    EXPECT_EQ(liveCrossings()[0]->header.state, StateSelected);
+    ASSERT_EQ(liveLanes().size(), 2u);
+    for (const DBLane* l : liveLanes()) EXPECT_EQ(l->header.state, StateSelected);
+}
+
 TEST_F(LaneRemovalTest, ALaneNoCrossingTouchesGoesAlone) {
     ASSERT_GE(insertLane(toolLane({straight(1, {-40, 0, 0}, {40, 0, 0})})), 0);
     ASSERT_GE(insertLane(toolLane({straight(21, {0, -40, 0}, {0, 40, 0})})), 0);

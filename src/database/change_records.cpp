@@ -57,6 +57,7 @@ void assignContourEntry(ContourLine& entry, const ContourLine& record) {
 bool PointChangeBatch::record(const PointItem& record) {
     if (!recordable(record.header, record.props, kMovedPoint)) return false;
     DDynArray<PointItem>& list = currentDocument->changedPoints;
+    const std::int32_t serial = currentDocument->currentSerial;
     int found = -1;
     if (searchable(list)) {
         // One record needs one scan; from the second on the index pays.
@@ -77,6 +78,9 @@ bool PointChangeBatch::record(const PointItem& record) {
     PointItem* entry = list.elementAt(found);
     if (!entry) return false;
     *entry = record;
+    // The entry belongs to the operation that records it: Undo of that
+    // operation takes it back.
+    entry->header.serial = serial;
     return true;
 }
 

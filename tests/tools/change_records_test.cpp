@@ -98,6 +98,30 @@ TEST_F(ChangeRecordsTest, HandDrawnContoursAreNeverRecordedOthersTakeTheSerial) 
     freeContourLine(&computed);
 }
 
+// A point entry carries the serial of the operation that records it, not
+// the serial the point had: Undo of that operation takes the entry back and
+// a second Undo gives it again, whether recorded alone or in a batch.
+TEST_F(ChangeRecordsTest, UndoTakesBackThePointEntriesOfItsOperation) {
+    for (bool batched : {false, true}) {
+        SCOPED_TRACE(batched ? "batch" : "one");
+        newOperationSerial();
+        PointItem p = point(batched ? 2 : 1, 5, 0x10000);
+        p.header.serial = 1;
+        if (batched) {
+            PointChangeBatch batch;
+            ASSERT_TRUE(batch.record(p));
+        } else {
+            ASSERT_TRUE(recordPointChange(&p));
+        }
+        const PointItem& entry = *points().elementAt(points()._count - 1);
+        EXPECT_EQ(entry.header.serial, doc_.currentSerial);
+        undoRedoLastOperation();
+        EXPECT_LT(entry.header.state, 0);
+        undoRedoLastOperation();
+        EXPECT_EQ(entry.header.state, 1);
+    }
+}
+
 // An entry of an earlier operation is retired and a stamped copy appended;
 // one of the current operation is only stamped.
 TEST_F(ChangeRecordsTest, TheStampRetiresEarlierEntriesAndMarksCurrentOnes) {

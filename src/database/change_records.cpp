@@ -46,6 +46,13 @@ bool recordable(const ItemHeader& header, const PropertyBlock& props, std::uint3
     return currentDocument && header.state > 0 && !(props.flags & refusedBit);
 }
 
+// Retires a live entry of an earlier operation under the current one: Undo
+// of the current operation brings it back live.
+void retireEntry(ItemHeader& header, std::int32_t serial) {
+    header.state = -header.state;
+    header.serial = serial;
+}
+
 // Replaces the contour entry's record by a copy of the record with its pieces.
 void assignContourEntry(ContourLine& entry, const ContourLine& record) {
     freeContourLine(&entry);
@@ -70,16 +77,18 @@ bool PointChangeBatch::record(const PointItem& record) {
             found = findPointRecordByKey(record.header.itemId, list);
         }
     }
-    if (found < 0) {
-        found = appendSlot(list);
-        if (found < 0) return false;
-        if (indexed_) liveEntries_.emplace(record.header.itemId, found);
+    // An entry of this operation is overwritten; one of an earlier operation
+    // is kept for Undo and a new entry takes its place.
+    int at = found;
+    if (found < 0 || list.elementAt(found)->header.serial != serial) {
+        at = appendSlot(list);
+        if (at < 0) return false;
+        if (indexed_) liveEntries_[record.header.itemId] = at;
+        if (found >= 0) retireEntry(list.elementAt(found)->header, serial);
     }
-    PointItem* entry = list.elementAt(found);
+    PointItem* entry = list.elementAt(at);
     if (!entry) return false;
     *entry = record;
-    // The entry belongs to the operation that records it: Undo of that
-    // operation takes it back.
     entry->header.serial = serial;
     return true;
 }
@@ -105,9 +114,13 @@ bool recordContourChange(const ContourLine* record) {
     if (!record || !recordable(record->header, record->props, kHandDrawnContour)) return false;
     DocumentRecord& doc = *currentDocument;
     DDynArray<ContourLine>& list = doc.changedContours;
-    int at = searchable(list) ? findContourLineByKey(record->header.itemId, list) : -1;
-    if (at < 0) at = appendSlot(list);
-    if (at < 0) return false;
+    const int found = searchable(list) ? findContourLineByKey(record->header.itemId, list) : -1;
+    int at = found;
+    if (found < 0 || list.elementAt(found)->header.serial != doc.currentSerial) {
+        at = appendSlot(list);
+        if (at < 0) return false;
+        if (found >= 0) retireEntry(list.elementAt(found)->header, doc.currentSerial);
+    }
     ContourLine& entry = *list.elementAt(at);
     assignContourEntry(entry, *record);
     entry.header.serial = doc.currentSerial;

@@ -143,7 +143,7 @@ void stampContourChanges(DDynArray<ContourLine>& list) {
             copyItemRecord(&copy->header, &entry.header);
             copy->props.flags |= kStampedContour;
             retired.push_back(std::move(copy));
-            entry.header.state = -1;
+            entry.header.state = -entry.header.state;
         } else if (entry.header.serial == serial) {
             entry.props.flags |= kStampedContour;
         }

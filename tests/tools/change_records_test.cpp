@@ -193,4 +193,20 @@ TEST_F(ChangeRecordsTest, TheStampRetiresEarlierEntriesAndMarksCurrentOnes) {
     freeContourLine(&current);
 }
 
+// A selected contour's entry retired by the stamp comes back selected on
+// Undo of the operation that stamped it.
+TEST_F(ChangeRecordsTest, UndoOfTheStampGivesBackASelectedEntrySelected) {
+    ContourLine selected;
+    contour(selected, 1, 5.0, 0);
+    selected.header.state = 2;
+    ASSERT_TRUE(recordContourChange(&selected));
+    newOperationSerial();
+    stampContourChanges(contours());
+    ASSERT_EQ(contours()._count, 2);
+    undoRedoLastOperation();
+    EXPECT_EQ(contours().elementAt(0)->header.state, 2);
+    EXPECT_LT(contours().elementAt(1)->header.state, 0);
+    freeContourLine(&selected);
+}
+
 }  // namespace

@@ -432,8 +432,12 @@ bool writeChangeLists(DocumentRecord& doc, StreamPass2& p) {
             if (!copyHead(p, kPointElementHead)) return false;
             std::uint8_t bytes[kPointBytes] = {};
             RecordWriter w(bytes, sizeof bytes, ByteOrder::Little);
-            if (!encodeRecord(*doc.changedPoints.elementAt(i), w) || !writeChunk(p, bytes, kPointBytes))
-                return false;
+            // Saved with serial 0, as the contour copies are: serials start
+            // again when a document opens, and a kept one would let the
+            // Undo of a later operation flip the entry.
+            PointItem entry = *doc.changedPoints.elementAt(i);
+            entry.header = headerAsSaved(entry.header, false);
+            if (!encodeRecord(entry, w) || !writeChunk(p, bytes, kPointBytes)) return false;
         }
     }
     return true;

@@ -430,6 +430,36 @@ TEST_F(SiteRecordsTest, EmptyChangeListsAndAQuietSaveLeaveTheirRecordsOut) {
     EXPECT_GE(findRecord(normal.bytes, 82), 0);
 }
 
+// A normal save writes the live entries of the changed-point list, each
+// with serial 0 as the item tables and the contour copies are written:
+// serials start again when a document opens, and a kept one would let the
+// Undo of a later operation flip the entry read back.
+TEST_F(SiteRecordsTest, ChangedPointsSaveTheirLiveEntriesWithoutSerials) {
+    doc_.currentSerial = 6;
+    for (const ItemState state : {2, -1}) {
+        PointItem p;
+        p.header.kind = Kind::Point;
+        p.header.state = state;
+        p.header.serial = 6;
+        p.header.itemId = 10 + state;
+        p.position = {1.0, 2.0, 3.0};
+        doc_.changedPoints.append(p);
+    }
+    const StreamRun run = runStream(false);
+    ASSERT_TRUE(run.pass2);
+    const std::int64_t list = findRecord(run.bytes, 1029);
+    ASSERT_GE(list, 0);
+    EXPECT_EQ(i32At(run.bytes, static_cast<std::size_t>(list) + 12), 1);
+    newDocument();
+    ASSERT_TRUE(readStream(run.bytes));
+    ASSERT_EQ(doc_.changedPoints._count, 1);
+    const PointItem& entry = *doc_.changedPoints.elementAt(0);
+    EXPECT_EQ(entry.header.itemId, 12);
+    EXPECT_EQ(entry.header.state, 2);
+    EXPECT_EQ(entry.header.serial, 0);
+    EXPECT_EQ(entry.position.z, 3.0);
+}
+
 // ------------------------------------------------------------------ round trip
 
 TEST_F(SiteRecordsTest, EveryKindReadsBackToTheSameStream) {

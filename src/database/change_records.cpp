@@ -10,7 +10,7 @@
 namespace {
 
 // A new list starts with five slots and grows five at a time.
-constexpr int kGrowthStep = 5;
+constexpr int kGrowthStep = kChangeListStep;
 // A point moved by hand, and a contour drawn by hand: neither is recorded.
 constexpr std::uint32_t kMovedPoint = ItemFlag::PointSubKind3;
 constexpr std::uint32_t kHandDrawnContour = 0x20000;

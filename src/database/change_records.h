@@ -18,6 +18,9 @@
 #include "records/item_records.h"
 #include "platform/containers.h"
 
+// The growth step of both lists.
+constexpr int kChangeListStep = 5;
+
 // Keeps the point record (a version that an edit replaces) in the current
 // document's changed-point list under the current operation serial: a live
 // entry with its item id that this operation made is overwritten; one of an

@@ -460,6 +460,36 @@ TEST_F(SiteRecordsTest, ChangedPointsSaveTheirLiveEntriesWithoutSerials) {
     EXPECT_EQ(entry.position.z, 3.0);
 }
 
+// The head of a change list: a normal save names the capacity and growth
+// step of a list of just the entries it writes (room an operation added and
+// an Undo took back leaves no trace), a quiet save the list as it is.
+TEST_F(SiteRecordsTest, AChangeListHeadNamesTheListAsWritten) {
+    ASSERT_TRUE(doc_.changedPoints.setLimit(15, 7));
+    for (int i = 0; i < 8; ++i) {
+        PointItem p;
+        p.header.kind = Kind::Point;
+        p.header.state = i % 3 == 0 ? 1 : -1;
+        p.header.itemId = i + 1;
+        doc_.changedPoints.append(p);
+    }
+    struct Case {
+        bool quiet;
+        std::int32_t capacity, count, step;
+    };
+    for (const Case c : {Case{false, 5, 3, 5}, Case{true, 15, 8, 7}}) {
+        SCOPED_TRACE(c.quiet ? "quiet" : "normal");
+        const StreamRun run = runStream(c.quiet);
+        ASSERT_TRUE(run.pass2);
+        const std::int64_t list = findRecord(run.bytes, 1029);
+        ASSERT_GE(list, 0);
+        const auto word = [&](std::size_t at) { return i32At(run.bytes, static_cast<std::size_t>(list) + at); };
+        EXPECT_EQ(word(8), c.capacity);
+        EXPECT_EQ(word(12), c.count);
+        EXPECT_EQ(word(16), c.step);
+        EXPECT_EQ(word(20), c.capacity);
+    }
+}
+
 // ------------------------------------------------------------------ round trip
 
 TEST_F(SiteRecordsTest, EveryKindReadsBackToTheSameStream) {

@@ -458,6 +458,16 @@ TEST_F(SiteRecordsTest, ChangedPointsSaveTheirLiveEntriesWithoutSerials) {
     EXPECT_EQ(entry.header.state, 2);
     EXPECT_EQ(entry.header.serial, 0);
     EXPECT_EQ(entry.position.z, 3.0);
+    // An entry saved with its serial (as older saves did) is read with 0.
+    std::vector<std::uint8_t> older = run.bytes;
+    const std::size_t serialAt = static_cast<std::size_t>(list) + 40 + 16 + 8;
+    ASSERT_EQ(i32At(older, serialAt - 8), Kind::Point);
+    const std::int32_t six = 6;
+    std::memcpy(older.data() + serialAt, &six, 4);
+    newDocument();
+    ASSERT_TRUE(readStream(older));
+    ASSERT_EQ(doc_.changedPoints._count, 1);
+    EXPECT_EQ(doc_.changedPoints.elementAt(0)->header.serial, 0);
 }
 
 // The head of a change list: a normal save names the capacity and growth

@@ -10,7 +10,7 @@
 namespace {
 
 // A new list starts with five slots and grows five at a time.
-constexpr int kGrowthStep = 5;
+constexpr int kGrowthStep = kChangeListStep;
 // A point moved by hand, and a contour drawn by hand: neither is recorded.
 constexpr std::uint32_t kMovedPoint = ItemFlag::PointSubKind3;
 constexpr std::uint32_t kHandDrawnContour = 0x20000;
@@ -46,6 +46,13 @@ bool recordable(const ItemHeader& header, const PropertyBlock& props, std::uint3
     return currentDocument && header.state > 0 && !(props.flags & refusedBit);
 }
 
+// Retires a live entry of an earlier operation under the current one: Undo
+// of the current operation brings it back live.
+void retireEntry(ItemHeader& header, std::int32_t serial) {
+    header.state = -header.state;
+    header.serial = serial;
+}
+
 // Replaces the contour entry's record by a copy of the record with its pieces.
 void assignContourEntry(ContourLine& entry, const ContourLine& record) {
     freeContourLine(&entry);
@@ -57,6 +64,7 @@ void assignContourEntry(ContourLine& entry, const ContourLine& record) {
 bool PointChangeBatch::record(const PointItem& record) {
     if (!recordable(record.header, record.props, kMovedPoint)) return false;
     DDynArray<PointItem>& list = currentDocument->changedPoints;
+    const std::int32_t serial = currentDocument->currentSerial;
     int found = -1;
     if (searchable(list)) {
         // One record needs one scan; from the second on the index pays.
@@ -69,14 +77,19 @@ bool PointChangeBatch::record(const PointItem& record) {
             found = findPointRecordByKey(record.header.itemId, list);
         }
     }
-    if (found < 0) {
-        found = appendSlot(list);
-        if (found < 0) return false;
-        if (indexed_) liveEntries_.emplace(record.header.itemId, found);
+    // An entry of this operation is overwritten; one of an earlier operation
+    // is kept for Undo and a new entry takes its place.
+    int at = found;
+    if (found < 0 || list.elementAt(found)->header.serial != serial) {
+        at = appendSlot(list);
+        if (at < 0) return false;
+        if (indexed_) liveEntries_[record.header.itemId] = at;
+        if (found >= 0) retireEntry(list.elementAt(found)->header, serial);
     }
-    PointItem* entry = list.elementAt(found);
+    PointItem* entry = list.elementAt(at);
     if (!entry) return false;
     *entry = record;
+    entry->header.serial = serial;
     return true;
 }
 
@@ -101,9 +114,13 @@ bool recordContourChange(const ContourLine* record) {
     if (!record || !recordable(record->header, record->props, kHandDrawnContour)) return false;
     DocumentRecord& doc = *currentDocument;
     DDynArray<ContourLine>& list = doc.changedContours;
-    int at = searchable(list) ? findContourLineByKey(record->header.itemId, list) : -1;
-    if (at < 0) at = appendSlot(list);
-    if (at < 0) return false;
+    const int found = searchable(list) ? findContourLineByKey(record->header.itemId, list) : -1;
+    int at = found;
+    if (found < 0 || list.elementAt(found)->header.serial != doc.currentSerial) {
+        at = appendSlot(list);
+        if (at < 0) return false;
+        if (found >= 0) retireEntry(list.elementAt(found)->header, doc.currentSerial);
+    }
     ContourLine& entry = *list.elementAt(at);
     assignContourEntry(entry, *record);
     entry.header.serial = doc.currentSerial;
@@ -126,7 +143,7 @@ void stampContourChanges(DDynArray<ContourLine>& list) {
             copyItemRecord(&copy->header, &entry.header);
             copy->props.flags |= kStampedContour;
             retired.push_back(std::move(copy));
-            entry.header.state = -1;
+            entry.header.state = -entry.header.state;
         } else if (entry.header.serial == serial) {
             entry.props.flags |= kStampedContour;
         }

@@ -18,10 +18,16 @@
 #include "records/item_records.h"
 #include "platform/containers.h"
 
+// The growth step of both lists.
+constexpr int kChangeListStep = 5;
+
 // Keeps the point record (a version that an edit replaces) in the current
-// document's changed-point list: overwrites the live entry with its item id
-// or appends one. False when refused (a point already marked moved, a
-// record that is not live, a list that cannot grow, no document).
+// document's changed-point list under the current operation serial: a live
+// entry with its item id that this operation made is overwritten; one of an
+// earlier operation is retired under this one (Undo brings it back) and a
+// new entry appended, as when there is none. False when refused (a point
+// already marked moved, a record that is not live, a list that cannot grow,
+// no document).
 bool recordPointChange(const PointItem* record);
 
 // The same for a contour record, copied with its pieces; the entry takes

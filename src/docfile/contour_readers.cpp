@@ -82,8 +82,13 @@ bool readChangedPointsRecord(std::int32_t file, Handle buffer) {
     std::int32_t count = 0;
     if (!readContainerHead(file, buffer, list, kSimpleHeadSize + kPointSize, count)) return false;
     ArrayLock<PointItem> lock(list);
-    for (std::int32_t i = 0; i < count; ++i)
+    for (std::int32_t i = 0; i < count; ++i) {
         if (!readPointCopyRecord(file, buffer, lock.data()[i])) return false;
+        // Files saved before the entries were written with serial 0 carry
+        // the serial of their operation; kept, it would let the Undo of an
+        // operation after opening that takes the same serial flip the entry.
+        lock.data()[i].header.serial = 0;
+    }
     return true;
 }
 

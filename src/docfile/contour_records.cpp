@@ -10,6 +10,7 @@
 #include "contours/contour_finder.h"
 #include "contours/contour_set.h"
 #include "records/contour_codecs.h"
+#include "database/change_records.h"
 #include "database/contour_line_ops.h"
 #include "records/item_codecs.h"
 #include "database/item_insertion.h"
@@ -366,14 +367,22 @@ bool listIsWritten(DDynArray<T>& list, bool quiet) {
            writtenCount(list, quiet) >= 1;
 }
 
+// The head names the list's capacity and growth step.  A quiet save writes
+// every entry and the list as it is; a normal save writes the live entries
+// and the capacity a list of just those grown five at a time has, so that
+// the room an operation added and an Undo took back leaves no trace.
 template <class T>
 void fillListHead(StreamPass1& p, std::int32_t at, std::int16_t type, DDynArray<T>& list, std::int32_t payload,
                   std::int32_t& total) {
+    const std::int32_t written = writtenCount(list, p.quiet);
+    const std::int32_t capacity = p.quiet ? list._limit
+                                          : std::max(1, (written + kChangeListStep - 1) / kChangeListStep) *
+                                                kChangeListStep;
     RecordWriter w = blockWriter(p.block, at, kListHead);
-    w.putI32(8, list._limit);
-    w.putI32(12, writtenCount(list, p.quiet));
-    w.putI32(16, list.delta());
-    w.putI32(20, list._limit);
+    w.putI32(8, capacity);
+    w.putI32(12, written);
+    w.putI32(16, p.quiet ? list.delta() : kChangeListStep);
+    w.putI32(20, capacity);
     w.putI32(24, -1);
     w.putI32(28, 32);
     w.putI32(32, payload);
@@ -432,8 +441,12 @@ bool writeChangeLists(DocumentRecord& doc, StreamPass2& p) {
             if (!copyHead(p, kPointElementHead)) return false;
             std::uint8_t bytes[kPointBytes] = {};
             RecordWriter w(bytes, sizeof bytes, ByteOrder::Little);
-            if (!encodeRecord(*doc.changedPoints.elementAt(i), w) || !writeChunk(p, bytes, kPointBytes))
-                return false;
+            // Saved with serial 0, as the contour copies are: serials start
+            // again when a document opens, and a kept one would let the
+            // Undo of a later operation flip the entry.
+            PointItem entry = *doc.changedPoints.elementAt(i);
+            entry.header = headerAsSaved(entry.header, false);
+            if (!encodeRecord(entry, w) || !writeChunk(p, bytes, kPointBytes)) return false;
         }
     }
     return true;

@@ -31,7 +31,8 @@ void removeByRule(int index, DDynArray<Record>& list, MoveDown moveDown, Release
     Record* records = list.lock();
     Record& copy = records[index];
     if (copy.header.serial < current) {
-        copy.header.state = -1;
+        // Negated, so that Undo gives a selected point's copy back selected.
+        copy.header.state = -copy.header.state;
         copy.header.serial = current;
     } else if (copy.header.serial == current && list._data.lockCount >= 0 && list._limit > 0 &&
                index < list._limit) {

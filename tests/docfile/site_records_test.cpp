@@ -430,6 +430,76 @@ TEST_F(SiteRecordsTest, EmptyChangeListsAndAQuietSaveLeaveTheirRecordsOut) {
     EXPECT_GE(findRecord(normal.bytes, 82), 0);
 }
 
+// A normal save writes the live entries of the changed-point list, each
+// with serial 0 as the item tables and the contour copies are written:
+// serials start again when a document opens, and a kept one would let the
+// Undo of a later operation flip the entry read back.
+TEST_F(SiteRecordsTest, ChangedPointsSaveTheirLiveEntriesWithoutSerials) {
+    doc_.currentSerial = 6;
+    for (const ItemState state : {2, -1}) {
+        PointItem p;
+        p.header.kind = Kind::Point;
+        p.header.state = state;
+        p.header.serial = 6;
+        p.header.itemId = 10 + state;
+        p.position = {1.0, 2.0, 3.0};
+        doc_.changedPoints.append(p);
+    }
+    const StreamRun run = runStream(false);
+    ASSERT_TRUE(run.pass2);
+    const std::int64_t list = findRecord(run.bytes, 1029);
+    ASSERT_GE(list, 0);
+    EXPECT_EQ(i32At(run.bytes, static_cast<std::size_t>(list) + 12), 1);
+    newDocument();
+    ASSERT_TRUE(readStream(run.bytes));
+    ASSERT_EQ(doc_.changedPoints._count, 1);
+    const PointItem& entry = *doc_.changedPoints.elementAt(0);
+    EXPECT_EQ(entry.header.itemId, 12);
+    EXPECT_EQ(entry.header.state, 2);
+    EXPECT_EQ(entry.header.serial, 0);
+    EXPECT_EQ(entry.position.z, 3.0);
+    // An entry saved with its serial (as older saves did) is read with 0.
+    std::vector<std::uint8_t> older = run.bytes;
+    const std::size_t serialAt = static_cast<std::size_t>(list) + 40 + 16 + 8;
+    ASSERT_EQ(i32At(older, serialAt - 8), Kind::Point);
+    const std::int32_t six = 6;
+    std::memcpy(older.data() + serialAt, &six, 4);
+    newDocument();
+    ASSERT_TRUE(readStream(older));
+    ASSERT_EQ(doc_.changedPoints._count, 1);
+    EXPECT_EQ(doc_.changedPoints.elementAt(0)->header.serial, 0);
+}
+
+// The head of a change list: a normal save names the capacity and growth
+// step of a list of just the entries it writes (room an operation added and
+// an Undo took back leaves no trace), a quiet save the list as it is.
+TEST_F(SiteRecordsTest, AChangeListHeadNamesTheListAsWritten) {
+    ASSERT_TRUE(doc_.changedPoints.setLimit(15, 7));
+    for (int i = 0; i < 8; ++i) {
+        PointItem p;
+        p.header.kind = Kind::Point;
+        p.header.state = i % 3 == 0 ? 1 : -1;
+        p.header.itemId = i + 1;
+        doc_.changedPoints.append(p);
+    }
+    struct Case {
+        bool quiet;
+        std::int32_t capacity, count, step;
+    };
+    for (const Case c : {Case{false, 5, 3, 5}, Case{true, 15, 8, 7}}) {
+        SCOPED_TRACE(c.quiet ? "quiet" : "normal");
+        const StreamRun run = runStream(c.quiet);
+        ASSERT_TRUE(run.pass2);
+        const std::int64_t list = findRecord(run.bytes, 1029);
+        ASSERT_GE(list, 0);
+        const auto word = [&](std::size_t at) { return i32At(run.bytes, static_cast<std::size_t>(list) + at); };
+        EXPECT_EQ(word(8), c.capacity);
+        EXPECT_EQ(word(12), c.count);
+        EXPECT_EQ(word(16), c.step);
+        EXPECT_EQ(word(20), c.capacity);
+    }
+}
+
 // ------------------------------------------------------------------ round trip
 
 TEST_F(SiteRecordsTest, EveryKindReadsBackToTheSameStream) {

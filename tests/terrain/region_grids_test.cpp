@@ -177,6 +177,17 @@ TEST_F(ChangedListTest, RemovalFollowsTheSerials) {
     EXPECT_EQ(doc_.changedPoints._count, 3);
 }
 
+// A copy of a selected point (state 2) removed by a later operation keeps
+// its state negated, so that Undo, which negates it again, gives it back
+// selected.
+TEST_F(ChangedListTest, ACopyRemovedByALaterOperationKeepsItsStateForUndo) {
+    doc_.currentSerial = 5;
+    doc_.changedPoints.append(copyOf(1, 3, 2));
+    deletePointRecord(0, doc_.changedPoints);
+    EXPECT_EQ(doc_.changedPoints.elementAt(0)->header.state, -2);
+    EXPECT_EQ(doc_.changedPoints.elementAt(0)->header.serial, 5);
+}
+
 TEST_F(ChangedListTest, AContourCopyRemovedForGoodReleasesItsPieces) {
     doc_.currentSerial = 5;
     const int a = addContour({{0, 0}, {5, 0}, {5, 5}}, 2.0);

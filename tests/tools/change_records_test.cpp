@@ -5,6 +5,7 @@
 
 #include "database/operation_serials.h"
 #include "database/change_records.h"
+#include "terrain/changed_lists.h"
 #include "tools_fixture.h"
 
 namespace {
@@ -98,6 +99,74 @@ TEST_F(ChangeRecordsTest, HandDrawnContoursAreNeverRecordedOthersTakeTheSerial) 
     freeContourLine(&computed);
 }
 
+// A point entry carries the serial of the operation that records it, not
+// the serial the point had: Undo of that operation takes the entry back and
+// a second Undo gives it again, whether recorded alone or in a batch.
+TEST_F(ChangeRecordsTest, UndoTakesBackThePointEntriesOfItsOperation) {
+    for (bool batched : {false, true}) {
+        SCOPED_TRACE(batched ? "batch" : "one");
+        newOperationSerial();
+        PointItem p = point(batched ? 2 : 1, 5, 0x10000);
+        p.header.serial = 1;
+        if (batched) {
+            PointChangeBatch batch;
+            ASSERT_TRUE(batch.record(p));
+        } else {
+            ASSERT_TRUE(recordPointChange(&p));
+        }
+        const PointItem& entry = *points().elementAt(points()._count - 1);
+        EXPECT_EQ(entry.header.serial, doc_.currentSerial);
+        undoRedoLastOperation();
+        EXPECT_LT(entry.header.state, 0);
+        undoRedoLastOperation();
+        EXPECT_EQ(entry.header.state, 1);
+    }
+}
+
+// An item recorded again by a later operation: the entry of the earlier
+// operation stays for Undo, which brings it back exactly (a selected
+// point's entry keeps its state 2), and a second Undo gives the new one.
+TEST_F(ChangeRecordsTest, UndoOfARecordAgainGivesBackTheEarlierEntry) {
+    PointItem first = point(1, 10, 0x10000);
+    first.header.state = 2;
+    ContourLine older;
+    contour(older, 7, 5.0, 0);
+    ASSERT_TRUE(recordPointChange(&first));
+    ASSERT_TRUE(recordContourChange(&older));
+    newOperationSerial();
+    PointItem second = point(1, 20, 0x10000);
+    ContourLine newer;
+    contour(newer, 7, 9.0, 0);
+    ASSERT_TRUE(recordPointChange(&second));
+    ASSERT_TRUE(recordContourChange(&newer));
+    const auto livePoint = [&] {
+        const int i = findPointRecordByKey(1, points());
+        return i < 0 ? nullptr : points().elementAt(i);
+    };
+    const auto liveContour = [&] {
+        const int i = findContourLineByKey(7, contours());
+        return i < 0 ? nullptr : contours().elementAt(i);
+    };
+    ASSERT_NE(livePoint(), nullptr);
+    EXPECT_EQ(livePoint()->position.x, 20.0);
+    ASSERT_NE(liveContour(), nullptr);
+    EXPECT_EQ(liveContour()->level, 9.0);
+    undoRedoLastOperation();
+    ASSERT_NE(livePoint(), nullptr);
+    EXPECT_EQ(livePoint()->position.x, 10.0);
+    EXPECT_EQ(livePoint()->header.state, 2);
+    ASSERT_NE(liveContour(), nullptr);
+    EXPECT_EQ(liveContour()->level, 5.0);
+    EXPECT_EQ(liveContour()->pieceCount, 1);
+    undoRedoLastOperation();
+    ASSERT_NE(livePoint(), nullptr);
+    EXPECT_EQ(livePoint()->position.x, 20.0);
+    ASSERT_NE(liveContour(), nullptr);
+    EXPECT_EQ(liveContour()->level, 9.0);
+    freeContourLine(&older);
+    freeContourLine(&newer);
+}
+
 // An entry of an earlier operation is retired and a stamped copy appended;
 // one of the current operation is only stamped.
 TEST_F(ChangeRecordsTest, TheStampRetiresEarlierEntriesAndMarksCurrentOnes) {
@@ -122,6 +191,22 @@ TEST_F(ChangeRecordsTest, TheStampRetiresEarlierEntriesAndMarksCurrentOnes) {
     EXPECT_EQ(contours()._count, 3);
     freeContourLine(&older);
     freeContourLine(&current);
+}
+
+// A selected contour's entry retired by the stamp comes back selected on
+// Undo of the operation that stamped it.
+TEST_F(ChangeRecordsTest, UndoOfTheStampGivesBackASelectedEntrySelected) {
+    ContourLine selected;
+    contour(selected, 1, 5.0, 0);
+    selected.header.state = 2;
+    ASSERT_TRUE(recordContourChange(&selected));
+    newOperationSerial();
+    stampContourChanges(contours());
+    ASSERT_EQ(contours()._count, 2);
+    undoRedoLastOperation();
+    EXPECT_EQ(contours().elementAt(0)->header.state, 2);
+    EXPECT_LT(contours().elementAt(1)->header.state, 0);
+    freeContourLine(&selected);
 }
 
 }  // namespace

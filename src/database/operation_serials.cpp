@@ -119,11 +119,8 @@ FlipResult flipPass(std::int32_t serial, bool freeCreated) {
                 return;
             }
             if (!comesBack) return;
-            if (table == ItemTable::Contours && labelFlipped && h.linkId != 0) {
-                ContourLine& contour = recordAs<ContourLine>(h);
-                clearContourBreakMarks(&contour);
-                breakContourAtLabels(&contour);
-            }
+            if (table == ItemTable::Contours && labelFlipped && h.linkId != 0)
+                renewContourLabelBreaks(&recordAs<ContourLine>(h));
             redrawItem(h.kind, i, 1, DrawMargin);
             if (old == -StateSelected) drawItemHighlight(h.kind, i);
         });

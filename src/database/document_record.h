@@ -166,10 +166,12 @@ inline constexpr std::int32_t kShadingView = 6;
 struct DocumentIndexes;
 
 // The fields of a document that an operation may change besides its
-// records: the earth balance, the elevation range and the projected box of
-// the site.  Taken as an operation begins, so that its Undo gives them back
-// and a Redo the changed ones; the view fields only while the 3D orientation
-// they were projected with is still the document's.
+// records: the earth balance, the elevation range, the projected box of the
+// site and the surface counts of the site boundary (the contour drawing
+// stamps them into the live record).  Taken as an operation begins, so that
+// its Undo gives them back and a Redo the changed ones; the view fields only
+// while the 3D orientation they were projected with is still the
+// document's, the counts only to the boundary they were taken from.
 struct OperationFields {
     double earthVolumes[2] = {0.0, 0.0};
     std::uint8_t earthBalanceValid = 0;
@@ -180,6 +182,8 @@ struct OperationFields {
     double viewBox[4] = {0.0, 0.0, 0.0, 0.0};
     Point2D viewCentre;
     Point2D viewPan[5];
+    std::int32_t boundaryId = 0;              // the site boundary's item id, 0 when none
+    std::int32_t boundaryCounts[2] = {0, 0};  // its counts of surface points and contours
 };
 
 struct OperationFieldsJournal {

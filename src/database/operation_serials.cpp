@@ -119,11 +119,8 @@ FlipResult flipPass(std::int32_t serial, bool freeCreated) {
                 return;
             }
             if (!comesBack) return;
-            if (table == ItemTable::Contours && labelFlipped && h.linkId != 0) {
-                ContourLine& contour = recordAs<ContourLine>(h);
-                clearContourBreakMarks(&contour);
-                breakContourAtLabels(&contour);
-            }
+            if (table == ItemTable::Contours && labelFlipped && h.linkId != 0)
+                renewContourLabelBreaks(&recordAs<ContourLine>(h));
             redrawItem(h.kind, i, 1, DrawMargin);
             if (old == -StateSelected) drawItemHighlight(h.kind, i);
         });
@@ -178,6 +175,13 @@ void rollBackChangedContours(std::int32_t serial) {
     }
 }
 
+// The document's live site boundary, or null.
+BoundaryItem* boundaryOf(const DocumentRecord& doc) {
+    if (doc.boundaryIndex < 0 || doc.boundaryIndex >= doc.boundaries.count) return nullptr;
+    BoundaryItem* b = tableRecord<BoundaryItem>(doc.boundaries, doc.boundaryIndex);
+    return b && b->header.state > 0 ? b : nullptr;
+}
+
 OperationFields takeFields(const DocumentRecord& doc) {
     OperationFields f;
     std::copy(std::begin(doc.settings.earthVolumes), std::end(doc.settings.earthVolumes), f.earthVolumes);
@@ -194,6 +198,11 @@ OperationFields takeFields(const DocumentRecord& doc) {
     std::copy(std::begin(doc.viewBox), std::end(doc.viewBox), f.viewBox);
     f.viewCentre = doc.viewCentre;
     std::copy(std::begin(doc.viewPan), std::end(doc.viewPan), f.viewPan);
+    if (const BoundaryItem* b = boundaryOf(doc)) {
+        f.boundaryId = b->header.itemId;
+        f.boundaryCounts[0] = b->regionTag;
+        f.boundaryCounts[1] = b->regionWord;
+    }
     return f;
 }
 
@@ -207,6 +216,11 @@ void putFields(DocumentRecord& doc, const OperationFields& f) {
     doc.maxElevation = f.elevations[1];
     doc.modelMinElevation = f.elevations[2];
     doc.modelMaxElevation = f.elevations[3];
+    BoundaryItem* b = boundaryOf(doc);
+    if (b && f.boundaryId != 0 && b->header.itemId == f.boundaryId) {
+        b->regionTag = f.boundaryCounts[0];
+        b->regionWord = f.boundaryCounts[1];
+    }
     if (f.projectionCode != doc.projectionCode || f.orientation[0] != doc.spin ||
         f.orientation[1] != doc.tilt || f.orientation[2] != doc.azimuth)
         return;

@@ -244,6 +244,11 @@ void breakContourAtLabels(ContourLine* contour) {
     });
 }
 
+void renewContourLabelBreaks(ContourLine* contour) {
+    clearContourBreakMarks(contour);
+    breakContourAtLabels(contour);
+}
+
 void setContourLabelsShown(bool hide) {
     forEachRecord(ItemTable::Contours, [&](ItemHeader& h, int i) {
         if (setLinkedLabelsHidden(&h, hide) == 0) return;

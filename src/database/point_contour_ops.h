@@ -50,6 +50,9 @@ int convertGeneratedPoints();
 
 // Breaks the contour at the text boxes of its live labels.
 void breakContourAtLabels(ContourLine* contour);
+// Removes the contour's label breaks and breaks it at its live labels
+// again; its other breaks stay.
+void renewContourLabelBreaks(ContourLine* contour);
 
 // Hides or shows the labels of every contour, breaking the contour at its
 // labels again or removing the breaks.

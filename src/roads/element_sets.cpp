@@ -16,6 +16,7 @@
 #include "database/item_drawing.h"
 #include "database/item_insertion.h"
 #include "database/operation_serials.h"
+#include "database/point_contour_ops.h"
 #include "database/record_access.h"
 #include "database/table_walk.h"
 #include "database/text_records.h"
@@ -30,8 +31,8 @@
 
 namespace {
 
-// Property flags: a section line; a contour line that is not broken at the
-// site features.
+// Property flags: a section line; an input contour, which is not broken at
+// the site features.
 constexpr std::uint32_t kSectionLine = 0x10000;
 constexpr std::uint32_t kUnbrokenContour = 0x20000;
 // The resolution gives up after this many pulls.
@@ -138,6 +139,18 @@ private:
     bool wasOn_;
 };
 
+// An input contour keeps the breaks it brings, except those at its labels:
+// a rotated or mirrored contour is rebuilt without any, and its labels went
+// with it.  They are made again, as Undo and Redo make them when the
+// labels come back.
+void breakInputContourAtLabels(int index) {
+    ContourLine* contour = currentDocument->contours.storage.elementAt(index);
+    if (!contour || contour->header.state <= 0) return;
+    redrawItem(Kind::ContourLine, index, kDrawErase, kRedrawStep);
+    renewContourLabelBreaks(contour);
+    redrawItem(Kind::ContourLine, index, kDrawNormal, kRedrawStep);
+}
+
 void refreshInsertedItems(ElementList& set) {
     for (int i = 0; i < set.count(); ++i) {
         ElementRef* e = set.at(i);
@@ -149,6 +162,8 @@ void refreshInsertedItems(ElementList& set) {
         if (h->kind == Kind::Dimension && (flags & DimensionSubKind::Elevation))
             refreshElevationDimension(e->index());
         if (h->kind == Kind::ContourLine && !(flags & kUnbrokenContour)) rebreakContour(e->index());
+        if (h->kind == Kind::ContourLine && (flags & kUnbrokenContour) && h->linkId != 0)
+            breakInputContourAtLabels(e->index());
         if (h->state == StateSelected) drawItemHighlight(h->kind, e->index());
     }
 }

@@ -5,9 +5,12 @@
 #include "app/frame_fixture.h"
 
 #include <cmath>
+#include <tuple>
 #include <vector>
 
 #include "database/blocks.h"
+#include "database/text_item.h"
+#include "records/contour_line.h"
 #include "database/item_insertion.h"
 #include "database/operation_serials.h"
 #include "database/selection.h"
@@ -189,6 +192,73 @@ TEST_F(RotateMirrorToolsTest, ALastPointOnTheCentreOrTheFirstAxisPointBeepsAndCh
     ASSERT_EQ(liveLines().size(), 1u);
     expectSegment(liveLines()[0], {{50, 30}, {60, 30}});
     EXPECT_EQ(liveLines()[0]->header.state, StateSelected);
+}
+
+// A labelled contour turned with its label becomes an input contour rebuilt
+// from its pieces; it is broken at the turned label again, and Undo and Redo
+// give back exactly the turned contour.
+TEST_F(RotateMirrorToolsTest, ATurnedContourIsBrokenAtItsLabelAndRedoGivesItBackTheSame) {
+    constexpr std::int32_t kLink = 41;
+    ContourLine line;
+    initContourLine(&line);
+    line.header.state = StateSelected;
+    line.header.linkId = kLink;
+    line.props.flags = 0x10000;
+    ContourPiece piece;
+    piece.start = {10, 10};
+    piece.end = {50, 10};
+    for (int k = 0; k < 2; ++k) {
+        ContourVertex v;
+        v.t = k;
+        v.flags = 255;
+        setContourPieceVertex(&piece, k, v);
+    }
+    setContourPiece(&line, 0, piece);
+    freeContourPieceVertices(&piece);
+    contourBoundingBox(&line);
+    ASSERT_GE(insertItem(&line.header), 0);
+    freeContourLine(&line);
+    DBText label;
+    label.header.kind = Kind::Text;
+    label.header.state = StateSelected;
+    label.header.ownerKind = Kind::ContourLine;
+    label.header.linkId = kLink;
+    label.text.assign("100");
+    // Laid out from its reference point: the box stands across the contour.
+    label.box.x = 30;
+    label.box.y = 9.5;
+    ASSERT_GE(insertItem(&label.header), 0);
+
+    // The breaks (t, flags, kind) of the live contour.
+    const auto breaks = [] {
+        std::vector<std::tuple<double, int, int>> out;
+        for (int i = 0; i < currentDocument->contours.count; ++i) {
+            const ContourLine* c = currentDocument->contours.storage.elementAt(i);
+            if (c->header.state <= 0) continue;
+            for (int p = 0; p < c->pieceCount; ++p) {
+                const ContourPiece* cp = c->pieces.elementAt(p);
+                for (int k = 0; k < cp->vertexCount; ++k) {
+                    const ContourVertex* v = cp->vertices.elementAt(k);
+                    out.emplace_back(v->t, v->flags, v->kind);
+                }
+            }
+        }
+        return out;
+    };
+    start(kRotate, {10, 10});
+    clickInView(10, 10);
+    clickInView(50, 10);
+    clickInView(10, 50);
+    const auto turned = breaks();
+    ASSERT_EQ(turned.size(), 4u);
+    EXPECT_EQ(std::get<2>(turned[1]), Kind::Text);
+    EXPECT_EQ(std::get<2>(turned[2]), Kind::Text);
+
+    for (int undo = 0; undo < 2; ++undo) {
+        DispatchMenuCommand(kEditMenu, 1);
+        runSteps();
+    }
+    EXPECT_EQ(breaks(), turned);
 }
 
 // ---- mirror ---------------------------------------------------------------------

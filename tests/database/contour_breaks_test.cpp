@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "database/contour_breaks.h"
+#include "database/point_contour_ops.h"
 #include "records/contour_line.h"
 #include "records/feature_records.h"
 #include "database/road_records.h"
@@ -104,6 +105,36 @@ TEST_F(ContourBreaksTest, LabelBreaksGoAndTheLabelFlagByteGetsBit4) {
     EXPECT_EQ(left[1].kind, Kind::Road);
     EXPECT_EQ(left[1].flags, 2) << "a feature break keeps its flags";
     EXPECT_EQ(left[2].flags, 16);
+}
+
+// A contour built from a drawn line (a rotated, mirrored or edited one)
+// starts with vertices that carry only the low flag bits.  A label over its
+// end hides the stretch to the end vertex; clearing the label breaks shows
+// it again, so that breaking the contour again gives the same vertices.
+TEST_F(ContourBreaksTest, ClearingLabelBreaksShowsABuiltContourWholeAgain) {
+    constexpr std::uint8_t kWholeSpan = 31;
+    const long at = insertContour({breakAt(0, kWholeSpan, 0), breakAt(1, kWholeSpan, 0)}, kLink, 0x20000);
+    ASSERT_GE(at, 0);
+    ASSERT_GE(insertLabel(30, -1, 50, 1, kLink), 0);
+    contourBoundingBox(contour(at));
+    breakContourAtLabels(contour(at));
+    const std::vector<ContourVertex> broken = breaksOf(at);
+    ASSERT_EQ(broken.size(), 3u);
+    EXPECT_EQ(broken[1].kind, Kind::Text);
+    EXPECT_EQ(broken[2].flags, kWholeSpan & ~(4 | 1)) << "the stretch under the label is hidden";
+
+    clearContourBreakMarks(contour(at));
+    const std::vector<ContourVertex> cleared = breaksOf(at);
+    ASSERT_EQ(cleared.size(), 2u);
+    for (const ContourVertex& v : cleared) EXPECT_EQ(v.flags, kWholeSpan);
+
+    breakContourAtLabels(contour(at));
+    const std::vector<ContourVertex> again = breaksOf(at);
+    ASSERT_EQ(again.size(), broken.size());
+    for (std::size_t i = 0; i < again.size(); ++i) {
+        EXPECT_EQ(again[i].t, broken[i].t) << i;
+        EXPECT_EQ(again[i].flags, broken[i].flags) << i;
+    }
 }
 
 TEST_F(ContourBreaksTest, LabelsTouchingOrUnderANewRoadAreDeleted) {

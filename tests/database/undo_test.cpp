@@ -264,6 +264,29 @@ TEST_F(UndoTest, RenumberingClearsSerialsAndSetsTheNextLinkId) {
     EXPECT_EQ(doc_.nextLinkId, 42);
 }
 
+// The contour drawing stamps the surface counts into the live site
+// boundary, outside its records' serials: Undo gives back the counts the
+// boundary had before the operation, Redo the stamped ones.
+TEST_F(UndoTest, UndoGivesBackTheSurfaceCountsStampedIntoTheBoundary) {
+    newOperationSerial();
+    BoundaryItem square = squareBoundary(20);
+    square.regionTag = 17;
+    square.regionWord = 5;
+    const int at = insertItem(Kind::SiteBoundary, &square.header);
+    freeBoundaryRecord(&square);
+    ASSERT_EQ(doc_.boundaryIndex, at);
+    insertLineOperation(0);
+    BoundaryItem* boundary = tableRecord<BoundaryItem>(doc_.boundaries, at);
+    boundary->regionTag = 0;
+    boundary->regionWord = 3;
+    undoRedoLastOperation();
+    EXPECT_EQ(boundary->regionTag, 17);
+    EXPECT_EQ(boundary->regionWord, 5);
+    undoRedoLastOperation();
+    EXPECT_EQ(boundary->regionTag, 0);
+    EXPECT_EQ(boundary->regionWord, 3);
+}
+
 TEST_F(UndoTest, UndoRevertsTheBuildStamps) {
     insertLineOperation(0);
     doc_.buildAttemptStamp.set(4);

@@ -17,6 +17,7 @@
 #include "database/selection_queries.h"
 #include "tools/input_wcontrol.h"
 #include "tools/tool_input.h"
+#include "support/contour_lines.h"
 
 namespace {
 
@@ -200,22 +201,10 @@ TEST_F(RotateMirrorToolsTest, ALastPointOnTheCentreOrTheFirstAxisPointBeepsAndCh
 TEST_F(RotateMirrorToolsTest, ATurnedContourIsBrokenAtItsLabelAndRedoGivesItBackTheSame) {
     constexpr std::int32_t kLink = 41;
     ContourLine line;
-    initContourLine(&line);
+    makeContour(line, {{10, 10}, {50, 10}}, false, 0.0);
     line.header.state = StateSelected;
     line.header.linkId = kLink;
     line.props.flags = 0x10000;
-    ContourPiece piece;
-    piece.start = {10, 10};
-    piece.end = {50, 10};
-    for (int k = 0; k < 2; ++k) {
-        ContourVertex v;
-        v.t = k;
-        v.flags = 255;
-        setContourPieceVertex(&piece, k, v);
-    }
-    setContourPiece(&line, 0, piece);
-    freeContourPieceVertices(&piece);
-    contourBoundingBox(&line);
     ASSERT_GE(insertItem(&line.header), 0);
     freeContourLine(&line);
     DBText label;

@@ -63,21 +63,6 @@ int contourPixels(const dt::Pixmap& p) {
     return n;
 }
 
-// The box of the drawing area's pixels that are ink now and were paper in
-// the earlier shot.
-dt::Rect newInkBox(const dt::Pixmap& now, const dt::Pixmap& earlier) {
-    dt::Rect box{kDrawingArea.right, kDrawingArea.bottom, kDrawingArea.left, kDrawingArea.top};
-    for (int y = kDrawingArea.top; y < kDrawingArea.bottom; ++y)
-        for (int x = kDrawingArea.left; x < kDrawingArea.right; ++x)
-            if (pixel(earlier, x, y) == kDocumentPaper && pixel(now, x, y) != kDocumentPaper) {
-                box.left = std::min<int>(box.left, x);
-                box.top = std::min<int>(box.top, y);
-                box.right = std::max<int>(box.right, x);
-                box.bottom = std::max<int>(box.bottom, y);
-            }
-    return box;
-}
-
 // The face colour of the dialogs, which no part of a document shows.
 constexpr std::uint32_t kDialogFace = 0x00D4D0C8u;
 int dialogFacePixels(const dt::Pixmap& p) {
@@ -174,24 +159,6 @@ protected:
         return path;
     }
 
-    // A shot once the program has taken every input, waits for more and
-    // the screen agrees with itself a moment later.
-    dt::Pixmap settled() {
-        EXPECT_TRUE(waitForIdle([&](const ProgramIdle& i) { return i.inputs >= inputsSent_; }, 120s))
-            << programOutput();
-        dt::Pixmap previous = grab(), last;
-        waitForScreen(
-            [&](const dt::Pixmap& p) {
-                bool same = p.width() == previous.width() && p.height() == previous.height();
-                for (int y = 0; same && y < p.height(); y += 2)
-                    for (int x = 0; same && x < p.width(); x += 2) same = p.at(x, y) == previous.at(x, y);
-                previous = p;
-                return same;
-            },
-            60s, &last);
-        return last;
-    }
-
     // Options > Preferences > Drawing Units: the length unit list (one Tab
     // from the page list) takes "meter" by its first letter, then OK.
     void chooseMetres() {
@@ -209,16 +176,6 @@ protected:
         ASSERT_TRUE(waitForScreen([](const dt::Pixmap& p) { return dialogFacePixels(p) < 200; }, 15s, &page))
             << "the preferences page stayed\n"
             << programOutput();
-    }
-
-    // A file dialog opened by the keys given: the name field takes the path,
-    // then Enter.  False when no dialog came.
-    bool throughFileDialog(const std::function<void()>& openDialog, const std::string& path) {
-        settled();
-        openDialog();
-        dt::Pixmap shot;
-        return waitForScreen([](const dt::Pixmap& p) { return dialogFacePixels(p) > 2000; }, 15s, &shot) &&
-               enterPathInFileDialog(path);
     }
 
     void buildSurface() { pressKeys({XK_Control_L, XK_Shift_L}, XK_s); }
@@ -266,7 +223,7 @@ TEST_P(CrossingRoadsUnderX, ContoursStayDrawnAndOnTheTerrainWhenARebuiltSiteHasC
         waitForScreen([](const dt::Pixmap& p) { return dialogFacePixels(p) < 200; }, 5s, &opened);
     }
     opened = settled();
-    const dt::Rect site = newInkBox(opened, empty);
+    const dt::Rect site = newInkBox(opened, empty, kDrawingArea);
     ASSERT_GE(site.right - site.left, 200) << "the site is not in view\n" << programOutput();
     ASSERT_GE(site.bottom - site.top, 200) << "the site is not in view\n" << programOutput();
 

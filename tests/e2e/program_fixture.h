@@ -492,6 +492,65 @@ protected:
         return true;
     }
 
+    // Pixels of the box around p (r pixels each way) that differ between the
+    // shots; a pixel outside a shot counts as paper.
+    static int changedNear(const dt::Pixmap& a, const dt::Pixmap& b, dt::Point p, int r) {
+        auto at = [](const dt::Pixmap& s, int x, int y) {
+            return x >= 0 && y >= 0 && x < s.width() && y < s.height() ? s.at(x, y) : kDocumentPaper;
+        };
+        int n = 0;
+        for (int y = p.y - r; y <= p.y + r; ++y)
+            for (int x = p.x - r; x <= p.x + r; ++x) n += at(a, x, y) != at(b, x, y);
+        return n;
+    }
+
+    // The box of the pixels of the area that were paper in the earlier shot
+    // and are ink now (right and bottom exclusive); an inverted box when none.
+    static dt::Rect newInkBox(const dt::Pixmap& now, const dt::Pixmap& earlier, const dt::Rect& area) {
+        auto at = [](const dt::Pixmap& s, int x, int y) {
+            return x >= 0 && y >= 0 && x < s.width() && y < s.height() ? s.at(x, y) : kDocumentPaper;
+        };
+        dt::Rect box{area.right, area.bottom, area.left, area.top};
+        for (int y = area.top; y < area.bottom; ++y)
+            for (int x = area.left; x < area.right; ++x)
+                if (at(earlier, x, y) == kDocumentPaper && at(now, x, y) != kDocumentPaper) {
+                    box.left = std::min(box.left, x);
+                    box.top = std::min(box.top, y);
+                    box.right = std::max(box.right, x + 1);
+                    box.bottom = std::max(box.bottom, y + 1);
+                }
+        return box;
+    }
+
+    // A shot once the program has taken every input sent, waits for more and
+    // the screen agrees with itself a moment later (every second pixel).
+    dt::Pixmap settled() {
+        EXPECT_TRUE(waitForIdle([&](const ProgramIdle& i) { return i.inputs >= inputsSent_; }, 120s))
+            << programOutput();
+        dt::Pixmap previous = grab(), last;
+        waitForScreen(
+            [&](const dt::Pixmap& p) {
+                bool same = p.width() == previous.width() && p.height() == previous.height();
+                for (int y = 0; same && y < p.height(); y += 2)
+                    for (int x = 0; same && x < p.width(); x += 2) same = p.at(x, y) == previous.at(x, y);
+                previous = p;
+                return same;
+            },
+            60s, &last);
+        return last;
+    }
+
+    // A file dialog (Open or Save As) opened by the keys given: once it is
+    // up the name field takes the path typed over what it holds, then Enter.
+    // False when no dialog came.
+    bool throughFileDialog(const std::function<void()>& openDialog, const std::string& path) {
+        const dt::Pixmap quiet = settled();
+        openDialog();
+        dt::Pixmap shot;
+        auto dialogShown = [&](const dt::Pixmap& p) { return changedNear(p, quiet, {512, 384}, 200) > 2000; };
+        return waitForScreen(dialogShown, 15s, &shot) && enterPathInFileDialog(path);
+    }
+
     xtest::VirtualServer server_;
     Display* x_ = nullptr;
     Window window_ = 0;

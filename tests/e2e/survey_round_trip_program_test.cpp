@@ -57,30 +57,6 @@ int cellsWithNewInk(const dt::Pixmap& now, const dt::Pixmap& earlier) {
     return cells;
 }
 
-// The bounding box of the pixels of the drawing area that were paper in the
-// earlier shot and are ink now.
-dt::Rect newInkBox(const dt::Pixmap& now, const dt::Pixmap& earlier) {
-    dt::Rect box{kDrawingArea.right, kDrawingArea.bottom, kDrawingArea.left, kDrawingArea.top};
-    for (int y = kDrawingArea.top; y < kDrawingArea.bottom; ++y)
-        for (int x = kDrawingArea.left; x < kDrawingArea.right; ++x)
-            if (pixel(earlier, x, y) == kDocumentPaper && isInk(pixel(now, x, y))) {
-                box.left = std::min(box.left, x);
-                box.top = std::min(box.top, y);
-                box.right = std::max(box.right, x + 1);
-                box.bottom = std::max(box.bottom, y + 1);
-            }
-    return box;
-}
-
-// Pixels of the box around (x, y) (r pixels each way) that differ between
-// the shots.
-int changedNear(const dt::Pixmap& a, const dt::Pixmap& b, dt::Point p, int r) {
-    int n = 0;
-    for (int y = p.y - r; y <= p.y + r; ++y)
-        for (int x = p.x - r; x <= p.x + r; ++x) n += pixel(a, x, y) != pixel(b, x, y);
-    return n;
-}
-
 // The colour of the survey's points in plan.
 constexpr std::uint32_t kSurveyPointColour = 0x00800080u;
 
@@ -183,32 +159,6 @@ protected:
         return path;
     }
 
-    // The screen settles: two shots a moment apart agree in every pixel.
-    dt::Pixmap settled() {
-        dt::Pixmap last;
-        dt::Pixmap previous = grab();
-        waitForScreen(
-            [&](const dt::Pixmap& p) {
-                const bool same = p.width() == previous.width() &&
-                                  changedNear(p, previous, {512, 384}, 380) == 0;
-                previous = p;
-                return same;
-            },
-            60s, &last);
-        return last;
-    }
-
-    // A file dialog (Open or Save As) opened by the keys given: the name
-    // field takes the path typed over what it holds, then Enter.  False when
-    // no dialog came.
-    bool throughFileDialog(const std::function<void()>& openDialog, const std::string& path) {
-        const dt::Pixmap quiet = settled();
-        openDialog();
-        dt::Pixmap shot;
-        auto dialogShown = [&](const dt::Pixmap& p) { return changedNear(p, quiet, {512, 384}, 200) > 2000; };
-        return waitForScreen(dialogShown, 15s, &shot) && enterPathInFileDialog(path);
-    }
-
     // The file is there once the program has handled Enter in the file
     // dialog (and written it) and waits for input again.
     bool waitForFile(const std::string& path) {
@@ -248,7 +198,7 @@ TEST_F(SurveyRoundTripUnderX, ASurveyedSiteWithAPadAndARoadIsSavedAndFoundAgain)
     keepScreenshot(opened, "e2e_survey_opened.png");
 
     // The site fills the view: its points reach over most of the window.
-    const dt::Rect site = newInkBox(opened, empty);
+    const dt::Rect site = newInkBox(opened, empty, kDrawingArea);
     ASSERT_GE(site.right - site.left, 300) << "the site is not in view";
     ASSERT_GE(cellsWithNewInk(opened, empty), 40) << "the site does not fill the view";
 

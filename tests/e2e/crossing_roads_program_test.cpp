@@ -56,12 +56,7 @@ std::uint32_t pixel(const dt::Pixmap& p, int x, int y) {
     return x >= 0 && y >= 0 && x < p.width() && y < p.height() ? p.at(x, y) : kDocumentPaper;
 }
 
-int contourPixels(const dt::Pixmap& p) {
-    int n = 0;
-    for (int y = kDrawingArea.top; y < kDrawingArea.bottom; ++y)
-        for (int x = kDrawingArea.left; x < kDrawingArea.right; ++x) n += pixel(p, x, y) == kContourColour;
-    return n;
-}
+int contourPixels(const dt::Pixmap& p) { return colourPixels(p, kDrawingArea, kContourColour); }
 
 // The face colour of the dialogs, which no part of a document shows.
 constexpr std::uint32_t kDialogFace = 0x00D4D0C8u;

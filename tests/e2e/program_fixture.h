@@ -52,6 +52,16 @@ inline constexpr std::uint32_t kActiveCaption = 0x00000080u;
 inline constexpr std::uint32_t kMenuBar = 0x00F0F0F0u;
 inline constexpr std::uint32_t kWorkspace = 0x00808080u;
 inline constexpr std::uint32_t kDocumentPaper = 0x00FFFFFFu;
+
+// Pixels of the area in the colour.
+inline int colourPixels(const dt::Pixmap& p, const dt::Rect& area, std::uint32_t colour) {
+    int n = 0;
+    for (int y = std::max(area.top, 0); y < std::min(area.bottom, p.height()); ++y)
+        for (int x = std::max(area.left, 0); x < std::min(area.right, p.width()); ++x)
+            n += p.at(x, y) == colour;
+    return n;
+}
+
 // Where they are looked for in the program's window: the frame's caption,
 // its menu bar right of the menus, and a point inside the first document
 // window, which the splash covers while it stands.

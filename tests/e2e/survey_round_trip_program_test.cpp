@@ -61,12 +61,7 @@ int cellsWithNewInk(const dt::Pixmap& now, const dt::Pixmap& earlier) {
 constexpr std::uint32_t kSurveyPointColour = 0x00800080u;
 
 // Pixels of the drawing area in the survey points' colour.
-int surveyPointPixels(const dt::Pixmap& p) {
-    int n = 0;
-    for (int y = kDrawingArea.top; y < kDrawingArea.bottom; ++y)
-        for (int x = kDrawingArea.left; x < kDrawingArea.right; ++x) n += pixel(p, x, y) == kSurveyPointColour;
-    return n;
-}
+int surveyPointPixels(const dt::Pixmap& p) { return colourPixels(p, kDrawingArea, kSurveyPointColour); }
 
 // The plan grid's colour.
 constexpr std::uint32_t kGridColour = 0x000F31B3u;

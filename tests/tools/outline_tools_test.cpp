@@ -7,6 +7,7 @@
 #include <geos_c.h>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -60,6 +61,26 @@ protected:
         int n = 0;
         for (int i = 0; i < table.count; ++i) n += tableRecord<T>(table, i)->header.state > 0;
         return n;
+    }
+
+    // The slope angle of each side (down, up) of every edge of the plateau
+    // that runs along x = 10.
+    std::vector<std::array<double, 2>> slantsAlongX10(int index) const {
+        const PlateauItem* p = tableRecord<PlateauItem>(doc_.plateaus, index);
+        const std::vector<Point2D> ring = plateauRing(index);
+        std::vector<std::array<double, 2>> out;
+        for (int i = 0; i + 1 < static_cast<int>(ring.size()); ++i) {
+            if (!(ring[i].x == 10 && ring[i + 1].x == 10)) continue;
+            std::array<double, 2> angles{};
+            for (int side = 0; side < 2; ++side) {
+                SlopeFace face;
+                initSlopeFace(&face);
+                angles[side] = getPlateauSlopeFace(p, face, i, side) ? face.angle : 1e101;
+                freeSlopeFace(&face);
+            }
+            out.push_back(angles);
+        }
+        return out;
     }
 
     std::vector<Point2D> plateauRing(int index) const {
@@ -237,20 +258,10 @@ TEST_F(OutlineToolsTest, InTheSlantsStepAnEdgeOpensTheDialogAndAClickAwayInserts
     EXPECT_EQ(p->facesPerSide, 4);
     EXPECT_TRUE(p->props.flags & 0x10000);
     // The left edge kept its own slants.
-    const std::vector<Point2D> ring = plateauRing(made[0]);
-    int checked = 0;
-    for (int i = 0; i + 1 < static_cast<int>(ring.size()); ++i) {
-        if (!(ring[i].x == 10 && ring[i + 1].x == 10)) continue;
-        SlopeFace face;
-        initSlopeFace(&face);
-        ASSERT_TRUE(getPlateauSlopeFace(p, face, i, 0));
-        EXPECT_DOUBLE_EQ(face.angle, -12.5);
-        ASSERT_TRUE(getPlateauSlopeFace(p, face, i, 1));
-        EXPECT_DOUBLE_EQ(face.angle, 33.0);
-        freeSlopeFace(&face);
-        ++checked;
-    }
-    EXPECT_EQ(checked, 1);
+    const std::vector<std::array<double, 2>> left = slantsAlongX10(made[0]);
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_DOUBLE_EQ(left[0][0], -12.5);
+    EXPECT_DOUBLE_EQ(left[0][1], 33.0);
     EXPECT_TRUE(waiting());
     EXPECT_EQ(feedbackMembers(), 0);
 }
@@ -314,19 +325,9 @@ TEST_F(OutlineToolsTest, APlateausEdgeSlantsSurviveAPlateauEnteredInAnotherDocum
     routeEvent(kRouteOk, state().cursorPoint);
     const std::vector<int> made = livePlateaus();
     ASSERT_EQ(made.size(), 1u);
-    const PlateauItem* p = tableRecord<PlateauItem>(doc_.plateaus, made[0]);
-    const std::vector<Point2D> ring = plateauRing(made[0]);
-    int checked = 0;
-    for (int i = 0; i + 1 < static_cast<int>(ring.size()); ++i) {
-        if (!(ring[i].x == 10 && ring[i + 1].x == 10)) continue;
-        SlopeFace face;
-        initSlopeFace(&face);
-        ASSERT_TRUE(getPlateauSlopeFace(p, face, i, 0));
-        EXPECT_DOUBLE_EQ(face.angle, -12.5);
-        freeSlopeFace(&face);
-        ++checked;
-    }
-    EXPECT_EQ(checked, 1);
+    const std::vector<std::array<double, 2>> left = slantsAlongX10(made[0]);
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_DOUBLE_EQ(left[0][0], -12.5);
 }
 
 TEST_F(OutlineToolsTest, APlateauNodeInsideAnotherPlateauIsRefused) {

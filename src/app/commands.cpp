@@ -227,6 +227,14 @@ void undo(int) {
     postToolEvent(ToolEvent::Cancel);
     makeToolIdle();
     setFeedbackItems(0);
+    // Taking back or giving again an operation of this session changes the
+    // document from what its file holds; nothing is taken back in another
+    // view, nor after the operation rolled itself back.
+    const std::int32_t serial = currentDocument->currentSerial;
+    OpenDocument* doc = activeDocument();
+    if (doc && doc->record.get() == currentDocument && planViewShown() &&
+        currentDocument->rolledBackSerial != serial && serial > doc->firstSerial)
+        doc->changeState = kChangeModified;
     undoRedoLastOperation();
     // The sections brought back were computed without the pond water.
     if (pondsShown()) recomputeAllSectionDrawings();

@@ -96,6 +96,7 @@ void NewDocument() {
         selectFirstToolFamily();
         newOperationSerial();
         setDocumentChangeState(kChangeClean);
+        activeDocument()->firstSerial = currentDocument->currentSerial;
     }
     resumeAutosave();
 }

@@ -29,6 +29,10 @@ struct OpenDocument {
     FilePath autosavePath;
     std::string title;
     std::int32_t changeState = kChangeNone;
+    // The operation serial the document stood at when it was made or
+    // opened: an Undo of a later operation leaves it unlike its file, even
+    // right after a save.
+    std::int32_t firstSerial = 0;
     std::uint8_t untitled = 1;
     // Last mouse position in client pixels; x starts at -100 (none yet).
     desktop::Point lastCursor{-100, 0};

@@ -140,6 +140,7 @@ bool openChosenFile() {
     if (type == kFileTypeDocument) {
         doc->path = dialogPath;
         doc->changeState = kChangeClean;
+        doc->firstSerial = doc->record->currentSerial;
         doc->title = dialogPath.name;
         doc->untitled = 0;
     } else {

@@ -229,6 +229,39 @@ TEST_F(UndoModelTest, AnEmptyClearLeavesThePreviousOperationToUndo) {
 
 // One insertion of survey points, two of them at one plan position (the
 // second replaces the first): Undo leaves no point behind.
+// File > Save after an Undo writes the document as the Undo left it: the
+// Undo of an operation made since the document was opened marks it changed
+// even when it was just saved, while an Undo with nothing of this session
+// to take back leaves an unchanged document unchanged.
+TEST_F(UndoModelTest, SaveAfterAnUndoWritesWhatTheUndoGaveBack) {
+    constexpr int kSave = 206;
+    const std::string path = scratchPath("undo_then_save.rxq");
+    fs::copy_file(fs::path(LUMBRIX_SOURCE_DIR) / "tests" / "docfile" / "corpus" / "site.rxq", path,
+                  fs::copy_options::overwrite_existing);
+    ASSERT_TRUE(OpenDocumentFile(path));
+    runSteps();
+    OpenDocument* doc = activeDocument();
+    ASSERT_NE(doc, nullptr);
+    command(kUndo);
+    EXPECT_EQ(doc->changeState, kChangeClean);
+    const std::string opened = savedBytes();
+
+    newOperationSerial();
+    addSurveyPoint(5.0, 5.0, 2.0);
+    command(kSave);
+    EXPECT_EQ(doc->changeState, kChangeClean);
+    command(kUndo);
+    EXPECT_EQ(doc->changeState, kChangeModified);
+    command(kSave);
+    EXPECT_EQ(doc->changeState, kChangeClean);
+    std::ifstream in(path, std::ios::binary);
+    const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    in.close();
+    EXPECT_SAME_SAVE(opened, withoutIdCounters(testsupport::withoutSaveTime(written)));
+    QuitWithoutQuestions();
+    fs::remove(path);
+}
+
 TEST_F(UndoModelTest, UndoOfPointsSharingAPlaceLeavesNoPointBehind) {
     ASSERT_NE(newDocument(), nullptr);
     const int before = livePoints();

@@ -822,6 +822,35 @@ TEST_F(UndoModelTest, UndoOfABuildGivesBackAFeatureWithoutItsSlopes) {
     }
 }
 
+// A site boundary drawn around a plateau gives it its slope faces; the
+// operation taken back (as a failed placing of a boundary does) gives back
+// the plateau without them.
+TEST_F(UndoModelTest, ABoundaryTakenBackGivesBackAPlateauWithoutItsSlopes) {
+    ASSERT_NE(newDocument(), nullptr);
+    newOperationSerial();
+    for (int i = 0; i < 6; ++i)
+        for (int j = 0; j < 6; ++j) addSurveyPoint(i * 10.0, j * 10.0, 3.0 + i - 0.5 * j);
+    insertSlopedFeature(Kind::Plateau, 15.0, 15.0, 35.0, 30.0, 6.0);
+    runSteps();
+    const std::string before = savedBytes();
+    newOperationSerial();
+    VertexListItem outline;
+    outline.header.kind = Kind::Polyline;
+    initVertexList(&outline);
+    const Point3D corners[] = {{0, 0, 0}, {50, 0, 0}, {50, 50, 0}, {0, 50, 0}, {0, 0, 0}};
+    for (int i = 0; i < 5; ++i) setCurveVertex(&outline, &corners[i], i);
+    int status = 0;
+    insertBoundaryObject(status, &outline, nullptr, -1);
+    freeVertexList(&outline);
+    runSteps();
+    ASSERT_EQ(status, kInsertionDone);
+    ASSERT_FALSE(featureFacePoints(Kind::Plateau).empty());
+    rollbackOperation();
+    runSteps();
+    EXPECT_TRUE(featureFacePoints(Kind::Plateau).empty());
+    EXPECT_SAME_SAVE(before, savedBytes());
+}
+
 // A plateau raised above everything on a built site widens the elevation
 // range, and the cut slopes of the plateau already there reach up to it:
 // Undo of the new plateau gives back the first one's faces as they were,

@@ -175,11 +175,29 @@ protected:
     // A new document of survey points on a plain slope, built: a surface
     // with its site boundary, contour lines and their labels.
     static void newBuiltSlope() {
+        newSlope();
+        command(kBuildSurface);
+    }
+    // A new document of survey points on a plain slope, not built.
+    static void newSlope() {
         ASSERT_NE(newDocument(), nullptr);
         newOperationSerial();
         for (int i = 0; i < 6; ++i)
             for (int j = 0; j < 6; ++j) addSurveyPoint(i * 10.0, j * 10.0, 3.0 + i - 0.5 * j);
-        command(kBuildSurface);
+    }
+    // A new operation places a site boundary on the square from (lo, lo) to
+    // (hi, hi); the status of the insertion.
+    static int placeSquareBoundary(double lo, double hi) {
+        newOperationSerial();
+        VertexListItem outline;
+        outline.header.kind = Kind::Polyline;
+        initVertexList(&outline);
+        const Point3D corners[] = {{lo, lo, 0}, {hi, lo, 0}, {hi, hi, 0}, {lo, hi, 0}, {lo, lo, 0}};
+        for (int i = 0; i < 5; ++i) setCurveVertex(&outline, &corners[i], i);
+        int status = 0;
+        insertBoundaryObject(status, &outline, nullptr, -1);
+        freeVertexList(&outline);
+        return status;
     }
     // Opens a copy of a document of the reader's corpus.
     static bool openCorpus(const std::string& name) {
@@ -799,10 +817,8 @@ std::vector<double> featureFacePoints(ItemKind kind) {
 TEST_F(UndoModelTest, UndoOfABuildGivesBackAFeatureWithoutItsSlopes) {
     for (ItemKind kind : {Kind::Road, Kind::Plateau}) {
         SCOPED_TRACE(kind);
-        ASSERT_NE(newDocument(), nullptr);
-        newOperationSerial();
-        for (int i = 0; i < 6; ++i)
-            for (int j = 0; j < 6; ++j) addSurveyPoint(i * 10.0, j * 10.0, 3.0 + i - 0.5 * j);
+        newSlope();
+        ASSERT_FALSE(HasFatalFailure());
         insertSlopedFeature(kind, 15.0, 15.0, 35.0, 30.0, 6.0);
         runSteps();
         ASSERT_TRUE(featureFacePoints(kind).empty());
@@ -826,24 +842,13 @@ TEST_F(UndoModelTest, UndoOfABuildGivesBackAFeatureWithoutItsSlopes) {
 // operation taken back (as a failed placing of a boundary does) gives back
 // the plateau without them.
 TEST_F(UndoModelTest, ABoundaryTakenBackGivesBackAPlateauWithoutItsSlopes) {
-    ASSERT_NE(newDocument(), nullptr);
-    newOperationSerial();
-    for (int i = 0; i < 6; ++i)
-        for (int j = 0; j < 6; ++j) addSurveyPoint(i * 10.0, j * 10.0, 3.0 + i - 0.5 * j);
+    newSlope();
+    ASSERT_FALSE(HasFatalFailure());
     insertSlopedFeature(Kind::Plateau, 15.0, 15.0, 35.0, 30.0, 6.0);
     runSteps();
     const std::string before = savedBytes();
-    newOperationSerial();
-    VertexListItem outline;
-    outline.header.kind = Kind::Polyline;
-    initVertexList(&outline);
-    const Point3D corners[] = {{0, 0, 0}, {50, 0, 0}, {50, 50, 0}, {0, 50, 0}, {0, 0, 0}};
-    for (int i = 0; i < 5; ++i) setCurveVertex(&outline, &corners[i], i);
-    int status = 0;
-    insertBoundaryObject(status, &outline, nullptr, -1);
-    freeVertexList(&outline);
+    ASSERT_EQ(placeSquareBoundary(0.0, 50.0), kInsertionDone);
     runSteps();
-    ASSERT_EQ(status, kInsertionDone);
     ASSERT_FALSE(featureFacePoints(Kind::Plateau).empty());
     rollbackOperation();
     runSteps();
@@ -890,15 +895,7 @@ TEST_F(UndoModelTest, ABoundaryThatRollsItselfBackLeavesTheDocumentAsItWas) {
     ASSERT_GE(currentDocument->boundaryIndex, 0);
     const std::string before = savedBytes();
     const ProgressPoll previous = setProgressPoll([](int, int) { return 0; });
-    newOperationSerial();
-    VertexListItem outline;
-    outline.header.kind = Kind::Polyline;
-    initVertexList(&outline);
-    const Point3D corners[] = {{5, 5, 0}, {45, 5, 0}, {45, 45, 0}, {5, 45, 0}, {5, 5, 0}};
-    for (int i = 0; i < 5; ++i) setCurveVertex(&outline, &corners[i], i);
-    int status = 0;
-    insertBoundaryObject(status, &outline, nullptr, -1);
-    freeVertexList(&outline);
+    const int status = placeSquareBoundary(5.0, 45.0);
     setProgressPoll(previous);
     ASSERT_EQ(status, kInsertionFailed);
     rollbackOperation();

@@ -1,6 +1,7 @@
 #include "database/feature_refresh.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "contours/contour_breaking.h"
 #include "contours/contour_drivers.h"
@@ -14,6 +15,7 @@
 #include "database/insertion_followups.h"
 #include "database/item_deletion.h"
 #include "database/item_insertion.h"
+#include "database/item_replacement.h"
 #include "database/contour_breaks.h"
 #include "database/contour_drawing.h"
 #include "database/point_contour_ops.h"
@@ -21,6 +23,10 @@
 #include "database/road_records.h"
 #include "database/table_walk.h"
 #include "database/dimension_records.h"
+#include "plateaus/plateau_rebuild.h"
+#include "plateaus/plateau_table.h"
+#include "plateaus/side_slopes.h"
+#include "records/vertex_lists.h"
 #include "terrain/earth_balance.h"
 #include "terrain/surface_build.h"
 #include "database/view_projection.h"
@@ -43,13 +49,129 @@ void setCancelFlags(DocumentRecord* doc, std::uint8_t value) {
     doc->contourFindCancelAllowed = value;
 }
 
+bool samePoints(Handle a, Handle b, std::int32_t count) {
+    if (count <= 0) return true;
+    const auto bytes = static_cast<std::int64_t>(count) * static_cast<std::int64_t>(sizeof(Point3D));
+    if (getHandleSize(a) < bytes || getHandleSize(b) < bytes) return false;
+    return std::memcmp(handleData<Point3D>(a), handleData<Point3D>(b), static_cast<std::size_t>(bytes)) == 0;
+}
+
+bool sameFaceArrays(Handle a, Handle b, int count) {
+    for (int k = 0; k < count; ++k) {
+        const SlopeFace* x = slopeFaceAt(a, count, k);
+        const SlopeFace* y = slopeFaceAt(b, count, k);
+        if (!x || !y) return x == y;
+        if (x->active != y->active || x->pointCount != y->pointCount || x->angle != y->angle || x->a != y->a ||
+            x->b != y->b || x->c != y->c || x->d != y->d || !samePoints(x->points, y->points, x->pointCount))
+            return false;
+    }
+    return true;
+}
+
+bool samePointLists(const PointListList& a, const PointListList& b) {
+    if (a.count != b.count) return false;
+    for (int i = 0; i < a.count; ++i) {
+        const PointListEntry* x = pointListEntry(a, i);
+        const PointListEntry* y = pointListEntry(b, i);
+        if (!x || !y) return x == y;
+        if (x->count != y->count || !samePoints(x->points, y->points, x->count)) return false;
+    }
+    return true;
+}
+
+const PointListList& footOutline(const RoadItem& road, int side) {
+    return side == 0 ? road.sideLists1 : road.sideLists2;
+}
+
+const PointListList& footOutline(const PlateauItem& plateau, int side) {
+    return side == 0 ? plateau.lists1 : plateau.lists2;
+}
+
+// Whether two records of a road or plateau hold the same slope faces and
+// foot outlines.
+template <class T>
+bool sameSlopes(const T& a, const T& b) {
+    return a.facesPerSide == b.facesPerSide && sameFaceArrays(a.faces0, b.faces0, a.facesPerSide) &&
+           sameFaceArrays(a.faces1, b.faces1, a.facesPerSide) &&
+           samePointLists(footOutline(a, 0), footOutline(b, 0)) &&
+           samePointLists(footOutline(a, 1), footOutline(b, 1));
+}
+
+// The slope faces of record i of a road or plateau table follow the drawing
+// window and the elevation range.  A record the running operation made
+// itself is rebuilt where it is.  Any other is kept for Undo: when its faces
+// change, a copy with the new faces, the same item, goes in and the record
+// is retired under the operation's serial, so that Undo gives back the faces
+// it had and Redo the new ones.  True when the record was replaced.
+template <class T>
+bool rebuildSlopesKeepingOld(RecordTable& table, int i, int kind, std::int32_t serial) {
+    T* stored = tableRecord<T>(table, i);
+    if (!stored || stored->header.state <= 0) return false;
+    if (stored->header.serial == serial) {
+        buildFeatureSlopeFaces(&stored->header, kind);
+        return false;
+    }
+    T copy;
+    copyItemRecord(&copy.header, &stored->header);
+    buildFeatureSlopeFaces(&copy.header, kind);
+    bool replaced = false;
+    if (!sameSlopes(*stored, copy)) {
+        DocumentRecord* doc = currentDocument;
+        const std::int32_t singleKind = doc->singleSelectionKind;
+        const std::int32_t singleIndex = doc->singleSelectionIndex;
+        const long at = insertItem(&copy.header);
+        if (at >= 0) {
+            // The insertion may have moved the table: the old record is
+            // fetched again.
+            if (T* old = tableRecord<T>(table, i)) item_replacement::retireRecord(old->header, i, serial);
+            // The item selected alone stays the one it was, this one by its copy.
+            doc->singleSelectionKind = singleKind;
+            doc->singleSelectionIndex = singleKind == kind && singleIndex == i ? static_cast<std::int32_t>(at)
+                                                                               : singleIndex;
+            replaced = true;
+        }
+    }
+    releaseItemBuffers(&copy.header);
+    return replaced;
+}
+
+// The drawing window follows the boundary, and the slope faces of the live
+// roads and plateaus the window.  After Undo the records it brought back
+// carry the faces they had: only the window is set.  The copies that keep
+// the old faces go in without drawing and without a refresh of their own;
+// the plateau table then follows the plateaus that were replaced.
+void followDrawingWindow(int mode) {
+    DocumentRecord* doc = currentDocument;
+    if (!doc || !setDrawingWindowFromBoundary() || mode == UndoMode) return;
+    const std::int32_t serial = doc->currentSerial;
+    const bool savedDraw = drawOnInsert;
+    const bool savedRefresh = autoRefreshFeatures;
+    drawOnInsert = false;
+    autoRefreshFeatures = false;
+    // Only the records there before are looked at; a copy met again carries
+    // the operation's serial and is left as built.
+    const int roads = doc->roads.count;
+    for (int i = 0; i < roads; ++i) rebuildSlopesKeepingOld<RoadItem>(doc->roads, i, Kind::Road, serial);
+    bool plateauReplaced = false;
+    const int plateaus = doc->plateaus.count;
+    for (int i = 0; i < plateaus; ++i)
+        plateauReplaced = rebuildSlopesKeepingOld<PlateauItem>(doc->plateaus, i, Kind::Plateau, serial) ||
+                          plateauReplaced;
+    drawOnInsert = savedDraw;
+    autoRefreshFeatures = savedRefresh;
+    if (plateauReplaced) {
+        rebuildPlateauTable();
+        refreshPlateauRecords(kPlateauDraw);
+    }
+}
+
 // The elevation range follows the features; a changed range moves the
 // drawing window with the boundary.  The earth balance is out of date.
-void refreshElevationRange(DocumentRecord* doc) {
+void refreshElevationRange(DocumentRecord* doc, int mode) {
     const double low = doc->minElevation;
     const double high = doc->maxElevation;
     recomputeElevationRange();
-    if (doc->minElevation != low || doc->maxElevation != high) updateDrawingWindowFromBoundary();
+    if (doc->minElevation != low || doc->maxElevation != high) followDrawingWindow(mode);
     invalidateEarthBalance();
 }
 
@@ -108,7 +230,7 @@ bool refreshBoundary(DocumentRecord* doc, int mode) {
     if (mode == DeletionMode)
         convertGeneratedPoints();
     else
-        updateDrawingWindowFromBoundary();
+        followDrawingWindow(mode);
     setupViewProjection(true);
     int status = 1;
     if (mode == UndoMode) doc->surfaceCancel = 0;
@@ -145,7 +267,7 @@ int refreshAfterFeatureEdit(int kind, int mode) {
     if (!doc) return 1;
     setPondsInteractive(mode != UndoMode);
     bool ok = true;
-    if (hasDependants(kind)) refreshElevationRange(doc);
+    if (hasDependants(kind)) refreshElevationRange(doc, mode);
     if (kind == Kind::Road || kind == Kind::Plateau)
         ok = refreshRoadOrPlateau(doc, mode);
     else if (kind == Kind::Path || kind == Kind::HousePlot)

@@ -103,7 +103,8 @@ void recomputeRoadEdgeAngles(RoadItem* road);
 // saved with the document: opening one sets it again from its boundary.
 bool setDrawingWindowFromBoundary();
 // setDrawingWindowFromBoundary, then the slope faces of every live road and
-// plateau are rebuilt.  Nothing without a boundary.
+// plateau are rebuilt in their records (a document being opened; an edit
+// keeps the old records for Undo instead).  Nothing without a boundary.
 void updateDrawingWindowFromBoundary();
 // Appends the side skirts of the side's faces (closed quadrilaterals from the
 // world border down or up to a level beyond the elevation range) to outLists;

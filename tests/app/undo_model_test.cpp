@@ -22,6 +22,7 @@
 #include "database/item_insertion.h"
 #include "database/operation_serials.h"
 #include "database/plateau_records.h"
+#include "database/road_records.h"
 #include "database/selection.h"
 #include "database/table_walk.h"
 #include "editing/selection_move.h"
@@ -174,11 +175,29 @@ protected:
     // A new document of survey points on a plain slope, built: a surface
     // with its site boundary, contour lines and their labels.
     static void newBuiltSlope() {
+        newSlope();
+        command(kBuildSurface);
+    }
+    // A new document of survey points on a plain slope, not built.
+    static void newSlope() {
         ASSERT_NE(newDocument(), nullptr);
         newOperationSerial();
         for (int i = 0; i < 6; ++i)
             for (int j = 0; j < 6; ++j) addSurveyPoint(i * 10.0, j * 10.0, 3.0 + i - 0.5 * j);
-        command(kBuildSurface);
+    }
+    // A new operation places a site boundary on the square from (lo, lo) to
+    // (hi, hi); the status of the insertion.
+    static int placeSquareBoundary(double lo, double hi) {
+        newOperationSerial();
+        VertexListItem outline;
+        outline.header.kind = Kind::Polyline;
+        initVertexList(&outline);
+        const Point3D corners[] = {{lo, lo, 0}, {hi, lo, 0}, {hi, hi, 0}, {lo, hi, 0}, {lo, lo, 0}};
+        for (int i = 0; i < 5; ++i) setCurveVertex(&outline, &corners[i], i);
+        int status = 0;
+        insertBoundaryObject(status, &outline, nullptr, -1);
+        freeVertexList(&outline);
+        return status;
     }
     // Opens a copy of a document of the reader's corpus.
     static bool openCorpus(const std::string& name) {
@@ -742,6 +761,164 @@ TEST_F(UndoModelTest, UndoOfAPlateauOnContoursGivesBackTheContourChanges) {
     }
 }
 
+namespace {
+
+// Every edge of the feature falls at 40 degrees on side 0 and rises at 35
+// on side 1.
+template <class T, class Set>
+void setSlants(T& feature, Set set, int edges) {
+    for (int i = 0; i < edges; ++i)
+        for (int side = 0; side < 2; ++side) {
+            SlopeFace face;
+            initSlopeFace(&face);
+            face.angle = side == 0 ? -40.0 : 35.0;
+            set(&feature, face, i, side);
+            freeSlopeFace(&face);
+        }
+}
+
+// A plateau (or a road) over the rectangle at the level, with slants on
+// every edge, inserted as an operation of its own.
+void insertSlopedFeature(ItemKind kind, double x0, double y0, double x1, double y1, double level) {
+    newOperationSerial();
+    const Point3D outline[] = {
+        {x0, y0, level}, {x1, y0, level}, {x1, y1, level}, {x0, y1, level}, {x0, y0, level}};
+    if (kind == Kind::Plateau) {
+        PlateauItem plateau;
+        initItemFromDefaults(Kind::Plateau, &plateau.header, true);
+        for (int i = 0; i < 5; ++i) setPlateauNode(&plateau, outline[i], i);
+        setSlants(plateau, setPlateauSlopeFace, 4);
+        plateau.level = level;
+        plateau.makeSlopes = 1;
+        insertItem(Kind::Plateau, &plateau.header);
+        freePlateauRecord(&plateau);
+        return;
+    }
+    RoadItem road;
+    initItemFromDefaults(Kind::Road, &road.header, true);
+    setHandleSize(road.nodes, static_cast<std::int32_t>(sizeof outline));
+    std::memcpy(handleData<Point3D>(road.nodes), outline, sizeof outline);
+    road.nodeCount = 5;
+    setHandleSize(road.edgeAngles, 5 * static_cast<std::int32_t>(sizeof(double)));
+    setHandleSize(road.edgeFlags, 5);
+    for (int i = 0; i < 5; ++i) {
+        setRoadEdgeAngle(&road, 0.0, i);
+        setRoadEdgeFlag(&road, 0, i);
+    }
+    const Point3D centre[] = {{x0, (y0 + y1) / 2, level}, {x1, (y0 + y1) / 2, level}};
+    setHandleSize(road.centreLine, static_cast<std::int32_t>(sizeof centre));
+    std::memcpy(handleData<Point3D>(road.centreLine), centre, sizeof centre);
+    road.centreCount = 2;
+    road.end1NodeA = 3, road.end1NodeB = 0, road.end2NodeA = 1, road.end2NodeB = 2;
+    road.width = y1 - y0;
+    road.makeSlopes = 1;
+    setSlants(road, setRoadSlopeFace, 4);
+    insertItem(Kind::Road, &road.header);
+    freeRoadRecord(&road);
+}
+
+// The coordinates of the points of the slope faces of the live plateaus
+// (or roads), or of the one with the item id.
+template <class T>
+std::vector<double> facePoints(ItemTable table, std::int32_t itemId = 0) {
+    std::vector<double> points;
+    forEachRecord(table, [&](ItemHeader& h, int) {
+        if (h.state <= 0 || (itemId != 0 && h.itemId != itemId)) return;
+        const auto& p = recordAs<T>(h);
+        for (Handle faces : {p.faces0, p.faces1})
+            for (int k = 0; k < p.facesPerSide; ++k)
+                if (const SlopeFace* f = slopeFaceAt(faces, p.facesPerSide, k))
+                    for (int i = 0; i < f->pointCount; ++i) {
+                        const Point3D& q = handleData<Point3D>(f->points)[i];
+                        points.insert(points.end(), {q.x, q.y, q.z});
+                    }
+    });
+    return points;
+}
+
+std::vector<double> featureFacePoints(ItemKind kind) {
+    return kind == Kind::Plateau ? facePoints<PlateauItem>(ItemTable::Plateaus)
+                                 : facePoints<RoadItem>(ItemTable::Roads);
+}
+
+}  // namespace
+
+// A plateau or a road drawn before the site has a boundary has no slope
+// faces yet: Build Surface makes the boundary and with it the faces. Undo of
+// the build gives back the feature without them, and a second Undo with
+// them.
+TEST_F(UndoModelTest, UndoOfABuildGivesBackAFeatureWithoutItsSlopes) {
+    for (ItemKind kind : {Kind::Road, Kind::Plateau}) {
+        SCOPED_TRACE(kind);
+        newSlope();
+        ASSERT_FALSE(HasFatalFailure());
+        insertSlopedFeature(kind, 15.0, 15.0, 35.0, 30.0, 6.0);
+        runSteps();
+        ASSERT_TRUE(featureFacePoints(kind).empty());
+        const std::string before = savedBytes();
+        command(kBuildSurface);
+        ASSERT_GE(currentDocument->boundaryIndex, 0);
+        const std::vector<double> built = featureFacePoints(kind);
+        ASSERT_FALSE(built.empty());
+        const std::string afterBuild = savedBytes();
+        command(kUndo);
+        EXPECT_TRUE(featureFacePoints(kind).empty());
+        EXPECT_SAME_SAVE(before, savedBytes());
+        command(kUndo);
+        EXPECT_TRUE(featureFacePoints(kind) == built);
+        EXPECT_SAME_SAVE(afterBuild, savedBytes());
+        QuitWithoutQuestions();
+    }
+}
+
+// A site boundary drawn around a plateau gives it its slope faces; the
+// operation taken back (as a failed placing of a boundary does) gives back
+// the plateau without them.
+TEST_F(UndoModelTest, ABoundaryTakenBackGivesBackAPlateauWithoutItsSlopes) {
+    newSlope();
+    ASSERT_FALSE(HasFatalFailure());
+    insertSlopedFeature(Kind::Plateau, 15.0, 15.0, 35.0, 30.0, 6.0);
+    runSteps();
+    const std::string before = savedBytes();
+    ASSERT_EQ(placeSquareBoundary(0.0, 50.0), kInsertionDone);
+    runSteps();
+    ASSERT_FALSE(featureFacePoints(Kind::Plateau).empty());
+    rollbackOperation();
+    runSteps();
+    EXPECT_TRUE(featureFacePoints(Kind::Plateau).empty());
+    EXPECT_SAME_SAVE(before, savedBytes());
+}
+
+// A plateau raised above everything on a built site widens the elevation
+// range, and the cut slopes of the plateau already there reach up to it:
+// Undo of the new plateau gives back the first one's faces as they were,
+// and a second Undo the ones that reach the wider range.
+TEST_F(UndoModelTest, UndoOfAPlateauThatWidensTheRangeGivesBackTheOtherSlopes) {
+    newBuiltSlope();
+    ASSERT_FALSE(HasFatalFailure());
+    insertSlopedFeature(Kind::Plateau, 15.0, 15.0, 35.0, 30.0, 6.0);
+    runSteps();
+    const std::int32_t firstId = currentDocument->plateaus.count > 0
+                                     ? tableRecord<PlateauItem>(currentDocument->plateaus, 0)->header.itemId
+                                     : 0;
+    const std::vector<double> narrow = facePoints<PlateauItem>(ItemTable::Plateaus, firstId);
+    ASSERT_FALSE(narrow.empty());
+    const double high = currentDocument->maxElevation;
+    const std::string before = savedBytes();
+    insertSlopedFeature(Kind::Plateau, 5.0, 35.0, 15.0, 45.0, high + 20.0);
+    runSteps();
+    ASSERT_GT(currentDocument->maxElevation, high);
+    const std::vector<double> wide = facePoints<PlateauItem>(ItemTable::Plateaus, firstId);
+    ASSERT_FALSE(wide == narrow);
+    const std::string inserted = savedBytes();
+    command(kUndo);
+    EXPECT_TRUE(facePoints<PlateauItem>(ItemTable::Plateaus, firstId) == narrow);
+    EXPECT_SAME_SAVE(before, savedBytes());
+    command(kUndo);
+    EXPECT_TRUE(facePoints<PlateauItem>(ItemTable::Plateaus, firstId) == wide);
+    EXPECT_SAME_SAVE(inserted, savedBytes());
+}
+
 // A new site boundary whose surface sampling is cancelled takes its
 // operation back (the placing of a pasted outline does so): the document
 // saves as it did before, every record the same.
@@ -751,15 +928,7 @@ TEST_F(UndoModelTest, ABoundaryThatRollsItselfBackLeavesTheDocumentAsItWas) {
     ASSERT_GE(currentDocument->boundaryIndex, 0);
     const std::string before = savedBytes();
     const ProgressPoll previous = setProgressPoll([](int, int) { return 0; });
-    newOperationSerial();
-    VertexListItem outline;
-    outline.header.kind = Kind::Polyline;
-    initVertexList(&outline);
-    const Point3D corners[] = {{5, 5, 0}, {45, 5, 0}, {45, 45, 0}, {5, 45, 0}, {5, 5, 0}};
-    for (int i = 0; i < 5; ++i) setCurveVertex(&outline, &corners[i], i);
-    int status = 0;
-    insertBoundaryObject(status, &outline, nullptr, -1);
-    freeVertexList(&outline);
+    const int status = placeSquareBoundary(5.0, 45.0);
     setProgressPoll(previous);
     ASSERT_EQ(status, kInsertionFailed);
     rollbackOperation();

@@ -1,6 +1,7 @@
 #include "database/contour_breaks.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "contours/contour_breaking.h"
 #include "contours/contour_labels.h"
@@ -268,6 +269,36 @@ void breakContoursAtNewFeature(const ItemHeader* item, int kind) {
         releaseItemBuffers(&before.header);
     }
     disposeHandle(polygon);
+}
+
+void renewBreaksAtChangedLabels() {
+    DocumentRecord* doc = currentDocument;
+    if (!doc) return;
+    const std::int32_t serial = doc->currentSerial;
+    std::vector<std::int32_t> links;
+    forEachRecord(ItemTable::Texts, [&](ItemHeader& h, int) {
+        if (h.serial == serial && h.state != 0 && h.ownerKind == Kind::ContourLine && h.linkId != 0)
+            links.push_back(h.linkId);
+    });
+    if (links.empty()) return;
+    // By index: a replaced contour's copy is inserted into the table.
+    const int contours = doc->contours.count;
+    for (int i = 0; i < contours; ++i) {
+        ContourLine* line = doc->contours.storage.elementAt(i);
+        if (!line || line->header.state <= 0 ||
+            std::find(links.begin(), links.end(), line->header.linkId) == links.end())
+            continue;
+        ContourLine before;
+        copyItemRecord(&before.header, &line->header);
+        long at = i;
+        if (line->header.serial < serial) at = replaceByCopy(i);
+        line = at >= 0 ? doc->contours.storage.elementAt(static_cast<int>(at)) : nullptr;
+        if (line) {
+            renewContourLabelBreaks(line);
+            drawContourLine(line, 0, 0, kContourToPlan, &before, true);
+        }
+        releaseItemBuffers(&before.header);
+    }
 }
 
 void relabelAllContours() {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/file_commands.h"
+#include "contours/contour_breaking.h"
 #include "contours/contour_items.h"
 #include "app/frame_fixture.h"
 #include "database/item_defaults.h"
@@ -24,6 +25,7 @@
 #include "database/plateau_records.h"
 #include "database/selection.h"
 #include "database/table_walk.h"
+#include "editing/selection_apply.h"
 #include "editing/selection_move.h"
 #include "planview/drawing_primitives.h"
 #include "support/save_time.h"
@@ -770,6 +772,65 @@ TEST_F(UndoSequenceTest, UndoOfAMoveGivesBackTheContourLabelsSelected) {
     EXPECT_SAME_SAVE(before, savedBytes());
     command(kUndo);
     EXPECT_EQ(selectedContourLabels(), labels);
+}
+
+namespace {
+
+// The label breaks of the live contours that name no live label of their
+// contour: a break is made at a label's box and carries the label's id.
+int breaksAtNoLiveLabel() {
+    std::vector<std::pair<std::int32_t, std::int32_t>> labels;  // link id, item id
+    forEachRecord(ItemTable::Texts, [&](ItemHeader& h, int) {
+        if (h.state > 0 && h.ownerKind == Kind::ContourLine) labels.emplace_back(h.linkId, h.itemId);
+    });
+    int stale = 0;
+    forEachRecord(ItemTable::Contours, [&](ItemHeader& h, int) {
+        const ContourLine& line = recordAs<ContourLine>(h);
+        if (h.state <= 0) return;
+        for (int i = 0; i < line.pieceCount; ++i) {
+            const ContourPiece* piece = line.pieces.elementAt(i);
+            ContourVertex v;
+            for (int k = 0; piece && getContourPieceVertex(piece, k, v); ++k) {
+                const std::pair<std::int32_t, std::int32_t> label{h.linkId, contourVertexItemId(v)};
+                if (v.kind == Kind::Text && std::find(labels.begin(), labels.end(), label) == labels.end())
+                    ++stale;
+            }
+        }
+    });
+    return stale;
+}
+
+}  // namespace
+
+// A colour given to a selection with contour labels replaces the labels by
+// recoloured copies: the contours are broken at the copies.  Undo and Redo
+// of the colour give back the saves around it, and Undo of a later move,
+// which breaks the returning contours at their live labels, gives them back
+// as they were saved.
+TEST_F(UndoSequenceTest, ContoursAreBrokenAtTheirRecolouredLabels) {
+    newBuiltSlope();
+    ASSERT_FALSE(HasFatalFailure());
+    command(kSelectAll);
+    ASSERT_GT(selectedContourLabels(), 0);
+    ASSERT_EQ(breaksAtNoLiveLabel(), 0);
+    const std::string built = savedBytes();
+    CommonSettings colour;
+    colour.colourEqual = true;
+    colour.colour = 8;
+    applyCommonSettingsToSelection(colour);
+    runSteps();
+    const std::string recoloured = savedBytes();
+    ASSERT_NE(recoloured, built);
+    EXPECT_EQ(breaksAtNoLiveLabel(), 0);
+    command(kUndo);
+    EXPECT_SAME_SAVE(built, savedBytes());
+    command(kUndo);
+    EXPECT_SAME_SAVE(recoloured, savedBytes());
+    newOperationSerial();
+    ASSERT_EQ(moveSelectionBy(Point3D{2.0, -1.0, 0.0}), kMoveInserted);
+    runSteps();
+    command(kUndo);
+    EXPECT_SAME_SAVE(recoloured, savedBytes());
 }
 
 // Turned and mirrored copies of a selected line, made by the Edit menu and

@@ -312,10 +312,15 @@ protected:
         line.end = Point3D{at(rng), at(rng), 0.0};
         insertItem(&line.header);
     }
+    // A move first completes its selection (the labels of selected contours
+    // join it, a label selected alone leaves it, ...) before its operation
+    // begins: a selection so changed is a step of its own, as for Clear.
     static void moveSelection(std::mt19937& rng) {
         std::uniform_int_distribution<int> d(-5, 5);
+        const Point3D by{static_cast<double>(d(rng)), static_cast<double>(d(rng)), 0.0};
+        if (narrowsSelection(prepareSelectionForMove)) return;
         newOperationSerial();
-        moveSelectionBy(Point3D{static_cast<double>(d(rng)), static_cast<double>(d(rng)), 0.0});
+        moveSelectionBy(by);
     }
     // Clear leaves the site boundary, and Cut the items it cannot copy and,
     // as its Clear does, the site boundary, out of the selection before

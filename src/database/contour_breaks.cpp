@@ -1,6 +1,7 @@
 #include "database/contour_breaks.h"
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "contours/contour_breaking.h"
@@ -102,10 +103,20 @@ void filterBreaks(ContourLine* line, Drop drop, Keep keep) {
     line->pieces.unlock();
 }
 
-// The box of a label as a closed ring of five points.
+// The box of a label as a closed ring of five points.  A box with a size
+// and an alignment has its corners placed from its reference point, size,
+// angle and alignment, as a saved document places them again on opening (a
+// moved or turned box carries corners moved or turned with it, which may
+// differ in the last bits): the breaks made now are the breaks made after
+// saving and opening.
 constexpr int kLabelRingPoints = 5;
+constexpr double kPlacedBoxSide = 1e-8;
 void labelRing(const DBText& text, Point3D out[kLabelRingPoints]) {
-    const Point2D* c = text.box.corner;
+    DBox box = text.box;
+    if (std::fabs(box.width) > kPlacedBoxSide && std::fabs(box.height) > kPlacedBoxSide &&
+        box.alignment != kKeepAlignment)
+        box.calcCorners();
+    const Point2D* c = box.corner;
     const int order[kLabelRingPoints] = {0, 1, 3, 2, 0};
     for (int k = 0; k < kLabelRingPoints; ++k) out[k] = {c[order[k]].x, c[order[k]].y, 0.0};
 }

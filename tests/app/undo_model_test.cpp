@@ -22,7 +22,10 @@
 #include "database/item_defaults.h"
 #include "database/item_insertion.h"
 #include "database/operation_serials.h"
+#include "database/document_tables.h"
 #include "database/plateau_records.h"
+#include "database/point_contour_ops.h"
+#include "database/record_copies.h"
 #include "database/selection.h"
 #include "database/table_walk.h"
 #include "editing/selection_apply.h"
@@ -836,6 +839,71 @@ TEST_F(UndoSequenceTest, ContoursAreBrokenAtTheirRecolouredLabels) {
     runSteps();
     command(kUndo);
     EXPECT_SAME_SAVE(recoloured, savedBytes());
+}
+
+namespace {
+
+// The break vertices of the live labelled contours that breaking a contour
+// at its live labels again would change (as Undo and Redo do to a contour
+// that comes back).
+int breaksMadeAnew() {
+    int changed = 0;
+    forEachRecord(ItemTable::Contours, [&](ItemHeader& h, int) {
+        if (h.state <= 0 || h.linkId == 0) return;
+        const ContourLine& line = recordAs<ContourLine>(h);
+        ContourLine again;
+        copyItemRecord(&again.header, &h);
+        renewContourLabelBreaks(&again);
+        for (int i = 0; i < std::max(line.pieceCount, again.pieceCount); ++i) {
+            const ContourPiece* a = line.pieces.elementAt(i);
+            const ContourPiece* b = again.pieces.elementAt(i);
+            const int n = std::max(a ? a->vertexCount : 0, b ? b->vertexCount : 0);
+            for (int k = 0; k < n; ++k) {
+                ContourVertex va, vb;
+                const bool same = a && b && getContourPieceVertex(a, k, va) &&
+                                  getContourPieceVertex(b, k, vb) && std::memcmp(&va, &vb, sizeof va) == 0;
+                changed += same ? 0 : 1;
+            }
+        }
+        releaseItemBuffers(&again.header);
+    });
+    return changed;
+}
+
+}  // namespace
+
+// Contour lines moved or turned with their labels are broken at the labels
+// as the saved document places them again on opening: after a save and an
+// opening, breaking the contours at their labels again (as Undo does to a
+// contour that comes back) changes no break.
+TEST_F(UndoSequenceTest, BreaksAtMovedAndTurnedLabelsHoldOverASaveAndAnOpening) {
+    constexpr int kRotateItem = 17;
+    for (bool turn : {false, true}) {
+        SCOPED_TRACE(turn ? "turned" : "moved");
+        newBuiltSlope();
+        ASSERT_FALSE(HasFatalFailure());
+        const undo_edits::ToolSnapshot selection;
+        selection.take();
+        command(kSelectAll);
+        ASSERT_GT(selectedContourLabels(), 0);
+        const std::int32_t serial = currentDocument->currentSerial;
+        if (turn) {
+            const undo_edits::RoutedInput routed;
+            DispatchMenuCommand(undo_edits::kEditMenu, kRotateItem);
+            undo_edits::runLoopSteps();
+            undo_edits::clickUntilOperation({{200, 150}, {320, 150}, {300, 260}});
+        } else {
+            newOperationSerial();
+            ASSERT_EQ(moveSelectionBy(Point3D{3.3, -2.7, 0.0}), kMoveInserted);
+        }
+        selection.restore();
+        runSteps();
+        ASSERT_EQ(currentDocument->currentSerial, serial + 1);
+        EXPECT_EQ(breaksMadeAnew(), 0);
+        saveOpenSave(turn ? "turned" : "moved");
+        EXPECT_EQ(breaksMadeAnew(), 0);
+        QuitWithoutQuestions();
+    }
 }
 
 // Turned and mirrored copies of a selected line, made by the Edit menu and

@@ -1,6 +1,8 @@
 #include "database/contour_breaks.h"
 
 #include <algorithm>
+#include <cmath>
+#include <vector>
 
 #include "contours/contour_breaking.h"
 #include "contours/contour_labels.h"
@@ -101,10 +103,20 @@ void filterBreaks(ContourLine* line, Drop drop, Keep keep) {
     line->pieces.unlock();
 }
 
-// The box of a label as a closed ring of five points.
+// The box of a label as a closed ring of five points.  A box with a size
+// and an alignment has its corners placed from its reference point, size,
+// angle and alignment, as a saved document places them again on opening (a
+// moved or turned box carries corners moved or turned with it, which may
+// differ in the last bits): the breaks made now are the breaks made after
+// saving and opening.
 constexpr int kLabelRingPoints = 5;
+constexpr double kPlacedBoxSide = 1e-8;
 void labelRing(const DBText& text, Point3D out[kLabelRingPoints]) {
-    const Point2D* c = text.box.corner;
+    DBox box = text.box;
+    if (std::fabs(box.width) > kPlacedBoxSide && std::fabs(box.height) > kPlacedBoxSide &&
+        box.alignment != kKeepAlignment)
+        box.calcCorners();
+    const Point2D* c = box.corner;
     const int order[kLabelRingPoints] = {0, 1, 3, 2, 0};
     for (int k = 0; k < kLabelRingPoints; ++k) out[k] = {c[order[k]].x, c[order[k]].y, 0.0};
 }
@@ -268,6 +280,36 @@ void breakContoursAtNewFeature(const ItemHeader* item, int kind) {
         releaseItemBuffers(&before.header);
     }
     disposeHandle(polygon);
+}
+
+void renewBreaksAtChangedLabels() {
+    DocumentRecord* doc = currentDocument;
+    if (!doc) return;
+    const std::int32_t serial = doc->currentSerial;
+    std::vector<std::int32_t> links;
+    forEachRecord(ItemTable::Texts, [&](ItemHeader& h, int) {
+        if (h.serial == serial && h.state != 0 && h.ownerKind == Kind::ContourLine && h.linkId != 0)
+            links.push_back(h.linkId);
+    });
+    if (links.empty()) return;
+    // By index: a replaced contour's copy is inserted into the table.
+    const int contours = doc->contours.count;
+    for (int i = 0; i < contours; ++i) {
+        ContourLine* line = doc->contours.storage.elementAt(i);
+        if (!line || line->header.state <= 0 ||
+            std::find(links.begin(), links.end(), line->header.linkId) == links.end())
+            continue;
+        ContourLine before;
+        copyItemRecord(&before.header, &line->header);
+        long at = i;
+        if (line->header.serial < serial) at = replaceByCopy(i);
+        line = at >= 0 ? doc->contours.storage.elementAt(static_cast<int>(at)) : nullptr;
+        if (line) {
+            renewContourLabelBreaks(line);
+            drawContourLine(line, 0, 0, kContourToPlan, &before, true);
+        }
+        releaseItemBuffers(&before.header);
+    }
 }
 
 void relabelAllContours() {

@@ -38,6 +38,12 @@ void rebreakContour(int index);
 // contour of an older operation is first replaced by a copy so that undo
 // restores it.
 void breakContoursAtNewFeature(const ItemHeader* item, int kind);
+// After the running operation replaced or deleted contour labels: every
+// live contour with a label of the operation loses its label breaks and is
+// broken at its live labels again (a break names the label that made it), a
+// contour of an older operation first replaced by a copy so that Undo
+// restores it.
+void renewBreaksAtChangedLabels();
 // Deletes every live label of the contour whose box is not disjoint from the
 // polygon (touching counts), then makes the label breaks again.  Returns the
 // number of labels deleted.

@@ -11,6 +11,7 @@
 #include "contours/section_recalculation.h"
 #include "database/area_labels.h"
 #include "database/block_model_records.h"
+#include "database/contour_breaks.h"
 #include "database/contour_line_ops.h"
 #include "database/document_record.h"
 #include "database/feature_refresh.h"
@@ -240,6 +241,8 @@ void applyTexts(const TextSettings& s, const Application& run) {
             }
             if (layOut) t.layout(false);
         });
+    // The contours of the replaced labels are broken at the copies.
+    renewBreaksAtChangedLabels();
 }
 
 void applyFills(const FillSettings& s, const Application& run) {
@@ -1012,6 +1015,8 @@ void applyContours(const ContourSettings& s, const Application& run) {
         redrawItem(h, kDrawNormal, kRedrawStep);
         drawItemHighlight(h);
     }
+    // Labels recoloured or placed again: their contours are broken at them.
+    renewBreaksAtChangedLabels();
 }
 
 }  // namespace

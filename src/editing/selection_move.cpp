@@ -110,14 +110,18 @@ int insertMoved(ElementList& list) {
 
 }  // namespace
 
-int moveSelectionBy(const Point3D& vector) {
-    DocumentRecord* doc = currentDocument;
-    if (!doc) return kMoveInserted;
+void prepareSelectionForMove() {
     deselectAttachedDimensions();
     selectSectionsOfSelectedFills();
     dropLoneContourLabels();
     selectFillsOfSelectedSections();
     selectLabelsOfSelected();
+}
+
+int moveSelectionBy(const Point3D& vector) {
+    DocumentRecord* doc = currentDocument;
+    if (!doc) return kMoveInserted;
+    prepareSelectionForMove();
 
     const std::int32_t serial = doc->currentSerial;
     const bool dragTool = doc->toolState.currentTool == kDragTool;

@@ -9,6 +9,12 @@
 constexpr int kMoveInserted = 1;
 constexpr int kMoveFailed = 2;
 
+// The selection as a move takes it: attached dimensions leave it, fills and
+// section drawings bring each other in, a contour label selected without its
+// contour leaves it with a beep, and the labels of selected contours and
+// fills join it.  moveSelectionBy begins with it.
+void prepareSelectionForMove();
+
 // Moves every selected item (roads, paths, lanes, crossings and region
 // records stay) that the current operation has not written yet and whose
 // layer is unlocked (any layer while the drag tool is current; block

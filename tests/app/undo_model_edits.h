@@ -213,10 +213,11 @@ inline int transformSelection(std::mt19937& rng, const ToolSnapshot& selection) 
 // Where the plan view shows the world: two of its corners.
 inline std::pair<Point2D, Point2D> viewCorners() { return {deviceToWorld(0, 0), deviceToWorld(100, 100)}; }
 
-// Edit > Paste, the pasted items moved by a click and dropped by Enter.  A
-// paste that brings the view round to the pasted items (they lie outside
-// it) is thrown away by Esc instead: the view, and with it the tiles of
-// every item, changed outside any operation, and that is the step.
+// Edit > Paste, the pasted items moved by a click and dropped by Enter (a
+// click outside them drops them at once).  A paste that brings the view
+// round to the pasted items (they lie outside it) is thrown away by Esc
+// instead: the view, and with it the tiles of every item, changed outside
+// any operation, and that is the step.
 inline void pasteByClick(std::mt19937& rng, const ToolSnapshot& selection) {
     const RoutedInput routed;
     // The paste ends the selection, outside its operation, as a drawing
@@ -228,15 +229,20 @@ inline void pasteByClick(std::mt19937& rng, const ToolSnapshot& selection) {
     const auto view = viewCorners();
     DispatchMenuCommand(kEditMenu, 5);
     runLoopSteps();
-    if (currentDocument->toolState.currentTool != selection.tool) {
+    const int pasteTool = currentDocument->toolState.currentTool;
+    // A click outside the pasted items drops them at once and ends the
+    // paste: the keys are pressed only while it goes on, so that none of
+    // them reaches the tool after it (Enter there selects an item).
+    const auto pasting = [pasteTool] { return currentDocument->toolState.currentTool == pasteTool; };
+    if (pasteTool != selection.tool) {
         const auto shown = viewCorners();
         const bool moved = shown.first.x != view.first.x || shown.first.y != view.first.y ||
                            shown.second.x != view.second.x || shown.second.y != view.second.y;
         if (!moved) {
             clickPixel(randomPixel(rng));
-            pressKey(dt::VK_RETURN);
+            if (pasting()) pressKey(dt::VK_RETURN);
         }
-        pressKey(dt::VK_ESCAPE);
+        if (pasting()) pressKey(dt::VK_ESCAPE);
     }
     selection.restore();
 }

@@ -16,15 +16,20 @@
 #include <vector>
 
 #include "app/file_commands.h"
+#include "contours/contour_breaking.h"
 #include "contours/contour_items.h"
 #include "app/frame_fixture.h"
 #include "database/item_defaults.h"
 #include "database/item_insertion.h"
 #include "database/operation_serials.h"
+#include "database/document_tables.h"
 #include "database/plateau_records.h"
+#include "database/point_contour_ops.h"
+#include "database/record_copies.h"
 #include "database/road_records.h"
 #include "database/selection.h"
 #include "database/table_walk.h"
+#include "editing/selection_apply.h"
 #include "editing/selection_move.h"
 #include "planview/drawing_primitives.h"
 #include "support/save_time.h"
@@ -362,10 +367,15 @@ protected:
         line.end = Point3D{at(rng), at(rng), 0.0};
         insertItem(&line.header);
     }
+    // A move first completes its selection (the labels of selected contours
+    // join it, a label selected alone leaves it, ...) before its operation
+    // begins: a selection so changed is a step of its own, as for Clear.
     static void moveSelection(std::mt19937& rng) {
         std::uniform_int_distribution<int> d(-5, 5);
+        const Point3D by{static_cast<double>(d(rng)), static_cast<double>(d(rng)), 0.0};
+        if (narrowsSelection(prepareSelectionForMove)) return;
         newOperationSerial();
-        moveSelectionBy(Point3D{static_cast<double>(d(rng)), static_cast<double>(d(rng)), 0.0});
+        moveSelectionBy(by);
     }
     // Clear leaves the site boundary, and Cut the items it cannot copy and,
     // as its Clear does, the site boundary, out of the selection before
@@ -972,6 +982,130 @@ TEST_F(UndoSequenceTest, UndoOfAMoveGivesBackTheContourLabelsSelected) {
     EXPECT_SAME_SAVE(before, savedBytes());
     command(kUndo);
     EXPECT_EQ(selectedContourLabels(), labels);
+}
+
+namespace {
+
+// The label breaks of the live contours that name no live label of their
+// contour: a break is made at a label's box and carries the label's id.
+int breaksAtNoLiveLabel() {
+    std::vector<std::pair<std::int32_t, std::int32_t>> labels;  // link id, item id
+    forEachRecord(ItemTable::Texts, [&](ItemHeader& h, int) {
+        if (h.state > 0 && h.ownerKind == Kind::ContourLine) labels.emplace_back(h.linkId, h.itemId);
+    });
+    int stale = 0;
+    forEachRecord(ItemTable::Contours, [&](ItemHeader& h, int) {
+        const ContourLine& line = recordAs<ContourLine>(h);
+        if (h.state <= 0) return;
+        for (int i = 0; i < line.pieceCount; ++i) {
+            const ContourPiece* piece = line.pieces.elementAt(i);
+            ContourVertex v;
+            for (int k = 0; piece && getContourPieceVertex(piece, k, v); ++k) {
+                const std::pair<std::int32_t, std::int32_t> label{h.linkId, contourVertexItemId(v)};
+                if (v.kind == Kind::Text && std::find(labels.begin(), labels.end(), label) == labels.end())
+                    ++stale;
+            }
+        }
+    });
+    return stale;
+}
+
+}  // namespace
+
+// A colour given to a selection with contour labels replaces the labels by
+// recoloured copies: the contours are broken at the copies.  Undo and Redo
+// of the colour give back the saves around it, and Undo of a later move,
+// which breaks the returning contours at their live labels, gives them back
+// as they were saved.
+TEST_F(UndoSequenceTest, ContoursAreBrokenAtTheirRecolouredLabels) {
+    newBuiltSlope();
+    ASSERT_FALSE(HasFatalFailure());
+    command(kSelectAll);
+    ASSERT_GT(selectedContourLabels(), 0);
+    ASSERT_EQ(breaksAtNoLiveLabel(), 0);
+    const std::string built = savedBytes();
+    CommonSettings colour;
+    colour.colourEqual = true;
+    colour.colour = 8;
+    applyCommonSettingsToSelection(colour);
+    runSteps();
+    const std::string recoloured = savedBytes();
+    ASSERT_NE(recoloured, built);
+    EXPECT_EQ(breaksAtNoLiveLabel(), 0);
+    command(kUndo);
+    EXPECT_SAME_SAVE(built, savedBytes());
+    command(kUndo);
+    EXPECT_SAME_SAVE(recoloured, savedBytes());
+    newOperationSerial();
+    ASSERT_EQ(moveSelectionBy(Point3D{2.0, -1.0, 0.0}), kMoveInserted);
+    runSteps();
+    command(kUndo);
+    EXPECT_SAME_SAVE(recoloured, savedBytes());
+}
+
+namespace {
+
+// The break vertices of the live labelled contours that breaking a contour
+// at its live labels again would change (as Undo and Redo do to a contour
+// that comes back).
+int breaksMadeAnew() {
+    int changed = 0;
+    forEachRecord(ItemTable::Contours, [&](ItemHeader& h, int) {
+        if (h.state <= 0 || h.linkId == 0) return;
+        const ContourLine& line = recordAs<ContourLine>(h);
+        ContourLine again;
+        copyItemRecord(&again.header, &h);
+        renewContourLabelBreaks(&again);
+        for (int i = 0; i < std::max(line.pieceCount, again.pieceCount); ++i) {
+            const ContourPiece* a = line.pieces.elementAt(i);
+            const ContourPiece* b = again.pieces.elementAt(i);
+            const int n = std::max(a ? a->vertexCount : 0, b ? b->vertexCount : 0);
+            for (int k = 0; k < n; ++k) {
+                ContourVertex va, vb;
+                const bool same = a && b && getContourPieceVertex(a, k, va) &&
+                                  getContourPieceVertex(b, k, vb) && std::memcmp(&va, &vb, sizeof va) == 0;
+                changed += same ? 0 : 1;
+            }
+        }
+        releaseItemBuffers(&again.header);
+    });
+    return changed;
+}
+
+}  // namespace
+
+// Contour lines moved or turned with their labels are broken at the labels
+// as the saved document places them again on opening: after a save and an
+// opening, breaking the contours at their labels again (as Undo does to a
+// contour that comes back) changes no break.
+TEST_F(UndoSequenceTest, BreaksAtMovedAndTurnedLabelsHoldOverASaveAndAnOpening) {
+    constexpr int kRotateItem = 17;
+    for (bool turn : {false, true}) {
+        SCOPED_TRACE(turn ? "turned" : "moved");
+        newBuiltSlope();
+        ASSERT_FALSE(HasFatalFailure());
+        const undo_edits::ToolSnapshot selection;
+        selection.take();
+        command(kSelectAll);
+        ASSERT_GT(selectedContourLabels(), 0);
+        const std::int32_t serial = currentDocument->currentSerial;
+        if (turn) {
+            const undo_edits::RoutedInput routed;
+            DispatchMenuCommand(undo_edits::kEditMenu, kRotateItem);
+            undo_edits::runLoopSteps();
+            undo_edits::clickUntilOperation({{200, 150}, {320, 150}, {300, 260}});
+        } else {
+            newOperationSerial();
+            ASSERT_EQ(moveSelectionBy(Point3D{3.3, -2.7, 0.0}), kMoveInserted);
+        }
+        selection.restore();
+        runSteps();
+        ASSERT_EQ(currentDocument->currentSerial, serial + 1);
+        EXPECT_EQ(breaksMadeAnew(), 0);
+        saveOpenSave(turn ? "turned" : "moved");
+        EXPECT_EQ(breaksMadeAnew(), 0);
+        QuitWithoutQuestions();
+    }
 }
 
 // Turned and mirrored copies of a selected line, made by the Edit menu and

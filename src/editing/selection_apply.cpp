@@ -316,6 +316,9 @@ void applyDimensions(const DimensionSettings& s, const Application& run) {
         [&](ItemHeader& h) {
             DimensionRecord& d = recordAs<DimensionRecord>(h);
             writeCommon(match.common, d.props);
+            // The text of a dimension lies on the dimension's layer: every
+            // layout of the dimension puts it there again.
+            d.text.props.layerId = d.props.layerId;
             if (s.textColourEqual) d.text.props.colour = s.textColour;
             if (s.lineColourEqual) d.witnessColour = d.lineColour = s.lineColour;
             if (s.markerColourEqual) d.markerColour = s.markerColour;

@@ -350,8 +350,12 @@ void applyDimensions(const DimensionSettings& s, const Application& run) {
             if (s.witnessGapEqual) d.witnessGap = s.witnessGap;
             if (s.markerKindEqual) d.markerKind = s.markerKind;
             if (s.faceEqual) copyFontFace(d.text.font.face, s.face);
+            // An elevation dimension is laid out again whatever changed: the
+            // layout gives its line the marker colour and its marker kind, as
+            // every later refresh of it from the terrain does in place.
             placeText = placeText || s.textSizeEqual || s.markerSizeEqual || s.witnessLengthEqual ||
-                        s.markerKindEqual || s.faceEqual;
+                        s.markerKindEqual || s.faceEqual ||
+                        dimensionSubKind(d.props.flags) == DimensionSubKind::Elevation;
             if (placeText) {
                 double x = 0.0, y = 0.0;
                 for (const Point2D& c : d.text.box.corner) {

@@ -319,6 +319,9 @@ void applyDimensions(const DimensionSettings& s, const Application& run) {
         [&](ItemHeader& h) {
             DimensionRecord& d = recordAs<DimensionRecord>(h);
             writeCommon(match.common, d.props);
+            // The text of a dimension lies on the dimension's layer: every
+            // layout of the dimension puts it there again.
+            d.text.props.layerId = d.props.layerId;
             if (s.textColourEqual) d.text.props.colour = s.textColour;
             if (s.lineColourEqual) d.witnessColour = d.lineColour = s.lineColour;
             if (s.markerColourEqual) d.markerColour = s.markerColour;
@@ -350,8 +353,12 @@ void applyDimensions(const DimensionSettings& s, const Application& run) {
             if (s.witnessGapEqual) d.witnessGap = s.witnessGap;
             if (s.markerKindEqual) d.markerKind = s.markerKind;
             if (s.faceEqual) copyFontFace(d.text.font.face, s.face);
+            // An elevation dimension is laid out again whatever changed: the
+            // layout gives its line the marker colour and its marker kind, as
+            // every later refresh of it from the terrain does in place.
             placeText = placeText || s.textSizeEqual || s.markerSizeEqual || s.witnessLengthEqual ||
-                        s.markerKindEqual || s.faceEqual;
+                        s.markerKindEqual || s.faceEqual ||
+                        dimensionSubKind(d.props.flags) == DimensionSubKind::Elevation;
             if (placeText) {
                 double x = 0.0, y = 0.0;
                 for (const Point2D& c : d.text.box.corner) {

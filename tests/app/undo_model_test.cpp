@@ -29,6 +29,7 @@
 #include "database/road_records.h"
 #include "database/selection.h"
 #include "database/table_walk.h"
+#include "database/text_records.h"
 #include "editing/selection_apply.h"
 #include "editing/selection_move.h"
 #include "planview/drawing_primitives.h"
@@ -1137,6 +1138,80 @@ TEST_F(UndoSequenceTest, UndoOfTransformedCopiesLeavesTheOriginalsSelected) {
         command(kUndo);
         EXPECT_EQ(selectedItemCount(), 1);
         EXPECT_SAME_SAVE(before, savedBytes());
+        QuitWithoutQuestions();
+    }
+}
+
+namespace {
+
+int liveRecords(ItemTable table) {
+    int n = 0;
+    forEachRecord(table, [&](ItemHeader& h, int) { n += h.state > 0 ? 1 : 0; });
+    return n;
+}
+
+// A shown, unlocked layer other than `other`, or -1.
+std::int32_t anotherLayer(std::int32_t other) {
+    LayerRecord record;
+    for (int i = 0; getLayerAt(&record, i); ++i)
+        if (record.state >= 0 && record.id != other && isLayerVisible(record.id) && !isLayerLocked(record.id))
+            return record.id;
+    return -1;
+}
+
+}  // namespace
+
+// An elevation label and a house plot drawn by their tools, both selected
+// and given another layer or another pen from the property bar, then
+// rotated from the Edit menu: Undo gives back the document saved before
+// the rotate (the label, laid out again when the house plot comes back,
+// keeps its text's layer and its line's colour), and a second Undo the
+// rotated one.
+TEST_F(UndoSequenceTest, UndoOfARotateGivesBackAnElevationLabelWithNewSettings) {
+    constexpr int kElevationLabelTool = 1004, kHousePlotTool = 8031, kRotateItem = 17;
+    for (const bool layerChanged : {true, false}) {
+        SCOPED_TRACE(layerChanged ? "layer" : "pen");
+        ASSERT_NE(newDocument(), nullptr);
+        const undo_edits::ToolSnapshot selection;
+        selection.take();
+        const undo_edits::DialogAnswers answers;
+        {
+            const undo_edits::RoutedInput routed;
+            undo_edits::drawWithTool(kElevationLabelTool, {{260, 210}}, selection);
+            undo_edits::drawWithTool(kHousePlotTool, {{150, 120}, {380, 120}, {380, 300}}, selection);
+        }
+        ASSERT_EQ(liveRecords(ItemTable::HousePlots), 1);
+        ASSERT_EQ(liveRecords(ItemTable::Dimensions), 1);
+        command(kSelectAll);
+        std::int32_t drawnLayer = -1, drawnPen = -1;
+        forEachRecord(ItemTable::Dimensions, [&](ItemHeader& h, int) {
+            drawnLayer = recordAs<DimensionRecord>(h).props.layerId;
+            drawnPen = recordAs<DimensionRecord>(h).lineColour;
+        });
+        const std::int32_t layer = anotherLayer(drawnLayer);
+        ASSERT_GE(layer, 0);
+        const int pen = drawnPen == 6 ? 5 : 6;
+        {
+            const undo_edits::RoutedInput routed;
+            applyPropertyBarValues(-1, layerChanged ? -1 : pen, layerChanged ? layer : -1);
+            undo_edits::runLoopSteps();
+        }
+        const std::string before = savedBytes();
+        const std::int32_t serial = currentDocument->currentSerial;
+        {
+            const undo_edits::RoutedInput routed;
+            DispatchMenuCommand(undo_edits::kEditMenu, kRotateItem);
+            undo_edits::runLoopSteps();
+            undo_edits::clickUntilOperation({{250, 200}, {350, 200}, {300, 300}});
+        }
+        selection.restore();
+        ASSERT_EQ(currentDocument->currentSerial, serial + 1);
+        const std::string rotated = savedBytes();
+        ASSERT_NE(rotated, before);
+        command(kUndo);
+        EXPECT_SAME_SAVE(before, savedBytes());
+        command(kUndo);
+        EXPECT_SAME_SAVE(rotated, savedBytes());
         QuitWithoutQuestions();
     }
 }

@@ -164,6 +164,18 @@ inline void clickUntilOperation(const std::vector<dt::Point>& clicks) {
     if (currentDocument->toolState.currentTool != ToolSnapshot{}.tool) pressKey(dt::VK_ESCAPE);
 }
 
+// One item of the drawing tool, drawn by the clicks; the selection tool is
+// current again afterwards.
+inline void drawWithTool(int code, const std::vector<dt::Point>& clicks, const ToolSnapshot& selection) {
+    ToolInputState& s = currentDocument->toolState;
+    s.currentTool = code;
+    s.toolGroup = code;
+    s.step = kToolNotStarted;
+    s.idle = 1;
+    clickUntilOperation(clicks);
+    selection.restore();
+}
+
 // One item of a drawing tool chosen at random, drawn by clicks.
 inline int drawWithATool(std::mt19937& rng, const ToolSnapshot& selection) {
     const RoutedInput routed;
@@ -177,13 +189,7 @@ inline int drawWithATool(std::mt19937& rng, const ToolSnapshot& selection) {
     for (const DrawingTool& t : kDrawingTools)
         if (!t.held || allToolsAsked()) tools.push_back(t);
     const DrawingTool t = tools[rng() % tools.size()];
-    ToolInputState& s = currentDocument->toolState;
-    s.currentTool = t.code;
-    s.toolGroup = t.code;
-    s.step = kToolNotStarted;
-    s.idle = 1;
-    clickUntilOperation(clickPattern(rng, t.clicks));
-    selection.restore();
+    drawWithTool(t.code, clickPattern(rng, t.clicks), selection);
     return t.code;
 }
 

@@ -732,6 +732,49 @@ TEST_F(UndoModelTest, UndoBringsBackASelectedReplacedPointSelected) {
 
 namespace {
 
+int crossingsInState(ItemState state) {
+    int n = 0;
+    forEachRecord(ItemTable::Crossings, [&](ItemHeader& h, int) { n += h.state == state ? 1 : 0; });
+    return n;
+}
+
+}  // namespace
+
+// Two roads drawn across each other, everything selected and given a pen
+// from the property bar: the roads are stored again in that pen, and with
+// them the crossing they join.  Undo gives back the crossing selected, the
+// document as saved before the pen, and a second Undo gives the pen again.
+TEST_F(UndoSequenceTest, UndoOfAPenForCrossingRoadsGivesBackTheCrossingSelected) {
+    constexpr int kRoadTool = 810;
+    ASSERT_NE(newDocument(), nullptr);
+    const undo_edits::ToolSnapshot selection;
+    selection.take();
+    {
+        const undo_edits::RoutedInput routed;
+        undo_edits::drawWithTool(kRoadTool, {{150, 200}, {450, 200}}, selection);
+        undo_edits::drawWithTool(kRoadTool, {{300, 80}, {300, 350}}, selection);
+    }
+    ASSERT_GT(crossingsInState(StateNormal), 0);
+    command(kSelectAll);
+    const int selected = crossingsInState(StateSelected);
+    ASSERT_GT(selected, 0);
+    const std::string before = savedBytes();
+    {
+        const undo_edits::RoutedInput routed;
+        applyPropertyBarValues(-1, 7, -1);
+        undo_edits::runLoopSteps();
+    }
+    const std::string pen = savedBytes();
+    ASSERT_NE(pen, before);
+    command(kUndo);
+    EXPECT_EQ(crossingsInState(StateSelected), selected);
+    EXPECT_SAME_SAVE(before, savedBytes());
+    command(kUndo);
+    EXPECT_SAME_SAVE(pen, savedBytes());
+}
+
+namespace {
+
 int liveChangedContours() {
     int n = 0;
     for (int i = 0; i < currentDocument->changedContours.count(); ++i)

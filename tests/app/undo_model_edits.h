@@ -25,10 +25,9 @@ namespace undo_edits {
 
 // A drawing tool and the most clicks it takes for one item; the clicks stop
 // at the first operation.  `held` marks the tools whose Undo does not yet
-// give back the document exactly (roads and paths with Clear and Cut, the
-// site boundary, the section, house plots on a site, and a few single
-// cases): they run only when
-// LUMBRIX_UNDO_ALL_TOOLS=1 asks for them.
+// give back the document exactly in every sequence (the elevation label and
+// the house plots): they run only when LUMBRIX_UNDO_ALL_TOOLS=1 asks for
+// them.
 struct DrawingTool {
     int code;
     int clicks;
@@ -36,13 +35,13 @@ struct DrawingTool {
 };
 
 constexpr DrawingTool kDrawingTools[] = {
-    {90, 2, false},   {91, 2, false},   {101, 5, true},   {102, 2, false},  {200, 3, false},  {201, 3, false},
+    {90, 2, false},   {91, 2, false},   {101, 5, false},  {102, 2, false},  {200, 3, false},  {201, 3, false},
     {202, 3, false},  {203, 5, false},  {206, 3, false},  {500, 5, false},  {600, 5, false},  {601, 3, false},
-    {602, 5, true},   {702, 3, false},  {703, 5, false},  {801, 2, false},  {810, 5, true},   {811, 5, true},
-    {812, 5, true},   {820, 5, true},   {821, 5, true},   {822, 5, true},   {1001, 3, false}, {1004, 1, true},
-    {1005, 3, false}, {1100, 1, false}, {1101, 1, false}, {8021, 5, true},  {8022, 3, true},  {8023, 5, true},
+    {602, 5, false},  {702, 3, false},  {703, 5, false},  {801, 2, false},  {810, 5, false},  {811, 5, false},
+    {812, 5, false},  {820, 5, false},  {821, 5, false},  {822, 5, false},  {1001, 3, false}, {1004, 1, true},
+    {1005, 3, false}, {1100, 1, false}, {1101, 1, false}, {8021, 5, false}, {8022, 3, false}, {8023, 5, false},
     {8031, 3, true},  {8032, 5, true},  {8033, 5, true},  {8034, 3, false}, {8035, 5, false}, {8036, 5, false},
-    {8121, 3, false}, {8122, 5, false}, {8123, 5, false}, {8040, 5, false}, {8041, 5, false}, {8042, 5, true},
+    {8121, 3, false}, {8122, 5, false}, {8123, 5, false}, {8040, 5, false}, {8041, 5, false}, {8042, 5, false},
 };
 
 inline bool allToolsAsked() {
@@ -206,9 +205,8 @@ inline void clickToSelect(std::mt19937& rng, const ToolSnapshot& selection) {
 // with the clicks of their centre and axis.
 inline int transformSelection(std::mt19937& rng, const ToolSnapshot& selection) {
     const RoutedInput routed;
-    // The copies (320, 321) are held back like the tools above unless asked for.
     constexpr int kTransforms[][2] = {{17, 3}, {18, 2}, {20, 3}, {21, 2}};
-    const auto& t = kTransforms[rng() % (allToolsAsked() ? 4 : 2)];
+    const auto& t = kTransforms[rng() % 4];
     DispatchMenuCommand(kEditMenu, t[0]);
     runLoopSteps();
     if (currentDocument->toolState.currentTool != selection.tool) clickUntilOperation(clickPattern(rng, t[1]));

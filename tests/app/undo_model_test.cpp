@@ -558,7 +558,7 @@ std::vector<Step> askedSteps() {
 TEST_F(UndoSequenceTest, RandomEditsOnANewDocumentUndoExactly) {
     const std::vector<Step> steps = askedSteps();
     const unsigned first = firstSeed(1);
-    for (unsigned seed = first; seed < first + askedSeeds(6) && !HasFailure(); ++seed) {
+    for (unsigned seed = first; seed < first + askedSeeds(12) && !HasFailure(); ++seed) {
         ASSERT_NE(newDocument(), nullptr);
         runSequence(seed, 40, steps);
         QuitWithoutQuestions();
@@ -610,7 +610,7 @@ TEST_F(UndoSequenceTest, RandomEditsOnABuiltSurfaceUndoExactly) {
 
 TEST_F(UndoSequenceTest, RandomEditsOnCorpusDocumentsUndoExactly) {
     const std::vector<Step> steps = askedSteps();
-    const unsigned runs = std::max(1u, askedSeeds(6) / 3);
+    const unsigned runs = std::max(1u, askedSeeds(12) / 3);
     unsigned seed = firstSeed(100);
     for (const char* name : {"site.rxq", "document.rxq", "contours-mm.rxq"}) {
         SCOPED_TRACE(name);

@@ -1162,3 +1162,71 @@ TEST_F(UndoSequenceTest, UndoOfACutWithTheSiteBoundarySelectedGivesBackTheSelect
     command(kUndo);
     EXPECT_SAME_SAVE(narrowed, savedBytes());
 }
+
+namespace {
+
+// The selected section lines: lines flagged as the line of a section drawing.
+int selectedSectionLines() {
+    int n = 0;
+    forEachRecord(ItemTable::Lines, [&](ItemHeader& h, int) {
+        if (h.state == StateSelected && (recordAs<LineItem>(h).props.flags & 0x10000) != 0) ++n;
+    });
+    return n;
+}
+
+}  // namespace
+
+// A section drawn on a built slope and everything selected, then a pen or
+// another layer from the property bar as the random sequences give it: the
+// section line leaves the selection as a step of its own (settings never
+// change it), and Undo of the settings gives back the document as it was
+// just before them, the section line unselected; with the layer, also when
+// the section drawing takes its line along onto the new layer.
+TEST_F(UndoSequenceTest, UndoOfSettingsWithASectionLineSelectedGivesBackTheSelection) {
+    for (bool layer : {false, true}) {
+        SCOPED_TRACE(layer ? "layer" : "pen");
+        newBuiltSlope();
+        ASSERT_FALSE(HasFatalFailure());
+        const undo_edits::ToolSnapshot selection;
+        selection.take();
+        {
+            const undo_edits::RoutedInput routed;
+            ToolInputState& s = currentDocument->toolState;
+            constexpr int kSectionTool = 801;
+            s.currentTool = s.toolGroup = kSectionTool;
+            s.step = kToolNotStarted;
+            s.idle = 1;
+            undo_edits::clickUntilOperation({{200, 150}, {320, 260}, {300, 330}});
+        }
+        selection.restore();
+        ASSERT_GT(currentDocument->sectionDrawings.count, 0);
+        command(kSelectAll);
+        ASSERT_EQ(selectedSectionLines(), 1);
+        std::int32_t otherLayer = -1;
+        const std::int32_t drawingLayer =
+            tableRecord<SectionDrawingItem>(currentDocument->sectionDrawings, 0)->props.layerId;
+        LayerRecord record;
+        for (int i = 0; layer && getLayerAt(&record, i) && otherLayer < 0; ++i)
+            if (record.state >= 0 && record.id != drawingLayer && isLayerVisible(record.id) &&
+                !isLayerLocked(record.id))
+                otherLayer = record.id;
+        ASSERT_TRUE(!layer || otherLayer >= 0);
+
+        std::int32_t serial = currentDocument->currentSerial;
+        undo_edits::applyBarValues(-1, layer ? -1 : 9, otherLayer);
+        EXPECT_EQ(currentDocument->currentSerial, serial);
+        EXPECT_EQ(selectedSectionLines(), 0);
+        const std::string before = savedBytes();
+        serial = currentDocument->currentSerial;
+        undo_edits::applyBarValues(-1, layer ? -1 : 9, otherLayer);
+        ASSERT_EQ(currentDocument->currentSerial, serial + 1);
+        const std::string applied = savedBytes();
+        ASSERT_TRUE(applied != before);
+        EXPECT_EQ(selectedSectionLines(), 0);
+        command(kUndo);
+        EXPECT_SAME_SAVE(before, savedBytes());
+        command(kUndo);
+        EXPECT_SAME_SAVE(applied, savedBytes());
+        QuitWithoutQuestions();
+    }
+}

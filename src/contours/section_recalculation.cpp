@@ -92,6 +92,20 @@ double planLength(const LineItem& line) {
 
 // Deletes the fills of the section (owner kind 17, its link id) and keeps a
 // copy of each fill the user added.
+// Deletes a section item or one of its fills in the current operation.  A
+// selected one is marked deleted while selected, so that Undo of the
+// operation gives it back selected, as it gives back the labels.
+void deleteKeepingSelection(ItemKind kind, int index, bool redraw) {
+    int count = 0;
+    const ItemHeader* before = kindRecordHeader(kind, index, count);
+    const bool selected = before && before->state == StateSelected;
+    deleteItem(kind, index, redraw);
+    ItemHeader* after = selected ? kindRecordHeader(kind, index, count) : nullptr;
+    // A record of this very operation is freed at once and stays so.
+    if (after && after->state == StateDeleted && after->serial == currentDocument->currentSerial)
+        after->state = -StateSelected;
+}
+
 std::vector<HatchItem> takeSectionFills(std::int32_t linkId, bool redraw) {
     std::vector<HatchItem> userFills;
     const int n = tableCount(Kind::Hatch);
@@ -104,7 +118,7 @@ std::vector<HatchItem> takeSectionFills(std::int32_t linkId, bool redraw) {
             getItemRecord(&copy.header, Kind::Hatch, i);
             userFills.push_back(copy);
         }
-        deleteItem(Kind::Hatch, i, redraw);
+        deleteKeepingSelection(Kind::Hatch, i, redraw);
     }
     return userFills;
 }
@@ -329,7 +343,7 @@ int calculateSection(int lineIndex, int sectionIndex, bool redraw) {
     if (getItemRecord(&section.header, Kind::SectionDrawing, sectionIndex) == 0) return -1;
     const std::int32_t linkId = line.header.linkId;
 
-    if (section.header.state > 0) deleteItem(Kind::SectionDrawing, sectionIndex, redraw);
+    if (section.header.state > 0) deleteKeepingSelection(Kind::SectionDrawing, sectionIndex, redraw);
     deleteLinkedLabels(&section.header, redraw);
     std::vector<HatchItem> userFills = takeSectionFills(linkId, redraw);
 

@@ -251,12 +251,24 @@ inline void pasteByClick(std::mt19937& rng, const ToolSnapshot& selection) {
     selection.restore();
 }
 
+// The property bar's line style, pen and layer (-1: not given) for the
+// selection.  The section lines leave the selection before the operation
+// begins (settings never change them): that is a step of its own, and the
+// values are then not applied.
+inline void applyBarValues(int style, int pen, int layer) {
+    const RoutedInput routed;
+    const int selected = selectedItemCount();
+    deselectSectionLines();
+    if (selectedItemCount() != selected) return;
+    applyPropertyBarValues(style, pen, layer);
+    runLoopSteps();
+}
+
 // A line style, a pen or a layer (one or more of them) from the property
 // bar for the selection.  The layer is a shown, unlocked one: a hidden or
 // locked layer is first shown or unlocked on the user's word, outside the
 // operation.
 inline void applySettings(std::mt19937& rng) {
-    const RoutedInput routed;
     const int style = rng() % 2 ? static_cast<int>(rng() % 6) : -1;
     const int pen = rng() % 2 ? static_cast<int>(rng() % 16) : -1;
     int layer = -1;
@@ -268,8 +280,7 @@ inline void applySettings(std::mt19937& rng) {
                 isLayerVisible(record.id) && !isLayerLocked(record.id))
                 layer = record.id;
     }
-    applyPropertyBarValues(style, pen, layer);
-    runLoopSteps();
+    applyBarValues(style, pen, layer);
 }
 
 }  // namespace undo_edits

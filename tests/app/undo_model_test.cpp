@@ -23,6 +23,7 @@
 #include "database/item_insertion.h"
 #include "database/operation_serials.h"
 #include "database/document_tables.h"
+#include "database/hatch_helpers.h"
 #include "database/plateau_records.h"
 #include "database/point_contour_ops.h"
 #include "database/record_copies.h"
@@ -1279,4 +1280,117 @@ TEST_F(UndoSequenceTest, UndoOfACutWithTheSiteBoundarySelectedGivesBackTheSelect
     command(kCut);
     command(kUndo);
     EXPECT_SAME_SAVE(narrowed, savedBytes());
+}
+
+namespace {
+
+// The selected section lines: lines flagged as the line of a section drawing.
+int selectedSectionLines() {
+    int n = 0;
+    forEachRecord(ItemTable::Lines, [&](ItemHeader& h, int) {
+        if (h.state == StateSelected && (recordAs<LineItem>(h).props.flags & 0x10000) != 0) ++n;
+    });
+    return n;
+}
+
+// A section drawn by the section tool's clicks across the plan view: its
+// line and its drawing.
+void drawSection() {
+    const undo_edits::ToolSnapshot selection;
+    selection.take();
+    {
+        const undo_edits::RoutedInput routed;
+        ToolInputState& s = currentDocument->toolState;
+        constexpr int kSectionTool = 801;
+        s.currentTool = s.toolGroup = kSectionTool;
+        s.step = kToolNotStarted;
+        s.idle = 1;
+        undo_edits::clickUntilOperation({{200, 150}, {320, 260}, {300, 330}});
+    }
+    selection.restore();
+    ASSERT_GT(currentDocument->sectionDrawings.count, 0);
+}
+
+}  // namespace
+
+// A section drawn on a built slope and everything selected, then a pen or
+// another layer from the property bar as the random sequences give it: the
+// section line leaves the selection as a step of its own (settings never
+// change it), and Undo of the settings gives back the document as it was
+// just before them, the section line unselected; with the layer, also when
+// the section drawing takes its line along onto the new layer.
+TEST_F(UndoSequenceTest, UndoOfSettingsWithASectionLineSelectedGivesBackTheSelection) {
+    for (bool layer : {false, true}) {
+        SCOPED_TRACE(layer ? "layer" : "pen");
+        newBuiltSlope();
+        ASSERT_FALSE(HasFatalFailure());
+        drawSection();
+        ASSERT_FALSE(HasFatalFailure());
+        command(kSelectAll);
+        ASSERT_EQ(selectedSectionLines(), 1);
+        std::int32_t otherLayer = -1;
+        const std::int32_t drawingLayer =
+            tableRecord<SectionDrawingItem>(currentDocument->sectionDrawings, 0)->props.layerId;
+        LayerRecord record;
+        for (int i = 0; layer && getLayerAt(&record, i) && otherLayer < 0; ++i)
+            if (record.state >= 0 && record.id != drawingLayer && isLayerVisible(record.id) &&
+                !isLayerLocked(record.id))
+                otherLayer = record.id;
+        ASSERT_TRUE(!layer || otherLayer >= 0);
+
+        std::int32_t serial = currentDocument->currentSerial;
+        undo_edits::applyBarValues(-1, layer ? -1 : 9, otherLayer);
+        EXPECT_EQ(currentDocument->currentSerial, serial);
+        EXPECT_EQ(selectedSectionLines(), 0);
+        const std::string before = savedBytes();
+        serial = currentDocument->currentSerial;
+        undo_edits::applyBarValues(-1, layer ? -1 : 9, otherLayer);
+        ASSERT_EQ(currentDocument->currentSerial, serial + 1);
+        const std::string applied = savedBytes();
+        ASSERT_TRUE(applied != before);
+        EXPECT_EQ(selectedSectionLines(), 0);
+        command(kUndo);
+        EXPECT_SAME_SAVE(before, savedBytes());
+        command(kUndo);
+        EXPECT_SAME_SAVE(applied, savedBytes());
+        QuitWithoutQuestions();
+    }
+}
+
+// A section with a fill on a built slope, selected with everything else,
+// and the surface built again with one more survey point: the build
+// recomputes the section and makes its fills anew, and its Undo gives back
+// the document as it was before the build, the section and its fill
+// selected as they were; a second Undo gives the built one again.
+TEST_F(UndoSequenceTest, UndoOfABuildGivesBackASelectedSectionSelected) {
+    newBuiltSlope();
+    ASSERT_FALSE(HasFatalFailure());
+    drawSection();
+    ASSERT_FALSE(HasFatalFailure());
+    newOperationSerial();
+    addSurveyPoint(25.0, 25.0, 9.0);
+    // A fill the section made: the build makes its fills anew.
+    HatchItem fill;
+    initItemFromDefaults(Kind::Hatch, &fill.header, false);
+    fill.header.ownerKind = Kind::SectionDrawing;
+    fill.header.linkId = tableRecord<SectionDrawingItem>(currentDocument->sectionDrawings, 0)->header.linkId;
+    fill.props.flags |= 0x20000;
+    const Point3D square[5] = {{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}, {0, 0, 0}};
+    for (int i = 0; i < 5; ++i) setHatchPoint(&fill, square[i], i, 0);
+    ASSERT_GE(insertItem(Kind::Hatch, &fill.header), 0);
+    freeHatchRecord(&fill);
+    command(kSelectAll);
+    ASSERT_EQ(selectedCountOfKind(Kind::SectionDrawing, 0), 1);
+    ASSERT_EQ(selectedCountOfKind(Kind::Hatch, 0), 1);
+    const std::string before = savedBytes();
+    const std::int32_t serial = currentDocument->currentSerial;
+    command(kBuildSurface);
+    ASSERT_EQ(currentDocument->currentSerial, serial + 1);
+    const std::string built = savedBytes();
+    command(kUndo);
+    EXPECT_EQ(selectedCountOfKind(Kind::SectionDrawing, 0), 1);
+    EXPECT_EQ(selectedCountOfKind(Kind::Hatch, 0), 1);
+    EXPECT_SAME_SAVE(before, savedBytes());
+    command(kUndo);
+    EXPECT_SAME_SAVE(built, savedBytes());
 }

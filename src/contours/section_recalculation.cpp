@@ -90,8 +90,6 @@ double planLength(const LineItem& line) {
     return std::hypot(line.end.x - line.start.x, line.end.y - line.start.y);
 }
 
-// Deletes the fills of the section (owner kind 17, its link id) and keeps a
-// copy of each fill the user added.
 // Deletes a section item or one of its fills in the current operation.  A
 // selected one is marked deleted while selected, so that Undo of the
 // operation gives it back selected, as it gives back the labels.
@@ -106,6 +104,8 @@ void deleteKeepingSelection(ItemKind kind, int index, bool redraw) {
         after->state = -StateSelected;
 }
 
+// Deletes the fills of the section (owner kind 17, its link id) and keeps a
+// copy of each fill the user added.
 std::vector<HatchItem> takeSectionFills(std::int32_t linkId, bool redraw) {
     std::vector<HatchItem> userFills;
     const int n = tableCount(Kind::Hatch);

@@ -391,8 +391,13 @@ protected:
         deselectBoundary();
     }
     // The document saved, every window closed and the file opened again:
-    // its save repeats the first byte for byte.
-    static void saveOpenSave(const std::string& where) {
+    // its save repeats the first byte for byte.  A drawing whose reference
+    // point lies beyond the large-coordinate limit (a lane bend that turns
+    // almost a full circle spans tens of kilometres) is moved towards the
+    // origin by whole thousands as it opens, and the origin record keeps
+    // the move: the document so moved is saved and opened once more, and
+    // that save repeats without a second move.
+    static void saveOpenSave(const std::string& where, bool movedIn = false) {
         const std::string path = scratchPath("reopened.rxq");
         ASSERT_EQ(saveDocumentFile(path.c_str(), false), DocumentSaveResult::Saved);
         std::ifstream in(path, std::ios::binary);
@@ -402,6 +407,12 @@ protected:
         ASSERT_TRUE(OpenDocumentFile(path));
         runSteps();
         fs::remove(path);
+        const bool moved = currentDocument->originX != 0.0 || currentDocument->originY != 0.0;
+        if (moved && !movedIn) {
+            saveOpenSave(where, true);
+            return;
+        }
+        EXPECT_FALSE(moved) << where << ": moved in again as it opened";
         const std::string second = savedBytesAsWritten();
         const std::string firstText = testsupport::withoutSaveTime(first);
         EXPECT_TRUE(firstText == second) << where << ": reopened, " << difference(firstText, second);

@@ -643,6 +643,7 @@ TEST_F(UndoSequenceTest, RandomEditsOnCorpusDocumentsUndoExactly) {
         }
     }
 }
+
 // A lane bend that leaves its start pointing almost straight away from its
 // end turns nearly a full circle of some fifty kilometres: its box centre
 // lies beyond the large-coordinate limit, so the saved document opens moved

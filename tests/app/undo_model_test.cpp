@@ -4,6 +4,7 @@
 // operation, byte for byte, and a saved document opens to what saves the
 // same bytes again.  Fixed cases first, then seeded random sequences of
 // edits checked after every step.
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -20,6 +21,8 @@
 #include "contours/contour_items.h"
 #include "app/frame_fixture.h"
 #include "database/item_defaults.h"
+#include "database/drawing_shift.h"
+#include "database/large_coordinates.h"
 #include "database/item_insertion.h"
 #include "database/operation_serials.h"
 #include "database/document_tables.h"
@@ -35,7 +38,9 @@
 #include "editing/selection_move.h"
 #include "planview/drawing_primitives.h"
 #include "support/save_time.h"
+#include "support/straight_lanes.h"
 #include "records/vertex_lists.h"
+#include "roads/lane_records.h"
 #include "terrain/boundary_insertion.h"
 #include "terrain/build_progress.h"
 #include "terrain/object_insertion.h"
@@ -392,8 +397,13 @@ protected:
         deselectBoundary();
     }
     // The document saved, every window closed and the file opened again:
-    // its save repeats the first byte for byte.
-    static void saveOpenSave(const std::string& where) {
+    // its save repeats the first byte for byte.  A drawing whose reference
+    // point lies beyond the large-coordinate limit (a lane bend that turns
+    // almost a full circle spans tens of kilometres) is moved towards the
+    // origin by whole thousands as it opens, and the origin record keeps
+    // the move: the document so moved is saved and opened once more, and
+    // that save repeats without a second move.
+    static void saveOpenSave(const std::string& where, bool movedIn = false) {
         const std::string path = scratchPath("reopened.rxq");
         ASSERT_EQ(saveDocumentFile(path.c_str(), false), DocumentSaveResult::Saved);
         std::ifstream in(path, std::ios::binary);
@@ -403,6 +413,12 @@ protected:
         ASSERT_TRUE(OpenDocumentFile(path));
         runSteps();
         fs::remove(path);
+        const bool moved = currentDocument->originX != 0.0 || currentDocument->originY != 0.0;
+        if (moved && !movedIn) {
+            saveOpenSave(where, true);
+            return;
+        }
+        EXPECT_FALSE(moved) << where << ": moved in again as it opened";
         const std::string second = savedBytesAsWritten();
         const std::string firstText = testsupport::withoutSaveTime(first);
         EXPECT_TRUE(firstText == second) << where << ": reopened, " << difference(firstText, second);
@@ -628,6 +644,40 @@ TEST_F(UndoSequenceTest, RandomEditsOnCorpusDocumentsUndoExactly) {
         }
     }
 }
+
+// A lane bend that leaves its start pointing almost straight away from its
+// end turns nearly a full circle of some fifty kilometres: its box centre
+// lies beyond the large-coordinate limit, so the saved document opens moved
+// towards the origin by whole thousands (the origin record keeps the move),
+// and the document so moved saves, opens and saves again to the same bytes
+// without moving a second time.
+TEST_F(UndoSequenceTest, ADocumentOpenedMovedInSavesAgainAsItOpens) {
+    ASSERT_NE(newDocument(), nullptr);
+    DBLaneSegment bend;
+    bend.header.itemId = 1;
+    ASSERT_TRUE(bend.buildBend({0, 0, 0}, {-400, -1.5, 0}, 1.0, 0.0, 6.0, true));
+    ASSERT_EQ(bend.segmentKind, LaneSegmentShape::Bend);
+    bend.props.flags |= LaneSegmentFlag::Road;
+    insertLaneOfSegment(bend);
+    ASSERT_FALSE(HasFatalFailure());
+    Point2D mean;
+    computeDrawingCentroid(mean);
+    ASSERT_GT(std::fabs(mean.y), kLargeCoordinateLimit);
+
+    const std::string path = scratchPath("moved_in.rxq");
+    ASSERT_EQ(saveDocumentFile(path.c_str(), false), DocumentSaveResult::Saved);
+    QuitWithoutQuestions();
+    ASSERT_TRUE(OpenDocumentFile(path));
+    runSteps();
+    fs::remove(path);
+    EXPECT_EQ(currentDocument->originX, 0.0);
+    EXPECT_EQ(currentDocument->originY, std::trunc(mean.y / 1000.0) * 1000.0);
+    computeDrawingCentroid(mean);
+    EXPECT_LT(std::fabs(mean.y), 1000.0);
+    saveOpenSave("moved in", true);
+    QuitWithoutQuestions();
+}
+
 // The document fields a build changes besides its records: the earth
 // balance, the elevation range and the projected box of the site.
 struct BuildFields {

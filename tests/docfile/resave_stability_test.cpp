@@ -36,6 +36,7 @@ protected:
     // opening a file, then saved again; empty when the read fails.
     Bytes reopenedAndSaved(const Bytes& stream) {
         newDocument();
+        doc_.originX = doc_.originY = 0.0;
         if (!readStream(stream)) return {};
         shiftLargeCoordinates();
         return saved();
@@ -152,6 +153,39 @@ TEST_F(ResaveStabilityTest, CorpusDocumentsAsTheyAreAndFarOut) {
         }
     }
     EXPECT_GE(compared, 30);
+}
+
+// A document saved tens of kilometres out (beyond the large-coordinate
+// limit, with whole thousands exactly taken off) is moved towards the origin
+// as it opens, once: the origin record keeps the move, and the document so
+// moved saves, opens and saves again to the same bytes without moving again.
+TEST_F(ResaveStabilityTest, CorpusDocumentsMovedInOnceOpened) {
+    int compared = 0;
+    for (const fs::directory_entry& entry : fs::directory_iterator(corpus())) {
+        if (entry.path().extension() != ".rxq" || entry.path().filename() == "cut.rxq") continue;
+        SCOPED_TRACE(entry.path().filename().string());
+        newDocument();
+        ASSERT_TRUE(readStream(corpusFile(entry.path())));
+        shiftLargeCoordinates();
+        Point2D before;
+        computeDrawingCentroid(before);
+        if (before.x == 0.0 && before.y == 0.0) continue;  // nothing to move
+        shiftDrawing(54321.0, -76543.0);
+        const Bytes out = saved();
+        const Bytes moved = reopenedAndSaved(out);
+        ASSERT_FALSE(moved.empty()) << "the saved document did not open";
+        EXPECT_NE(doc_.originX, 0.0);
+        EXPECT_NE(doc_.originY, 0.0);
+        Point2D after;
+        computeDrawingCentroid(after);
+        EXPECT_LT(std::fabs(after.x), kLargeCoordinateLimit);
+        EXPECT_LT(std::fabs(after.y), kLargeCoordinateLimit);
+        EXPECT_TRUE(reopenedAndSaved(moved) == moved);
+        EXPECT_EQ(doc_.originX, 0.0);
+        EXPECT_EQ(doc_.originY, 0.0);
+        ++compared;
+    }
+    EXPECT_GE(compared, 4);
 }
 
 }  // namespace

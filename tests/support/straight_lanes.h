@@ -1,5 +1,5 @@
-// Lanes of one straight segment, stored as the lane tools store them, for
-// the tests that let Build Surface make roads and paths of them.
+// Lanes of one segment, stored as the lane tools store them, for the tests
+// that let Build Surface make roads and paths of them or save them.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,6 +10,16 @@
 #include "roads/element_sets.h"
 #include "roads/lane_records.h"
 
+// Inserts, as one operation, a lane of the one segment.
+inline void insertLaneOfSegment(const DBLaneSegment& s) {
+    DBLane lane;
+    ASSERT_TRUE(makeTemporaryLane(lane) && lane.segments.reset(5, 5));
+    ASSERT_TRUE(lane.appendSegment(s));
+    ASSERT_TRUE(lane.calcBounds());
+    newOperationSerial();
+    ASSERT_GE(insertItemChecked(&lane.header, -1), 0);
+}
+
 // Inserts, as one operation, a lane of the straight segment from `from` to
 // `to` of the width whose flags add `kind` (LaneSegmentFlag::Road or Path).
 inline void insertStraightLane(std::int32_t segmentId, Point3D from, Point3D to, double width,
@@ -18,10 +28,5 @@ inline void insertStraightLane(std::int32_t segmentId, Point3D from, Point3D to,
     s.header.itemId = segmentId;
     ASSERT_TRUE(s.buildStraight(from, to, width, true));
     s.props.flags |= kind;
-    DBLane lane;
-    ASSERT_TRUE(makeTemporaryLane(lane) && lane.segments.reset(5, 5));
-    ASSERT_TRUE(lane.appendSegment(s));
-    ASSERT_TRUE(lane.calcBounds());
-    newOperationSerial();
-    ASSERT_GE(insertItemChecked(&lane.header, -1), 0);
+    insertLaneOfSegment(s);
 }

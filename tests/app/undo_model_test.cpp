@@ -168,6 +168,15 @@ std::string difference(const std::string& a, const std::string& b) {
         EXPECT_TRUE(first_ == second_) << difference(first_, second_); \
     } while (0)
 
+// Undo gives the save `before`, a second Undo the save `after` again.
+#define EXPECT_UNDO_AND_REDO(before, after)       \
+    do {                                          \
+        command(kUndo);                           \
+        EXPECT_SAME_SAVE((before), savedBytes()); \
+        command(kUndo);                           \
+        EXPECT_SAME_SAVE((after), savedBytes());  \
+    } while (0)
+
 int livePoints() {
     int n = 0;
     forEachRecord(ItemTable::Points, [&](ItemHeader& h, int) { n += h.state > 0 ? 1 : 0; });
@@ -252,10 +261,7 @@ TEST_F(UndoModelTest, AnEmptyClearLeavesThePreviousOperationToUndo) {
     addSurveyPoint(10.0, 20.0, 3.0);
     const std::string withPoint = savedBytes();
     command(kClear);
-    command(kUndo);
-    EXPECT_SAME_SAVE(empty, savedBytes());
-    command(kUndo);
-    EXPECT_SAME_SAVE(withPoint, savedBytes());
+    EXPECT_UNDO_AND_REDO(empty, withPoint);
 }
 
 // One insertion of survey points, two of them at one plan position (the
@@ -738,10 +744,7 @@ TEST_F(UndoModelTest, UndoAndRedoOfABuildGiveBackTheSavedDocument) {
         ASSERT_NE(currentDocument->currentSerial, serial);
         ASSERT_GT(currentDocument->contourSet.levelCount, 0);
         const std::string built = savedBytes();
-        command(kUndo);
-        EXPECT_SAME_SAVE(before, savedBytes());
-        command(kUndo);
-        EXPECT_SAME_SAVE(built, savedBytes());
+        EXPECT_UNDO_AND_REDO(before, built);
     }
 }
 
@@ -757,10 +760,7 @@ TEST_F(UndoModelTest, UndoOfABuildLeavesTheBlockModelsAsTheyWere) {
     command(kBuildSurface);
     const std::string built = savedBytes();
     ASSERT_NE(built, before);
-    command(kUndo);
-    EXPECT_SAME_SAVE(before, savedBytes());
-    command(kUndo);
-    EXPECT_SAME_SAVE(built, savedBytes());
+    EXPECT_UNDO_AND_REDO(before, built);
 }
 
 // A selected survey point replaced by a new one at its place comes back
@@ -1127,10 +1127,7 @@ TEST_F(UndoSequenceTest, ContoursAreBrokenAtTheirRecolouredLabels) {
     const std::string recoloured = savedBytes();
     ASSERT_NE(recoloured, built);
     EXPECT_EQ(breaksAtNoLiveLabel(), 0);
-    command(kUndo);
-    EXPECT_SAME_SAVE(built, savedBytes());
-    command(kUndo);
-    EXPECT_SAME_SAVE(recoloured, savedBytes());
+    EXPECT_UNDO_AND_REDO(built, recoloured);
     newOperationSerial();
     ASSERT_EQ(moveSelectionBy(Point3D{2.0, -1.0, 0.0}), kMoveInserted);
     runSteps();
@@ -1302,10 +1299,7 @@ TEST_F(UndoSequenceTest, UndoOfARotateGivesBackAnElevationLabelWithNewSettings) 
         ASSERT_EQ(currentDocument->currentSerial, serial + 1);
         const std::string rotated = savedBytes();
         ASSERT_NE(rotated, before);
-        command(kUndo);
-        EXPECT_SAME_SAVE(before, savedBytes());
-        command(kUndo);
-        EXPECT_SAME_SAVE(rotated, savedBytes());
+        EXPECT_UNDO_AND_REDO(before, rotated);
         QuitWithoutQuestions();
     }
 }
@@ -1399,10 +1393,7 @@ TEST_F(UndoSequenceTest, UndoOfSettingsWithASectionLineSelectedGivesBackTheSelec
         const std::string applied = savedBytes();
         ASSERT_TRUE(applied != before);
         EXPECT_EQ(selectedSectionLines(), 0);
-        command(kUndo);
-        EXPECT_SAME_SAVE(before, savedBytes());
-        command(kUndo);
-        EXPECT_SAME_SAVE(applied, savedBytes());
+        EXPECT_UNDO_AND_REDO(before, applied);
         QuitWithoutQuestions();
     }
 }

@@ -7,7 +7,7 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdlib>
+#include <iterator>
 #include <random>
 #include <utility>
 #include <vector>
@@ -24,30 +24,19 @@
 namespace undo_edits {
 
 // A drawing tool and the most clicks it takes for one item; the clicks stop
-// at the first operation.  `held` marks the tools whose Undo does not yet
-// give back the document exactly in every sequence (the elevation label and
-// the house plots): they run only when LUMBRIX_UNDO_ALL_TOOLS=1 asks for
-// them.
+// at the first operation.
 struct DrawingTool {
     int code;
     int clicks;
-    bool held;
 };
 
 constexpr DrawingTool kDrawingTools[] = {
-    {90, 2, false},   {91, 2, false},   {101, 5, false},  {102, 2, false},  {200, 3, false},  {201, 3, false},
-    {202, 3, false},  {203, 5, false},  {206, 3, false},  {500, 5, false},  {600, 5, false},  {601, 3, false},
-    {602, 5, false},  {702, 3, false},  {703, 5, false},  {801, 2, false},  {810, 5, false},  {811, 5, false},
-    {812, 5, false},  {820, 5, false},  {821, 5, false},  {822, 5, false},  {1001, 3, false}, {1004, 1, true},
-    {1005, 3, false}, {1100, 1, false}, {1101, 1, false}, {8021, 5, false}, {8022, 3, false}, {8023, 5, false},
-    {8031, 3, true},  {8032, 5, true},  {8033, 5, true},  {8034, 3, false}, {8035, 5, false}, {8036, 5, false},
-    {8121, 3, false}, {8122, 5, false}, {8123, 5, false}, {8040, 5, false}, {8041, 5, false}, {8042, 5, false},
+    {90, 2},   {91, 2},   {101, 5},  {102, 2},  {200, 3},  {201, 3},  {202, 3},  {203, 5},  {206, 3},
+    {500, 5},  {600, 5},  {601, 3},  {602, 5},  {702, 3},  {703, 5},  {801, 2},  {810, 5},  {811, 5},
+    {812, 5},  {820, 5},  {821, 5},  {822, 5},  {1001, 3}, {1004, 1}, {1005, 3}, {1100, 1}, {1101, 1},
+    {8021, 5}, {8022, 3}, {8023, 5}, {8031, 3}, {8032, 5}, {8033, 5}, {8034, 3}, {8035, 5}, {8036, 5},
+    {8121, 3}, {8122, 5}, {8123, 5}, {8040, 5}, {8041, 5}, {8042, 5},
 };
-
-inline bool allToolsAsked() {
-    const char* all = std::getenv("LUMBRIX_UNDO_ALL_TOOLS");
-    return all && all[0] == '1';
-}
 
 constexpr int kEditMenu = 300;
 
@@ -184,10 +173,7 @@ inline int drawWithATool(std::mt19937& rng, const ToolSnapshot& selection) {
         deselectAll();
         return 0;
     }
-    std::vector<DrawingTool> tools;
-    for (const DrawingTool& t : kDrawingTools)
-        if (!t.held || allToolsAsked()) tools.push_back(t);
-    const DrawingTool t = tools[rng() % tools.size()];
+    const DrawingTool t = kDrawingTools[rng() % std::size(kDrawingTools)];
     drawWithTool(t.code, clickPattern(rng, t.clicks), selection);
     return t.code;
 }

@@ -90,20 +90,6 @@ double planLength(const LineItem& line) {
     return std::hypot(line.end.x - line.start.x, line.end.y - line.start.y);
 }
 
-// Deletes a section item or one of its fills in the current operation.  A
-// selected one is marked deleted while selected, so that Undo of the
-// operation gives it back selected, as it gives back the labels.
-void deleteKeepingSelection(ItemKind kind, int index, bool redraw) {
-    int count = 0;
-    const ItemHeader* before = kindRecordHeader(kind, index, count);
-    const bool selected = before && before->state == StateSelected;
-    deleteItem(kind, index, redraw);
-    ItemHeader* after = selected ? kindRecordHeader(kind, index, count) : nullptr;
-    // A record of this very operation is freed at once and stays so.
-    if (after && after->state == StateDeleted && after->serial == currentDocument->currentSerial)
-        after->state = -StateSelected;
-}
-
 // Deletes the fills of the section (owner kind 17, its link id) and keeps a
 // copy of each fill the user added.
 std::vector<HatchItem> takeSectionFills(std::int32_t linkId, bool redraw) {
@@ -118,7 +104,7 @@ std::vector<HatchItem> takeSectionFills(std::int32_t linkId, bool redraw) {
             getItemRecord(&copy.header, Kind::Hatch, i);
             userFills.push_back(copy);
         }
-        deleteKeepingSelection(Kind::Hatch, i, redraw);
+        deleteItemKeepingSelection(Kind::Hatch, i, redraw);
     }
     return userFills;
 }
@@ -343,7 +329,7 @@ int calculateSection(int lineIndex, int sectionIndex, bool redraw) {
     if (getItemRecord(&section.header, Kind::SectionDrawing, sectionIndex) == 0) return -1;
     const std::int32_t linkId = line.header.linkId;
 
-    if (section.header.state > 0) deleteKeepingSelection(Kind::SectionDrawing, sectionIndex, redraw);
+    if (section.header.state > 0) deleteItemKeepingSelection(Kind::SectionDrawing, sectionIndex, redraw);
     deleteLinkedLabels(&section.header, redraw);
     std::vector<HatchItem> userFills = takeSectionFills(linkId, redraw);
 

@@ -239,6 +239,21 @@ int deleteItem(ItemKind kind, int index, bool erase) {
     return 1;
 }
 
+void keepDeletedSelected(ItemKind kind, int index) {
+    int count = 0;
+    ItemHeader* h = kindRecordHeader(kind, index, count);
+    if (h && h->state < 0) h->state = -StateSelected;
+}
+
+int deleteItemKeepingSelection(ItemKind kind, int index, bool erase) {
+    int count = 0;
+    const ItemHeader* h = kindRecordHeader(kind, index, count);
+    const bool selected = h && h->state == StateSelected;
+    const int result = deleteItem(kind, index, erase);
+    if (selected) keepDeletedSelected(kind, index);
+    return result;
+}
+
 int deleteLinkedLabels(const ItemHeader* item, bool erase) {
     DocumentRecord* doc = currentDocument;
     if (!doc || !item || item->linkId < 1) return -1;

@@ -20,6 +20,14 @@
 // operation, whose Undo would then revive an item deleted before.
 int deleteItem(ItemKind kind, int index, bool erase);
 
+// After a selected record was deleted: while it stays deleted it is marked
+// deleted-while-selected, so that Undo brings it back selected, whatever
+// state its kind's deletion gave it.
+void keepDeletedSelected(ItemKind kind, int index);
+
+// deleteItem, then keepDeletedSelected when the record was selected.
+int deleteItemKeepingSelection(ItemKind kind, int index, bool erase);
+
 // Deletes every live text that labels the item (owner kind set, same link
 // id); the index of the last text deleted, -1 when none (or the item has no
 // link id).

@@ -579,19 +579,17 @@ void writeLaneSegment(const LaneSettings& s, bool colour, DBLaneSegment& seg, bo
 }
 
 // A copy of the live record in the slot, to be stored again in its place:
-// the slot is deleted under the operation, erased when asked.  Its state is
-// negated, so that Undo brings a selected record back selected, as the
-// copy is stored.
+// the slot is deleted under the operation, erased when asked; a selected
+// record stays deleted-while-selected, so that Undo brings it back selected,
+// as the copy is stored.
 bool takeForReplacement(ItemKind kind, int index, bool erase, ElementRef& copy) {
     int count = 0;
     const ItemHeader* h = kindRecordHeader(kind, index, count);
     if (!h || h->state < StateNormal) return false;
-    const ItemState state = h->state;
     copy.assign(h, index);
     if (!copy.held()) return false;
     if (erase) redrawItem(kind, index, kDrawErase, kRedrawStep);
-    deleteItem(kind, index, false);
-    if (ItemHeader* old = kindRecordHeader(kind, index, count)) old->state = -state;
+    deleteItemKeepingSelection(kind, index, false);
     return true;
 }
 

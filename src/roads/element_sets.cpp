@@ -124,8 +124,7 @@ void deleteStoredItem(ElementRef& e) {
                                     kind == Kind::ContourLine;
     if (selected && !unhighlightsItself) drawItemHighlight(kind, e.index());
     e.deleteFromDatabase(true);
-    ItemHeader* after = kindRecordHeader(kind, e.index(), count);
-    if (selected && after && after->state < 0) after->state = -StateSelected;
+    if (selected) keepDeletedSelected(kind, e.index());
 }
 
 // Restores the automatic feature refresh on every way out.

@@ -27,15 +27,6 @@ namespace {
 // Contours the finder did not make (input contours) are left alone.
 constexpr std::uint32_t kInputContour = 0x20000;
 constexpr int kLabelKind = Kind::Text;
-// The flag byte of a vertex whose stretch only a label hides: every bit but
-// the label's (and the all-set bit) is set.  The pieces a contour is built
-// from (a rotated or mirrored one, an edited one) start with the high bits
-// clear.
-constexpr std::uint8_t kLabelFlagByte = 250;
-constexpr std::uint8_t kBuiltLabelFlagByte = kLabelFlagByte & 0x1F;
-
-bool hiddenByLabelOnly(std::uint8_t flags) { return flags == kLabelFlagByte || flags == kBuiltLabelFlagByte; }
-
 // A live contour the finder made: the only ones whose breaks and labels are
 // made again.
 bool isLiveComputedContour(const ContourLine* line) {
@@ -173,9 +164,7 @@ void removeFeatureBreaks(ContourLine* line) {
 void clearContourBreakMarks(ContourLine* line) {
     filterBreaks(
         line, [](const ContourVertex& v) { return v.kind == kLabelKind; },
-        [](ContourVertex& v) {
-            if (hiddenByLabelOnly(v.flags)) v.flags |= ContourVertexFlag::Bit4;
-        });
+        [](ContourVertex& v) { v.flags |= ContourVertexFlag::Bit4; });
 }
 
 void breakContourAtFeature(ContourLine* line, const ItemHeader* item, int kind) {

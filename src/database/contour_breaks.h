@@ -19,8 +19,10 @@ Handle breakPolygon(const ItemHeader* item, int& pointCount, int& closed);
 // Removes the breaks made by labels and features (kinds 6, 22 to 26); every
 // remaining break vertex gets bits 4 and 8.
 void removeFeatureBreaks(ContourLine* line);
-// Removes the breaks made by labels; a vertex whose flag byte is 250 gets
-// bit 4.
+// Removes the breaks made by labels and shows every stretch they hid: bit 4
+// (hidden by a label) is set on every remaining vertex, so that a stretch a
+// label and a feature or the boundary both hid keeps no mark of a label
+// that no longer breaks it.
 void clearContourBreakMarks(ContourLine* line);
 
 // Breaks the contour at one item's polygon (the boundary also when the

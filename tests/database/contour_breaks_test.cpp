@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "database/contour_breaks.h"
+#include "database/operation_serials.h"
 #include "database/point_contour_ops.h"
 #include "records/contour_line.h"
 #include "records/feature_records.h"
@@ -68,7 +69,34 @@ protected:
         freeContourPieceVertices(&piece);
         return out;
     }
+    // A straight contour (see insertContour) broken at a road across x
+    // 25..45, and a label of it over x 30..50 (its label breaks not made);
+    // its table index.
+    long insertContourWithRoadAndLabelOverItsEnd();
 };
+
+// A road whose outline is the rectangle x0..x1 by -5..5, across the test
+// contours; not inserted.
+RoadItem roadAcross(double x0, double x1) {
+    RoadItem road;
+    road.header.kind = Kind::Road;
+    initRoadRecord(&road);
+    const Point3D ring[5] = {{x0, -5, 0}, {x1, -5, 0}, {x1, 5, 0}, {x0, 5, 0}, {x0, -5, 0}};
+    setHandleSize(road.nodes, sizeof ring);
+    std::copy(ring, ring + 5, handleData<Point3D>(road.nodes));
+    road.nodeCount = 5;
+    return road;
+}
+
+// The same break vertices: position, flags and the kind that made them.
+void expectSameBreaks(const std::vector<ContourVertex>& got, const std::vector<ContourVertex>& want) {
+    ASSERT_EQ(got.size(), want.size());
+    for (std::size_t i = 0; i < got.size(); ++i) {
+        EXPECT_EQ(got[i].t, want[i].t) << i;
+        EXPECT_EQ(got[i].flags, want[i].flags) << i;
+        EXPECT_EQ(got[i].kind, want[i].kind) << i;
+    }
+}
 
 ContourVertex breakAt(double t, std::uint8_t flags, std::int32_t kind) {
     ContourVertex v;
@@ -76,6 +104,16 @@ ContourVertex breakAt(double t, std::uint8_t flags, std::int32_t kind) {
     v.flags = flags;
     v.kind = kind;
     return v;
+}
+
+long ContourBreaksTest::insertContourWithRoadAndLabelOverItsEnd() {
+    const long at = insertContour({breakAt(0, 255, 0), breakAt(1, 255, 0)}, kLink);
+    if (at < 0) return at;
+    contourBoundingBox(contour(at));
+    RoadItem road = roadAcross(25, 45);
+    breakContourAtFeature(contour(at), &road.header, Kind::Road);
+    freeRoadRecord(&road);
+    return insertLabel(30, -1, 50, 1, kLink) < 0 ? -1 : at;
 }
 
 }  // namespace
@@ -93,7 +131,7 @@ TEST_F(ContourBreaksTest, FeatureBreaksGoAndTheRestShowInBothSpanSets) {
     for (const ContourVertex& v : left) EXPECT_EQ(v.flags, 2 | 4 | 8);
 }
 
-TEST_F(ContourBreaksTest, LabelBreaksGoAndTheLabelFlagByteGetsBit4) {
+TEST_F(ContourBreaksTest, LabelBreaksGoAndNoStretchStaysHiddenByALabel) {
     const long at = insertContour({breakAt(0, 250, 0), breakAt(0.3, 2, Kind::Text), breakAt(0.5, 2, Kind::Road),
                                    breakAt(1, 16, 0)},
                                   kLink);
@@ -103,8 +141,8 @@ TEST_F(ContourBreaksTest, LabelBreaksGoAndTheLabelFlagByteGetsBit4) {
     ASSERT_EQ(left.size(), 3u);
     EXPECT_EQ(left[0].flags, 255) << "shown again, bit 1 follows the four bits";
     EXPECT_EQ(left[1].kind, Kind::Road);
-    EXPECT_EQ(left[1].flags, 2) << "a feature break keeps its flags";
-    EXPECT_EQ(left[2].flags, 16);
+    EXPECT_EQ(left[1].flags, 2 | 4) << "still hidden by the others, no longer by a label";
+    EXPECT_EQ(left[2].flags, 16 | 4);
 }
 
 // A contour built from a drawn line (a rotated, mirrored or edited one)
@@ -129,12 +167,50 @@ TEST_F(ContourBreaksTest, ClearingLabelBreaksShowsABuiltContourWholeAgain) {
     for (const ContourVertex& v : cleared) EXPECT_EQ(v.flags, kWholeSpan);
 
     breakContourAtLabels(contour(at));
-    const std::vector<ContourVertex> again = breaksOf(at);
-    ASSERT_EQ(again.size(), broken.size());
-    for (std::size_t i = 0; i < again.size(); ++i) {
-        EXPECT_EQ(again[i].t, broken[i].t) << i;
-        EXPECT_EQ(again[i].flags, broken[i].flags) << i;
-    }
+    expectSameBreaks(breaksOf(at), broken);
+}
+
+// A label over a stretch that a road hides as well: breaking the contour at
+// its labels once more, as Undo does when labels come back, repeats the
+// breaks it has, the stretch between the road and the label not hidden by
+// the label.
+TEST_F(ContourBreaksTest, BreakingAtLabelsAgainRepeatsTheBreaksUnderARoad) {
+    const long at = insertContourWithRoadAndLabelOverItsEnd();
+    ASSERT_GE(at, 0);
+    breakContourAtLabels(contour(at));
+    const std::vector<ContourVertex> broken = breaksOf(at);
+    ASSERT_EQ(broken.size(), 4u);
+    EXPECT_EQ(broken[1].kind, Kind::Road);
+    EXPECT_EQ(broken[2].kind, Kind::Text);
+    EXPECT_EQ(broken[2].flags, 255 & ~(8 | 1)) << "between road and label: the road hides it";
+    EXPECT_EQ(broken[3].flags, 255 & ~(8 | 4 | 1)) << "under the label: both hide it";
+
+    renewContourLabelBreaks(contour(at));
+    expectSameBreaks(breaksOf(at), broken);
+}
+
+// A feature drawn over one label of a contour deletes the label and breaks
+// a copy of the contour; Undo brings the label and the contour back, and
+// the contour must be the one it was, its other label still over a stretch
+// a road hides.
+TEST_F(ContourBreaksTest, UndoOfAFeatureOverALabelGivesBackTheContourAsItWas) {
+    const long at = insertContourWithRoadAndLabelOverItsEnd();
+    ASSERT_GE(at, 0);
+    const long under = insertLabel(10, -1, 14, 1, kLink);
+    breakContourAtLabels(contour(at));
+    const std::vector<ContourVertex> before = breaksOf(at);
+
+    newOperationSerial();
+    RoadItem feature = roadAcross(8, 16);
+    breakContoursAtNewFeature(&feature.header, Kind::Road);
+    ASSERT_LT(contour(at)->header.state, 0) << "replaced by a copy under the operation";
+    ASSERT_LT(label(under)->header.state, 0);
+
+    undoRedoLastOperation();
+    ASSERT_GT(contour(at)->header.state, 0);
+    EXPECT_GT(label(under)->header.state, 0);
+    expectSameBreaks(breaksOf(at), before);
+    freeRoadRecord(&feature);
 }
 
 TEST_F(ContourBreaksTest, LabelsTouchingOrUnderANewRoadAreDeleted) {
@@ -144,13 +220,7 @@ TEST_F(ContourBreaksTest, LabelsTouchingOrUnderANewRoadAreDeleted) {
     const long under = insertLabel(14, -1, 18, 1, kLink);
     const long apart = insertLabel(30, -1, 34, 1, kLink);
     const long other = insertLabel(14, -1, 18, 1, kLink + 1);  // a label of another contour
-    RoadItem road;
-    road.header.kind = Kind::Road;
-    initRoadRecord(&road);
-    const Point3D ring[5] = {{10, -5, 0}, {20, -5, 0}, {20, 5, 0}, {10, 5, 0}, {10, -5, 0}};
-    setHandleSize(road.nodes, sizeof ring);
-    std::copy(ring, ring + 5, handleData<Point3D>(road.nodes));
-    road.nodeCount = 5;
+    RoadItem road = roadAcross(10, 20);
     int count = 0, closed = 0;
     Handle polygon = breakPolygon(&road.header, count, closed);
     ASSERT_NE(polygon, nullptr);

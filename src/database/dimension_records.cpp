@@ -4,8 +4,12 @@
 #include <cmath>
 
 #include "database/document_record.h"
+#include "database/document_tables.h"
 #include "database/item_defaults.h"
 #include "database/item_drawing.h"
+#include "database/item_insertion.h"
+#include "database/item_replacement.h"
+#include "database/record_copies.h"
 #include "database/layers.h"
 #include "database/table_walk.h"
 #include "database/dimension_text.h"
@@ -48,6 +52,28 @@ double markerFactor(int kind) {
 Point2D arcPoint(const Point3D& c, double r, double degrees) {
     const double a = degrees * kDegToRad;
     return Point2D{c.x + r * std::cos(a), c.y + r * std::sin(a)};
+}
+
+// Two elevations that read the same (two non-numbers as well).
+bool sameElevation(double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); }
+
+// An elevation dimension of an earlier operation whose terrain height
+// changed is kept for Undo: a copy with the new height, laid out again, goes
+// in and the record is retired under the operation's serial.
+void replaceElevationDimension(int index, double z, std::int32_t serial) {
+    DimensionRecord* stored = tableRecord<DimensionRecord>(currentDocument->dimensions, index);
+    if (!stored) return;
+    DimensionRecord copy;
+    copyItemRecord(&copy.header, &stored->header);
+    copy.p1.z = z;
+    updateDimension(&copy, false, 0.0, 0.0, true);
+    redrawItem(&stored->header, kDrawErase, kEraseMargin);
+    const bool savedDraw = drawOnInsert;
+    drawOnInsert = false;
+    const long at = item_replacement::insertReplacement(&copy.header, index, serial);
+    drawOnInsert = savedDraw;
+    releaseItemBuffers(&copy.header);
+    if (at >= 0) redrawItem(copy.header.kind, static_cast<int>(at), kDrawNormal, kEraseMargin);
 }
 
 // Erases, re-reads and draws one elevation dimension.
@@ -195,12 +221,23 @@ bool dimensionArc(const DimensionRecord* record, Point3D& centre, double& radius
 }
 
 void refreshElevationDimensions() {
-    forEachRecord(ItemTable::Dimensions, [](ItemHeader& h, int) {
-        DimensionRecord& d = recordAs<DimensionRecord>(h);
-        if (h.state <= 0 || !isItemVisible(&d.props)) return;
-        if (!(d.props.flags & DimensionSubKind::Elevation)) return;
-        refreshOneElevation(d);
-    });
+    DocumentRecord* doc = currentDocument;
+    if (!doc) return;
+    const std::int32_t serial = doc->currentSerial;
+    // Only the records there before are looked at: a copy goes in at the end
+    // of the table, or into a free slot, with the operation's serial.
+    const int count = doc->dimensions.count;
+    for (int i = 0; i < count; ++i) {
+        DimensionRecord* d = tableRecord<DimensionRecord>(doc->dimensions, i);
+        if (!d || d->header.state <= 0 || !isItemVisible(&d->props)) continue;
+        if (!(d->props.flags & DimensionSubKind::Elevation)) continue;
+        if (d->header.serial == serial) {
+            refreshOneElevation(*d);
+            continue;
+        }
+        const double z = getElevationAt(Point2D{d->p1.x, d->p1.y}, 1);
+        if (!sameElevation(z, d->p1.z)) replaceElevationDimension(i, z, serial);
+    }
 }
 
 void refreshElevationDimension(int index) {

@@ -96,7 +96,10 @@ bool dimensionArc(const DimensionRecord* record, Point3D& centre, double& radius
                   double& endDeg);
 
 // Elevation dimensions read the terrain again and are redrawn: every live,
-// visible one of the table, or the one at index & 0xffffff.
+// visible one of the table, or the one at index & 0xffffff.  In the walk
+// over the table, one made by an earlier operation whose height changed is
+// replaced by a copy under the running operation, so that Undo gives it
+// back.
 void refreshElevationDimensions();
 void refreshElevationDimension(int index);
 // Every dimension takes the document's dimension units and is laid out again.

@@ -114,23 +114,8 @@ bool rebuildSlopesKeepingOld(RecordTable& table, int i, int kind, std::int32_t s
     T copy;
     copyItemRecord(&copy.header, &stored->header);
     buildFeatureSlopeFaces(&copy.header, kind);
-    bool replaced = false;
-    if (!sameSlopes(*stored, copy)) {
-        DocumentRecord* doc = currentDocument;
-        const std::int32_t singleKind = doc->singleSelectionKind;
-        const std::int32_t singleIndex = doc->singleSelectionIndex;
-        const long at = insertItem(&copy.header);
-        if (at >= 0) {
-            // The insertion may have moved the table: the old record is
-            // fetched again.
-            if (T* old = tableRecord<T>(table, i)) item_replacement::retireRecord(old->header, i, serial);
-            // The item selected alone stays the one it was, this one by its copy.
-            doc->singleSelectionKind = singleKind;
-            doc->singleSelectionIndex = singleKind == kind && singleIndex == i ? static_cast<std::int32_t>(at)
-                                                                               : singleIndex;
-            replaced = true;
-        }
-    }
+    const bool replaced = !sameSlopes(*stored, copy) &&
+                          item_replacement::insertReplacement(&copy.header, i, serial) >= 0;
     releaseItemBuffers(&copy.header);
     return replaced;
 }
@@ -274,7 +259,9 @@ int refreshAfterFeatureEdit(int kind, int mode) {
         ok = refreshPathOrHousePlot(kind, mode);
     else if (kind == Kind::SiteBoundary)
         ok = refreshBoundary(doc, mode);
-    if (ok && kind != 0) refreshElevationDimensions();
+    // After Undo the elevation dimensions it brought back carry the heights
+    // they had.
+    if (ok && kind != 0 && mode != UndoMode) refreshElevationDimensions();
     setCancelFlags(doc, 1);
     return ok ? 1 : 2;
 }

@@ -30,6 +30,27 @@ inline void retireRecord(ItemHeader& h, int index, std::int32_t serial) {
     noteItemTablesChanged();
 }
 
+// Inserts `copy` in place of the record at `index` of its kind and retires
+// that record under `serial`, so that Undo gives it back; the item selected
+// alone stays the one it was, the replaced one by its copy.  The caller
+// decides whether the insertion draws.  The copy's index, or -1 (nothing
+// retired).
+inline long insertReplacement(ItemHeader* copy, int index, std::int32_t serial) {
+    DocumentRecord* doc = currentDocument;
+    const ItemKind kind = copy->kind;
+    const std::int32_t singleKind = doc->singleSelectionKind;
+    const std::int32_t singleIndex = doc->singleSelectionIndex;
+    const long at = insertItem(copy);
+    if (at < 0) return -1;
+    // The insertion may have moved the table: the old record is fetched again.
+    int count = 0;
+    if (ItemHeader* old = kindRecordHeader(kind, index, count)) retireRecord(*old, index, serial);
+    doc->singleSelectionKind = singleKind;
+    doc->singleSelectionIndex = singleKind == kind && singleIndex == index ? static_cast<std::int32_t>(at)
+                                                                           : singleIndex;
+    return at;
+}
+
 // How a retired item is taken out of view and its copy put back.
 struct Protocol {
     bool unhighlightOnRetire = true;

@@ -1304,6 +1304,42 @@ TEST_F(UndoSequenceTest, UndoOfARotateGivesBackAnElevationLabelWithNewSettings) 
     }
 }
 
+// An elevation label reads the terrain only when a feature refresh reaches
+// it: a survey point placed on it afterwards leaves it at the height it read.
+// Build Surface then gives it the point's height; Undo of the build must give
+// it back as it was, not as the surface it restores (with the point) reads.
+TEST_F(UndoSequenceTest, UndoOfABuildGivesBackAnElevationLabelAsItWas) {
+    constexpr int kElevationLabelTool = 1004;
+    newSlope();
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_EQ(placeSquareBoundary(-20.0, 80.0), 1);
+    const undo_edits::ToolSnapshot selection;
+    selection.take();
+    {
+        const undo_edits::RoutedInput routed;
+        undo_edits::drawWithTool(kElevationLabelTool, {{260, 210}}, selection);
+    }
+    ASSERT_EQ(liveRecords(ItemTable::Dimensions), 1);
+    command(kBuildSurface);
+    const auto labelPoint = [] {
+        Point3D at{};
+        forEachRecord(ItemTable::Dimensions, [&at](ItemHeader& h, int) {
+            if (h.state > 0) at = recordAs<DimensionRecord>(h).p1;
+        });
+        return at;
+    };
+    const Point3D read = labelPoint();
+    newOperationSerial();
+    addSurveyPoint(read.x, read.y, read.z + 5.0);
+    ASSERT_EQ(labelPoint().z, read.z);
+    const std::string before = savedBytes();
+    command(kBuildSurface);
+    ASSERT_EQ(labelPoint().z, read.z + 5.0);
+    const std::string built = savedBytes();
+    EXPECT_UNDO_AND_REDO(before, built);
+    QuitWithoutQuestions();
+}
+
 // A built site with its boundary and a line selected, cut as the random
 // sequences cut: the boundary leaves the selection as a step of its own
 // (Clear never takes it), so Undo of the Cut gives back the document as it

@@ -128,6 +128,30 @@ long replaceByCopy(int index) {
     return at;
 }
 
+// Changes every contour that `picked` chooses with `change`, then draws the
+// stretches that differ.  A contour of an older operation is first replaced
+// by a copy under the running one, so that Undo restores it.  Walked by
+// index: each copy is inserted into the table.
+template <class Picked, class Change>
+void changeContoursKeepingOld(Picked picked, Change change) {
+    DocumentRecord* doc = currentDocument;
+    const int contours = doc->contours.count;
+    for (int i = 0; i < contours; ++i) {
+        ContourLine* line = doc->contours.storage.elementAt(i);
+        if (!line || !picked(*line)) continue;
+        ContourLine before;
+        copyItemRecord(&before.header, &line->header);
+        long at = i;
+        if (line->header.serial < doc->currentSerial) at = replaceByCopy(i);
+        line = at >= 0 ? doc->contours.storage.elementAt(static_cast<int>(at)) : nullptr;
+        if (line) {
+            change(line);
+            drawContourLine(line, 0, 0, kContourToPlan, &before, true);
+        }
+        releaseItemBuffers(&before.header);
+    }
+}
+
 }  // namespace
 
 Handle breakPolygon(const ItemHeader* item, int& pointCount, int& closed) {
@@ -246,59 +270,36 @@ int dropLabelsUnderFeature(ContourLine* line, Handle polygon, int pointCount) {
 }
 
 void breakContoursAtNewFeature(const ItemHeader* item, int kind) {
-    DocumentRecord* doc = currentDocument;
     int count = 0, closed = 1;
-    Handle polygon = doc ? breakPolygon(item, count, closed) : nullptr;
+    Handle polygon = currentDocument ? breakPolygon(item, count, closed) : nullptr;
     if (!polygon) return;
-    // By index: a replaced contour's copy is inserted into the table.
-    const int contours = doc->contours.count;
-    for (int i = 0; i < contours; ++i) {
-        ContourLine* line = doc->contours.storage.elementAt(i);
-        if (!isLiveComputedContour(line) || !countBreakCrossings(line, polygon, count)) continue;
-        ContourLine before;
-        copyItemRecord(&before.header, &line->header);
-        long at = i;
-        if (line->header.serial < doc->currentSerial) at = replaceByCopy(i);
-        line = at >= 0 ? doc->contours.storage.elementAt(static_cast<int>(at)) : nullptr;
-        if (line) {
+    changeContoursKeepingOld(
+        [&](ContourLine& line) {
+            return isLiveComputedContour(&line) && countBreakCrossings(&line, polygon, count);
+        },
+        [&](ContourLine* line) {
             dropLabelsUnderFeature(line, polygon, count);
             // The label breaks changed the pieces: the crossings are found again.
             markBreaks(line, polygon, count, item->itemId, kind, closed, true);
-            drawContourLine(line, 0, 0, kContourToPlan, &before, true);
-        }
-        releaseItemBuffers(&before.header);
-    }
+        });
     disposeHandle(polygon);
 }
 
 void renewBreaksAtChangedLabels() {
     DocumentRecord* doc = currentDocument;
     if (!doc) return;
-    const std::int32_t serial = doc->currentSerial;
     std::vector<std::int32_t> links;
     forEachRecord(ItemTable::Texts, [&](ItemHeader& h, int) {
-        if (h.serial == serial && h.state != 0 && h.ownerKind == Kind::ContourLine && h.linkId != 0)
+        if (h.serial == doc->currentSerial && h.state != 0 && h.ownerKind == Kind::ContourLine && h.linkId != 0)
             links.push_back(h.linkId);
     });
     if (links.empty()) return;
-    // By index: a replaced contour's copy is inserted into the table.
-    const int contours = doc->contours.count;
-    for (int i = 0; i < contours; ++i) {
-        ContourLine* line = doc->contours.storage.elementAt(i);
-        if (!line || line->header.state <= 0 ||
-            std::find(links.begin(), links.end(), line->header.linkId) == links.end())
-            continue;
-        ContourLine before;
-        copyItemRecord(&before.header, &line->header);
-        long at = i;
-        if (line->header.serial < serial) at = replaceByCopy(i);
-        line = at >= 0 ? doc->contours.storage.elementAt(static_cast<int>(at)) : nullptr;
-        if (line) {
-            renewContourLabelBreaks(line);
-            drawContourLine(line, 0, 0, kContourToPlan, &before, true);
-        }
-        releaseItemBuffers(&before.header);
-    }
+    changeContoursKeepingOld(
+        [&](ContourLine& line) {
+            return line.header.state > 0 &&
+                   std::find(links.begin(), links.end(), line.header.linkId) != links.end();
+        },
+        renewContourLabelBreaks);
 }
 
 void relabelAllContours() {

@@ -177,10 +177,16 @@ std::string difference(const std::string& a, const std::string& b) {
         EXPECT_SAME_SAVE((after), savedBytes());  \
     } while (0)
 
-int livePoints() {
+// The records of a table that `counted` picks.
+template <class Counted>
+int countRecords(ItemTable table, Counted counted) {
     int n = 0;
-    forEachRecord(ItemTable::Points, [&](ItemHeader& h, int) { n += h.state > 0 ? 1 : 0; });
+    forEachRecord(table, [&](ItemHeader& h, int) { n += counted(h) ? 1 : 0; });
     return n;
+}
+
+int liveRecords(ItemTable table) {
+    return countRecords(table, [](const ItemHeader& h) { return h.state > 0; });
 }
 
 class UndoModelTest : public FrameTest {
@@ -301,18 +307,18 @@ TEST_F(UndoModelTest, SaveAfterAnUndoWritesWhatTheUndoGaveBack) {
 
 TEST_F(UndoModelTest, UndoOfPointsSharingAPlaceLeavesNoPointBehind) {
     ASSERT_NE(newDocument(), nullptr);
-    const int before = livePoints();
+    const int before = liveRecords(ItemTable::Points);
     const std::string empty = savedBytes();
     newOperationSerial();
     for (int i = 0; i < 10; ++i) addSurveyPoint(10.0 * i, 5.0 * (i % 3), 2.0 + i);
     addSurveyPoint(30.0, 0.0, 9.5);
-    ASSERT_EQ(livePoints(), before + 10);
+    ASSERT_EQ(liveRecords(ItemTable::Points), before + 10);
     const std::string inserted = savedBytes();
     command(kUndo);
-    EXPECT_EQ(livePoints(), before);
+    EXPECT_EQ(liveRecords(ItemTable::Points), before);
     EXPECT_SAME_SAVE(empty, savedBytes());
     command(kUndo);
-    EXPECT_EQ(livePoints(), before + 10);
+    EXPECT_EQ(liveRecords(ItemTable::Points), before + 10);
     EXPECT_SAME_SAVE(inserted, savedBytes());
 }
 
@@ -784,9 +790,7 @@ TEST_F(UndoModelTest, UndoBringsBackASelectedReplacedPointSelected) {
 namespace {
 
 int crossingsInState(ItemState state) {
-    int n = 0;
-    forEachRecord(ItemTable::Crossings, [&](ItemHeader& h, int) { n += h.state == state ? 1 : 0; });
-    return n;
+    return countRecords(ItemTable::Crossings, [state](const ItemHeader& h) { return h.state == state; });
 }
 
 }  // namespace
@@ -1044,11 +1048,9 @@ TEST_F(UndoModelTest, ABoundaryThatRollsItselfBackLeavesTheDocumentAsItWas) {
 namespace {
 
 int selectedContourLabels() {
-    int n = 0;
-    forEachRecord(ItemTable::Texts, [&](ItemHeader& h, int) {
-        n += h.state == StateSelected && h.ownerKind == Kind::ContourLine ? 1 : 0;
+    return countRecords(ItemTable::Texts, [](const ItemHeader& h) {
+        return h.state == StateSelected && h.ownerKind == Kind::ContourLine;
     });
-    return n;
 }
 
 }  // namespace
@@ -1235,12 +1237,6 @@ TEST_F(UndoSequenceTest, UndoOfTransformedCopiesLeavesTheOriginalsSelected) {
 
 namespace {
 
-int liveRecords(ItemTable table) {
-    int n = 0;
-    forEachRecord(table, [&](ItemHeader& h, int) { n += h.state > 0 ? 1 : 0; });
-    return n;
-}
-
 // A shown, unlocked layer other than `other`, or -1.
 std::int32_t anotherLayer(std::int32_t other) {
     LayerRecord record;
@@ -1366,11 +1362,9 @@ namespace {
 
 // The selected section lines: lines flagged as the line of a section drawing.
 int selectedSectionLines() {
-    int n = 0;
-    forEachRecord(ItemTable::Lines, [&](ItemHeader& h, int) {
-        if (h.state == StateSelected && (recordAs<LineItem>(h).props.flags & 0x10000) != 0) ++n;
+    return countRecords(ItemTable::Lines, [](ItemHeader& h) {
+        return h.state == StateSelected && (recordAs<LineItem>(h).props.flags & 0x10000) != 0;
     });
-    return n;
 }
 
 // A section drawn by the section tool's clicks across the plan view: its

@@ -73,7 +73,8 @@ void replaceElevationDimension(int index, double z, std::int32_t serial) {
     const long at = item_replacement::insertReplacement(&copy.header, index, serial);
     drawOnInsert = savedDraw;
     releaseItemBuffers(&copy.header);
-    if (at >= 0) redrawItem(copy.header.kind, static_cast<int>(at), kDrawNormal, kEraseMargin);
+    // The copy is drawn, or the record again when the copy found no room.
+    redrawItem(copy.header.kind, at >= 0 ? static_cast<int>(at) : index, kDrawNormal, kEraseMargin);
 }
 
 // Erases, re-reads and draws one elevation dimension.

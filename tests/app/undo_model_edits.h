@@ -250,6 +250,12 @@ inline void applyBarValues(int style, int pen, int layer) {
     runLoopSteps();
 }
 
+// A layer the property bar can give the selection without asking: live,
+// shown and unlocked.
+inline bool usableLayer(const LayerRecord& record) {
+    return record.state >= 0 && isLayerVisible(record.id) && !isLayerLocked(record.id);
+}
+
 // A line style, a pen or a layer (one or more of them) from the property
 // bar for the selection.  The layer is a shown, unlocked one: a hidden or
 // locked layer is first shown or unlocked on the user's word, outside the
@@ -262,8 +268,7 @@ inline void applySettings(std::mt19937& rng) {
     if (style < 0 || rng() % 2) {
         LayerRecord record;
         for (int tries = 0; layers && layers->count > 0 && tries < 8 && layer < 0; ++tries)
-            if (getLayerAt(&record, static_cast<int>(rng() % layers->count)) && record.state >= 0 &&
-                isLayerVisible(record.id) && !isLayerLocked(record.id))
+            if (getLayerAt(&record, static_cast<int>(rng() % layers->count)) && usableLayer(record))
                 layer = record.id;
     }
     applyBarValues(style, pen, layer);

@@ -814,11 +814,7 @@ TEST_F(UndoSequenceTest, UndoOfAPenForCrossingRoadsGivesBackTheCrossingSelected)
     const int selected = crossingsInState(StateSelected);
     ASSERT_GT(selected, 0);
     const std::string before = savedBytes();
-    {
-        const undo_edits::RoutedInput routed;
-        applyPropertyBarValues(-1, 7, -1);
-        undo_edits::runLoopSteps();
-    }
+    undo_edits::applyBarValues(-1, 7, -1);
     const std::string pen = savedBytes();
     ASSERT_NE(pen, before);
     command(kUndo);
@@ -1241,8 +1237,7 @@ namespace {
 std::int32_t anotherLayer(std::int32_t other) {
     LayerRecord record;
     for (int i = 0; getLayerAt(&record, i); ++i)
-        if (record.state >= 0 && record.id != other && isLayerVisible(record.id) && !isLayerLocked(record.id))
-            return record.id;
+        if (record.id != other && undo_edits::usableLayer(record)) return record.id;
     return -1;
 }
 
@@ -1278,11 +1273,7 @@ TEST_F(UndoSequenceTest, UndoOfARotateGivesBackAnElevationLabelWithNewSettings) 
         const std::int32_t layer = anotherLayer(drawnLayer);
         ASSERT_GE(layer, 0);
         const int pen = drawnPen == 6 ? 5 : 6;
-        {
-            const undo_edits::RoutedInput routed;
-            applyPropertyBarValues(-1, layerChanged ? -1 : pen, layerChanged ? layer : -1);
-            undo_edits::runLoopSteps();
-        }
+        undo_edits::applyBarValues(-1, layerChanged ? -1 : pen, layerChanged ? layer : -1);
         const std::string before = savedBytes();
         const std::int32_t serial = currentDocument->currentSerial;
         {

@@ -18,6 +18,7 @@
 #include "docfile/legacy_records.h"
 #include "docfile/legacy_style_codes.h"
 #include "docfile/stream_reader.h"
+#include "platform/alerts.h"
 #include "database/dimension_records.h"
 #include "roads/crossing_records.h"
 #include "roads/lane_records.h"
@@ -33,6 +34,9 @@ constexpr std::int32_t kStatesBefore = 55009;
 constexpr std::int32_t kLevelMarksUpTo = 55000;
 constexpr std::int32_t kSurfaceBefore = 55615;
 constexpr std::int32_t kContoursFrom = 55001;
+// "The terrain model stored in this document is damaged ...": told once the
+// surface was built again.
+constexpr int kTerrainModelRebuilt = 8176;
 
 // The state older files gave items that were kept but not shown.
 constexpr ItemState kOldHiddenState = -3;
@@ -532,7 +536,10 @@ unsigned postLoadSteps(std::int32_t version, bool contourSettingsSeen) {
 void fixupLegacyStyles() {
     DocumentRecord* doc = currentDocument;
     const ReaderState& st = readerState();
-    const unsigned steps = postLoadSteps(st.fileVersion, st.contourSettingsSeen);
+    unsigned steps = postLoadSteps(st.fileVersion, st.contourSettingsSeen);
+    // A terrain model the reader refused is built again as a file without
+    // one has it built.
+    if (st.terrainModelRefused) steps |= PostLoadStep::SurfaceRebuild;
     BoundaryItem gridBoundary;
     bool haveGrid = false;
     if (doc) {
@@ -563,4 +570,5 @@ void fixupLegacyStyles() {
     if (doc && (steps & PostLoadStep::ContourRebuild)) rebuildContours();
     if (haveGrid) freeBoundaryRecord(&gridBoundary);
     releaseLegacyLists();
+    if (st.terrainModelRefused) alertById(kTerrainModelRebuilt);
 }

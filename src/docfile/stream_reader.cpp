@@ -123,6 +123,21 @@ bool seekBack(std::int32_t file, std::int32_t n) {
     return distance == -n;
 }
 
+// A damaged terrain model costs only itself: the record its reader refused
+// is passed over by the length in its head at `start`, and the rest of the
+// document is read. False when that length does not end within the stream:
+// then the stream itself is damaged.
+bool passOverRefusedTerrainModel(std::int32_t file, std::int32_t start, std::int32_t length) {
+    const std::int64_t end = static_cast<std::int64_t>(start) + length;
+    if (length < kHeadBytes || end > state.streamEnd) return false;
+    const auto wanted = static_cast<std::int32_t>(end - getFilePosition());
+    std::int32_t distance = wanted;
+    seekFileRelative(file, distance);
+    if (distance != wanted) return false;
+    state.terrainModelRefused = true;
+    return true;
+}
+
 }  // namespace
 
 ReaderState& readerState() { return state; }
@@ -222,6 +237,7 @@ void resetReaderState() {
     releaseLegacyLists();
     state.contourSettingsSeen = false;
     state.terrainModelRead = false;
+    state.terrainModelRefused = false;
     state.elevationOffset = 0.0;
     state.pondsShown = 0;
     DocumentRecord* doc = currentDocument;
@@ -330,6 +346,8 @@ bool readDocumentRecords(std::int32_t file, Handle recordBuffer, std::int32_t st
         // A record shorter than its own head cannot be passed over: the
         // stream cannot be read on.
         ok = reader ? reader(file, recordBuffer) : (head.length >= kHeadBytes && skipRecord(file, head.length));
+        if (!ok && reader == readTerrainModelRecord)
+            ok = passOverRefusedTerrainModel(file, before, head.length);
         // A reader that took the record as absent read nothing; the same head
         // would come again.
         if (ok && getFilePosition() == before) ok = false;

@@ -47,6 +47,10 @@ struct ReaderState {
     // A terrain-model record was reached: the document's model was emptied
     // and filled from the stream (or left part-filled by a failed read).
     bool terrainModelRead = false;
+    // The terrain-model record was damaged: it was passed over by its
+    // length, the rest of the stream read, and the surface is built again
+    // after the read.
+    bool terrainModelRefused = false;
     double elevationOffset = 0.0;  // from the settings record
     std::uint8_t pondsShown = 0;   // from the settings record
     // Layers of the layer table, merged into the document after the read.

@@ -28,6 +28,8 @@ ContainerShape shapeOf(const PinnedSegArray<T>& a) {
     ContainerShape s{a._limit, a._count, a._delta, a._segmSize};
     // An array without storage, or an unusable one, is written empty.
     if (!a.isValid() || s.count < 0 || s.count > s.capacity) s.count = 0;
+    // Room the array kept from a larger model is not the file's.
+    s.capacity = std::min(s.capacity, containerRoom(s.count, s.segment));
     return s;
 }
 

@@ -8,7 +8,8 @@
 // (the full network record 1026 instead of a rebuild). Nothing in the record
 // is trusted: counts, capacities, segment sizes, indices and the chains'
 // links are checked before anything is allocated or followed, and a record
-// that fails a check fails the read.
+// that fails a check fails its read: the document reader then passes over
+// it and the surface is built again after the read.
 #pragma once
 
 #include <cstdint>
@@ -46,6 +47,18 @@ inline constexpr std::int32_t kGridPointElementSize = 64;
 inline constexpr std::int32_t kBucketElementSize = 16;
 inline constexpr std::int32_t kNetworkHeaderSize = 160;
 
+// The capacity a container of `count` elements in segments of `segment`
+// elements has room for: its segments in use, one at least (the count itself
+// for an array without segments). A store keeps the room of a larger model
+// after a build shrank it; the writer writes no more than this and the reader
+// sizes a store to no more, so the room of a file is what its elements need.
+inline std::int32_t containerRoom(std::int32_t count, std::int32_t segment) {
+    if (segment <= 0) return count;
+    const std::int64_t segments = (static_cast<std::int64_t>(count > 0 ? count : 1) + segment - 1) / segment;
+    const std::int64_t room = segments * segment;
+    return room > INT32_MAX ? INT32_MAX : static_cast<std::int32_t>(room);
+}
+
 // Pass 1 and pass 2 of record 1227; a document without a model writes
 // nothing.
 bool serializeTerrainModelRecord(DocumentRecord& doc, StreamPass1& p, std::int32_t& total);
@@ -54,7 +67,7 @@ bool writeTerrainModelRecord(DocumentRecord& doc, StreamPass2& p);
 // Reads one terrain-model record (1027, 1127 or 1227) into the current
 // document's model. False, with the reason in terrainRecordError(), when the
 // record is damaged or its network cannot be rebuilt: no partial network
-// becomes current.
+// becomes current, and the model's stores and point grid are left empty.
 bool readTerrainModelRecord(std::int32_t file, Handle buffer);
 // Why the last terrain-model record was refused (empty after a success).
 const std::string& terrainRecordError();

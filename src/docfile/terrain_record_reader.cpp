@@ -29,9 +29,6 @@ constexpr std::int16_t kStoredVertexType = 1022;
 constexpr std::int16_t kStoredEdgeType = 1023;
 constexpr std::int32_t kStoredVertexSize = 64;
 constexpr std::int32_t kStoredEdgeSize = 80;
-// Room a stored capacity may leave above its count: a growth step or a
-// segment, whichever is larger, and at least the stores' first size.
-constexpr std::int32_t kCapacitySlack = 4096;
 constexpr std::int32_t kLargestSegment = 65536;  // the largest power of two a segment may be
 
 std::string lastError;
@@ -65,7 +62,10 @@ struct ContainerShape {
 // Reads a container head of elements of the size and checks what it says
 // against the array limits and against the bytes left in the stream. A
 // segmented array's segment size must be a power of two; a dynamic array's
-// head repeats its capacity there.
+// head repeats its capacity there. A capacity above what the elements need
+// (files written while a store kept the room of a larger model carry one)
+// is cut to their segments in use: the store is sized to what the file
+// holds.
 bool readContainerHead(std::int32_t file, Handle buffer, std::int32_t elementSize, std::int32_t maxCapacity,
                        ContainerShape& s, bool segmented = true) {
     RecordReader r = readRecordInto(file, buffer, kContainerHeadSize);
@@ -77,10 +77,9 @@ bool readContainerHead(std::int32_t file, Handle buffer, std::int32_t elementSiz
     if (segmented && s.capacity > 0 && (!isPowerOfTwo(s.segment) || s.segment > kLargestSegment))
         return refuse("a container's segment size is not a power of two");
     if (!segmented) s.segment = std::max(s.capacity, 1);
-    const std::int64_t slack = std::max({s.step, s.segment, kCapacitySlack});
-    if (s.capacity > s.count + slack) return refuse("a container's capacity is far above its count");
     if (static_cast<std::int64_t>(s.count) * elementSize > streamBytesLeft())
         return refuse("a container holds more elements than the file");
+    if (s.capacity > 0) s.capacity = std::min(s.capacity, containerRoom(s.count, s.segment));
     return true;
 }
 
@@ -383,8 +382,14 @@ bool readTinRecord(TinRecord& t, std::int32_t file, Handle buffer, bool& whole) 
 }
 
 // Back to empty, usable stores: a model whose record failed keeps nothing
-// half read.
-void emptyModel(TerrainModel& m) { m.ConstraintSet::setUp(); }
+// half read, nor a point grid read from it.
+void emptyModel(TerrainModel& m, bool gridRead) {
+    m.ConstraintSet::setUp();
+    if (!gridRead) return;
+    m.grid.points.clearStore();
+    m.grid.buckets.clear();
+    m.grid.columns = m.grid.rows = 0;
+}
 
 }  // namespace
 
@@ -404,16 +409,14 @@ bool readTerrainModelRecord(std::int32_t file, Handle buffer) {
         return refuse("the record head cannot be read");
     // The stores are emptied as the record sizes them.
     if (!readConstraintSet(m, file, buffer)) {
-        emptyModel(m);
+        emptyModel(m, false);
         return false;
     }
     dropHiddenChainRecords(m);
-    if (type == kTerrainModelRecord) {
+    const bool gridRead = type == kTerrainModelRecord;
+    if (gridRead) {
         if (!readPointGridIndex(m.grid, file, buffer)) {
-            emptyModel(m);
-            m.grid.points.clearStore();
-            m.grid.buckets.clear();
-            m.grid.columns = m.grid.rows = 0;
+            emptyModel(m, true);
             return false;
         }
         dropHiddenGridPoints(m.grid);
@@ -425,7 +428,7 @@ bool readTerrainModelRecord(std::int32_t file, Handle buffer) {
     TinRecord& working = scratch.record;
     bool whole = false;
     if (!readTinRecord(working, file, buffer, whole)) {
-        emptyModel(m);
+        emptyModel(m, gridRead);
         return false;
     }
     if (type != kTerrainModelRecordOldest || !whole) {
@@ -433,7 +436,7 @@ bool readTerrainModelRecord(std::int32_t file, Handle buffer) {
         const PropertyBlock properties = working.properties;
         CancelSuppression mustComplete;
         if (buildTinFromChains(working, m, 0.0, 1.0) != BuildResult::Complete) {
-            emptyModel(m);
+            emptyModel(m, gridRead);
             return refuse("its network cannot be rebuilt from the chains");
         }
         working.header = header;

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include "database/item_insertion.h"
 #include "database/site_boundary.h"
+#include "desktop/message_box.h"
 #include "docfile/terrain_record.h"
 #include "reader_fixture.h"
 #include "stream_files.h"
@@ -168,6 +170,66 @@ TEST_F(OldSurfaceTest, TheGridOfAVersion50030FileBecomesTheSiteBoundary) {
     ASSERT_EQ(getHandleSize(b->gridBData), (b->gridBColumns + 2) * (b->gridBRows + 2) * 8);
     const double* view = handleData<double>(b->gridBData);
     EXPECT_NEAR(view[1 * (b->gridBRows + 2) + 1], doc_.terrain->heightAt(0, 0), 1e-9);
+}
+
+// A file whose terrain-model record alone is damaged opens with all its other
+// records: its items and its site boundary, the surface built again from
+// the boundary's stored grid as for a file without the record, and the user
+// told. A file damaged beyond that record still does not open.
+TEST_F(OldSurfaceTest, AFileWhoseTerrainModelAloneIsDamagedOpensWithItsSurfaceBuiltAgain) {
+    addBoundary();
+    const Bytes old = oldFile(55000);
+    newDocument();
+    ASSERT_TRUE(readStream(old));
+    ASSERT_GT(doc_.terrain->links._count, 0);
+    PointItem p;
+    p.header.kind = Kind::Point;
+    p.position = Point3D{120.5, 130.25, 7.0};
+    ASSERT_GE(insertItem(Kind::Point, &p.header), 0);
+    const Bytes good = runStream(false).bytes;
+    const std::int64_t at = findRecord(good, kTerrainModelRecord);
+    ASSERT_GE(at, 0);
+    // The first chain record (after the chain store's container head) gets
+    // the head type of another record.
+    const std::size_t firstChainHead = static_cast<std::size_t>(at) + 32 + 40 + 8;
+    ASSERT_EQ(i16At(good, firstChainHead + 2), 1025);
+    Bytes damaged = good;
+    streamfiles::put16(damaged, firstChainHead + 2, 1099);
+
+    desktop::clearMessageBoxLog();
+    newDocument();
+    ASSERT_TRUE(readStream(good));
+    EXPECT_FALSE(readerState().terrainModelRefused);
+    EXPECT_TRUE(desktop::messageBoxLog().empty());
+
+    newDocument();
+    ASSERT_TRUE(readStream(damaged));
+    EXPECT_TRUE(readerState().terrainModelRefused);
+    EXPECT_NE(terrainRecordError(), "");
+    ASSERT_EQ(doc_.points.count, 1);
+    EXPECT_EQ(doc_.points.storage.elementAt(0)->position.x, 120.5);
+    ASSERT_GE(doc_.boundaryIndex, 0);
+    for (int i = 0; i < kNodes; i += 7)
+        for (int j = 0; j < kNodes; j += 5)
+            ASSERT_NEAR(doc_.terrain->heightAt(nodeX(i), nodeX(j)), storedHeight(i, j), 1e-9) << i << "," << j;
+    ASSERT_EQ(desktop::messageBoxLog().size(), 1u);
+    EXPECT_NE(desktop::messageBoxLog()[0].text.find("terrain model stored in this document is damaged"),
+              std::string::npos);
+
+    // Damaged beyond the record: its length runs past the end of the stream,
+    // or the stream is cut after it.
+    Bytes longer = damaged;
+    streamfiles::put32(longer, static_cast<std::size_t>(at) + 4, static_cast<std::int32_t>(good.size()));
+    const std::size_t terrainEnd = static_cast<std::size_t>(at) +
+                                   static_cast<std::size_t>(i32At(good, static_cast<std::size_t>(at) + 4));
+    const Bytes cut(damaged.begin(), damaged.begin() + static_cast<std::ptrdiff_t>(terrainEnd));
+    const Bytes* const beyond[] = {&longer, &cut};
+    for (const Bytes* b : beyond) {
+        desktop::clearMessageBoxLog();
+        newDocument();
+        EXPECT_FALSE(readStream(*b));
+        EXPECT_TRUE(desktop::messageBoxLog().empty());
+    }
 }
 
 }  // namespace

@@ -501,8 +501,10 @@ TEST_F(StoredNetworkTest, TheOldestRevisionTakesTheStoredNetwork) {
     Bytes bad = header(56000);
     bad.insert(bad.end(), broken.begin(), broken.end());
     renewDocument();
-    EXPECT_FALSE(readStream(bad));
+    readStream(bad);
+    EXPECT_TRUE(readerState().terrainModelRefused);
     EXPECT_NE(terrainRecordError(), "");
+    EXPECT_EQ(model().heightAt(4.1, 5.3), 0.0);
 }
 
 // Everything the ring holds: the slot in use, the reachable records, and
@@ -553,14 +555,17 @@ TEST_F(TerrainRecordTest, AFailedReadKeepsBothNetworksOfTheRing) {
     put16(noNetwork, w.network + 2, 1099);
     Bytes cycle = good;
     put32(cycle, w.chainHead + 40 + 72 * static_cast<std::size_t>(w.chains - 4), 0);
+    // The record alone damaged, the document opens; the stream cut in it,
+    // the document does not.
     const struct {
         const char* what;
         Bytes bytes;
+        bool opens;
     } cases[] = {
-        {"network record missing", noNetwork},
+        {"network record missing", noNetwork, true},
         {"network record cut short",
-         Bytes(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(w.network + 60))},
-        {"chain in a cycle", cycle},
+         Bytes(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(w.network + 60)), false},
+        {"chain in a cycle", cycle, true},
     };
     for (const auto& c : cases) {
         renewDocument();
@@ -568,7 +573,7 @@ TEST_F(TerrainRecordTest, AFailedReadKeepsBothNetworksOfTheRing) {
         const RingImage before = ringImage(model());
         ASSERT_EQ(before.count, 2);
         const double h = model().heightAt(7.3, 9.1);
-        EXPECT_FALSE(readStream(c.bytes)) << c.what;
+        EXPECT_EQ(readStream(c.bytes), c.opens) << c.what;
         EXPECT_NE(terrainRecordError(), "") << c.what;
         EXPECT_TRUE(ringImage(model()) == before) << c.what;
         EXPECT_EQ(model().heightAt(7.3, 9.1), h) << c.what;
@@ -631,7 +636,6 @@ TEST_F(TerrainRecordTest, DamagedRecordsFailTheRead) {
         double d;
     } cases[] = {
         {"capacity above 10,000,000", w.chainHead + 8, 10000001, false, 0},
-        {"capacity far above the count", w.chainHead + 8, 9000000, false, 0},
         {"count above capacity", w.chainHead + 12, 5000, false, 0},
         {"negative count", w.chainHead + 12, -1, false, 0},
         {"segment not a power of two", w.chainHead + 20, 1000, false, 0},
@@ -656,11 +660,76 @@ TEST_F(TerrainRecordTest, DamagedRecordsFailTheRead) {
         else
             put32(b, c.at, c.value);
         renewDocument();
-        EXPECT_FALSE(readStream(b)) << c.what;
+        // The record alone is damaged: the reader passes over it and the
+        // document opens with an empty, usable model.
+        EXPECT_TRUE(readStream(b)) << c.what;
+        EXPECT_TRUE(readerState().terrainModelRefused) << c.what;
         EXPECT_NE(terrainRecordError(), "") << c.what;
-        // The model stays usable after the failed read.
         EXPECT_EQ(model().heightAt(3, 3), 0.0) << c.what;
+        EXPECT_EQ(model().links._count, 0) << c.what;
+        EXPECT_EQ(model().grid.columns, 0) << c.what;
     }
+}
+
+// Files written while a store kept the room of a larger model carry a
+// capacity far above the count: they open, the store sized to what the
+// records need.
+TEST_F(TerrainRecordTest, ARoomFarAboveTheCountIsCutToTheSegmentsInUse) {
+    makeTerrain();
+    const std::vector<ChainImage> before = chainImages();
+    const double h = model().heightAt(7.3, 9.1);
+    Bytes b = saved();
+    const auto at = static_cast<std::size_t>(findRecord(b, 1227));
+    const TerrainWalk w = walkTerrainRecord(b, at, false);
+    ASSERT_EQ(w.fault, "");
+    put32(b, w.chainHead + 8, 9000000);
+    put32(b, w.linkHead + 8, 1 << 20);
+    renewDocument();
+    ASSERT_TRUE(readStream(b)) << terrainRecordError();
+    EXPECT_FALSE(readerState().terrainModelRefused);
+    EXPECT_EQ(model().chains._limit, i32At(b, w.chainHead + 20));
+    EXPECT_EQ(model().links._limit, i32At(b, w.linkHead + 20));
+    EXPECT_EQ(chainImages().size(), before.size());
+    EXPECT_EQ(model().heightAt(7.3, 9.1), h);
+}
+
+// A build that takes most chains away leaves the link store the room of the
+// larger model. The save writes the room the links need, and the file opens
+// again with the same chains and surface and saves the same again.
+TEST_F(TerrainRecordTest, AModelThatShrankSavesAFileThatOpensAgain) {
+    constexpr int kLarger = 6000, kSmaller = 120;
+    for (int k = 0; k < kLarger; ++k)
+        chain(1, 0, {{(k % 80) * 2.0 + 0.01 * (k / 80), (k / 80) * 2.0, 1.0 + 0.01 * (k % 37)}});
+    // The smaller build hid the rest; its commit takes them and their links.
+    for (std::int32_t j = kSmaller; j < model().links._count; ++j)
+        model().chains.at(model().linkAt(j).chain.head).flags |= ChainFlag::Hidden;
+    model().commit(10);
+    ASSERT_EQ(model().links._count, kSmaller);
+    ASSERT_GE(model().links._limit, kLarger);
+    TinRecord t;
+    ASSERT_EQ(buildTinFromChains(t, model(), 0.0, 1.0), BuildResult::Complete);
+    model().pushRecord(t);
+    const std::vector<ChainImage> before = chainImages();
+    const double h1 = model().heightAt(31.3, 1.7), h2 = model().heightAt(101.0, 0.4);
+    const Bytes b = saved();
+    const auto at = static_cast<std::size_t>(findRecord(b, 1227));
+    const TerrainWalk w = walkTerrainRecord(b, at, false);
+    ASSERT_EQ(w.fault, "");
+    EXPECT_EQ(w.links, kSmaller);
+    EXPECT_EQ(i32At(b, w.linkHead + 8), 256);  // one segment of links
+    renewDocument();
+    ASSERT_TRUE(readStream(b)) << terrainRecordError();
+    EXPECT_FALSE(readerState().terrainModelRefused);
+    const std::vector<ChainImage> after = chainImages();
+    ASSERT_EQ(after.size(), before.size());
+    for (std::size_t j = 0; j < after.size(); ++j) {
+        ASSERT_EQ(after[j].points.size(), before[j].points.size()) << j;
+        EXPECT_EQ(after[j].points[0].x, before[j].points[0].x) << j;
+        EXPECT_EQ(after[j].points[0].z, before[j].points[0].z) << j;
+    }
+    EXPECT_EQ(model().heightAt(31.3, 1.7), h1);
+    EXPECT_EQ(model().heightAt(101.0, 0.4), h2);
+    EXPECT_TRUE(saved() == b);
 }
 
 TEST_F(TerrainRecordTest, ACutRecordFailsAndTheSeedCorpusHoldsOne) {

@@ -481,6 +481,8 @@ void view3D(int id) {
 void rotateTemplateQuarter(int id) {
     inputBarPushPrompt();
     if (rotateTemplate(id == 515 ? -1 : 1)) {
+        // The document stores the template's turn.
+        setDocumentChangeState(kChangeModified);
         fillViewBackground();
         redrawActiveView(1);
     }
@@ -496,6 +498,8 @@ void lockTemplate(int) {
         // The view places the bitmap by its display state: fixed in the world,
         // or on the screen where it was last drawn.
         currentDocument->viewBitmaps.raster.displayState = t.lockState;
+        // The lock is stored with the template.
+        setDocumentChangeState(kChangeModified);
     }
     updateViewMenuState();
 }
@@ -514,6 +518,8 @@ void showTemplate(int) {
             t.shown = 1;
             expandTemplate();
         }
+        // Whether the template is shown is stored with it.
+        setDocumentChangeState(kChangeModified);
         switchView(currentDocument->viewKind);
     }
     updateViewMenuState();

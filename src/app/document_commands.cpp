@@ -155,6 +155,8 @@ void OpenTemplate() {
     }
     if (loaded && currentDocument) {
         ++currentDocument->rasterTemplate.loadCount;
+        // The document stores the template: it counts as changed.
+        setDocumentChangeState(kChangeModified);
         selectTemplateScaleTool();
     }
     updateViewMenuState();

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "database/document_record.h"
+#include "database/document_services.h"
 #include "database/feedback_items.h"
 #include "database/item_defaults.h"
 #include "io/raster_template.h"
@@ -13,6 +14,7 @@
 #include "planview/view_navigation.h"
 #include "database/view_mapping.h"
 #include "platform/alerts.h"
+#include "app/document_windows.h"
 #include "app/windows_helpers.h"
 #include "tools/document_tool_work.h"
 #include "tools/input_wcontrol.h"
@@ -213,6 +215,9 @@ bool zoomSpanTo(double span, double distance) {
     if (held) {
         raster.lockState = lock;
         currentDocument->viewBitmaps.raster.displayState = display;
+        // The template, held on the screen, took a new place in the world,
+        // which the document stores.
+        noteDocumentChangeState(kChangeModified);
     }
     return true;
 }
@@ -344,6 +349,8 @@ void finishRotation(ToolInputState& s, Point2D q) {
     RasterTemplate& t = documentTemplate(currentDocument);
     for (Point2D& corner : t.corners) rotatePointXY(corner.x, corner.y, r.centre.x, r.centre.y, delta);
     if (rotateTemplate(kRotateFree, r.centre.x, r.centre.y, delta)) {
+        // The document stores the template's turn.
+        noteDocumentChangeState(kChangeModified);
         fillViewBackground();
         redrawActiveView(0);
     }

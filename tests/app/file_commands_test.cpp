@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "app/autosave.h"
 #include "app/file_commands.h"
@@ -16,6 +17,7 @@
 #include "desktop/dialog_helpers.h"
 #include "desktop/file_dialog.h"
 #include "frame_fixture.h"
+#include "io/tiff_builder.h"
 #include "io/transfer_units.h"
 
 namespace fs = std::filesystem;
@@ -448,6 +450,32 @@ TEST_F(FileCommandTest, ClosingADocumentDeletesItsAutosaveCopy) {
 }  // namespace
 
 namespace {
+
+// A template loaded into a clean document is stored with it: the document
+// is changed, and Close asks the save question (answered Cancel here).
+TEST_F(FileCommandTest, ATemplateLoadedIntoACleanDocumentMakesCloseAsk) {
+    OpenDocument* doc = newDocument();
+    ASSERT_NE(doc, nullptr);
+    ASSERT_EQ(doc->changeState, kChangeClean);
+    std::vector<std::uint8_t> pixels(16 * 12, 230);
+    for (int i = 0; i < 12; ++i) pixels[static_cast<std::size_t>(i * 16 + i)] = 10;
+    const std::string picture = (dir_ / "plan.tif").string();
+    const std::string bytes = tiff_test::greyStrips({pixels}, 16, 12, 12).build();
+    std::ofstream(picture, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    {
+        dialog_test::ModalScript script({[picture] { typeIntoFileDialog(picture); }});
+        DispatchMenuCommand(0, 203);
+        EXPECT_TRUE(script.finished());
+    }
+    ASSERT_EQ(activeDocument(), doc);
+    ASSERT_EQ(currentDocument->rasterTemplate.loadCount, 1);
+    EXPECT_EQ(doc->changeState, kChangeModified);
+    app_test::calls.clear();
+    DispatchMenuCommand(0, 204);
+    EXPECT_EQ(app_test::only('q').size(), 1u);
+    EXPECT_EQ(activeDocument(), doc);
+    EXPECT_TRUE(dt::messageBoxLog().empty());
+}
 
 // Open Template with no document makes one for the template; cancelling the
 // dialog closes it again and autosave runs on.

@@ -304,6 +304,64 @@ TEST_F(FrameToolsTest, TheViewDrawnAgainAtTheEndKeepsNothingOfTheTool) {
     }
 }
 
+// The document stores its template's turn, placement, lock and whether it
+// is shown: each change of them makes the document changed, so that Close
+// (Ctrl+W) and Quit (Ctrl+Q) ask the save question before it can be lost.
+TEST_F(FrameToolsTest, EveryChangeOfTheStoredTemplateMakesCloseAndQuitAsk) {
+    constexpr int kMenuRotateLeft = 515, kMenuRotateRight = 516, kMenuLockTemplate = 518,
+                  kMenuShowTemplate = 519, kMenuClose = 204, kMenuQuit = 217;
+    struct Case {
+        const char* name;
+        std::function<void()> run;
+    };
+    const Case cases[] = {
+        {"rotate left", [] { command(kMenuRotateLeft); }},
+        {"rotate right", [] { command(kMenuRotateRight); }},
+        {"free rotation",
+         [this] {
+             command(kMenuRotateTemplate);
+             clickInView(10, 0);
+             clickInView(30, 0);
+             clickInView(10, 20);
+         }},
+        {"scale",
+         [this] {
+             selectTemplateScaleTool();
+             runSteps();
+             clickInView(10, 10);
+             clickInView(40, 50);
+             typeAndEnter("125");
+         }},
+        {"lock", [] { command(kMenuLockTemplate); }},
+        {"unlock", [] { command(kMenuLockTemplate); }},
+        {"hide", [] { command(kMenuShowTemplate); }},
+        {"show", [] { command(kMenuShowTemplate); }},
+    };
+    loadStripedTemplate();
+    currentDocument->rasterTemplate.lockState = 1;
+    OpenDocument* doc = activeDocument();
+    ASSERT_NE(doc, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        doc->changeState = kChangeClean;
+        c.run();
+        EXPECT_EQ(doc->changeState, kChangeModified);
+        // Both questions are answered Cancel: the document stays.
+        for (const int close : {kMenuClose, kMenuQuit}) {
+            app_test::calls.clear();
+            command(close);
+            EXPECT_EQ(app_test::only('q').size(), 1u) << close;
+            ASSERT_EQ(activeDocument(), doc) << close;
+        }
+    }
+    // Left as it was, the document closes without a question.
+    doc->changeState = kChangeClean;
+    app_test::calls.clear();
+    command(kMenuClose);
+    EXPECT_TRUE(app_test::only('q').empty());
+    EXPECT_EQ(activeDocument(), nullptr);
+}
+
 TEST_F(FrameToolsTest, AlignmentGivesTheLineItsDirectionOrRefusesAClickBesideNothing) {
     clickInView(20, 40);
     clickInView(60, 40);  // a line along x

@@ -99,8 +99,7 @@ class PadLevelRoadsTest : public io_test::ExportTest {
 protected:
     // Opens the user's document and selects the pad alone.
     Pad openAndSelectPad() {
-        const std::string repro = std::string(LUMBRIX_SOURCE_DIR) + "/tests/data/padlevel_road.rxq";
-        EXPECT_TRUE(OpenDocumentFile(repro));
+        EXPECT_TRUE(OpenDocumentFile(LUMBRIX_TEST_DATA "/padlevel_road.rxq"));
         runSteps();
         const Pad pad = findPad();
         EXPECT_GE(pad.index, 0);
@@ -134,9 +133,11 @@ protected:
         }
         EXPECT_GT(onEdge, 0);
         ASSERT_LT(roadStart, pad.eastX + 1.0) << "the road does not reach the pad";
-        for (const ModelPoint& p : points)
-            if (p.faceKind == static_cast<int>(FaceKind::Road) && p.point.x < roadStart + 1e-3)
+        for (const ModelPoint& p : points) {
+            if (p.faceKind == static_cast<int>(FaceKind::Road) && p.point.x < roadStart + 1e-3) {
                 EXPECT_NEAR(p.point.z, kNewLevel, 0.01) << "the road's end at " << p.point.y;
+            }
+        }
     }
 };
 

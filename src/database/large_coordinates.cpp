@@ -53,6 +53,11 @@ bool shiftLargeCoordinates() {
     if (!shiftDrawing(-dx, -dy)) return false;
     doc->originX += dx;
     doc->originY += dy;
+    // The input bar and the read-outs show world plus the user origin
+    // offset: moved by the same amount, they still show the coordinates
+    // that were read.
+    doc->shift[0] += dx;
+    doc->shift[1] += dy;
     placeOriginMarker(*doc);
     return true;
 }

@@ -10,7 +10,9 @@ inline constexpr double kLargeCoordinateLimit = 20000.0;
 
 // Moves the current document's drawing by minus the whole thousands of its
 // mean point when that lies beyond the limit, adds them to the origin
-// record and puts the origin marker point on the world zero point. A mean
+// record (which the document file keeps and the exports add back) and to
+// the user origin offset (so that coordinates are shown and typed as they
+// were read), and puts the origin marker point on the world zero point. A mean
 // beyond 2^53, where whole thousands are no longer exact, leaves the drawing
 // where it is. False only when moving the drawing failed.
 bool shiftLargeCoordinates();

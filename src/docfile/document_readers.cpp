@@ -1,6 +1,7 @@
 // Readers of the records that describe the document rather than its items:
 // the settings, the view record, the line styles and the layers.
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -33,6 +34,11 @@ void takeName(RecordReader& r, std::size_t off, char* out, std::size_t n) {
     out[n - 1] = 0;
 }
 
+// The drawing's origin as a file holds it; one that is no number or lies
+// where whole thousands are no longer exact (no shift of a drawing gives
+// it) reads as none.
+double drawingOriginOrZero(double v) { return std::isfinite(v) && std::fabs(v) < 9007199254740992.0 ? v : 0.0; }
+
 }  // namespace
 
 // ---- settings (1) --------------------------------------------------------------------------
@@ -63,6 +69,9 @@ bool readSettingsRecord(std::int32_t file, Handle buffer) {
     doc.shift[0] = r.getF64(472);
     doc.shift[1] = r.getF64(480);
     readerState().elevationOffset = r.getF64(488);
+    // Files written before the drawing's origin was kept hold zeros here.
+    doc.originX = drawingOriginOrZero(r.getF64(496));
+    doc.originY = drawingOriginOrZero(r.getF64(504));
     // Fields that older versions do not carry keep the new document's values.
     if (version >= 50080) doc.boundaryIndex = r.getI32(1296);
     if (version > 55000) doc.layers.nextId = r.getI32(1300);

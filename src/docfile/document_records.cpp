@@ -114,6 +114,10 @@ bool serializeSettingsRecord(const DocumentRecord& doc, StreamPass1& p, std::int
     w.putF64(464, s.contourStep);
     w.putF64(472, doc.shift[0]);
     w.putF64(480, doc.shift[1]);
+    // What was taken off a far-off drawing as it was read, so that the
+    // exports of the reopened document still write the coordinates read.
+    w.putF64(496, doc.originX);
+    w.putF64(504, doc.originY);
     // A normal save writes only live boundaries, so a present boundary is
     // then the first one in its table.
     w.putI32(1296, (p.quiet || doc.boundaryIndex < 0) ? doc.boundaryIndex : 0);

@@ -37,6 +37,7 @@
 #include "database/plateau_records.h"
 #include "editing/record_copy_helpers.h"
 #include "roads/crossing_plateaus.h"
+#include "roads/road_network.h"
 #include "roads/crossing_records.h"
 #include "roads/lane_records.h"
 #include "plateaus/plateau_rebuild.h"
@@ -473,6 +474,7 @@ void applyPlateaus(const PlateauSettings& s, Application& run) {
     match.common = writtenPart(s.common, false, true, false);
     const bool single = selectedCountOfKind(Kind::Plateau, 0) == 1;
     bool slopeEdit = false;
+    std::vector<FeatureLevelChange> levels;
     const int replaced = replaceChanging(
         ItemTable::Plateaus, Kind::Plateau, run, featureProtocol(),
         [&](const ItemHeader& h) {
@@ -505,6 +507,7 @@ void applyPlateaus(const PlateauSettings& s, Application& run) {
             slant(s.slantUpEqual, s.slantUp, 1);
             slant(s.slantDownEqual, s.slantDown, 0);
             if (s.elevationEqual) {
+                if (p.level != s.elevation) levels.push_back(featureLevelChange(h, s.elevation - p.level));
                 p.level = s.elevation;
                 shape = true;
             }
@@ -514,12 +517,15 @@ void applyPlateaus(const PlateauSettings& s, Application& run) {
             }
         });
     if (replaced == 0) return;
+    // The roads and paths attached to a plateau keep to its new level.
+    liftLaneEndsWithFeatures(levels);
     run.plateausTouched = true;
     if (s.slantUpEqual || s.slantDownEqual || s.elevationEqual || slopeEdit)
         run.changedFeatureKind = Kind::Plateau;
 }
 
 void applyHousePlots(const HousePlotSettings& s, Application& run) {
+    std::vector<FeatureLevelChange> levels;
     HousePlotSettings match = s;
     match.common = writtenPart(s.common, false, true, false);
     const int replaced = replaceChanging(
@@ -532,12 +538,15 @@ void applyHousePlots(const HousePlotSettings& s, Application& run) {
                 markColourChanged(p.props.flags);
             }
             if (s.baseLevelEqual) {
+                if (p.baseLevel != s.baseLevel)
+                    levels.push_back(featureLevelChange(h, s.baseLevel - p.baseLevel));
                 p.baseLevel = s.baseLevel;
                 p.props.flags |= kColourChanged | kShapeChanged;
                 currentDocument->buildAttemptStamp.set(run.serial());
             }
         });
     if (replaced == 0) return;
+    liftLaneEndsWithFeatures(levels);
     run.plateausTouched = true;
     if (s.baseLevelEqual) run.changedFeatureKind = Kind::HousePlot;
 }

@@ -15,6 +15,7 @@
 #include "geometry/item_transforms.h"
 #include "platform/alerts.h"
 #include "roads/element_sets.h"
+#include "roads/road_network.h"
 #include "database/change_records.h"
 
 namespace {
@@ -58,8 +59,9 @@ bool takesPart(ItemTable table, const ItemHeader& h, std::int32_t serial, bool d
     return p && !isLayerLocked(p->layerId);
 }
 
-// Moves the copy as its kind asks.
-void moveCopy(ItemHeader& h, const Point3D& v) {
+// Moves the copy as its kind asks; a plateau or house plot whose level
+// changes is listed in `levels`.
+void moveCopy(ItemHeader& h, const Point3D& v, std::vector<FeatureLevelChange>& levels) {
     DocumentRecord* doc = currentDocument;
     if (h.kind == Kind::Point) {
         PointItem& p = recordAs<PointItem>(h);
@@ -79,9 +81,11 @@ void moveCopy(ItemHeader& h, const Point3D& v) {
     }
     case Kind::Plateau:
         recordAs<PlateauItem>(h).level += v.z;
+        if (v.z != 0.0) levels.push_back(featureLevelChange(h, v.z));
         break;
     case Kind::HousePlot:
         recordAs<HousePlotItem>(h).baseLevel += v.z;
+        if (v.z != 0.0) levels.push_back(featureLevelChange(h, v.z));
         break;
     case Kind::ContourLine: {
         ContourLine& c = recordAs<ContourLine>(h);
@@ -130,6 +134,7 @@ int moveSelectionBy(const Point3D& vector) {
     autoRefreshFeatures = false;
     int result = kMoveInserted;
     ElementList list(kListRoom, kListRoom);
+    std::vector<FeatureLevelChange> levels;
     for (ItemTable table : kMovedTables) {
         // The indices first: a full list is inserted between items, which
         // must not happen inside a walk of the table.
@@ -149,12 +154,14 @@ int moveSelectionBy(const Point3D& vector) {
                 if (!h || !list.appendRecord(h, index)) continue;
             }
             if (ItemHeader* copy = list.at(list.count() - 1)->held()) {
-                moveCopy(*copy, vector);
+                moveCopy(*copy, vector, levels);
                 copy->state = StateSelected;
             }
         }
     }
     if (insertMoved(list) == kMoveFailed) result = kMoveFailed;
+    // The roads and paths attached to a raised or lowered feature follow it.
+    if (result != kMoveFailed && !levels.empty()) liftLaneEndsWithFeatures(levels);
     drawOnInsert = savedDraw;
     autoRefreshFeatures = savedRefresh;
     return result;

@@ -87,13 +87,14 @@ void setUpExportHeader(int exportType) {
     getItemsExtent(lo, hi, isPlanExport(exportType) ? kExtentPlan : kExtentSiteFeatures, 0, 0);
     const double w = toUnits(std::fabs(lo.x - hi.x));
     const double h = toUnits(std::fabs(lo.y - hi.y));
-    const cad::Vec3 centre{toUnits((lo.x + hi.x) / 2.0), toUnits((lo.y + hi.y) / 2.0), 0.0};
+    const cad::Vec3 centre = toUnits(Point3D{(lo.x + hi.x) / 2.0, (lo.y + hi.y) / 2.0, 0.0});
     double viewHeight = 0.0, aspect = 1.0;
     viewOfExtent(w, h, viewHeight, aspect);
-    cad::setHeaderPoint(d, "$EXTMIN", {toUnits(lo.x), toUnits(lo.y), 0.0});
-    cad::setHeaderPoint(d, "$EXTMAX", {toUnits(hi.x), toUnits(hi.y), 0.0});
-    cad::setHeaderPoint(d, "$LIMMIN", {toUnits(lo.x), toUnits(lo.y), 0.0});
-    cad::setHeaderPoint(d, "$LIMMAX", {toUnits(hi.x), toUnits(hi.y), 0.0});
+    const cad::Vec3 low = toUnits(Point3D{lo.x, lo.y, 0.0}), high = toUnits(Point3D{hi.x, hi.y, 0.0});
+    cad::setHeaderPoint(d, "$EXTMIN", low);
+    cad::setHeaderPoint(d, "$EXTMAX", high);
+    cad::setHeaderPoint(d, "$LIMMIN", low);
+    cad::setHeaderPoint(d, "$LIMMAX", high);
     cad::setHeaderPoint(d, "$VIEWCTR", centre);
     cad::setHeaderNumber(d, "$VIEWSIZE", viewHeight);
     setActiveViewport(centre, viewHeight, aspect);
@@ -136,12 +137,16 @@ void viewOfExtent(double w, double h, double& height, double& aspect) {
 bool dwgExportCancelled() { return dwgExport.cancelled; }
 
 double toUnits(double metres) { return metres / metresPerUnit; }
-cad::Vec3 toUnits(const Point3D& p) { return {toUnits(p.x), toUnits(p.y), toUnits(p.z)}; }
+cad::Vec3 toUnits(const Point3D& p) {
+    return {toUnits(p.x + dwgExport.origin.x), toUnits(p.y + dwgExport.origin.y), toUnits(p.z)};
+}
 
 bool DwgExport(const char* path, int exportType) {
     dwgExport.blockCounter = 0;
     dwgExport.failed = false;
     dwgExport.cancelled = false;
+    dwgExport.origin = currentDocument ? Point2D{currentDocument->originX, currentDocument->originY}
+                                       : Point2D{};
     if (inputControl) inputControl->beginProgress();
     if (!startDwgKit()) {
         dwgExport.failed = true;

@@ -141,7 +141,7 @@ int writePreparedEntity(const cad::EntityData& data, cad::EntityList& list, Expo
 int writeVertexEntity(const Point3D& point, cad::EntityList& list, const PropertyBlock& properties,
                       double elevation) {
     cad::EntityData data;
-    data.point[0] = {toUnits(point.x), toUnits(point.y), 0.0};
+    data.point[0] = toUnits(Point3D{point.x, point.y, 0.0});
     if (elevation != noElevation) {
         data.flag[0] = kVertex3D;
         data.point[0].z = toUnits(elevation);

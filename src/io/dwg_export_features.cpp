@@ -349,7 +349,10 @@ void exportBlockDefinitions() {
         if (beginExportBlock(handle, unused, name, p, false, false))
             dwgExport.documentBlocks.emplace(name, handle);
     }
-    // The members of each block, with the block's own properties for BYBLOCK.
+    // The members of each block, with the block's own properties for
+    // BYBLOCK, relative to the block's base point: the references place them.
+    const Point2D origin = dwgExport.origin;
+    dwgExport.origin = Point2D{};
     for (int i = 0; i < count; ++i) {
         const BlockItem* b = blockAt(i);
         if (!b) continue;
@@ -364,6 +367,7 @@ void exportBlockDefinitions() {
         writeBlockMembers(*b, list);
         writePreparedEntity(cad::EntityData{}, list, ExportEntityCode::EndBlock, p);
     }
+    dwgExport.origin = origin;
     // A block whose members could not be written still ended here.
     dwgExport.blockPen = -1;
     dwgExport.blockLineStyle = -1;

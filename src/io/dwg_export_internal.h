@@ -6,7 +6,9 @@
 // definitions (dwg_export_features.cpp).
 //
 // Every length written is metres divided by metresPerUnit; coordinates are
-// absolute, also inside blocks, whose single INSERT sits at the origin.
+// absolute, also inside blocks, whose single INSERT sits at the origin, and
+// carry the document's origin (what was taken off a far-off drawing as it
+// was read), so that the drawing lands where the coordinates read lay.
 #include <algorithm>
 #include <cstdint>
 #include <string>
@@ -79,6 +81,10 @@ struct DwgExportContext {
     // document's block definitions by the document's name.
     SymbolNameTable blockNames;
     std::unordered_map<std::string, cad::KitHandle> documentBlocks;
+    // Added to every position written (metres): the document's origin;
+    // zero while the members of the document's own blocks are written,
+    // which their references place.
+    Point2D origin{};
 };
 
 extern DwgExportContext dwgExport;
@@ -91,7 +97,8 @@ const T* recordsOf(Handle h, int count, int& out) {
     return out > 0 ? handleData<T>(h) : nullptr;
 }
 
-// Metres to drawing units.
+// Metres to drawing units: a length, and a position (the export's origin
+// added to x and y).
 double toUnits(double metres);
 cad::Vec3 toUnits(const Point3D& p);
 

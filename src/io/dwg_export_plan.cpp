@@ -226,9 +226,9 @@ bool fillDimensionEntity(cad::EntityData& data, const DimensionRecord& r) {
     if (!setDimensionPoints(data, r)) return false;
     const DBox& box = r.text.box;
     data.angle[1] = box.angle;
-    data.point[1] = {toUnits((box.corner[0].x + box.corner[1].x + box.corner[2].x + box.corner[3].x) / 4.0),
-                     toUnits((box.corner[0].y + box.corner[1].y + box.corner[2].y + box.corner[3].y) / 4.0),
-                     0.0};
+    data.point[1] = toUnits(
+        Point3D{(box.corner[0].x + box.corner[1].x + box.corner[2].x + box.corner[3].x) / 4.0,
+                (box.corner[0].y + box.corner[1].y + box.corner[2].y + box.corner[3].y) / 4.0, 0.0});
     data.text = "<>";
     cad::EntityList block;
     if (beginExportBlock(data.block, block, "*DIM", r.props, true, true)) {
@@ -287,7 +287,7 @@ void writeTextEntities(const DBText& text, cad::EntityList& list) {
         const Point2D p{box.corner[0].x + along * d.x, box.corner[0].y + along * d.y};
         cad::EntityData data;
         data.text = all.substr(start, count);
-        data.point[0] = {toUnits(p.x), toUnits(p.y), 0.0};
+        data.point[0] = toUnits(Point3D{p.x, p.y, 0.0});
         data.real[0] = toUnits(height);
         data.angle[0] = box.angle;
         data.real[1] = kTextWidthFactor;
@@ -305,7 +305,7 @@ void writeTextEntities(const DBText& text, cad::EntityList& list) {
             data.flag[2] = kJustifyLeft;
             break;
         }
-        data.point[1] = {toUnits(p.x + shift * across.x), toUnits(p.y + shift * across.y), 0.0};
+        data.point[1] = toUnits(Point3D{p.x + shift * across.x, p.y + shift * across.y, 0.0});
         writePreparedEntity(data, list, ExportEntityCode::Text, text.props);
     }
 }

@@ -19,4 +19,6 @@ void alertImportProblem(int id, const std::string& name, std::initializer_list<l
 inline constexpr int kTextDwgNotRead = 8110;        // DWG drawings are not read: save as DXF
 inline constexpr int kTextTypeNotRead = 8112;       // no reader for the type (TIFF: Open Template)
 inline constexpr int kTextImportUnreadable = 8113;  // missing, unreadable, no X/Y/Z column, damaged grid
-inline constexpr int kTextImportPartial = 8114;     // lines skipped or the point table full
+inline constexpr int kTextImportPartial = 8114;     // lines skipped and the point table full
+inline constexpr int kTextImportFull = 8123;        // the point table full, no line skipped
+inline constexpr int kTextImportSkipped = 8124;     // lines skipped, the point table not full

@@ -224,6 +224,17 @@ void readLines(std::FILE* file, const PointListSettings& settings, ImportItems& 
     }
 }
 
+// The message names only what happened: skipped lines, a full point table,
+// or both.
+void tellPartialImport(const ImportItems& items, const std::string& name) {
+    if (items.linesTooLong == 0)
+        alertImportProblem(kTextImportFull, name, {items.pointsRead});
+    else if (!items.tableFull)
+        alertImportProblem(kTextImportSkipped, name, {items.linesTooLong, items.pointsRead});
+    else
+        alertImportProblem(kTextImportPartial, name, {items.linesTooLong, items.pointsRead});
+}
+
 struct FileCloser {
     void operator()(std::FILE* f) const { std::fclose(f); }
 };
@@ -349,6 +360,6 @@ PointImport importPointTextFile(const char* path, const PointListSettings& setti
         return PointImport::Cancelled;
     }
     if (items.linesTooLong == 0 && !items.tableFull) return PointImport::Complete;
-    alertImportProblem(kTextImportPartial, name, {items.linesTooLong, items.pointsRead});
+    tellPartialImport(items, name);
     return PointImport::Partial;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "database/document_record.h"
 #include "database/point_contour_ops.h"
 #include "database/site_boundary.h"
 #include "io/transfer_units.h"
@@ -17,7 +18,9 @@ constexpr int kLineSize = 160;
 constexpr char kGridPointLine[] = "%.15g    %.15g    %.15g\n";
 constexpr char kGridRangeLine[] = "  %.15g  %.15g\n";
 constexpr char kGridHeightLine[] = "%.15g\n";
-constexpr char kNumberedPointLine[] = "  %5d  %16.10g  %16.10g  %16.10g\n";
+// Numbered points keep as many: a survey's coordinates in the millions
+// keep their millimetres.
+constexpr char kNumberedPointLine[] = "  %5d  %16.15g  %16.15g  %16.15g\n";
 
 // The heights Handle holds the (nx + 2) x (ny + 2) values that the counts
 // promise; counts and size come from the document file, so they are checked.
@@ -43,6 +46,12 @@ template <class... Values>
 bool writeFormatted(const char* format, Values... values) {
     char line[kLineSize];
     return writeLine(line, std::snprintf(line, sizeof line, format, values...));
+}
+
+// What was taken off a far-off drawing as it was read: added to every x and
+// y written, so that the files carry the coordinates read.
+Point2D drawingOrigin() {
+    return currentDocument ? Point2D{currentDocument->originX, currentDocument->originY} : Point2D{};
 }
 
 }  // namespace
@@ -81,25 +90,28 @@ bool heightGridSource(SiteHeightGrid& out) {
 bool writeGridPoints(const SiteHeightGrid& grid) {
     if (!gridIsComplete(grid)) return false;
     const double u = metresPerUnit;
+    const Point2D origin = drawingOrigin();
     const double dx = nodeSpacing(grid.xmin, grid.xmax, grid.nx);
     const double dy = nodeSpacing(grid.ymin, grid.ymax, grid.ny);
     for (std::int32_t i = 0; i < grid.nx; ++i)
         for (std::int32_t j = 0; j < grid.ny; ++j)
-            if (!writeFormatted(kGridPointLine, (grid.xmin + i * dx) / u, (grid.ymin + j * dy) / u,
-                                grid.height(i, j) / u))
+            if (!writeFormatted(kGridPointLine, (origin.x + grid.xmin + i * dx) / u,
+                                (origin.y + grid.ymin + j * dy) / u, grid.height(i, j) / u))
                 return false;
     return true;
 }
 
 bool writeNumberedPoints() {
     const double u = metresPerUnit;
+    const Point2D origin = drawingOrigin();
     int number = 0;
     double position[3];
     for (int index = 0;; ++index) {
         const int found = getGeneratedPoint(index, position);
         if (found < 0) return true;
         if (found == 0) continue;
-        if (!writeFormatted(kNumberedPointLine, ++number, position[0] / u, position[1] / u, position[2] / u))
+        if (!writeFormatted(kNumberedPointLine, ++number, (origin.x + position[0]) / u,
+                            (origin.y + position[1]) / u, position[2] / u))
             return false;
     }
 }
@@ -107,9 +119,10 @@ bool writeNumberedPoints() {
 bool writeHeightGrid(const SiteHeightGrid& grid) {
     if (!gridIsComplete(grid)) return false;
     const double u = metresPerUnit;
+    const Point2D origin = drawingOrigin();
     bool ok = writeLine("SITE\n", 5) && writeFormatted("  %d  %d\n", grid.nx, grid.ny) &&
-              writeFormatted(kGridRangeLine, grid.xmin / u, grid.xmax / u) &&
-              writeFormatted(kGridRangeLine, grid.ymin / u, grid.ymax / u) &&
+              writeFormatted(kGridRangeLine, (origin.x + grid.xmin) / u, (origin.x + grid.xmax) / u) &&
+              writeFormatted(kGridRangeLine, (origin.y + grid.ymin) / u, (origin.y + grid.ymax) / u) &&
               writeFormatted(kGridRangeLine, grid.zmin / u, grid.zmax / u);
     for (std::int32_t i = 0; ok && i < grid.nx; ++i)
         for (std::int32_t j = 0; ok && j < grid.ny; ++j)

@@ -2,7 +2,9 @@
 // The text exports of the terrain: grid points (one "x    y    z" line per
 // grid node), numbered 3D points and the height grid that the grid import
 // reads back. Each writes into the open global file every coordinate divided
-// by metresPerUnit; grid values keep 15 significant digits.
+// by metresPerUnit, x and y with the document's origin added (what was
+// taken off a far-off drawing as it was read); values keep 15 significant
+// digits.
 #include <cstdint>
 
 #include "platform/memory.h"
@@ -32,7 +34,7 @@ bool heightGridSource(SiteHeightGrid& out);
 // falls short.
 bool writeGridPoints(const SiteHeightGrid& grid);
 
-// One "  %5d  %16.10g  %16.10g  %16.10g" line per live 3D point with a
+// One "  %5d  %16.15g  %16.15g  %16.15g" line per live 3D point with a
 // generated sub-kind (0x10000 or 0x20000), numbered from 1 in table order;
 // other points use no number. No point writes nothing and succeeds.
 bool writeNumberedPoints();

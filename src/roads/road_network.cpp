@@ -1,5 +1,6 @@
 #include "roads/road_network.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -7,6 +8,8 @@
 #include "database/item_deletion.h"
 #include "database/item_insertion.h"
 #include "database/record_access.h"
+#include "geometry/element_ref.h"
+#include "geometry/kernel/geometry_utilities.h"
 #include "geometry/element_list.h"
 #include "roads/crossing_lists.h"
 #include "roads/crossing_records.h"
@@ -103,9 +106,8 @@ bool collectLaneEndsAt(double x, double y, double z, ElementList& lanes) {
     return true;
 }
 
-}  // namespace
-
-bool setLaneEndElevation(double x, double y, double z) {
+// setLaneEndElevation, in a new operation or in the current one.
+bool storeLaneEndElevation(double x, double y, double z, bool newOperation) {
     DocumentRecord* doc = currentDocument;
     if (!doc) return false;
     ElementList lanes(5, 5);
@@ -124,7 +126,7 @@ bool setLaneEndElevation(double x, double y, double z) {
         if (!crossings.append(*c)) return false;
         slots.push_back(k);
     }
-    if (lanes.insertAll(true, true, false) == 0) return false;
+    if (lanes.insertAll(newOperation, true, false) == 0) return false;
 
     for (std::size_t i = 0; i < slots.size(); ++i) {
         deleteItem(Kind::Crossing, slots[i], true);
@@ -139,4 +141,62 @@ bool setLaneEndElevation(double x, double y, double z) {
     autoRefreshFeatures = refresh;
     updateRoadElements(1, 1, 0);
     return true;
+}
+
+// A lane end to be given a new height.
+struct LaneEndHeight {
+    double x = 0.0, y = 0.0, z = 0.0;
+};
+
+// The ends of live lanes (segment ends that end their lane) that lie on the
+// closed outline or inside it, each at its height plus dz: an end snapped
+// to the outline and one that runs into the feature alike. An end at a
+// point already listed is left to that entry.
+void listLaneEndsOnOutline(const Point3D* outline, std::int32_t count, double dz,
+                           std::vector<LaneEndHeight>& out) {
+    const DocumentRecord* doc = currentDocument;
+    for (int i = 0; i < doc->lanes.count; ++i) {
+        const DBLane* lane = keyedTableRecord<DBLane>(doc->lanes, i);
+        if (!lane || lane->header.state <= 0) continue;
+        for (std::int32_t s = 0; s < lane->segments.usedCount(); ++s) {
+            const DBLaneSegment& segment = *lane->segments.elementAt(s);
+            for (int e = 0; e < 2; ++e) {
+                const std::uint32_t cap = e == 0 ? LaneSegmentFlag::CapAtStart : LaneSegmentFlag::CapAtEnd;
+                const Point3D& end = e == 0 ? segment.centreLine.start : segment.centreLine.end;
+                if (!(segment.props.flags & cap) ||
+                    rayTestOpenRing({end.x, end.y}, outline, count - 1) == PointLocation::kOutside)
+                    continue;
+                const bool listed = std::any_of(out.begin(), out.end(),
+                                                [&](const LaneEndHeight& h) { return atPoint(end, h.x, h.y); });
+                if (!listed) out.push_back({end.x, end.y, end.z + dz});
+            }
+        }
+    }
+}
+
+}  // namespace
+
+bool setLaneEndElevation(double x, double y, double z) { return storeLaneEndElevation(x, y, z, true); }
+
+FeatureLevelChange featureLevelChange(const ItemHeader& feature, double dz) {
+    FeatureLevelChange change;
+    change.dz = dz;
+    const Point3D* outline = nullptr;
+    std::int32_t count = 0;
+    if (featureOutline(&feature, outline, count) && outline && count > 0)
+        change.outline.assign(outline, outline + count);
+    return change;
+}
+
+bool liftLaneEndsWithFeatures(const std::vector<FeatureLevelChange>& changes) {
+    if (!currentDocument) return false;
+    // Every end is found before any lane is stored again.
+    std::vector<LaneEndHeight> ends;
+    for (const FeatureLevelChange& c : changes) {
+        const std::int32_t count = static_cast<std::int32_t>(c.outline.size());
+        if (c.dz != 0.0 && count >= 4) listLaneEndsOnOutline(c.outline.data(), count, c.dz, ends);
+    }
+    bool moved = false;
+    for (const LaneEndHeight& end : ends) moved = storeLaneEndElevation(end.x, end.y, end.z, false) || moved;
+    return moved;
 }

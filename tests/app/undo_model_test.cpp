@@ -416,6 +416,8 @@ protected:
     // the move: the document so moved is saved and opened once more, and
     // that save repeats without a second move.
     static void saveOpenSave(const std::string& where, bool movedIn = false) {
+        // The file keeps the origin record: only a move as it opens changes it.
+        const Point2D originBefore{currentDocument->originX, currentDocument->originY};
         const std::string path = scratchPath("reopened.rxq");
         ASSERT_EQ(saveDocumentFile(path.c_str(), false), DocumentSaveResult::Saved);
         std::ifstream in(path, std::ios::binary);
@@ -425,7 +427,8 @@ protected:
         ASSERT_TRUE(OpenDocumentFile(path));
         runSteps();
         fs::remove(path);
-        const bool moved = currentDocument->originX != 0.0 || currentDocument->originY != 0.0;
+        const bool moved = currentDocument->originX != originBefore.x ||
+                           currentDocument->originY != originBefore.y;
         if (moved && !movedIn) {
             saveOpenSave(where, true);
             return;

@@ -124,6 +124,8 @@ TEST_F(StreamDocumentTest, SettingsRecordDependsOnTheSaveMode) {
     doc_.settings.libraryPart.hot = 0x0203;
     doc_.paper.plan = 4;
     doc_.layers.nextId = 131;
+    doc_.originX = 743000.0;
+    doc_.originY = -4065000.0;
     for (const auto& c : cases) {
         doc_.boundaryIndex = c.boundary;
         StreamRun run = runStream(c.quiet);
@@ -138,6 +140,8 @@ TEST_F(StreamDocumentTest, SettingsRecordDependsOnTheSaveMode) {
         EXPECT_EQ(i32At(b, at + 1300), 131);
         EXPECT_EQ(i32At(b, at + 1304), 4);
         EXPECT_DOUBLE_EQ(f64At(b, at + 464), 2.5);
+        EXPECT_EQ(f64At(b, at + 496), 743000.0);  // the drawing's origin
+        EXPECT_EQ(f64At(b, at + 504), -4065000.0);
         EXPECT_EQ(i16At(b, at + 1858), 0x1234);
         EXPECT_EQ(b[at + 1865], 0x03);  // the low byte of a 16-bit value
         EXPECT_EQ(b[at + 1850], 1);     // metric areas for a new document

@@ -157,8 +157,9 @@ TEST_F(ResaveStabilityTest, CorpusDocumentsAsTheyAreAndFarOut) {
 
 // A document saved tens of kilometres out (beyond the large-coordinate
 // limit, with whole thousands exactly taken off) is moved towards the origin
-// as it opens, once: the origin record keeps the move, and the document so
-// moved saves, opens and saves again to the same bytes without moving again.
+// as it opens, once: the origin record keeps the move (in the file too), and
+// the document so moved saves, opens and saves again to the same bytes
+// without moving again.
 TEST_F(ResaveStabilityTest, CorpusDocumentsMovedInOnceOpened) {
     int compared = 0;
     for (const fs::directory_entry& entry : fs::directory_iterator(corpus())) {
@@ -176,13 +177,15 @@ TEST_F(ResaveStabilityTest, CorpusDocumentsMovedInOnceOpened) {
         ASSERT_FALSE(moved.empty()) << "the saved document did not open";
         EXPECT_NE(doc_.originX, 0.0);
         EXPECT_NE(doc_.originY, 0.0);
+        const Point2D origin{doc_.originX, doc_.originY};
         Point2D after;
         computeDrawingCentroid(after);
         EXPECT_LT(std::fabs(after.x), kLargeCoordinateLimit);
         EXPECT_LT(std::fabs(after.y), kLargeCoordinateLimit);
         EXPECT_TRUE(reopenedAndSaved(moved) == moved);
-        EXPECT_EQ(doc_.originX, 0.0);
-        EXPECT_EQ(doc_.originY, 0.0);
+        // The file keeps the origin record; no second move adds to it.
+        EXPECT_EQ(doc_.originX, origin.x);
+        EXPECT_EQ(doc_.originY, origin.y);
         ++compared;
     }
     EXPECT_GE(compared, 4);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -273,6 +274,33 @@ TEST_F(StreamReaderTest, GarbageIsPassedOverUpToTwoHashes) {
     doc_.settings.contourStep = 0;
     ASSERT_TRUE(readStream(join({header(56000), Bytes{'x', '#', 'y'}, s})));
     EXPECT_EQ(doc_.settings.contourStep, 2.5);
+}
+
+// The drawing's origin (what the import of a far-off drawing took off)
+// comes back from the settings record; a file that holds zeros there, as
+// files written before it was kept do, reads as none, and so does a value
+// that no shift gives.
+TEST_F(StreamReaderTest, TheDrawingsOriginIsReadBackAndNonsenseReadsAsNone) {
+    const struct {
+        double written[2];
+        double read[2];
+    } cases[] = {
+        {{743000.0, 4065000.0}, {743000.0, 4065000.0}},
+        {{-25000.0, 0.0}, {-25000.0, 0.0}},
+        {{0.0, 0.0}, {0.0, 0.0}},
+        {{std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()}, {0.0, 0.0}},
+        {{1e300, -1e17}, {0.0, 0.0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.written[0]);
+        doc_.originX = doc_.originY = 7.0;
+        Bytes s = settingsWith(2.0);
+        putF64(s, 496, c.written[0]);
+        putF64(s, 504, c.written[1]);
+        ASSERT_TRUE(readStream(join({header(56000), s})));
+        EXPECT_EQ(doc_.originX, c.read[0]);
+        EXPECT_EQ(doc_.originY, c.read[1]);
+    }
 }
 
 TEST_F(StreamReaderTest, UnknownRecordsArePassedOverByTheirLength) {

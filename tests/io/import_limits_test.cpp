@@ -127,6 +127,8 @@ TEST_F(ImportLimitsTest, PointListPastTheTableStopsAtTheLimitWithOneMessage) {
         EXPECT_FALSE(isInternalReport(r.messages[0])) << r.messages[0];
         EXPECT_NE(r.messages[0].find(std::to_string(c.kept) + " points were read"), std::string::npos)
             << r.messages[0];
+        // No line was skipped, and the message does not say "0 lines".
+        EXPECT_EQ(r.messages[0].find("lines longer"), std::string::npos) << r.messages[0];
     }
 }
 

@@ -281,6 +281,45 @@ TEST_F(PointImportTest, FootUnitOfThePreferencesIsTheDocumentsUnit) {
     EXPECT_DOUBLE_EQ(p.z, 3.048);
 }
 
+// A list read in part is reported with what happened and nothing else:
+// skipped lines, a full point table, or both.
+TEST_F(PointImportTest, APartialReadNamesOnlyWhatHappened) {
+    const std::string longLine = "9;" + std::string(4093, '5');  // 4,095 characters
+    const std::string lines = "1;1;1;1\n2;2;2;2\n3;3;3;3\n4;4;4;0\n";
+    const std::string skipped = ": 1 lines longer than 4094 characters were skipped";
+    const std::string full = "(a drawing holds at most 999,999 points";
+    struct Case {
+        const char* name;
+        bool longLine;
+        bool tableFull;
+        const char* pointsRead;
+    } cases[] = {
+        {"skipped.XYZ", true, false, "and 4 points were read."},
+        {"full.XYZ", false, true, ": 2 points were read (a drawing"},
+        {"both.XYZ", true, true, "and 2 points were read (a drawing"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.tableFull) {  // two records short of the table's limit
+            GrowableTable<PointItem>& table = currentDocument->points;
+            ASSERT_TRUE(table.storage.resize(kMaxTableRecords - 2));
+            table.storage.setCount(kMaxTableRecords - 2);
+            table.count = kMaxTableRecords - 2;
+        }
+        const std::string path = writeFile(c.name, (c.longLine ? longLine + "\n" : "") + lines);
+        EXPECT_EQ(importPointTextFile(path.c_str(), pointListSettingsFromPreferences(false), "XYZ"),
+                  PointImport::Partial);
+        const std::vector<std::string> messages = takeMessages();
+        ASSERT_EQ(messages.size(), 1u);
+        const std::string& m = messages[0];
+        EXPECT_NE(m.find(c.name), std::string::npos) << m;
+        EXPECT_NE(m.find(c.pointsRead), std::string::npos) << m;
+        EXPECT_EQ(m.find(skipped) != std::string::npos, c.longLine) << m;
+        EXPECT_EQ(m.find(full) != std::string::npos, c.tableFull) << m;
+        EXPECT_EQ(m.find(" 0 "), std::string::npos) << m;
+    }
+}
+
 TEST_F(PointImportTest, AListLongerThanThePointTableKeepsWhatFits) {
     // Fill the point table up to two records short of its limit.
     GrowableTable<PointItem>& table = currentDocument->points;

@@ -63,9 +63,24 @@ void applyAutosave(const PreferencesWorkingCopy& c) {
 
 // Stores the units into the document and relabels and rebuilds what the
 // changes call for; true when the view must be drawn again.
+// The dimension unit the document takes: the one the dimensions page gave,
+// unless the drawing's length unit moved to the other unit system while the
+// dimensions kept a unit of the old one; then the dimensions follow the
+// drawing, so that a drawing made metric gets metric dimensions.
+LengthUnitType followedDimensionUnit(const DocumentRecord& doc, const PreferencesWorkingCopy& c) {
+    const LengthUnitType before = doc.settings.unitWords[0];
+    const bool untouched = c.dimLengthUnit == doc.dimensionLengthUnit;
+    const bool toMetric = isImperialLengthUnit(before) && isMetricLengthUnit(c.lengthUnit) &&
+                          isImperialLengthUnit(c.dimLengthUnit);
+    const bool toImperial = isMetricLengthUnit(before) && isImperialLengthUnit(c.lengthUnit) &&
+                            isMetricLengthUnit(c.dimLengthUnit);
+    return untouched && (toMetric || toImperial) ? c.lengthUnit : c.dimLengthUnit;
+}
+
 bool applyDocumentUnits(DocumentRecord& doc, const PreferencesWorkingCopy& c) {
     std::int32_t* units = doc.settings.unitWords;  // length unit, -, length and angle decimals, angle unit
     bool lengths = false, dimensions = false, redraw = false;
+    const LengthUnitType dimensionUnit = followedDimensionUnit(doc, c);
     if (units[0] != c.lengthUnit) {
         deleteViewMetafile(kMeshPreviewMode);
         units[0] = c.lengthUnit;
@@ -76,13 +91,13 @@ bool applyDocumentUnits(DocumentRecord& doc, const PreferencesWorkingCopy& c) {
         units[4] = c.angleUnit;
         dimensions = redraw = true;
     }
-    if (doc.dimensionLengthUnit != c.dimLengthUnit || doc.dimensionLengthDecimals != c.dimLengthDecimals ||
+    if (doc.dimensionLengthUnit != dimensionUnit || doc.dimensionLengthDecimals != c.dimLengthDecimals ||
         doc.dimensionAngleUnit != c.dimAngleUnit || doc.dimensionAngleDecimals != c.dimAngleDecimals) {
-        doc.dimensionLengthUnit = c.dimLengthUnit;
+        doc.dimensionLengthUnit = dimensionUnit;
         doc.dimensionLengthDecimals = c.dimLengthDecimals;
         doc.dimensionAngleUnit = c.dimAngleUnit;
         doc.dimensionAngleDecimals = c.dimAngleDecimals;
-        preferences.setI32(pref::DimensionLengthUnit, c.dimLengthUnit);
+        preferences.setI32(pref::DimensionLengthUnit, dimensionUnit);
         preferences.setI32(pref::DimensionLengthDecimals, c.dimLengthDecimals);
         preferences.setI32(pref::DimensionAngleUnit, c.dimAngleUnit);
         preferences.setI32(pref::DimensionAngleDecimals, c.dimAngleDecimals);

@@ -560,8 +560,15 @@ void freeBandBuffers() {
 }
 
 int lightIntensity(double d) {
-    if (!(d >= 0.0)) return 0;
+    // A face turned from the light still gets some light from its
+    // surroundings: the darker half of the ramp is reached from a floor, so
+    // that the face keeps a shade of its own colour instead of near-black,
+    // and faces of different slopes still differ. From the half on, where the
+    // feature shows its own colour, the ramp is followed as it stands.
+    constexpr int kOwnColour = kShadeRampEntries / 2;
+    if (!(d >= 0.0)) return kDarkestShade;
     if (d > 1.0) return kShadeRampEntries - 1;
+    if (d < 0.5) return kDarkestShade + static_cast<int>((kOwnColour - kDarkestShade) * (d / 0.5));
     return std::min(static_cast<int>(kShadeRampEntries * d), kShadeRampEntries - 1);
 }
 

@@ -155,8 +155,12 @@ void allocBandBuffers(int width, int rows);
 // Frees the feature table and every buffer of the band.
 void freeBandBuffers();
 
-// The ramp entry of a light factor: 0 below 0, trunc(300 d) up to 1, 299
-// above.
+// The darkest ramp entry a lit surface shows: a face turned from the light
+// stays in a shade of its colour.
+inline constexpr int kDarkestShade = 90;
+// The ramp entry of a light factor: from kDarkestShade at 0 (and below)
+// rising evenly to the feature's own colour (entry 150) at 0.5, then
+// trunc(300 d) up to 1, 299 above.
 int lightIntensity(double d);
 
 // The fragment rasteriser, for feature tops, walls and volume faces: the

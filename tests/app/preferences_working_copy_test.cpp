@@ -191,6 +191,42 @@ TEST_F(PreferencesCopyTest, ChangedUnitsOrDecimalsRebuildTheDimensionsAndRedraw)
     }
 }
 
+TEST_F(PreferencesCopyTest, DimensionsFollowTheDrawingIntoTheOtherUnitSystem) {
+    constexpr int kCentimetres = 1, kInches = 13;
+    struct Case {
+        const char* name;
+        int lengthBefore, dimensionBefore;  // the document's units
+        int lengthAfter, dimensionChosen;   // the pages' choice (-1: untouched)
+        int dimensionAfter;
+    };
+    const Case cases[] = {
+        {"feet drawing made metric", kFeet, kFeet, kMetres, -1, kMetres},
+        {"metric drawing made feet", kMetres, kMetres, kFeet, -1, kFeet},
+        {"inch dimensions of a feet drawing made metric", kFeet, kInches, kMetres, -1, kMetres},
+        {"a unit chosen on the dimensions page is kept", kFeet, kFeet, kMetres, kInches, kInches},
+        {"metric dimensions stay as they are", kFeet, kCentimetres, kMetres, -1, kCentimetres},
+        {"a change within a system leaves the dimensions", kMetres, kMetres, kCentimetres, -1, kMetres},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int index = addStaleDimension();
+        currentDocument->settings.unitWords[0] = c.lengthBefore;
+        currentDocument->dimensionLengthUnit = c.dimensionBefore;
+        preferences.setI32(pref::DimensionLengthUnit, c.dimensionBefore);
+        loadPreferencesWorkingCopy();
+        preferencesCopy.lengthUnit = c.lengthAfter;
+        if (c.dimensionChosen >= 0) preferencesCopy.dimLengthUnit = c.dimensionChosen;
+        applyPreferences();
+        EXPECT_EQ(currentDocument->dimensionLengthUnit, c.dimensionAfter);
+        EXPECT_EQ(dimensionUnit(index), c.dimensionAfter) << "the dimensions read the new unit";
+        // The pages show it next time, and Set As Default and new documents
+        // take it.
+        EXPECT_EQ(preferences.i32(pref::DimensionLengthUnit), c.dimensionAfter);
+        loadPreferencesWorkingCopy();
+        EXPECT_EQ(preferencesCopy.dimLengthUnit, c.dimensionAfter);
+    }
+}
+
 TEST_F(PreferencesCopyTest, PickToleranceMetricFlagAndPaperColourAreWrittenBack) {
     loadPreferencesWorkingCopy();
     preferencesCopy.gravityRange = pickTolerance + 3;

@@ -76,7 +76,10 @@ protected:
                             (box_[2] + box_[5]) / 2 + reach * std::sin(up)};
         const double dx = light.x - p.x, dy = light.y - p.y, dz = light.z - p.z;
         const double d = (n.x * dx + n.y * dy + n.z * dz) / std::sqrt(dx * dx + dy * dy + dz * dz);
-        return d < 0 ? 0 : std::min(static_cast<int>(300 * d), 299);
+        // Half light and more follows the ramp; below it the shade rises
+        // evenly from the darkest lit entry (90) to entry 150.
+        const double lit = std::max(d, 0.0);
+        return lit < 0.5 ? 90 + static_cast<int>(120 * lit) : std::min(static_cast<int>(300 * lit), 299);
     }
 
     // The picture's pixel at a world point (the view's matrix applied to the

@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/stepped_clock.h"
 #include "ui/controls/draw_surface.h"
 #include "ui/controls/simple_controls.h"
 #include "ui_fixture.h"
@@ -130,6 +131,35 @@ TEST_F(SurfaceTest, TrackingEndsOutsideAtOnceAndInsideAtTheRelease) {
     releaseAt(60, 20);
     EXPECT_FALSE(s.trackInside(box));
     EXPECT_TRUE(PeekMessage(&m, window, WM_LBUTTONUP, WM_LBUTTONUP, PM_REMOVE));  // never waited for
+}
+
+// A surface that counts its tracking steps and lets the button go after a
+// number of them.
+class HeldPressSurface : public DrawSurface {
+public:
+    void trackHook(desktop::Point) override {
+        times.push_back(desktop::GetTickCount());
+        if (static_cast<int>(times.size()) == steps) desktop::PostMessage(window, desktop::WM_LBUTTONUP, 0, 0);
+    }
+    std::vector<std::uint32_t> times;
+    int steps = 0;
+};
+
+TEST_F(SurfaceTest, AHeldButtonIsFollowedWithARestBetweenReads) {
+    // On a clock that moves only while the layer rests, every step of the
+    // tracking loop after the first comes a rest later: a held press leaves
+    // the processor free instead of reading the cursor without pause.
+    const test_time::SteppedDesktopClock clock;
+    for (const bool inside : {false, true}) {
+        SCOPED_TRACE(inside ? "inside" : "anywhere");
+        HeldPressSurface s;
+        s.init(window);
+        s.steps = 25;
+        EXPECT_TRUE(inside ? s.trackInside({0, 0, 1000, 1000}) : s.trackAnywhere());
+        ASSERT_EQ(s.times.size(), 25u);
+        for (std::size_t k = 1; k < s.times.size(); ++k)
+            EXPECT_GE(s.times[k] - s.times[k - 1], kTrackPollMillis) << "step " << k;
+    }
 }
 
 TEST_F(SurfaceTest, ChildLookupsSkipSpacersAndTakeTheFirstOfSharedIds) {

@@ -1,9 +1,9 @@
 // Every face the shaded view shows takes its colour and some light: faces
 // turned away from the light (a steep slope of a pad, a wall, steep ground)
-// are lit from their other side instead of falling to the black end of
-// their ramps. A small site is rendered from eight directions for each kind
-// of face, and no pixel may show the first (black) entry of the ramps of
-// the colours in the scene.
+// are lit from their other side and keep a shade in which their colour can
+// be told. A small site is rendered from eight directions for each kind of
+// face, and no pixel may show an entry of the ramps of the scene's colours
+// darker than the darkest shade a lit face gets.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -121,32 +121,38 @@ protected:
         return sink;
     }
 
-    static std::array<Rgb, 2> rampEnds(int colour) {
+    // The colours of the ramp's entries below the darkest lit shade that no
+    // lit entry shares.
+    static std::set<Rgb> tooDarkOf(int colour) {
         std::uint8_t ramp[kShadeRampBytes];
         buildShadeRamp(colour, ramp);
-        const int last = 3 * (kShadeRampEntries - 1);
-        return {Rgb{ramp[0], ramp[1], ramp[2]}, Rgb{ramp[last], ramp[last + 1], ramp[last + 2]}};
+        std::set<Rgb> dark, lit;
+        for (int e = 0; e < kShadeRampEntries; ++e)
+            (e < kDarkestShade ? dark : lit).insert(Rgb{ramp[3 * e], ramp[3 * e + 1], ramp[3 * e + 2]});
+        for (const Rgb& c : lit) dark.erase(c);
+        return dark;
     }
     static std::set<Rgb> rampOf(int colour) { return shadeRampOf(colour); }
 };
 
-TEST_P(FaceLightTest, NoFaceFallsToTheBlackEndOfItsRamp) {
+TEST_P(FaceLightTest, NoFaceFallsToTheDarkEndOfItsRamp) {
     const FaceCase& c = GetParam();
     installSite(c.groundRise);
     if (!std::isnan(c.padLevel)) ASSERT_NO_FATAL_FAILURE(addPad(c.padLevel, c.slopeAngle));
-    const Rgb modelBlack = rampEnds(kModelColour)[0], padBlack = rampEnds(kPadColour)[0];
+    std::set<Rgb> tooDark = tooDarkOf(kModelColour);
+    tooDark.merge(tooDarkOf(kPadColour));
     const std::set<Rgb> model = rampOf(kModelColour);
     for (double azimuth = 0.0; azimuth < 360.0; azimuth += 45.0) {
         SCOPED_TRACE(::testing::Message() << "azimuth " << azimuth);
         const AssemblingSink sink = render(azimuth);
-        int black = 0, green = 0;
+        int dark = 0, green = 0;
         for (const auto& row : sink.image)
             for (const Rgb& px : row) {
-                if (px == modelBlack || px == padBlack) ++black;
+                if (tooDark.count(px)) ++dark;
                 if (model.count(px)) ++green;
             }
         EXPECT_GT(green, 300) << "the ground and the slopes take the model colour";
-        EXPECT_EQ(black, 0);
+        EXPECT_EQ(dark, 0);
     }
 }
 

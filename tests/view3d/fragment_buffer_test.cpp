@@ -215,8 +215,11 @@ TEST_F(FragmentBufferTest, DepthsAreClampedAndAnUndefinedOneLiesBehindEverything
 }
 
 TEST(LightIntensityTest, FactorsMapOntoTheRamp) {
-    const std::pair<double, int> cases[] = {{-0.3, 0},    {0.0, 0},   {0.5, 150},
-                                            {0.999, 299}, {1.0, 299}, {7.0, 299}};
+    // Below half light the entries rise evenly from the darkest shade to
+    // the feature's own colour; above it they follow trunc(300 d).
+    const std::pair<double, int> cases[] = {{-0.3, kDarkestShade}, {0.0, kDarkestShade}, {0.25, 120},
+                                            {0.49, 148},           {0.5, 150},           {0.75, 225},
+                                            {0.999, 299},          {1.0, 299},           {7.0, 299}};
     for (auto [d, i] : cases) EXPECT_EQ(lightIntensity(d), i) << d;
 }
 
@@ -643,7 +646,7 @@ TEST_F(FragmentBufferTest, ADenseSceneRastersToTheSamePixels) {
             add(mask.testBit(x, y));
         }
     EXPECT_EQ(drawn, 64 * 48) << "the terrain covers the band";
-    EXPECT_EQ(sum, 7353714632018005261u) << sum;
+    EXPECT_EQ(sum, 10977225468434336339u) << sum;
     renderState.shadedTarget = nullptr;
     renderState.shadedMask = nullptr;
     mask.release();

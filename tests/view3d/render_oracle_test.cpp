@@ -188,7 +188,11 @@ TEST_F(RenderOracleTest, TheShadedImageMatchesAPlainZBufferOfTheTerrain) {
         for (int x = 0; x < sink.width; ++x) {
             const ZBuffer::Pixel& want = z.at(x, y);
             if (want.owner != kTop) continue;
-            const int entry = want.light < 0 ? 0 : std::min(static_cast<int>(300 * want.light), 299);
+            // Half light and more follows the ramp; below it the shade
+            // rises evenly from the darkest lit entry (90) to entry 150.
+            const double light = std::max(want.light, 0.0);
+            const int entry = light < 0.5 ? 90 + static_cast<int>(120 * light)
+                                          : std::min(static_cast<int>(300 * light), 299);
             const Rgb& got = sink.image[y][x];
             ++site;
             bool close = true;
@@ -344,7 +348,7 @@ TEST_F(RenderOracleTest, TheThreeImagesOfABumpySiteKeepTheirPixels) {
         int viewKind;
         std::uint64_t checksum;
     };
-    const Case cases[] = {{6, 18440186355621936045u}, {5, 16881426030680636359u}, {3, 1204436303233655417u}};
+    const Case cases[] = {{6, 9858047519522809152u}, {5, 16881426030680636359u}, {3, 1204436303233655417u}};
     for (const Case& c : cases) {
         AssemblingSink sink = renderTurned(c.viewKind, 6.0);
         ASSERT_EQ(rendered_, 1) << c.viewKind;

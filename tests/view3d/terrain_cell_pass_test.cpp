@@ -29,7 +29,8 @@ TEST_F(TerrainCellPassTest, AFlatCellSeenFromAboveTakesExactlyThePixelsItCovers)
     shaded.fill(0x123456);
     renderState.shadedTarget = &shaded;
     // A light so far away that it falls on every point from one direction,
-    // at a height whose sine is 120.5 / 300: ramp entry 120 everywhere.
+    // at a height whose sine is 120.5 / 300: the ramp entry of that light
+    // factor everywhere.
     const double sine = 120.5 / 300.0;
     renderState.view.lightPosition = {5.0 + 1e9 * std::sqrt(1.0 - sine * sine), 5.0, 1e9 * sine};
     openSite();
@@ -42,7 +43,7 @@ TEST_F(TerrainCellPassTest, AFlatCellSeenFromAboveTakesExactlyThePixelsItCovers)
     EXPECT_EQ(sceneFeature(2).itemIndex, 0);
     EXPECT_EQ(sceneFeature(2).colour, getModelColour());
     EXPECT_EQ(sceneFeature(1).itemIndex, -1);
-    const std::uint8_t* entry = featureRampEntry(2, 120);
+    const std::uint8_t* entry = featureRampEntry(2, lightIntensity(sine));
     // The site spans the pixels 0.3 to 10.3 both ways: columns and rows 1
     // to 10.
     for (int y = 0; y < 16; ++y)

@@ -406,7 +406,12 @@ void DrawSurface::capture() { SetCapture(window); }
 
 bool DrawSurface::pollMessage() {
     MSG msg{};
-    return PeekMessage(&msg, window, WM_LBUTTONUP, WM_LBUTTONUP, PM_REMOVE);
+    if (PeekMessage(&msg, window, WM_LBUTTONUP, WM_LBUTTONUP, PM_REMOVE)) return true;
+    // The loops that follow a held button read the cursor between polls:
+    // a short rest between them leaves the processor free while the button
+    // is held still, and still follows the mouse smoothly.
+    Sleep(kTrackPollMillis);
+    return false;
 }
 
 bool DrawSurface::trackInside(const RectI& r) {

@@ -25,6 +25,9 @@ inline constexpr int kPenBlack = -4;
 inline constexpr int kPenDarkGrey = -2;
 inline constexpr int kPenWhite = -1;
 inline constexpr int kPenSolid = -1;  // selectPen style; any other is dotted
+// The rest between two reads of the cursor while a control follows a held
+// button.
+inline constexpr unsigned kTrackPollMillis = 10;
 
 // Child kinds of a container's table.
 enum ChildKind : int32_t {
@@ -121,6 +124,8 @@ public:
     void getWindowRect(RectI* out);
     void moveWindow(int left, int top, int right, int bottom);
     void capture();
+    // Takes a queued release of the left button: true when there was one,
+    // otherwise false after resting kTrackPollMillis.
     bool pollMessage();
     bool trackInside(const RectI& rect);
     bool trackAnywhere();

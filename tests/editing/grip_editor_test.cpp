@@ -409,10 +409,8 @@ TEST_F(GripEditorTest, EitherEndOfARingClosedByItsCoordinatesTakesTheOtherAlong)
         const double firstY = c.grabLast ? corner.y - 5e-9 : corner.y;
         const std::vector<Point3D> ring = {
             {corner.x, firstY, 0}, {30, 0, 0}, {30, 20, 0}, {0, 20, 0}, {corner.x, corner.y, 0}};
-        if (c.kind == Kind::Hatch)
-            insertSelectedFill(ring);
-        else
-            insertSelectedPolyline(ring, c.flags, c.shape);
+        const int index = c.kind == Kind::Hatch ? insertSelectedFill(ring)
+                                                : insertSelectedPolyline(ring, c.flags, c.shape);
         GripEditor& g = gripEditor();
         ASSERT_TRUE(g.hitTest(corner)) << c.what;
         EXPECT_EQ(g.vertexIndex, c.grabLast ? 4 : 0) << c.what;
@@ -426,7 +424,10 @@ TEST_F(GripEditorTest, EitherEndOfARingClosedByItsCoordinatesTakesTheOtherAlong)
                                            : liveIndices<VertexListItem>(doc_.vertexLists);
         ASSERT_EQ(live.size(), 1u) << c.what;
         expectPoints(fill ? fillOutline(live[0]) : vertices(live[0]), c.expected, c.what);
-        deleteItem(c.kind, live[0], false);
+        // Undo gives the ring back as it was before the drag: selected.
+        undoRedoLastOperation();
+        EXPECT_EQ(itemRecordPtr(c.kind, index)->state, StateSelected) << c.what;
+        deleteItem(c.kind, index, false);
     }
 }
 

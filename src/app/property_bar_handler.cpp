@@ -1,6 +1,7 @@
 #include "app/property_bar_handler.h"
 
 #include <memory>
+#include <vector>
 
 #include "app/commands.h"
 #include "app/document_bars.h"
@@ -8,6 +9,7 @@
 #include "app/tool_palette.h"
 #include "database/document_record.h"
 #include "database/item_defaults.h"
+#include "database/layer_switches.h"
 #include "database/selection_queries.h"
 #include "desktop/controls.h"
 #include "desktop/window.h"
@@ -241,6 +243,9 @@ void applyPropertyBarValues(int lineStyle, int pen, int layer) {
         return;
     }
     if (selectedItemCount() > 0) {
+        // A hidden or locked layer is shown or unlocked on the user's word
+        // before the operation begins: its Undo gives the switches back.
+        const std::vector<LayerSwitch> switches = takeLayerSwitches();
         CommonSettings change;
         if (layer >= 0 && checkLayerBeforePlacing(layer, 1)) {
             change.layerEqual = true;
@@ -255,6 +260,7 @@ void applyPropertyBarValues(int lineStyle, int pen, int layer) {
             change.lineStyle = lineStyle;
         }
         applyCommonSettingsToSelection(change);
+        keepLayerSwitchesForUndo(switches);
         return;
     }
     postEvent(kRouteCancel);

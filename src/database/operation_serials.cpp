@@ -13,6 +13,7 @@
 #include "database/item_insertion.h"
 #include "database/contour_breaks.h"
 #include "database/item_drawing.h"
+#include "database/layer_switches.h"
 #include "database/point_contour_ops.h"
 #include "database/point_restyles.h"
 #include "database/table_walk.h"
@@ -345,6 +346,7 @@ void undoRedoLastOperation() {
     flipChangedContours(s);
     flipChangedPoints(s, false);
     toggleRestyledPoints(s);
+    toggleLayerSwitches(s);
     doc->buildAttemptStamp.revert();
     doc->completedBuildStamp.revert();
     if (flipped.refreshKind == Kind::Road || flipped.refreshKind == Kind::SiteBoundary) doc->views3DRebuild = 1;
@@ -369,6 +371,7 @@ void rollbackOperation() {
     rollBackChangedContours(s);
     flipChangedPoints(s, true);
     rollBackRestyledPoints(s);
+    rollBackLayerSwitches(s);
     rollBackOperationFields(*doc, s);
     if (doc->contourLevels.serial == s) {
         doc->contourSet.swapContents(doc->contourLevels.other);

@@ -145,7 +145,9 @@ long GripEditor::replaceStored(bool eraseStored, bool editLook) {
     if (eraseStored) redrawItem(stored, kDrawErase, kCurveStep);
     newOperationSerial();
     dimensions.redraw(EditItemRedraw::SkipStored | EditItemRedraw::Erase, 0);
-    deleteItem(stored->kind, itemIndex, !eraseStored);
+    // Only the selection offers grips: Undo gives the stored item back
+    // selected, as it was before the edit.
+    deleteItemKeepingSelection(stored->kind, itemIndex, !eraseStored);
     PropertyBlock* props = getItemPropPtr(edited);
     if (editLook && props) {
         props->flags = savedFlags;
@@ -247,7 +249,7 @@ void GripEditor::commitDimension(Point2D click) {
     drawItemHighlight(stored);
     redrawItem(stored, kDrawErase, kCurveStep);
     newOperationSerial();
-    deleteItem(stored->kind, itemIndex, false);
+    deleteItemKeepingSelection(stored->kind, itemIndex, false);
     if (gripCode != GripCode::TextBox) updateDimension(d, false, 0.0, 0.0, true);
     insertAndHighlight(&d->header);
 }
@@ -261,7 +263,7 @@ void GripEditor::writeBackLine() {
     drawItemHighlight(Kind::Line, itemIndex);
     newOperationSerial();
     dimensions.redraw(EditItemRedraw::SkipStored | EditItemRedraw::Erase, 0);
-    deleteItem(Kind::Line, itemIndex, true);
+    deleteItemKeepingSelection(Kind::Line, itemIndex, true);
     polyline->props.flags = savedFlags;
     polyline->props.penWidth = storedProps->penWidth;
     insertAndHighlight(&polyline->header);
@@ -282,7 +284,7 @@ void GripEditor::writeBackContour() {
         deleteLinkedLabels(&contour.header, true);
         clearContourPieces(&contour);
         convertCurveToDinamic(reinterpret_cast<const VertexListItem*>(proxy), &contour);
-        deleteItem(Kind::ContourLine, itemIndex, false);
+        deleteItemKeepingSelection(Kind::ContourLine, itemIndex, false);
     } else {
         clearFeedback();
         drawItemHighlight(Kind::ContourLine, itemIndex);
@@ -295,7 +297,7 @@ void GripEditor::writeBackContour() {
             convertPointsToDinamic(reinterpret_cast<const VertexListItem*>(proxy), &contour);
         }
         newOperationSerial();
-        deleteItem(Kind::ContourLine, itemIndex, true);
+        deleteItemKeepingSelection(Kind::ContourLine, itemIndex, true);
     }
     // An edited contour is the user's own from now on.
     contour.props.flags = (contour.props.flags & 0xffffu) | kEditedContour;

@@ -11,6 +11,7 @@
 #include "records/vertex_lists.h"
 #include "editing/grip_editor.h"
 #include "geometry/kernel/geometry_utilities.h"
+#include "plateaus/outline_tests.h"
 
 namespace {
 
@@ -156,7 +157,7 @@ void GripDragState::collectAttachedDimensions(const Point3D* points, int count) 
 bool GripDragState::setupEdgeMove(VertexListItem& list) {
     const int n = list.vertexCount;
     if (vertexIndex < 0 || vertexIndex >= n) return false;
-    closed = n > 1 && samePlanePoint(planeOf(vertexAt(list, 0)), planeOf(vertexAt(list, n - 1)));
+    closed = isItemClosed(&list);
     previousVertex = previousVertexIndex(vertexIndex, &list.header);
     nextVertex = nextVertexIndex(vertexIndex, &list.header);
     if (nextVertex < 0) return false;
@@ -193,11 +194,16 @@ void GripDragState::trackEdgeMove(VertexListItem& list, Point2D cursor) {
     if (!lineIntersection(planeOf(rubber[0].start), planeOf(rubber[0].end), cursor, along, a)) return;
     if (!lineIntersection(planeOf(rubber[1].start), planeOf(rubber[1].end), cursor, along, b)) return;
     if (!std::isfinite(a.x) || !std::isfinite(a.y) || !std::isfinite(b.x) || !std::isfinite(b.y)) return;
-    moveVertex(list, vertexIndex, a);
-    moveVertex(list, nextVertex, b);
-    // On a closed list the closing vertex follows vertex 0.
-    if (closed && vertexIndex == 0) moveVertex(list, list.vertexCount - 1, a);
-    if (closed && nextVertex == 0) moveVertex(list, list.vertexCount - 1, b);
+    placeVertex(list, vertexIndex, a);
+    placeVertex(list, nextVertex, b);
+}
+
+void GripDragState::placeVertex(VertexListItem& list, int index, Point2D to) const {
+    moveVertex(list, index, to);
+    if (!closed) return;
+    const int last = list.vertexCount - 1;
+    if (index == 0) moveVertex(list, last, to);
+    if (index == last) moveVertex(list, 0, to);
 }
 
 void GripDragState::trackVertex(VertexListItem& list, Point2D cursor, bool ctrl) {
@@ -205,15 +211,10 @@ void GripDragState::trackVertex(VertexListItem& list, Point2D cursor, bool ctrl)
         trackEdgeMove(list, cursor);
         return;
     }
-    const int last = list.vertexCount - 1;
-    auto place = [&](int i, Point2D to) {
-        moveVertex(list, i, to);
-        if (closed && i == 0) moveVertex(list, last, to);
-    };
     if (savedFlags & kOrthogonalOutline) {
         if (gripCode == GripCode::Insert && ctrl != ctrlAtInsert) {
-            place(previousVertex, planeOf(rubber[0].start));
-            place(nextVertex, planeOf(rubber[1].start));
+            placeVertex(list, previousVertex, planeOf(rubber[0].start));
+            placeVertex(list, nextVertex, planeOf(rubber[1].start));
             vertexIndex += ctrl ? 1 : -1;
             std::swap(rubber[0], rubber[2]);
             std::swap(rubber[1], rubber[3]);
@@ -227,10 +228,12 @@ void GripDragState::trackVertex(VertexListItem& list, Point2D cursor, bool ctrl)
                                                        planeOf(rubber[0].end));
         const Point2D toNext = perpendicularOffset(cursor, planeOf(rubber[1].end), planeOf(rubber[1].start));
         if (previousVertex >= 0)
-            place(previousVertex, {rubber[0].start.x + toPrevious.x, rubber[0].start.y + toPrevious.y});
-        if (nextVertex >= 0) place(nextVertex, {rubber[1].start.x + toNext.x, rubber[1].start.y + toNext.y});
+            placeVertex(list, previousVertex,
+                        {rubber[0].start.x + toPrevious.x, rubber[0].start.y + toPrevious.y});
+        if (nextVertex >= 0)
+            placeVertex(list, nextVertex, {rubber[1].start.x + toNext.x, rubber[1].start.y + toNext.y});
     }
-    place(vertexIndex, cursor);
+    placeVertex(list, vertexIndex, cursor);
 }
 
 int GripDragState::insertVertex(VertexListItem& list, Point2D point, int index) {

@@ -227,6 +227,10 @@ int GripEditor::beginPolyline() {
     } else if (gripCode == GripCode::Insert && vertexIndex < 0) {
         vertexIndex = 0;
     }
+    // A ring closed by its coordinates keeps closed whatever its flags say
+    // (imported and converted outlines lack the orthogonal bit): its two
+    // ends move together, and a deleted end vertex closes it again.
+    closed = isItemClosed(list);
     previousVertex = previousVertexIndex(vertexIndex, &list->header);
     nextVertex = nextVertexIndex(vertexIndex, &list->header);
     if (sourceKind != Kind::ContourLine) collectAttachedDimensions(listPoints(*list), list->vertexCount);
@@ -237,10 +241,8 @@ int GripEditor::beginPolyline() {
         const int inserted = insertVertex(*list, gripPoint, vertexIndex);
         if (inserted > 0) dimensions.insertVertices(vertexIndex - 1, vertexIndex, inserted);
     }
-    if ((list->props.flags & kOrthogonalOutline) || list->word1 == kOrthogonalShapeWord) {
-        closed = isItemClosed(list);
+    if ((list->props.flags & kOrthogonalOutline) || list->word1 == kOrthogonalShapeWord)
         setupOrthoNeighbours(*list);
-    }
     return 1;
 }
 

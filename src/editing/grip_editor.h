@@ -74,8 +74,8 @@ struct GripDragState {
     std::uint32_t savedFlags = 0;
     std::int32_t gripCode = -1;
     bool prepared = false;
-    // The edited list is closed (first vertex equals last, always for
-    // outlines).
+    // The edited list is a ring closed by its coordinates (first vertex
+    // equals last, always for outlines): its two ends move together.
     bool closed = false;
     // A commit succeeded but the edit waits for a second click (block models).
     bool secondStepPending = false;
@@ -158,6 +158,9 @@ struct GripDragState {
     // The edge moved parallel through the cursor, its ends on the lines of
     // the neighbouring edges; nothing changes when they cannot be met.
     void trackEdgeMove(VertexListItem& list, Point2D cursor);
+    // Sets x and y of vertex `index` (z kept); on a closed list the first
+    // and the last vertex move together, so that the ring stays closed.
+    void placeVertex(VertexListItem& list, int index, Point2D to) const;
     // A vertex of a point list follows the cursor (an edge for grip 5);
     // orthogonal outlines keep the directions of both edges at the grip.
     void trackVertex(VertexListItem& list, Point2D cursor, bool ctrl);

@@ -127,7 +127,7 @@ bool GripEditor::commitFill() {
     drawItemHighlight(stored);
     newOperationSerial();
     dimensions.redraw(EditItemRedraw::SkipStored | EditItemRedraw::Erase, 0);
-    deleteItem(Kind::Hatch, itemIndex, true);
+    deleteItemKeepingSelection(Kind::Hatch, itemIndex, true);
     const int label = deleteLinkedLabels(stored, true);
     buildHatchLines(*fill, true);
     hatchAreaLabel(fill, true, label);

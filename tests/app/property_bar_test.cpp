@@ -11,6 +11,7 @@
 
 #include "app/property_bar_handler.h"
 #include "desktop/controls.h"
+#include "desktop/message_box.h"
 #include "app/tool_palette.h"
 #include "database/layers.h"
 #include "geometry/element_ref.h"
@@ -212,6 +213,67 @@ TEST_F(PropertyBarTest, ALayerChoiceReachesTheSelectionAndTheBarShowsIt) {
     EXPECT_EQ(changed->props.layerId, layerId);
     EXPECT_EQ(layers->chosenValue(), layerId);
     EXPECT_LT(tableRecord<LineItem>(currentDocument->lines, 0)->header.state, 0);
+}
+
+// A hidden layer chosen from the bar for the selection is shown on the
+// user's word as part of the operation: Undo gives the line its layer back
+// and hides (and locks) the layers again, Redo shows them again with the
+// line on the chosen layer.  The contour layer shows the hidden terrain
+// model layer it belongs to along with it, and Undo hides both.
+TEST_F(PropertyBarTest, UndoOfAHiddenLayerChosenForTheSelectionHidesTheLayerAgain) {
+    struct Case {
+        const char* what;
+        std::int32_t chosen;
+        std::int32_t hidden;  // hidden (and locked) before, with its linked layers
+        bool locked;
+        std::vector<std::int32_t> shown;  // what the question shows
+    };
+    const Case cases[] = {
+        {"a hidden layer", 118, 118, false, {118}},
+        {"a hidden and locked layer", 119, 119, true, {119}},
+        {"the contour layer of a hidden terrain model layer",
+         kContourLayer,
+         kTerrainModelLayer,
+         false,
+         {kContourLayer, kTerrainModelLayer}},
+    };
+    clickFamily(15);
+    drawLine(10, 10, 50, 10);
+    selectAllItems();
+    ASSERT_EQ(selectedItemCount(), 1);
+    const auto lineLayer = [] {
+        std::int32_t layer = -1;
+        forEachRecord(ItemTable::Lines, [&](ItemHeader& h, int) {
+            if (h.state > 0) layer = getItemPropPtr(&h)->layerId;
+        });
+        return layer;
+    };
+    const auto expectShown = [](const std::vector<std::int32_t>& layers, bool shown) {
+        for (std::int32_t id : layers) EXPECT_EQ(isLayerVisible(id), shown) << "layer " << id;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        setLayerVisible(false, c.hidden);
+        setLayerLocked(c.locked, c.hidden);
+        const std::int32_t before = lineLayer();
+        const int serial = currentDocument->currentSerial;
+        dt::clearMessageBoxLog();
+        dt::pushMessageBoxAnswer(dt::IDYES);
+        chooseRow(111, list(111)->rowOfValue(c.chosen));
+        EXPECT_EQ(dt::messageBoxLog().size(), 1u);
+        EXPECT_EQ(currentDocument->currentSerial, serial + 1);
+        EXPECT_EQ(lineLayer(), c.chosen);
+        expectShown(c.shown, true);
+        EXPECT_FALSE(isLayerLocked(c.chosen));
+        undoRedoLastOperation();
+        EXPECT_EQ(lineLayer(), before);
+        expectShown(c.shown, false);
+        EXPECT_EQ(isLayerLocked(c.hidden), c.locked);
+        undoRedoLastOperation();
+        EXPECT_EQ(lineLayer(), c.chosen);
+        expectShown(c.shown, true);
+        EXPECT_FALSE(isLayerLocked(c.chosen));
+    }
 }
 
 TEST_F(PropertyBarTest, TheBarShowsTheDefaultsOfTheCurrentFamily) {

@@ -46,6 +46,7 @@
 #include "terrain/object_insertion.h"
 #include "survey_points.h"
 #include "undo_model_edits.h"
+#include "undo_model_ring_edits.h"
 
 namespace fs = std::filesystem;
 
@@ -57,6 +58,7 @@ constexpr int kCopy = 304;
 constexpr int kClear = 306;
 constexpr int kSelectAll = 308;
 constexpr int kBuildSurface = 314;
+constexpr int kSave = 206;
 
 std::string scratchPath(const std::string& name) {
     return (fs::path(::testing::TempDir()) / ("undo_model_" + std::to_string(::getpid()) + "_" + name))
@@ -99,6 +101,12 @@ std::string withoutIdCounters(std::string bytes) {
         at += static_cast<std::size_t>(total);
     }
     return bytes;
+}
+
+// The bytes of a file; none when it cannot be read.
+std::string fileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
 // The current document as File > Save writes it, the save time blanked.
@@ -277,7 +285,6 @@ TEST_F(UndoModelTest, AnEmptyClearLeavesThePreviousOperationToUndo) {
 // even when it was just saved, while an Undo with nothing of this session
 // to take back leaves an unchanged document unchanged.
 TEST_F(UndoModelTest, SaveAfterAnUndoWritesWhatTheUndoGaveBack) {
-    constexpr int kSave = 206;
     const std::string path = scratchPath("undo_then_save.rxq");
     fs::copy_file(fs::path(LUMBRIX_SOURCE_DIR) / "tests" / "docfile" / "corpus" / "site.rxq", path,
                   fs::copy_options::overwrite_existing);
@@ -342,7 +349,17 @@ enum class Step {
     Transform,  // rotate, mirror or their copies
     Paste,
     Settings,  // line style, pen or layer of the selection
+    // The first or last vertex of a closed outline dragged by its grip.
+    DragRingEnd,
+    // Any layer from the property bar for the selection, hidden or locked
+    // ones too.
+    BarLayer,
+    // File > Save, then Edit > Undo.
+    SaveThenUndo,
 };
+
+// The file of a document saved by a sequence that has none of its own.
+constexpr const char* kSavedThenUndone = "saved_then_undone.rxq";
 
 // What the model knows of the document: the saves before and after the
 // last operation, while they can be compared.
@@ -364,6 +381,7 @@ protected:
         setContourJitterSeed(true, 4242);
     }
     void TearDown() override {
+        fs::remove(scratchPath(kSavedThenUndone));
         setContourJitterSeed(false, 0);
         UndoModelTest::TearDown();
     }
@@ -439,6 +457,29 @@ protected:
         EXPECT_TRUE(firstText == second) << where << ": reopened, " << difference(firstText, second);
     }
 
+    // File > Save, then Edit > Undo: the file holds the document as it was
+    // saved and keeps it through the Undo, and an Undo that changed the
+    // document marks it changed, so that the next save writes what it gave
+    // back.  A document without a file of its own (a new one, or one whose
+    // file is gone) is saved under a scratch name first.
+    static void saveThenUndo(const std::string& where) {
+        OpenDocument* doc = activeDocument();
+        if (doc->path.empty() || !fs::exists(doc->path.compose(kPathWhole))) {
+            dialogPath.set(scratchPath(kSavedThenUndone), kPathWhole);
+            ASSERT_TRUE(saveDocumentToDialogPath(*doc, 0, true)) << where;
+        } else {
+            command(kSave);
+        }
+        EXPECT_EQ(doc->changeState, kChangeClean) << where;
+        const std::string file = doc->path.compose(kPathWhole);
+        const std::string written = fileBytes(file);
+        const std::string saved = savedBytes();
+        EXPECT_SAME_SAVE(saved, withoutIdCounters(testsupport::withoutSaveTime(written)));
+        command(kUndo);
+        EXPECT_TRUE(fileBytes(file) == written) << where << ": the Undo changed the saved file";
+        if (savedBytes() != saved) EXPECT_EQ(doc->changeState, kChangeModified) << where;
+    }
+
     // Runs `steps` random steps from the document now open, drawn from
     // `allowed`, and checks every Undo against the model.
     void runSequence(unsigned seed, int steps, const std::vector<Step>& allowed) {
@@ -504,9 +545,18 @@ protected:
             case Step::Settings:
                 undo_edits::applySettings(rng);
                 break;
+            case Step::DragRingEnd:
+                undo_edits::dragRingEnd(rng, selection);
+                break;
+            case Step::BarLayer:
+                undo_edits::applyBarLayer(rng);
+                break;
+            case Step::SaveThenUndo:
+                saveThenUndo(where);
+                break;
             }
             now = savedBytes();
-            if (step == Step::Undo) {
+            if (step == Step::Undo || step == Step::SaveThenUndo) {
                 if (m.known && prior == m.after) {
                     // The last operation is taken back; a second Undo gives it again.
                     SCOPED_TRACE("undoing " + m.operation);
@@ -548,7 +598,8 @@ const std::vector<Step> kEditSteps = {Step::InsertPoints,  Step::InsertLine,    
                                       Step::Move,          Step::Undo,          Step::Undo,
                                       Step::SaveOpenSave,  Step::Copy,          Step::DrawWithATool,
                                       Step::DrawWithATool, Step::ClickToSelect, Step::Transform,
-                                      Step::Paste,         Step::Settings};
+                                      Step::Paste,         Step::Settings,      Step::DragRingEnd,
+                                      Step::DragRingEnd,   Step::BarLayer,      Step::SaveThenUndo};
 
 }  // namespace
 

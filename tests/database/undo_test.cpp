@@ -6,6 +6,7 @@
 #include "database/item_deletion.h"
 #include "database/item_index.h"
 #include "records/contour_line.h"
+#include "database/layer_switches.h"
 #include "database/layers.h"
 #include "database/road_records.h"
 #include "database/operation_serials.h"
@@ -336,6 +337,45 @@ TEST_F(UndoTest, RollbackDropsTheContourChangesOfTheFailedOperation) {
         EXPECT_DOUBLE_EQ(list.elementAt(i)->level, levels[i]) << i;
         EXPECT_EQ(list.elementAt(i)->header.state, states[i]) << i;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The layers a layer question showed or unlocked before an operation began
+// go back with its Undo and come again with its Redo; the Undo of a later
+// operation leaves them alone, and a rollback takes them back for good.
+TEST_F(UndoTest, LayersShownForAnOperationFollowItsUndoAndItsRollback) {
+    createDefaultLayers();
+    constexpr std::int32_t kShown = 118, kRolledBack = 119;
+    setLayerVisible(false, kShown);
+    setLayerLocked(true, kShown);
+    const std::vector<LayerSwitch> before = takeLayerSwitches();
+    setLayerVisible(true, kShown);
+    setLayerLocked(false, kShown);
+    insertLineOperation(0);
+    keepLayerSwitchesForUndo(before);
+    undoRedoLastOperation();
+    EXPECT_FALSE(isLayerVisible(kShown));
+    EXPECT_TRUE(isLayerLocked(kShown));
+    undoRedoLastOperation();
+    EXPECT_TRUE(isLayerVisible(kShown));
+    EXPECT_FALSE(isLayerLocked(kShown));
+    insertLineOperation(5);
+    undoRedoLastOperation();
+    EXPECT_TRUE(isLayerVisible(kShown));
+
+    setLayerVisible(false, kRolledBack);
+    const std::vector<LayerSwitch> again = takeLayerSwitches();
+    setLayerVisible(true, kRolledBack);
+    insertLineOperation(10);
+    keepLayerSwitchesForUndo(again);
+    rollbackOperation();
+    EXPECT_FALSE(isLayerVisible(kRolledBack));
+    undoRedoLastOperation();
+    EXPECT_FALSE(isLayerVisible(kRolledBack));
+    EXPECT_TRUE(isLayerVisible(kShown));
 }
 
 }  // namespace

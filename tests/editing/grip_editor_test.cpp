@@ -204,6 +204,17 @@ protected:
         return out;
     }
 
+    std::vector<Point2D> fillOutline(int i) {
+        std::vector<Point2D> out;
+        const HatchItem& f = fillAt(i);
+        for (int j = 0; j < f.outlineCount; ++j) {
+            Point3D v;
+            getHatchPoint(&f, v, j, 0);
+            out.push_back({v.x, v.y});
+        }
+        return out;
+    }
+
     // The indices of the live records of a table.
     template <class T>
     std::vector<int> liveIndices(const RecordTable& t) {
@@ -315,13 +326,20 @@ struct VertexDragCase {
 
 TEST_F(GripEditorTest, VertexAndEdgeDragsOfPolylines) {
     const std::vector<VertexDragCase> cases = {
-        {"vertex 0 of a polyline whose ends meet leaves the last vertex",
+        {"vertex 0 of a polyline whose ends meet takes the last vertex along",
          {{0, 0, 0}, {20, 0, 0}, {20, 20, 0}, {0, 0, 0}},
          0,
          0,
          {0, 0},
          {5, -5},
-         {{5, -5}, {20, 0}, {20, 20}, {0, 0}}},
+         {{5, -5}, {20, 0}, {20, 20}, {5, -5}}},
+        {"an edge from vertex 0 of a ring without flags takes the last vertex along",
+         {{0, 0, 0}, {30, 0, 0}, {30, 20, 0}, {0, 20, 0}, {0, 0, 0}},
+         0,
+         0,
+         {15, 0},
+         {15, -4},
+         {{0, -4}, {30, -4}, {30, 20}, {0, 20}, {0, -4}}},
         {"an orthogonal rectangle keeps its right angles",
          {{0, 0, 0}, {30, 0, 0}, {30, 20, 0}, {0, 20, 0}, {0, 0, 0}},
          kOrthogonalOutline,
@@ -361,6 +379,55 @@ TEST_F(GripEditorTest, VertexAndEdgeDragsOfPolylines) {
         expectPoints(vertices(live[0]), c.expected, c.what);
         EXPECT_EQ(polylineAt(live[0]).props.flags, c.flags) << c.what;
         deleteItem(Kind::Polyline, live[0], false);
+    }
+}
+
+// A ring closed by its coordinates (its ends within 1e-8) keeps closed
+// whichever end is grabbed and whatever its flags: both ends go to the
+// cursor.  The last vertex is grabbed where it lies nearer the press than
+// the first, which sits a hair below it.
+TEST_F(GripEditorTest, EitherEndOfARingClosedByItsCoordinatesTakesTheOtherAlong) {
+    struct Case {
+        const char* what;
+        ItemKind kind;
+        std::uint32_t flags;
+        std::int32_t shape;
+        bool grabLast;
+        std::vector<Point2D> expected;
+    };
+    const std::vector<Point2D> moved = {{-5, -6}, {30, 0}, {30, 20}, {0, 20}, {-5, -6}};
+    const std::vector<Point2D> rightAngled = {{-5, -6}, {30, -6}, {30, 20}, {-5, 20}, {-5, -6}};
+    const std::vector<Case> cases = {
+        {"first vertex of a polyline without flags", Kind::Polyline, 0, 0, false, moved},
+        {"last vertex of a polyline without flags", Kind::Polyline, 0, 0, true, moved},
+        {"last vertex of a polyline of shape word 3", Kind::Polyline, 0, kOrthogonalShapeWord, true, moved},
+        {"last vertex of an orthogonal polyline", Kind::Polyline, kOrthogonalOutline, 0, true, rightAngled},
+        {"last vertex of a fill", Kind::Hatch, 0, 0, true, moved},
+    };
+    const Point2D corner = mouse(0, 0);
+    for (const Case& c : cases) {
+        const double firstY = c.grabLast ? corner.y - 5e-9 : corner.y;
+        const std::vector<Point3D> ring = {
+            {corner.x, firstY, 0}, {30, 0, 0}, {30, 20, 0}, {0, 20, 0}, {corner.x, corner.y, 0}};
+        const int index = c.kind == Kind::Hatch ? insertSelectedFill(ring)
+                                                : insertSelectedPolyline(ring, c.flags, c.shape);
+        GripEditor& g = gripEditor();
+        ASSERT_TRUE(g.hitTest(corner)) << c.what;
+        EXPECT_EQ(g.vertexIndex, c.grabLast ? 4 : 0) << c.what;
+        g.prepare();
+        ASSERT_EQ(g.begin(corner), 1) << c.what;
+        g.track(mouse(-2, -2));
+        g.track(mouse(-5, -6));
+        ASSERT_TRUE(g.commit(mouse(-5, -6))) << c.what;
+        const bool fill = c.kind == Kind::Hatch;
+        const std::vector<int> live = fill ? liveIndices<HatchItem>(doc_.hatches)
+                                           : liveIndices<VertexListItem>(doc_.vertexLists);
+        ASSERT_EQ(live.size(), 1u) << c.what;
+        expectPoints(fill ? fillOutline(live[0]) : vertices(live[0]), c.expected, c.what);
+        // Undo gives the ring back as it was before the drag: selected.
+        undoRedoLastOperation();
+        EXPECT_EQ(itemRecordPtr(c.kind, index)->state, StateSelected) << c.what;
+        deleteItem(c.kind, index, false);
     }
 }
 
@@ -534,6 +601,20 @@ TEST_F(GripEditorTest, CtrlDeletionsOfVertices) {
          {0, 0},
          true,
          {{20, 0}, {20, 20}, {0, 20}, {20, 0}}},
+        {"vertex 0 of a ring without flags: the ring closes again",
+         {{0, 0, 0}, {20, 0, 0}, {20, 20, 0}, {0, 20, 0}, {0, 0, 0}},
+         0,
+         0,
+         {0, 0},
+         true,
+         {{20, 0}, {20, 20}, {0, 20}, {20, 0}}},
+        {"a ring of three corners without flags keeps its vertices",
+         {{0, 0, 0}, {20, 0, 0}, {10, 20, 0}, {0, 0, 0}},
+         0,
+         0,
+         {20, 0},
+         false,
+         {}},
         {"an orthogonal rectangle refuses to lose a corner",
          {{0, 0, 0}, {30, 0, 0}, {30, 20, 0}, {0, 20, 0}, {0, 0, 0}},
          kOrthogonalOutline,

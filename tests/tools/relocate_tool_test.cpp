@@ -470,6 +470,37 @@ TEST_F(RelocateGripTest, ARefusedVertexDeletionBeepsOnceAndAbandonsTheEdit) {
     EXPECT_EQ(polylineVertices(polyline).size(), 3u);
 }
 
+// The point typed for a dragged vertex (Enter takes the typed cursor
+// point) moves the first vertex of a ring closed by its coordinates, whose
+// flags do not say it is closed, and its last vertex with it.
+TEST_F(RelocateGripTest, ATypedPointForTheFirstVertexOfARingMovesItsLastVertexToo) {
+    VertexListItem ring;
+    ring.header.kind = Kind::Polyline;
+    initVertexList(&ring);
+    const Point3D v[5] = {{0, 0, 0}, {30, 0, 0}, {30, 20, 0}, {0, 20, 0}, {0, 0, 0}};
+    for (int i = 0; i < 5; ++i) setCurveVertex(&ring, &v[i], i);
+    insertRecord(ring, kGeneralLayer, StateNormal);
+    freeVertexList(&ring);
+    choose(900);
+    pressAndRelease(15, 0);
+    press(0, 0);
+    moveMouse(-2, -2);
+    mouse(-2, -2, kRouteRelease);
+    ASSERT_EQ(state().step, 3);
+    state().cursorPoint = {-5, -6};
+    routeEvent(kRouteEnter, state().cursorPoint);
+    EXPECT_LE(state().step, 0);
+    const std::vector<int> live = livePolylines();
+    ASSERT_EQ(live.size(), 1u);
+    const std::vector<Point2D> got = polylineVertices(live[0]);
+    ASSERT_EQ(got.size(), 5u);
+    expectPoint(got[0], -5, -6);
+    expectPoint(got[4], -5, -6);
+    expectPoint(got[1], 30, 0);
+    expectPoint(got[3], 0, 20);
+    EXPECT_EQ(refusals(), 0u);
+}
+
 // ---- GEOS as the judge of the selection rectangle ----------------------------------
 
 void quietGeos(const char*, void*) {}

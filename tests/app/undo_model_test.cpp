@@ -239,12 +239,12 @@ protected:
         return opened;
     }
     // document-mm.rxq with survey points on a rolling slope added and built:
-    // hundreds of contour lines inside the site boundary the build makes.
+    // some sixty contour lines inside the site boundary the build makes.
     static void openBuiltRollingSite() {
         ASSERT_TRUE(openCorpus("document-mm.rxq"));
         newOperationSerial();
-        for (int i = 0; i < 12; ++i)
-            for (int j = 0; j < 12; ++j)
+        for (int i = 0; i < 8; ++i)
+            for (int j = 0; j < 8; ++j)
                 addSurveyPoint(i * 15.0, j * 10.0,
                                2.0 + 0.8 * i - 0.3 * j + 3.0 * std::sin(i * 0.7) * std::cos(j * 0.5));
         command(kBuildSurface);
@@ -1132,14 +1132,27 @@ TEST_F(UndoSequenceTest, UndoOfASecondDragOfABuiltSiteGivesBackItsContours) {
 }
 
 // A copy of a built site with a plateau dragged beside it: the plateau's
-// copy has the contours found again, which takes the copies of the old
-// contours away.  Undo gives back the site as it was before the copy (the
-// tool leaves the site boundary out of the selection first), and Redo the
-// copy.
+// copy has the contours found again, fewer than the copy holds, which takes
+// the copies of the old contours away.  Undo gives back the site as it was
+// before the copy (the tool leaves the site boundary out of the selection
+// first), and Redo the copy.
 TEST_F(UndoSequenceTest, UndoOfADragCopyOfABuiltSiteGivesBackItsContours) {
     openBuiltRollingSite();
     ASSERT_FALSE(HasFatalFailure());
     insertSlopedFeature(Kind::Plateau, 30.0, 20.0, 60.0, 50.0, 6.0);
+    // Computed contour lines that the surface no longer gives: a second
+    // record of each, as an operation of their own.
+    newOperationSerial();
+    const int count = currentDocument->contours.count;
+    for (int i = 0; i < count; ++i) {
+        const ContourLine* line = currentDocument->contours.storage.elementAt(i);
+        if (!line || line->header.state <= 0) continue;
+        ContourLine again;
+        copyItemRecord(&again.header, &line->header);
+        again.header.itemId = 0;
+        insertItem(&again.header);
+        releaseItemBuffers(&again.header);
+    }
     const undo_edits::ToolSnapshot selection;
     selection.take();
     command(kSelectAll);

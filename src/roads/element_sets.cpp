@@ -150,11 +150,25 @@ void breakInputContourAtLabels(int index) {
     redrawItem(Kind::ContourLine, index, kDrawNormal, kRedrawStep);
 }
 
+// Whether the element's stored item is still the record inserted for it:
+// the feature refresh after the insertion may have deleted it since (the
+// contours found again replace the contours of the set) and given its slot
+// to another record.  A record gone has nothing left to refresh, and
+// touching its slot would stamp a freed slot with the operation's serial,
+// so that Undo would bring it back.
+bool stillInserted(const ElementRef& e) {
+    const ItemHeader* h = e.held();
+    if (!h || e.index() < 0 || h->state <= 0) return false;
+    int count = 0;
+    const ItemHeader* stored = kindRecordHeader(h->kind, e.index(), count);
+    return stored && stored->state > 0 && stored->itemId == h->itemId;
+}
+
 void refreshInsertedItems(ElementList& set) {
     for (int i = 0; i < set.count(); ++i) {
         ElementRef* e = set.at(i);
+        if (!stillInserted(*e)) continue;
         const ItemHeader* h = e->held();
-        if (!h || e->index() < 0 || h->state <= 0) continue;
         const PropertyBlock* props = getItemPropPtr(h);
         const std::uint32_t flags = props ? props->flags : 0;
         if (h->kind == Kind::Line && (flags & kSectionLine)) recalculateSection(e->index());

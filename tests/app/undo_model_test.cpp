@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/commands.h"
 #include "app/file_commands.h"
 #include "contours/contour_breaking.h"
 #include "contours/contour_items.h"
@@ -46,6 +47,7 @@
 #include "terrain/object_insertion.h"
 #include "survey_points.h"
 #include "undo_model_edits.h"
+#include "undo_model_moves.h"
 #include "undo_model_ring_edits.h"
 
 namespace fs = std::filesystem;
@@ -239,10 +241,21 @@ protected:
         const fs::path source = fs::path(LUMBRIX_SOURCE_DIR) / "tests" / "docfile" / "corpus" / name;
         const std::string copy = scratchPath(name);
         fs::copy_file(source, copy, fs::copy_options::overwrite_existing);
-        const bool opened = OpenDocumentFile(copy);
+        const bool opened = openDocumentAtPath(copy);
         runSteps();
         fs::remove(copy);
         return opened;
+    }
+    // document-mm.rxq with survey points on a rolling slope added and built:
+    // some sixty contour lines inside the site boundary the build makes.
+    static void openBuiltRollingSite() {
+        ASSERT_TRUE(openCorpus("document-mm.rxq"));
+        newOperationSerial();
+        for (int i = 0; i < 8; ++i)
+            for (int j = 0; j < 8; ++j)
+                addSurveyPoint(i * 15.0, j * 10.0,
+                               2.0 + 0.8 * i - 0.3 * j + 3.0 * std::sin(i * 0.7) * std::cos(j * 0.5));
+        command(kBuildSurface);
     }
 };
 
@@ -356,6 +369,7 @@ enum class Step {
     BarLayer,
     // File > Save, then Edit > Undo.
     SaveThenUndo,
+    MoveOnSurface,  // Select All and Drag, a part dragged, or Drag a Copy
 };
 
 // The file of a document saved by a sequence that has none of its own.
@@ -554,6 +568,9 @@ protected:
             case Step::SaveThenUndo:
                 saveThenUndo(where);
                 break;
+            case Step::MoveOnSurface:
+                detail = undo_moves::moveOnSurface(rng, selection, savedBytes);
+                break;
             }
             now = savedBytes();
             if (step == Step::Undo || step == Step::SaveThenUndo) {
@@ -638,6 +655,15 @@ std::vector<Step> askedSteps() {
     return steps;
 }
 
+// The steps on a built surface: the asked ones and the moves that drag the
+// surface's contours along with the site or copy them, twice as likely as
+// one step.
+std::vector<Step> builtSurfaceSteps() {
+    std::vector<Step> steps = askedSteps();
+    steps.insert(steps.end(), 2, Step::MoveOnSurface);
+    return steps;
+}
+
 TEST_F(UndoSequenceTest, RandomEditsOnANewDocumentUndoExactly) {
     const std::vector<Step> steps = askedSteps();
     const unsigned first = firstSeed(1);
@@ -668,7 +694,7 @@ TEST_F(UndoSequenceTest, RandomEditsAndBuildsOnANewDocumentUndoExactly) {
 // Every step saves the whole surface, so one seed runs unless more are
 // asked for, and under the sanitizers its sequence is shorter.
 TEST_F(UndoSequenceTest, RandomEditsOnABuiltSurfaceUndoExactly) {
-    const std::vector<Step> steps = askedSteps();
+    const std::vector<Step> steps = builtSurfaceSteps();
     const unsigned first = firstSeed(500);
 #ifdef LUMBRIX_SANITIZED_BUILD
     const int length = 12;
@@ -692,7 +718,7 @@ TEST_F(UndoSequenceTest, RandomEditsOnABuiltSurfaceUndoExactly) {
 }
 
 TEST_F(UndoSequenceTest, RandomEditsOnCorpusDocumentsUndoExactly) {
-    const std::vector<Step> steps = askedSteps();
+    const std::vector<Step> steps = builtFirst() ? builtSurfaceSteps() : askedSteps();
     const unsigned runs = std::max(1u, askedSeeds(12) / 3);
     unsigned seed = firstSeed(100);
     for (const char* name : {"site.rxq", "document.rxq", "contours-mm.rxq"}) {
@@ -1129,6 +1155,82 @@ TEST_F(UndoSequenceTest, UndoOfAMoveGivesBackTheContourLabelsSelected) {
     EXPECT_SAME_SAVE(before, savedBytes());
     command(kUndo);
     EXPECT_EQ(selectedContourLabels(), labels);
+}
+
+// The whole of a built site dragged twice, the site boundary with it, so
+// that the contours are found again around it each time: Undo of the second
+// drag gives back the contours of the first, and Redo those of the second.
+// The drag's copies of the old contours go when the contours are found
+// again, and their slots must stay free under the operation.
+TEST_F(UndoSequenceTest, UndoOfASecondDragOfABuiltSiteGivesBackItsContours) {
+    openBuiltRollingSite();
+    ASSERT_FALSE(HasFatalFailure());
+    const undo_edits::ToolSnapshot selection;
+    selection.take();
+    command(kSelectAll);
+    ASSERT_TRUE(undo_moves::dragBetween(undo_moves::kDrag, {259.0, 319.0}, {295.0, 353.0}, selection));
+    command(kSelectAll);
+    const int contours = liveRecords(ItemTable::Contours);
+    const std::string once = savedBytes();
+    const std::int32_t serial = currentDocument->currentSerial;
+    ASSERT_TRUE(undo_moves::dragBetween(undo_moves::kDrag, {631.0, 153.0}, {459.0, 410.0}, selection));
+    ASSERT_EQ(currentDocument->currentSerial, serial + 1);
+    const int movedContours = liveRecords(ItemTable::Contours);
+    const std::string twice = savedBytes();
+    command(kUndo);
+    EXPECT_EQ(liveRecords(ItemTable::Contours), contours);
+    EXPECT_SAME_SAVE(once, savedBytes());
+    command(kUndo);
+    EXPECT_EQ(liveRecords(ItemTable::Contours), movedContours);
+    EXPECT_SAME_SAVE(twice, savedBytes());
+}
+
+// A copy of a built site with a plateau dragged beside it: the plateau's
+// copy has the contours found again, fewer than the copy holds, which takes
+// the copies of the old contours away.  Undo gives back the site as it was
+// before the copy (the tool leaves the site boundary out of the selection
+// first), and Redo the copy.
+TEST_F(UndoSequenceTest, UndoOfADragCopyOfABuiltSiteGivesBackItsContours) {
+    openBuiltRollingSite();
+    ASSERT_FALSE(HasFatalFailure());
+    insertSlopedFeature(Kind::Plateau, 30.0, 20.0, 60.0, 50.0, 6.0);
+    // Computed contour lines that the surface no longer gives: a second
+    // record of each, as an operation of their own.
+    newOperationSerial();
+    const int count = currentDocument->contours.count;
+    for (int i = 0; i < count; ++i) {
+        const ContourLine* line = currentDocument->contours.storage.elementAt(i);
+        if (!line || line->header.state <= 0) continue;
+        ContourLine again;
+        copyItemRecord(&again.header, &line->header);
+        again.header.itemId = 0;
+        insertItem(&again.header);
+        releaseItemBuffers(&again.header);
+    }
+    const undo_edits::ToolSnapshot selection;
+    selection.take();
+    command(kSelectAll);
+    int contours = 0;
+    std::string before;
+    {
+        const undo_edits::RoutedInput routed;
+        const dt::Point from = worldToDevice(100.0, 100.0), to = worldToDevice(140.0, 80.0);
+        ASSERT_TRUE(undo_moves::startDrag(undo_moves::kDragACopy, from, selection));
+        contours = liveRecords(ItemTable::Contours);
+        before = savedBytes();
+        const std::int32_t serial = currentDocument->currentSerial;
+        undo_moves::placeDrag(from, to, selection);
+        ASSERT_EQ(currentDocument->currentSerial, serial + 1);
+    }
+    const int copiedContours = liveRecords(ItemTable::Contours);
+    ASSERT_NE(copiedContours, contours);
+    const std::string copied = savedBytes();
+    command(kUndo);
+    EXPECT_EQ(liveRecords(ItemTable::Contours), contours);
+    EXPECT_SAME_SAVE(before, savedBytes());
+    command(kUndo);
+    EXPECT_EQ(liveRecords(ItemTable::Contours), copiedContours);
+    EXPECT_SAME_SAVE(copied, savedBytes());
 }
 
 namespace {

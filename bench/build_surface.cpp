@@ -40,6 +40,11 @@
 #include "database/document_record.h"
 #include "database/item_insertion.h"
 #include "database/operation_serials.h"
+#include "database/plateau_records.h"
+#include "database/window_selection.h"
+#include "database/view_mapping.h"
+#include "tools/input_routing.h"
+#include "database/tool_input_state.h"
 #include "desktop/backend.h"
 #include "desktop/messages.h"
 #include "desktop/window.h"
@@ -414,6 +419,233 @@ BENCHMARK(BM_RebuildSurfaceAfterEdits)
     ->MeasureProcessCPUTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
+
+// Build Surface and Drag Copy on a site of some 10,000 contour records: a
+// surveyed grid of 161 x 121 points at 5 m over an 800 m x 600 m site, on
+// a terrain shaped as real ground is (a winding valley between ridges, with
+// rough ground of several scales over them), four plateaus on it and a
+// contour interval of 0.05 m. The document is opened, built, given its
+// plateaus (each an operation that recomputes the contours) and a new
+// survey point. BM_BuildSurfaceContourSite times the Build Surface that
+// follows ("contours": the live contour records it leaves).
+// BM_DragCopyContourSite times the last click of a Drag Copy, placed 250 m
+// away, of a selection of the first plateau with the items around it and
+// every contour with its labels ("selected": the items selected; a
+// transform set takes at most 9,999): the copies go in under one
+// operation, the contours of the labels in the set join it, and the new
+// plateau recomputes the contours of the whole site.
+constexpr int kSiteColumns = 161, kSiteRows = 121;
+constexpr double kSiteSpacing = 5.0;
+constexpr double kSiteContourStep = 0.05;
+constexpr int kEditDragCopyItem = 19;
+constexpr int kSelectionToolCode = 900;
+
+// A smooth random value per lattice cell, from a hash of the cell.
+double latticeValue(int i, int j, int octave) {
+    std::uint32_t h = static_cast<std::uint32_t>(i) * 73856093u ^ static_cast<std::uint32_t>(j) * 19349663u ^
+                      static_cast<std::uint32_t>(octave) * 83492791u;
+    h ^= h >> 13;
+    h *= 0x5bd1e995u;
+    h ^= h >> 15;
+    return (h & 0xffffu) / 65535.0 - 0.5;
+}
+
+double smoothNoise(double x, double y, int octave) {
+    const int i = static_cast<int>(std::floor(x)), j = static_cast<int>(std::floor(y));
+    const double fx = x - i, fy = y - j;
+    const double sx = fx * fx * (3 - 2 * fx), sy = fy * fy * (3 - 2 * fy);
+    const double a = latticeValue(i, j, octave), b = latticeValue(i + 1, j, octave);
+    const double c = latticeValue(i, j + 1, octave), d = latticeValue(i + 1, j + 1, octave);
+    return (a + (b - a) * sx) * (1 - sy) + (c + (d - c) * sx) * sy;
+}
+
+// Metres above the datum at (x, y) of the site.
+double siteGroundAt(double x, double y) {
+    const double valley = 0.06 * std::fabs(y - 225.0 - 40.0 * std::sin(x / 120.0));
+    const double ridges = 9.0 * std::sin(x / 70.0) * std::sin(y / 55.0);
+    double rough = 0.0, scale = 1.0 / 60.0, amplitude = 16.0;
+    for (int octave = 0; octave < 4; ++octave) {
+        rough += amplitude * smoothNoise(x * scale, y * scale, octave);
+        scale *= 2.1;
+        amplitude *= 0.55;
+    }
+    return 300.0 + 0.02 * x + valley * valley * 0.15 + ridges + rough;
+}
+
+const std::string& contourSitePath() {
+    static const std::string path = [] {
+        const std::string p = benchFilePath("contour-site.xyz");
+        std::FILE* f = std::fopen(p.c_str(), "wb");
+        for (int r = 0, id = 1; r < kSiteRows && f; ++r)
+            for (int c = 0; c < kSiteColumns; ++c, ++id) {
+                const double x = c * kSiteSpacing, y = r * kSiteSpacing;
+                std::fprintf(f, "%d;%.3f;%.3f;%.3f\n", id, kEast + x, kNorth + y, siteGroundAt(x, y));
+            }
+        if (f) std::fclose(f);
+        return p;
+    }();
+    return path;
+}
+
+// The site corner in the document's coordinates (the import may shift the
+// survey near the origin): the lowest corner of the imported points (the
+// origin and zero-level markers aside).
+Point2D contourSiteCorner() {
+    constexpr std::uint32_t kMarkers = ItemFlag::OriginPoint | 0x200000u;
+    Point2D lo{1e101, 1e101};
+    const auto& points = currentDocument->points;
+    for (int i = 0; i < points.count; ++i)
+        if (const PointItem* p = points.storage.elementAt(i);
+            p && p->header.state > 0 && (p->props.flags & kMarkers) == 0) {
+            lo.x = std::min(lo.x, p->position.x);
+            lo.y = std::min(lo.y, p->position.y);
+        }
+    return lo;
+}
+
+// Four plateaus of 30 m x 24 m at the ground level of their middles, each
+// inserted as an operation of its own.
+constexpr Point2D kPlateauCorners[] = {{120, 90}, {400, 300}, {230, 330}, {470, 80}};
+void insertContourSitePlateaus(Point2D corner) {
+    for (const Point2D& at : kPlateauCorners) {
+        newOperationSerial();
+        PlateauItem p;
+        p.header.kind = Kind::Plateau;
+        initPlateauRecord(&p);
+        const double level = siteGroundAt(at.x + 15.0, at.y + 12.0);
+        const Point2D offsets[5] = {{0, 0}, {30, 0}, {30, 24}, {0, 24}, {0, 0}};
+        for (int i = 0; i < 5; ++i)
+            setPlateauNode(&p, Point3D{corner.x + at.x + offsets[i].x, corner.y + at.y + offsets[i].y, level},
+                           i);
+        p.level = level;
+        insertItem(&p.header);
+        freePlateauRecord(&p);
+        runSteps();
+    }
+}
+
+// A survey point new since the last build, as an operation of its own.
+void insertSurveyPoint(Point2D corner, Point2D at) {
+    newOperationSerial();
+    PointItem p;
+    p.header.kind = Kind::Point;
+    p.header.state = 1;
+    p.props.layerId = kSurveyPointLayer;
+    p.props.flags = kNewSurveyPointFlag;
+    p.position = Point3D{corner.x + at.x, corner.y + at.y, siteGroundAt(at.x, at.y) + 0.3};
+    insertItem(&p.header);
+    runSteps();
+}
+
+// The survey opened with its plateaus, at the site's contour interval; null
+// (the benchmark told so) when it was not opened.
+OpenDocument* openContourSite(benchmark::State& state, Point2D& corner) {
+    desktop::HWND window = CreateDocumentWindow();
+    OpenDocument* doc = documentOfWindow(window);
+    if (!doc || importAndRefit(contourSitePath().c_str(), kFileTypePoints) < kSiteColumns * kSiteRows) {
+        state.SkipWithError("the survey was not opened");
+        return nullptr;
+    }
+    runSteps();
+    currentDocument->settings.contourStep = kSiteContourStep;
+    corner = contourSiteCorner();
+    timedCommand(kBuildSurfaceItem);
+    insertContourSitePlateaus(corner);
+    insertSurveyPoint(corner, {301.5, 207.5});
+    return doc;
+}
+
+int liveContours() {
+    int live = 0;
+    const auto& table = currentDocument->contours;
+    for (int i = 0; i < table.count; ++i)
+        if (const ContourLine* c = table.storage.elementAt(i)) live += c->header.state > 0 ? 1 : 0;
+    return live;
+}
+
+// Closes the document; the live contour records it held.
+int closeContourSite(OpenDocument* doc) {
+    const int live = liveContours();
+    closeDocument(doc);
+    return live;
+}
+
+void BM_BuildSurfaceContourSite(benchmark::State& state) {
+    startFrame();
+    double buildMs = 0.0;
+    int runs = 0, contours = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        Point2D corner;
+        OpenDocument* doc = openContourSite(state, corner);
+        if (!doc) break;
+        state.ResumeTiming();
+        buildMs += timedCommand(kBuildSurfaceItem);
+        state.PauseTiming();
+        ++runs;
+        contours = closeContourSite(doc);
+        state.ResumeTiming();
+    }
+    state.counters["build_ms"] = runs > 0 ? buildMs / runs : 0.0;
+    state.counters["contours"] = contours;
+}
+BENCHMARK(BM_BuildSurfaceContourSite)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void selectContoursAndLabels() {
+    DocumentRecord& doc = *currentDocument;
+    for (int i = 0; i < doc.contours.count; ++i) selectItem(Kind::ContourLine, i);
+    for (int i = 0; i < doc.texts.count; ++i)
+        if (const DBText* t = doc.texts.storage.elementAt(i); t && t->header.ownerKind == Kind::ContourLine)
+            selectItem(Kind::Text, i);
+}
+
+// A click of the tool at the world point, as the main loop hands it on.
+void clickAt(Point2D p) {
+    const desktop::Point d = worldToDevice(p.x, p.y);
+    trackCursor(d.x, d.y, kRouteMove);
+    trackCursor(d.x, d.y, kRoutePoint);
+}
+
+void BM_DragCopyContourSite(benchmark::State& state) {
+    startFrame();
+    double copyMs = 0.0;
+    int runs = 0, selected = 0, contours = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        Point2D corner;
+        OpenDocument* doc = openContourSite(state, corner);
+        if (!doc) break;
+        timedCommand(kBuildSurfaceItem);
+        // The window around the first plateau, and every contour with its
+        // labels.
+        const Point2D from{corner.x + 60.0, corner.y + 40.0};
+        toggleSelectionInRect(from.x, from.y, from.x + 100.0, from.y + 80.0);
+        selectContoursAndLabels();
+        selected = listSelectedItems(nullptr, 0);
+        // The selection tool is current, as after a window selection.
+        ToolInputState* tool = currentToolInputState();
+        tool->currentTool = kSelectionToolCode;
+        tool->step = kToolNotStarted;
+        tool->idle = 1;
+        DispatchMenuCommand(kEditMenu, kEditDragCopyItem);
+        runSteps();
+        clickAt({from.x + 60.0, from.y + 50.0});
+        runSteps();
+        state.ResumeTiming();
+        const double start = processMs();
+        clickAt({from.x + 310.0, from.y + 50.0});
+        runSteps();
+        copyMs += processMs() - start;
+        state.PauseTiming();
+        ++runs;
+        contours = closeContourSite(doc);
+        state.ResumeTiming();
+    }
+    state.counters["copy_ms"] = runs > 0 ? copyMs / runs : 0.0;
+    state.counters["selected"] = selected;
+    state.counters["contours"] = contours;
+}
+BENCHMARK(BM_DragCopyContourSite)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // File > Save As, DXF 2D, of the built survey: every iteration saves the
 // same document again; "first_ms" is the processor time of the first export of

@@ -235,7 +235,11 @@ int convertGeneratedPoints() {
 }
 
 void breakContourAtLabels(ContourLine* contour) {
-    if (!contour) return;
+    // A contour without a link id has no labels: labels are found by the
+    // link id they share with their contour, and every label has one. This
+    // spares the walk over the texts for the many unlabelled contours a
+    // contour run breaks.
+    if (!contour || contour->header.linkId < 1) return;
     const std::int32_t linkId = contour->header.linkId;
     forEachRecord(ItemTable::Texts, [&](ItemHeader& h, int) {
         if (h.state <= 0 || h.ownerKind != Kind::ContourLine || h.linkId != linkId) return;

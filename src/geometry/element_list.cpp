@@ -1,6 +1,8 @@
 #include "geometry/element_list.h"
 
 #include <cmath>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "contours/section_recalculation.h"
@@ -223,13 +225,67 @@ void ElementList::collectConnected(std::int32_t ownerKind, std::int32_t linkId) 
     });
 }
 
+namespace {
+
+std::uint64_t kindAndId(std::int32_t kind, std::int32_t itemId) {
+    return static_cast<std::uint64_t>(static_cast<std::uint32_t>(kind)) << 32 |
+           static_cast<std::uint32_t>(itemId);
+}
+
+}  // namespace
+
+// What collectConnected finds for many links at once: the live items of
+// the database by link id, each link's in the order of the walk, and the
+// kinds and ids of the list's records.  The database does not change while
+// the list collects, so the index answers as the walk would.
+struct ElementList::LinkedItemIndex {
+    struct Entry {
+        ItemHeader* header;
+        int index;
+    };
+    std::unordered_map<std::int32_t, std::vector<Entry>> byLink;
+    std::unordered_set<std::uint64_t> inList;
+};
+
+void ElementList::collectConnectedIndexed(std::int32_t ownerKind, std::int32_t linkId, LinkedItemIndex& index) {
+    const auto found = index.byLink.find(linkId);
+    if (found == index.byLink.end()) return;
+    for (const LinkedItemIndex::Entry& entry : found->second) {
+        const ItemHeader& h = *entry.header;
+        if (h.ownerKind != ownerKind) continue;
+        if (h.kind == Kind::SectionDrawing && ownerKind == Kind::Line) continue;
+        if (index.inList.count(kindAndId(h.kind, h.itemId)) != 0) continue;
+        if (!appendRecord(&h, entry.index)) continue;
+        index.inList.insert(kindAndId(h.kind, h.itemId));
+        collectConnectedIndexed(h.kind, linkId, index);
+    }
+}
+
+// collectConnected for every element with a link: the tables are walked
+// once for all of them, and the list's records are looked up by kind and id,
+// so that a selection of thousands of labelled contours costs in proportion
+// to the selection and the tables, not their product.
 void ElementList::addLinkedItems() {
+    if (!hasStorage()) return;
     const int n = _count;
+    LinkedItemIndex index;
+    for (int i = 0; i < n; ++i) {
+        const ItemHeader* h = elementAt(i)->held();
+        if (!h) continue;
+        index.inList.insert(kindAndId(h->kind, h->itemId));
+        if (h->linkId > 0) index.byLink.emplace(h->linkId, std::vector<LinkedItemIndex::Entry>());
+    }
+    if (index.byLink.empty()) return;
+    walkCollectOrder([&](ItemHeader& h, int i) {
+        if (h.state <= 0 || !isItemRecord(h)) return;
+        const auto found = index.byLink.find(h.linkId);
+        if (found != index.byLink.end()) found->second.push_back({&h, i});
+    });
     for (int i = 0; i < n; ++i) {
         const ItemHeader* h = elementAt(i)->held();
         if (!h || h->linkId <= 0) continue;
         const std::int32_t kind = h->kind, link = h->linkId;
-        collectConnected(kind, link);
+        collectConnectedIndexed(kind, link, index);
     }
 }
 

@@ -129,5 +129,10 @@ private:
     template <class Pick>
     void dropWithDependents(Pick&& pick);
 
+    // The live items by link id that addLinkedItems collects from.
+    struct LinkedItemIndex;
+    // collectConnected through the index.
+    void collectConnectedIndexed(std::int32_t ownerKind, std::int32_t linkId, LinkedItemIndex& index);
+
     std::uint32_t kindMask_ = 0;
 };

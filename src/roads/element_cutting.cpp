@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -131,26 +133,53 @@ void addLanesTouchingOutlines(ElementList& set) {
     }
 }
 
+// The item ids of the set's records of the kind.
+std::unordered_set<std::int32_t> itemIdsInSet(const ElementList& set, ItemKind kind) {
+    std::unordered_set<std::int32_t> ids;
+    for (int i = 0; i < set.count(); ++i)
+        if (const ItemHeader* h = set.at(i)->held(); h && h->kind == kind) ids.insert(h->itemId);
+    return ids;
+}
+
 // Every live item of the kind with the link id of a label in the set that
 // the set lacks joins it; `deletedLabels` takes only labels being deleted.
+// The labels are taken in the set's order and the items of each in table
+// order, through one walk of the table that finds the items of every
+// label's link id, and the set's ids in a hash set: a set of thousands of
+// contours with their labels costs in proportion to the set and the table,
+// not their product.
 template <class Adjust>
 void addLabelledItems(ElementList& set, ItemKind kind, bool deletedLabels, Adjust&& adjust) {
+    std::vector<std::int32_t> labelLinks;
     for (int t = 0; t < set.count(); ++t) {
         const ItemHeader* text = set.at(t)->held();
         if (!text || text->kind != Kind::Text || text->ownerKind != kind) continue;
         if (deletedLabels && text->state >= 0) continue;
-        lockKindTable(kind);
-        int count = 0;
-        kindRecordHeader(kind, 0, count);
-        for (int i = 0; i < count; ++i) {
+        labelLinks.push_back(text->linkId);
+    }
+    if (labelLinks.empty()) return;
+    lockKindTable(kind);
+    std::unordered_map<std::int32_t, std::vector<int>> itemsByLink;
+    for (const std::int32_t link : labelLinks) itemsByLink.emplace(link, std::vector<int>());
+    int count = 0;
+    kindRecordHeader(kind, 0, count);
+    for (int i = 0; i < count; ++i) {
+        const ItemHeader* item = kindRecordHeader(kind, i, count);
+        if (!item || item->state <= 0) continue;
+        if (const auto found = itemsByLink.find(item->linkId); found != itemsByLink.end())
+            found->second.push_back(i);
+    }
+    std::unordered_set<std::int32_t> inSet = itemIdsInSet(set, kind);
+    for (const std::int32_t link : labelLinks) {
+        for (const int i : itemsByLink[link]) {
             const ItemHeader* item = kindRecordHeader(kind, i, count);
-            if (!item || item->state <= 0 || item->linkId != text->linkId) continue;
-            if (set.contains(kind, item->itemId)) continue;
+            if (!item || inSet.count(item->itemId) != 0) continue;
             if (!set.appendRecord(item, i)) continue;
+            inSet.insert(item->itemId);
             adjust(set.at(set.count() - 1)->held());
         }
-        unlockKindTable(kind);
     }
+    unlockKindTable(kind);
 }
 
 void addCompanionItems(ElementList& set) {

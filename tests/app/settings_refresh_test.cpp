@@ -1,7 +1,8 @@
-// Plateau settings applied in a document whose surface is built: the
-// contours and sections depending on the plateau are refreshed after the
-// change; Esc during that refresh takes the whole change back, and the
-// point, text and contour tables are left unlocked either way.
+// Plateau settings applied, and a Drag Copy of a plateau, in a document
+// whose surface is built: the contours and sections depending on the
+// plateau are refreshed after the change; Esc during that refresh takes the
+// whole change back, and the point, text and contour tables are left
+// unlocked either way.
 #include "survey_points.h"
 
 #include "app/frame_fixture.h"
@@ -11,18 +12,25 @@
 #include "editing/selection_apply.h"
 #include "editing/selection_settings.h"
 #include "planview/drawing_primitives.h"
+#include "records/contour_line.h"
+#include "tools/selection_transform.h"
 
 namespace {
 
 constexpr int kBuildSurface = 314;
 
-// The live plateaus: item id and level.
-std::vector<std::pair<std::int32_t, double>> plateaus() {
+// The live records of a table of plateaus or contours: item id and level.
+template <class Record>
+std::vector<std::pair<std::int32_t, double>> idsAndLevels(ItemTable table) {
     std::vector<std::pair<std::int32_t, double>> out;
-    forEachRecord(ItemTable::Plateaus, [&](ItemHeader& h, int) {
-        if (h.state > 0) out.emplace_back(h.itemId, recordAs<PlateauItem>(h).level);
+    forEachRecord(table, [&](ItemHeader& h, int) {
+        if (h.state > 0) out.emplace_back(h.itemId, recordAs<Record>(h).level);
     });
     return out;
+}
+
+std::vector<std::pair<std::int32_t, double>> plateaus() {
+    return idsAndLevels<PlateauItem>(ItemTable::Plateaus);
 }
 
 void expectTablesUnlocked() {
@@ -80,6 +88,36 @@ TEST_F(PlateauRefreshTest, EscDuringTheRefreshTakesTheWholeChangeBack) {
     EXPECT_EQ(plateaus(), before_);
     EXPECT_EQ(drawOnInsert, draw);
     EXPECT_EQ(autoRefreshFeatures, refresh);
+    expectTablesUnlocked();
+}
+
+std::vector<std::pair<std::int32_t, double>> liveContours() {
+    return idsAndLevels<ContourLine>(ItemTable::Contours);
+}
+
+// Drag Copy of the plateau 30 m to the east: the copy and the contours it
+// recomputes go in as one operation. Esc during the contour refresh takes
+// the copy back and leaves the contours as they were; the copy given again
+// without Esc goes in.
+bool dragCopyPlateau() {
+    TransformWork work;
+    if (!buildTransformSet(TransformMode::Move, true, work)) return false;
+    for (int i = 0; i < work.set.count(); ++i) work.set.at(i)->translate(30.0, 0.0);
+    return commitTransformSet(work.set, true);
+}
+
+TEST_F(PlateauRefreshTest, EscDuringTheRefreshOfADragCopyTakesTheCopyBack) {
+    const auto contoursBefore = liveContours();
+    ASSERT_FALSE(contoursBefore.empty());
+    dt::injectKeyPress(dt::VK_ESCAPE);
+    EXPECT_FALSE(dragCopyPlateau());
+    EXPECT_EQ(plateaus(), before_);
+    EXPECT_EQ(liveContours(), contoursBefore);
+    expectTablesUnlocked();
+
+    EXPECT_TRUE(dragCopyPlateau());
+    EXPECT_EQ(plateaus().size(), 2u);
+    EXPECT_NE(liveContours(), contoursBefore);
     expectTablesUnlocked();
 }
 

@@ -134,10 +134,16 @@ void openFolder(Run& r, const fs::path& folder) {
 
 // The dialog's own warnings carry its caption ("Open", "Save As" or the
 // caller's title), never an empty title bar.
+// Once the warning is closed the focus is back in the name field with its
+// text selected, so that the name can be typed again at once.
 void warn(const Run& r, const std::string& text) {
     char caption[256] = {};
     GetWindowText(r.window, caption, sizeof caption);
     MessageBox(r.window, text, caption, MB_OK | MB_ICONEXCLAMATION);
+    HWND name = GetDlgItem(r.window, kFileDialogName);
+    if (!name || !IsWindowVisible(name)) return;
+    SetFocus(name);
+    SendMessage(name, EM_SETSEL, 0, -1);
 }
 
 bool hasExtension(const std::string& name) {

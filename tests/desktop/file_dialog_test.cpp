@@ -125,6 +125,22 @@ TEST_F(FileDialogTest, AMissingFileIsRefusedWhenItMustExist) {
     EXPECT_EQ(messageBoxLog()[0].style & MB_ICONMASK, MB_ICONEXCLAMATION);
 }
 
+TEST_F(FileDialogTest, AfterARefusedNameTheNextNameTypedGoesIntoTheNameField) {
+    initialDir_ = dir_.string();
+    OPENFILENAME o = request(OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST);
+    // The focus starts on the list; the second name is typed with no click:
+    // it replaces the refused one, which the warning left selected.
+    ModalScript script({[] { SetFocus(GetDlgItem(activeFileDialog(), kFileDialogList)); },
+                        [] { typeName("missing.rxq"); },
+                        [] {
+                            injectText("Survey.XYZ");
+                            injectKeyPress(VK_RETURN);
+                        }});
+    ASSERT_TRUE(GetOpenFileName(&o));
+    EXPECT_EQ(std::string(file_), (dir_ / "Survey.XYZ").string());
+    ASSERT_EQ(messageBoxLog().size(), 1u);
+}
+
 TEST_F(FileDialogTest, FoldersOpenByDoubleClickAndByName) {
     initialDir_ = dir_.string();
     OPENFILENAME o = request(OFN_FILEMUSTEXIST);

@@ -68,6 +68,9 @@ constexpr ButtonSpec kGridButtons[] = {
 };
 constexpr ButtonSpec kEarthBalanceButton{kBarEarthBalance, 31, 20000, 20002, false};
 constexpr ButtonSpec kEarthBalanceKeepButton{kBarEarthBalanceKeep, 36, 20001, 20003, false};
+// The earth-balance read-out holds the net, its side and the cut and fill:
+// " -1,234,567 cu m cut (cut 1,234,567, fill 0)" at 8 points.
+constexpr int kReadOutWidth = 261;
 
 RectI childRect(int extent) { return {0, 0, extent - 1, kBarHeight}; }
 
@@ -114,9 +117,9 @@ void addChildren(PropertyBar* bar, dt::HWND window) {
     bar->addSpacer(kSpacer);
     addButton(bar, window, kEarthBalanceButton);
     bar->addSpacer(kSpacer);
-    auto* readOut = new FramedTextWControl(window, childRect(101), "", true);
+    auto* readOut = new FramedTextWControl(window, childRect(kReadOutWidth), "", true);
     readOut->pointSize = 8;
-    bar->addChild(kKindText, kBarEarthBalanceText, childRect(101), 101, readOut);
+    bar->addChild(kKindText, kBarEarthBalanceText, childRect(kReadOutWidth), kReadOutWidth, readOut);
     bar->addSpacer(kSpacer);
     addButton(bar, window, kEarthBalanceKeepButton);
     bar->addSpacer(kSpacer);

@@ -107,6 +107,9 @@ public:
             ring_.push_back({p[k].x, p[k].y});
             box_.add(p[k].x, p[k].y);
         }
+        // The outline closes on its first node.
+        if (ring_.front().x != ring_.back().x || ring_.front().y != ring_.back().y)
+            ring_.push_back(ring_.front());
         if (box_.empty() || !(box_.y1 > box_.y0)) return false;
         bands_.resize(std::clamp<std::size_t>(ring_.size() / 4, 1, 4096));
         bandHeight_ = (box_.y1 - box_.y0) / static_cast<double>(bands_.size());

@@ -68,9 +68,11 @@ constexpr ButtonSpec kGridButtons[] = {
 };
 constexpr ButtonSpec kEarthBalanceButton{kBarEarthBalance, 31, 20000, 20002, false};
 constexpr ButtonSpec kEarthBalanceKeepButton{kBarEarthBalanceKeep, 36, 20001, 20003, false};
-// The earth-balance read-out holds the net, its side and the cut and fill:
-// " -1,234,567 cu m cut (cut 1,234,567, fill 0)" at 8 points.
-constexpr int kReadOutWidth = 261;
+// The earth-balance read-out holds the net, its side and the cut and fill
+// (" +256 cu m fill (cut 1,720, fill 1,976)" at 8 points), while the bar
+// still leaves the keep button clear of the scroll bar in a window of the
+// default size.
+constexpr int kReadOutWidth = 181;
 
 RectI childRect(int extent) { return {0, 0, extent - 1, kBarHeight}; }
 

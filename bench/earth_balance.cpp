@@ -12,6 +12,11 @@
 //   BM_CgalSolidPeer/<n>  the grid's 2 (n - 1)^2 triangles, a wall ring
 //                         round the grid and its floor added to a CGAL
 //                         Surface_mesh, checked with is_closed
+//   BM_EarthworkOfADesign/<n>  the earth balance the read-out shows: cut and
+//                         fill of a pad, two crossing roads and a plateau at
+//                         their crossing on a 3 x 4 km steep site whose
+//                         boundary grids have n mesh lines (the figures do
+//                         not depend on them)
 
 #include <CGAL/Simple_cartesian.h>
 #include <CGAL/Surface_mesh.h>
@@ -24,6 +29,8 @@
 #include <vector>
 
 #include "earth_balance_site.h"
+#include "earthwork_site.h"
+#include "terrain/earthwork.h"
 #include "terrain/earth_balance_driver.h"
 #include "terrain/site_model_open.h"
 
@@ -161,9 +168,21 @@ void BM_CgalSolidPeer(benchmark::State& state) {
     state.counters["faces"] = static_cast<double>(faces);
 }
 
+void BM_EarthworkOfADesign(benchmark::State& state) {
+    earthwork_site::DesignSite site(static_cast<int>(state.range(0)));
+    EarthworkFigures figures;
+    for (auto _ : state) {
+        figures = computeEarthwork();
+        benchmark::DoNotOptimize(figures);
+    }
+    state.counters["cut"] = figures.cut;
+    state.counters["fill"] = figures.fill;
+}
+
 }  // namespace
 
 BENCHMARK(BM_EarthBalance)->Arg(250)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GeosPrismPeer)->Arg(250)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SiteModel)->Arg(250)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CgalSolidPeer)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EarthworkOfADesign)->Arg(250)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();

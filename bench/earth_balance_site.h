@@ -41,6 +41,20 @@ void appendRecord(RecordTable& table, const T& record) {
     handleData<T>(table.storage)[table.count++] = record;
 }
 
+// Frees the plateau table and the plateaus, roads and boundaries of the
+// current document `doc`, which is current no more.
+inline void releaseSite(DocumentRecord& doc) {
+    releasePlateauTable();
+    for (int i = 0; i < doc.plateaus.count; ++i) freePlateauRecord(tableRecord<PlateauItem>(doc.plateaus, i));
+    for (int i = 0; i < doc.roads.count; ++i) freeRoadRecord(tableRecord<RoadItem>(doc.roads, i));
+    for (int i = 0; i < doc.boundaries.count; ++i)
+        freeBoundaryRecord(tableRecord<BoundaryItem>(doc.boundaries, i));
+    disposeHandle(doc.plateaus.storage);
+    disposeHandle(doc.roads.storage);
+    disposeHandle(doc.boundaries.storage);
+    currentDocument = nullptr;
+}
+
 // The document of the site, current while it lives.
 class SiteDocument {
 public:
@@ -83,18 +97,7 @@ public:
             appendRecord(doc_.roads, r);
         }
     }
-    ~SiteDocument() {
-        releasePlateauTable();
-        for (int i = 0; i < doc_.plateaus.count; ++i)
-            freePlateauRecord(tableRecord<PlateauItem>(doc_.plateaus, i));
-        for (int i = 0; i < doc_.roads.count; ++i) freeRoadRecord(tableRecord<RoadItem>(doc_.roads, i));
-        for (int i = 0; i < doc_.boundaries.count; ++i)
-            freeBoundaryRecord(tableRecord<BoundaryItem>(doc_.boundaries, i));
-        disposeHandle(doc_.plateaus.storage);
-        disposeHandle(doc_.roads.storage);
-        disposeHandle(doc_.boundaries.storage);
-        currentDocument = nullptr;
-    }
+    ~SiteDocument() { releaseSite(doc_); }
 
 private:
     void addBoundary(int n) {

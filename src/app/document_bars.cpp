@@ -12,6 +12,7 @@
 #include "desktop/gdi.h"
 #include "desktop/messages.h"
 #include "desktop/window.h"
+#include "tools/earth_balance_readout.h"
 #include "tools/view_scroll.h"
 #include "ui/controls/picture_controls.h"
 
@@ -55,6 +56,14 @@ dt::LRESULT StatusBarWndProc(dt::HWND window, dt::UINT message, dt::WPARAM wPara
         // A hidden bar (of a document window that is not active) takes no click.
         auto* bar = reinterpret_cast<PropertyBar*>(dt::GetWindowLongPtr(window, 0));
         if (bar && bar->visible) bar->click(doubleClick, x, y);
+        break;
+    }
+    case dt::WM_MOUSEMOVE: {
+        // The earth-balance children explain themselves while the pointer
+        // rests on them.
+        auto* bar = reinterpret_cast<PropertyBar*>(dt::GetWindowLongPtr(window, 0));
+        showPropertyBarHint(
+            bar && bar->visible ? bar->childAt(dt::GET_X_LPARAM(lParam), dt::GET_Y_LPARAM(lParam)) : 0);
         break;
     }
     case dt::WM_DESTROY:

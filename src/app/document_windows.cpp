@@ -11,6 +11,7 @@
 #include "app/tool_palette.h"
 #include "app/windows_helpers.h"
 #include "database/document_services.h"
+#include "tools/earth_balance_readout.h"
 #include "tools/input_wcontrol.h"
 #include "app/frame.h"
 #include "app/main_loop.h"
@@ -399,6 +400,8 @@ dt::LRESULT DocumentWndProc(dt::HWND window, dt::UINT message, dt::WPARAM wParam
         cursorOverBars = true;
         break;
     case dt::WM_MOUSEMOVE:
+        // The pointer left the property bar for the view.
+        showPropertyBarHint(0);
         if (doc) mouseMoved(window, doc, pointOf(lParam));
         break;
     case dt::WM_LBUTTONDOWN:

@@ -70,6 +70,11 @@ constexpr ButtonSpec kGridButtons[] = {
 };
 constexpr ButtonSpec kEarthBalanceButton{kBarEarthBalance, 31, 20000, 20002, false};
 constexpr ButtonSpec kEarthBalanceKeepButton{kBarEarthBalanceKeep, 36, 20001, 20003, false};
+// The earth-balance read-out holds the net, its side and the cut and fill
+// (" +256 cu m fill (cut 1,720, fill 1,976)" at 8 points), while the bar
+// still leaves the keep button clear of the scroll bar in a window of the
+// default size.
+constexpr int kReadOutWidth = 181;
 
 RectI childRect(int extent) { return {0, 0, extent - 1, kBarHeight}; }
 
@@ -116,9 +121,9 @@ void addChildren(PropertyBar* bar, dt::HWND window) {
     bar->addSpacer(kSpacer);
     addButton(bar, window, kEarthBalanceButton);
     bar->addSpacer(kSpacer);
-    auto* readOut = new FramedTextWControl(window, childRect(101), "", true);
+    auto* readOut = new FramedTextWControl(window, childRect(kReadOutWidth), "", true);
     readOut->pointSize = 8;
-    bar->addChild(kKindText, kBarEarthBalanceText, childRect(101), 101, readOut);
+    bar->addChild(kKindText, kBarEarthBalanceText, childRect(kReadOutWidth), kReadOutWidth, readOut);
     bar->addSpacer(kSpacer);
     addButton(bar, window, kEarthBalanceKeepButton);
     bar->addSpacer(kSpacer);

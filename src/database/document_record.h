@@ -166,6 +166,9 @@ inline constexpr std::int32_t kShadingView = 6;
 
 struct DocumentIndexes;
 
+// Room for the earth-balance read-out, terminator included.
+inline constexpr int kEarthBalanceTextSize = 128;
+
 // The fields of a document that an operation may change besides its
 // records: the earth balance, the elevation range, the projected box of the
 // site and the surface counts of the site boundary (the contour drawing
@@ -175,7 +178,10 @@ struct DocumentIndexes;
 // document's, the counts only to the boundary they were taken from.
 struct OperationFields {
     double earthVolumes[2] = {0.0, 0.0};
+    double earthCutFill[2] = {0.0, 0.0};
+    std::uint8_t earthReferenceKept = 0;
     std::uint8_t earthBalanceValid = 0;
+    char earthBalanceText[kEarthBalanceTextSize] = {};
     double elevations[4] = {0.0, 0.0, 0.0, 0.0};  // site range, then the 3D model's copy
     std::int32_t projectionCode = 0;
     double orientation[3] = {0.0, 0.0, 0.0};  // spin, tilt, azimuth
@@ -315,7 +321,7 @@ struct DocumentRecord {
     // Set while the earth balance (settings.earthVolumes) belongs to the
     // current surface; the text the info palette shows of it.
     std::uint8_t earthBalanceValid = 0;
-    char earthBalanceText[32] = {};
+    char earthBalanceText[kEarthBalanceTextSize] = {};
     // Pen of the 3D points a surface build finds hidden (the pen of the
     // points it takes in is settings.pointImportWord).
     std::int32_t hiddenPointPen = 1;

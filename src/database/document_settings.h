@@ -23,9 +23,16 @@ struct DocumentSettings {
     // for the factory widths (0.6 and 2 times 3 m and 1 m).
     double roadBendRadius = 1.8;
     double pathBendRadius = 2.0;
-    // The two earth volumes of the last earth balance (cubic metres); the
-    // balance shown is the first minus the second.
+    // The net of the last earth balance (fill less cut, cubic metres) and
+    // its reference; the balance shown is the first minus the second.
     double earthVolumes[2] = {0.0, 0.0};
+    // Cut and fill of the last earth balance (cubic metres).  The file does
+    // not keep them: an opened document computes its balance again.
+    double earthCut = 0.0;
+    double earthFill = 0.0;
+    // Set once the keep button made a net the reference: the read-out then
+    // shows the change since.
+    std::uint8_t earthReferenceKept = 0;
     double surfaceSetting = 0.0;
     double surfaceActionSetting = 0.0;
     double modificationRange = 0.0;  // the "Within:" distance

@@ -186,7 +186,11 @@ BoundaryItem* boundaryOf(const DocumentRecord& doc) {
 OperationFields takeFields(const DocumentRecord& doc) {
     OperationFields f;
     std::copy(std::begin(doc.settings.earthVolumes), std::end(doc.settings.earthVolumes), f.earthVolumes);
+    f.earthCutFill[0] = doc.settings.earthCut;
+    f.earthCutFill[1] = doc.settings.earthFill;
+    f.earthReferenceKept = doc.settings.earthReferenceKept;
     f.earthBalanceValid = doc.earthBalanceValid;
+    std::memcpy(f.earthBalanceText, doc.earthBalanceText, sizeof f.earthBalanceText);
     f.elevations[0] = doc.minElevation;
     f.elevations[1] = doc.maxElevation;
     f.elevations[2] = doc.modelMinElevation;
@@ -212,7 +216,13 @@ OperationFields takeFields(const DocumentRecord& doc) {
 // of the 3D view they belong to the new one.
 void putFields(DocumentRecord& doc, const OperationFields& f) {
     std::copy(std::begin(f.earthVolumes), std::end(f.earthVolumes), doc.settings.earthVolumes);
+    doc.settings.earthCut = f.earthCutFill[0];
+    doc.settings.earthFill = f.earthCutFill[1];
+    doc.settings.earthReferenceKept = f.earthReferenceKept;
     doc.earthBalanceValid = f.earthBalanceValid;
+    // The read-out goes back with the figures it shows.
+    std::memcpy(doc.earthBalanceText, f.earthBalanceText, sizeof doc.earthBalanceText);
+    refreshEarthBalancePanel();
     doc.minElevation = f.elevations[0];
     doc.maxElevation = f.elevations[1];
     doc.modelMinElevation = f.elevations[2];

@@ -9,6 +9,7 @@
 #include "database/layers.h"
 #include "database/line_styles.h"
 #include "docfile/document_file_services.h"
+#include "docfile/earth_balance_flags.h"
 #include "docfile/reader_support.h"
 #include "docfile/stream_reader.h"
 #include "docfile/view_record.h"
@@ -58,6 +59,7 @@ bool readSettingsRecord(std::int32_t file, Handle buffer) {
     s.roadMinBendRadius = r.getF64(360);
     s.earthVolumes[0] = r.getF64(392);
     s.earthVolumes[1] = r.getF64(400);
+    takeEarthBalanceFlags(s, r.getU8(kEarthBalanceFlagsOffset));
     s.surfaceSetting = r.getF64(408);
     s.surfaceActionSetting = r.getF64(416);
     s.modificationRange = r.getF64(424);

@@ -7,6 +7,7 @@
 #include "database/document_record.h"
 #include "records/layout_io.h"
 #include "docfile/document_file_services.h"
+#include "docfile/earth_balance_flags.h"
 #include "docfile/record_stream.h"
 #include "docfile/stream_writers.h"
 #include "platform/registered_owner.h"
@@ -102,6 +103,7 @@ bool serializeSettingsRecord(const DocumentRecord& doc, StreamPass1& p, std::int
     w.putF64(344, s.roadSlantUp);
     w.putF64(352, s.roadSlantDown);
     w.putF64(360, s.roadMinBendRadius);
+    w.putU8(kEarthBalanceFlagsOffset, earthBalanceFlags(s));
     w.putF64(392, s.earthVolumes[0]);
     w.putF64(400, s.earthVolumes[1]);
     w.putF64(408, s.surfaceSetting);

@@ -509,10 +509,7 @@ void rebuildSurface(DocumentRecord& doc, std::int32_t version, BoundaryItem* gri
     // interpreter reads the document's own.
     chain.owner = gridBoundary;
     chain.add(&off);
-    if (buildSurfacePhase1(doc.terrain, chain) == 1 && !doc.earthBalanceValid) {
-        updateEarthBalance(true);
-        doc.earthBalanceValid = 1;
-    }
+    if (buildSurfacePhase1(doc.terrain, chain) == 1 && !doc.earthBalanceValid) updateEarthBalance(false);
 }
 
 void rebuildContours() {

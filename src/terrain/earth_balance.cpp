@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <string>
 
 #include "database/document_record.h"
 #include "database/document_services.h"
@@ -12,13 +14,36 @@
 #include "database/engine_services.h"
 #include "terrain/boundary_grid.h"
 #include "terrain/grid_cells.h"
-#include "terrain/earth_balance_driver.h"
 
 namespace {
 constexpr int kEarthBalanceText = 6005;
 constexpr int kCubicMetres = 9050;
 constexpr int kCubicYards = 9051;
+constexpr int kCutWord = 9053;
+constexpr int kFillWord = 9054;
+constexpr int kSinceKeptWords = 9055;
 constexpr double kCubicYardsPerCubicMetre = 1.3079506193143917;
+
+std::string editionString(int id) {
+    char text[64] = {};
+    loadEditionString(id, text, sizeof text);
+    return text;
+}
+
+// A volume rounded half away from zero, its digits grouped by commas.
+std::string groupedVolume(double v) {
+    const double rounded = std::fabs(v) < 9.0e18 ? std::trunc(std::fabs(v) + 0.5) : std::fabs(v);
+    char digits[64] = {};
+    std::snprintf(digits, sizeof digits, "%.0f", rounded);
+    std::string grouped;
+    const std::size_t n = std::strlen(digits);
+    for (std::size_t k = 0; k < n; ++k) {
+        if (k > 0 && (n - k) % 3 == 0) grouped += ',';
+        grouped += digits[k];
+    }
+    return grouped;
+}
+
 }  // namespace
 
 void formatEarthBalance(double v, bool metric, char* out, std::size_t size) {
@@ -37,28 +62,56 @@ void formatEarthBalance(double v, bool metric, char* out, std::size_t size) {
         std::snprintf(out, size, " %s%.0f %s", sign, rounded, unitText);
 }
 
-void computeEarthBalanceValue(double& out) {
+void formatEarthBalanceReadOut(double v, const EarthworkFigures& current, bool metric, bool sinceKept,
+                               char* out, std::size_t size) {
+    if (!out || size == 0) return;
+    char change[64] = {};
+    formatEarthBalance(v, metric, change, sizeof change);
+    std::string text = change;
+    // The side follows the rounded figure: a change that shows as 0 has none.
+    const bool shown = std::fabs(metric ? v : v * kCubicYardsPerCubicMetre) >= 0.5;
+    if (shown) text += " " + editionString(v > 0.0 ? kFillWord : kCutWord);
+    if (sinceKept) text += " " + editionString(kSinceKeptWords);
+    const double scale = metric ? 1.0 : kCubicYardsPerCubicMetre;
+    text += " (" + editionString(kCutWord) + " " + groupedVolume(current.cut * scale) + ", " +
+            editionString(kFillWord) + " " + groupedVolume(current.fill * scale) + ")";
+    std::snprintf(out, size, "%s", text.c_str());
+}
+
+EarthworkFigures computeEarthBalanceValue() {
     // The progress text stands in for the prompt of the tool in use, which
     // comes back once the balance is known.
     inputBarPushPrompt();
     inputBarShowProgressText(kEarthBalanceText);
-    computeEarthBalance(1, &out);
+    const EarthworkFigures figures = computeEarthwork();
     inputBarPopPrompt();
+    return figures;
 }
 
 void showEarthBalance() {
     DocumentRecord* doc = currentDocument;
     if (!doc) return;
-    const double v = doc->settings.earthVolumes[0] - doc->settings.earthVolumes[1];
-    formatEarthBalance(v, doc->settings.metricFlag == 1, doc->earthBalanceText, sizeof doc->earthBalanceText);
+    const DocumentSettings& s = doc->settings;
+    const double v = s.earthVolumes[0] - s.earthVolumes[1];
+    formatEarthBalanceReadOut(v, EarthworkFigures{s.earthCut, s.earthFill}, s.metricFlag == 1,
+                              s.earthReferenceKept != 0, doc->earthBalanceText, sizeof doc->earthBalanceText);
     refreshEarthBalancePanel();
 }
 
 void updateEarthBalance(bool keepReference) {
     DocumentRecord* doc = currentDocument;
     if (!doc || getBoundaryItemIndex() < 0) return;
-    if (!doc->earthBalanceValid) computeEarthBalanceValue(doc->settings.earthVolumes[0]);
-    if (keepReference) doc->settings.earthVolumes[1] = doc->settings.earthVolumes[0];
+    DocumentSettings& s = doc->settings;
+    if (!doc->earthBalanceValid) {
+        const EarthworkFigures figures = computeEarthBalanceValue();
+        s.earthCut = figures.cut;
+        s.earthFill = figures.fill;
+        s.earthVolumes[0] = figures.net();
+    }
+    if (keepReference) {
+        s.earthVolumes[1] = s.earthVolumes[0];
+        s.earthReferenceKept = 1;
+    }
     doc->earthBalanceValid = 1;
     showEarthBalance();
 }

@@ -483,12 +483,11 @@ int buildSurfaceFromFeatures(int& result, bool thinPoints) {
     if (r == 1) {
         doc->completedBuildStamp.set(serial);
         built = 1;
-        if (!doc->earthBalanceValid) {
-            // The first balance of the site becomes its reference; later
-            // builds show how far the design moved from it.
-            updateEarthBalance(doc->settings.earthVolumes[1] == 0.0);
-            doc->earthBalanceValid = 1;
-        }
+        // The terrain the design is measured against has changed: the
+        // balance is computed again, against the reference the user kept,
+        // if any.
+        doc->earthBalanceValid = 0;
+        updateEarthBalance(false);
     } else {
         rollbackOperation();
         doc->buildAttemptStamp.revert();

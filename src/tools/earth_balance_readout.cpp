@@ -4,10 +4,18 @@
 
 #include "database/document_record.h"
 #include "database/document_services.h"
+#include "database/engine_services.h"
 #include "ui/controls/simple_controls.h"
 #include "ui/property_bar.h"
 
 namespace {
+
+constexpr int kBalanceHint = 7003;
+constexpr int kReadOutHint = 7004;
+constexpr int kKeepHint = 7005;
+
+// The child whose hint covers the prompt, 0 for none.
+int hintChild = 0;
 
 // The read-out label of the bar; null when the child is missing or not a
 // label.
@@ -50,3 +58,29 @@ void updateEarthBalancePanel() {
     }
     for (int id : {kBarEarthBalance, kBarEarthBalanceText, kBarEarthBalanceKeep}) bar->redrawChild(true, id);
 }
+
+int propertyBarHintOf(int child) {
+    switch (child) {
+    case kBarEarthBalance:
+        return kBalanceHint;
+    case kBarEarthBalanceText:
+        return kReadOutHint;
+    case kBarEarthBalanceKeep:
+        return kKeepHint;
+    default:
+        return 0;
+    }
+}
+
+void showPropertyBarHint(int child) {
+    const int hint = propertyBarHintOf(child);
+    if (hint != 0 && child == hintChild) return;
+    if (hintChild != 0) inputBarPopPrompt();
+    hintChild = 0;
+    if (hint == 0) return;
+    inputBarPushPrompt();
+    PromptOut(hint, 0, 0);
+    hintChild = child;
+}
+
+int shownPropertyBarHint() { return hintChild; }

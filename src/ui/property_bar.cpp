@@ -89,6 +89,11 @@ static T* childAs(const PropertyBar* bar, int id) {
     return static_cast<T*>(bar->findChild(id));
 }
 
+int PropertyBar::childAt(int x, int y) const {
+    const int i = entryUnder(x, y, false);
+    return i >= 0 ? entries[static_cast<std::size_t>(i)].id : 0;
+}
+
 PopupListWControl* PropertyBar::layerList() const { return childAs<PopupListWControl>(this, kBarLayer); }
 PopupListWControl* PropertyBar::lineStyleList() const {
     return childAs<PopupListWControl>(this, kBarLineStyle);

@@ -51,6 +51,9 @@ public:
     // Latches a grid toggle (109 or 110) on or off and redraws it.
     void setButton(int id, bool on);
 
+    // The id of the child at the point of the bar's window, 0 for none.
+    int childAt(int x, int y) const;
+
     PopupListWControl* layerList() const;
     PopupListWControl* lineStyleList() const;
     PaletteWControl* colourButton() const;

@@ -102,7 +102,9 @@ TEST_F(PropertyBarTest, TheBarLinesUpItsChildrenInTheStatusBarOfTheDocument) {
     for (const ChildEntry& e : bar()->entries)
         if (e.kind != kKindSpacer) ids.push_back(e.id);
     EXPECT_EQ(ids, (std::vector<int>{101, 105, 106, 107, 108, 117, 109, 110, 111, 112, 116, 113, 114, 115}));
-    EXPECT_EQ(propertyBarWidth(bar()), 651);
+    // 731 with the earth-balance read-out 181 pixels wide: room for the net,
+    // its side and the cut and the fill.
+    EXPECT_EQ(propertyBarWidth(bar()), 731);
     EXPECT_FALSE(bar()->isChildEnabled(113));
     EXPECT_FALSE(bar()->isChildEnabled(115));
     // The line styles come from menu 1000; the layers are the document's.
@@ -126,7 +128,7 @@ TEST_F(PropertyBarTest, TheBarLinesUpItsChildrenInTheStatusBarOfTheDocument) {
     dt::GetWindowRect(doc_->horizontalBar, &scroll);
     dt::Point left{scroll.left, scroll.top};
     dt::ScreenToClient(doc_->window, &left);
-    EXPECT_EQ(left.x, std::min(651, static_cast<int>(client.right) - 100));
+    EXPECT_EQ(left.x, std::min(731, static_cast<int>(client.right) - 100));
     int low = -1, high = -1;
     dt::GetScrollRange(doc_->horizontalBar, dt::SB_CTL, &low, &high);
     EXPECT_EQ(low, 0);

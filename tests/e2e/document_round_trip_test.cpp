@@ -216,7 +216,7 @@ protected:
             f.planEntities = io_test::entitiesByKindAndLayer(drawings.at(planFile), &f.planLines);
         if (drawings.count(modelFile))
             f.modelEntities = io_test::entitiesByKindAndLayer(drawings.at(modelFile));
-        computeEarthBalanceValue(f.earthBalance);
+        f.earthBalance = computeEarthBalanceValue().net();
         return f;
     }
 

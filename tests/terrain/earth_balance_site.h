@@ -20,6 +20,7 @@
 #include "plateaus/side_slopes.h"
 #include "records/vertex_lists.h"
 #include "terrain/boundary_grid.h"
+#include "terrain/surface_height.h"
 
 // A star of `points` tips round (cx, cy): tips at radius r, dents at r x
 // dent.
@@ -32,6 +33,93 @@ inline std::vector<Point2D> star(double cx, double cy, double r, int points, dou
     }
     return ring;
 }
+
+inline constexpr double kDegree = 3.14159265358979323846 / 180.0;
+
+using Ground = std::function<double(double, double)>;
+
+// A feature whose outline runs along x and y, and its designed surface.
+struct RectilinearFeature {
+    std::vector<Point2D> ring;
+    double level = 0.0;
+    bool slopes = false;
+    double fill = 45.0;
+    double cut = 45.0;
+
+    bool inside(double x, double y) const {
+        bool in = false;
+        for (std::size_t k = 0; k < ring.size(); ++k) {
+            const Point2D& a = ring[k];
+            const Point2D& b = ring[(k + 1) % ring.size()];
+            if ((a.y > y) != (b.y > y) && x < a.x + (y - a.y) * (b.x - a.x) / (b.y - a.y)) in = !in;
+        }
+        return in;
+    }
+    // The Chebyshev distance from the point to the outline.
+    double distance(double x, double y) const {
+        double d = 1e300;
+        for (std::size_t k = 0; k < ring.size(); ++k) {
+            const Point2D& a = ring[k];
+            const Point2D& b = ring[(k + 1) % ring.size()];
+            const double dx = std::max({0.0, std::min(a.x, b.x) - x, x - std::max(a.x, b.x)});
+            const double dy = std::max({0.0, std::min(a.y, b.y) - y, y - std::max(a.y, b.y)});
+            d = std::min(d, std::max(dx, dy));
+        }
+        return d;
+    }
+    // The designed surface at a point outside the outline (or on it, where
+    // the terrain meets the feature).
+    double around(double x, double y, double ground) const {
+        if (!slopes) return ground;
+        const double d = distance(x, y);
+        return std::clamp(ground, level - std::tan(fill * kDegree) * d, level + std::tan(cut * kDegree) * d);
+    }
+    double designed(double x, double y, double ground) const {
+        return inside(x, y) ? level : around(x, y, ground);
+    }
+};
+
+
+// The designed surface of several such features, as the program composes
+// it: inside an outline its level (the first feature's that holds the
+// point); elsewhere the ground raised to the highest fill slope that
+// reaches the point, then cut down to the lowest cut slope.
+inline double composedDesign(const std::vector<RectilinearFeature>& features, double x, double y,
+                             double ground) {
+    for (const RectilinearFeature& f : features)
+        if (f.inside(x, y)) return f.level;
+    double z = ground;
+    for (const RectilinearFeature& f : features)
+        if (f.slopes) z = std::max(z, f.level - std::tan(f.fill * kDegree) * f.distance(x, y));
+    for (const RectilinearFeature& f : features)
+        if (f.slopes) z = std::min(z, f.level + std::tan(f.cut * kDegree) * f.distance(x, y));
+    return z;
+}
+
+// The terrain surface of a test: a function of the plan position, installed
+// as the surface's height query while it lives; beyond `reach` from the
+// origin (when given) it has no height, as beyond a survey's data.
+class FunctionSurface : public SurfaceHeightSource {
+public:
+    explicit FunctionSurface(std::function<double(double, double)> height, double reach = 0.0)
+        : height_(std::move(height)), reach_(reach) {
+        previous_ = setSurfaceHeightSource(this);
+    }
+    ~FunctionSurface() override { setSurfaceHeightSource(previous_); }
+    FunctionSurface(const FunctionSurface&) = delete;
+    FunctionSurface& operator=(const FunctionSurface&) = delete;
+    bool heightAt(double x, double y, double& height) override {
+        if (reach_ > 0.0 && std::hypot(x, y) > reach_) return false;
+        height = height_(x, y);
+        return true;
+    }
+    void setHeight(std::function<double(double, double)> height) { height_ = std::move(height); }
+
+private:
+    std::function<double(double, double)> height_;
+    double reach_ = 0.0;
+    SurfaceHeightSource* previous_ = nullptr;
+};
 
 class EarthBalanceSiteTest : public ::testing::Test {
 protected:

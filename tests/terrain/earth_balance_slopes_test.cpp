@@ -20,51 +20,6 @@
 
 namespace {
 
-constexpr double kDegree = 3.14159265358979323846 / 180.0;
-
-using Ground = std::function<double(double, double)>;
-
-// A feature whose outline runs along x and y, and its designed surface.
-struct RectilinearFeature {
-    std::vector<Point2D> ring;
-    double level = 0.0;
-    bool slopes = false;
-    double fill = 45.0;
-    double cut = 45.0;
-
-    bool inside(double x, double y) const {
-        bool in = false;
-        for (std::size_t k = 0; k < ring.size(); ++k) {
-            const Point2D& a = ring[k];
-            const Point2D& b = ring[(k + 1) % ring.size()];
-            if ((a.y > y) != (b.y > y) && x < a.x + (y - a.y) * (b.x - a.x) / (b.y - a.y)) in = !in;
-        }
-        return in;
-    }
-    // The Chebyshev distance from the point to the outline.
-    double distance(double x, double y) const {
-        double d = 1e300;
-        for (std::size_t k = 0; k < ring.size(); ++k) {
-            const Point2D& a = ring[k];
-            const Point2D& b = ring[(k + 1) % ring.size()];
-            const double dx = std::max({0.0, std::min(a.x, b.x) - x, x - std::max(a.x, b.x)});
-            const double dy = std::max({0.0, std::min(a.y, b.y) - y, y - std::max(a.y, b.y)});
-            d = std::min(d, std::max(dx, dy));
-        }
-        return d;
-    }
-    // The designed surface at a point outside the outline (or on it, where
-    // the terrain meets the feature).
-    double around(double x, double y, double ground) const {
-        if (!slopes) return ground;
-        const double d = distance(x, y);
-        return std::clamp(ground, level - std::tan(fill * kDegree) * d, level + std::tan(cut * kDegree) * d);
-    }
-    double designed(double x, double y, double ground) const {
-        return inside(x, y) ? level : around(x, y, ground);
-    }
-};
-
 const std::vector<Point2D> kSquarePad = {{30.3, 33.1}, {61.7, 33.1}, {61.7, 64.9}, {30.3, 64.9}};
 const std::vector<Point2D> kLPad = {{30.3, 30.7}, {70.1, 30.7}, {70.1, 47.3},
                                     {48.9, 47.3}, {48.9, 69.1}, {30.3, 69.1}};

@@ -256,7 +256,8 @@ TEST_F(EarthBalanceTest, UpdateKeepsTheReferenceAndShowsZero) {
     doc_.earthBalanceValid = 1;
     updateEarthBalance(true);
     EXPECT_EQ(doc_.settings.earthVolumes[1], 50.0);
-    EXPECT_STREQ(doc_.earthBalanceText, " 0 cu m");
+    EXPECT_EQ(doc_.settings.earthReferenceKept, 1);
+    EXPECT_STREQ(doc_.earthBalanceText, " 0 cu m since kept (cut 0, fill 0)");
     invalidateEarthBalance();
     EXPECT_EQ(doc_.earthBalanceValid, 0);
 }

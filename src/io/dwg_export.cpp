@@ -134,6 +134,7 @@ void viewOfExtent(double w, double h, double& height, double& aspect) {
 }
 
 bool dwgExportCancelled() { return dwgExport.cancelled; }
+bool dwgExportFoundNothing() { return dwgExport.empty; }
 
 double toUnits(double metres) { return metres / metresPerUnit; }
 cad::Vec3 toUnits(const Point3D& p) { return {toUnits(p.x), toUnits(p.y), toUnits(p.z)}; }
@@ -142,6 +143,7 @@ bool DwgExport(const char* path, int exportType) {
     dwgExport.blockCounter = 0;
     dwgExport.failed = false;
     dwgExport.cancelled = false;
+    dwgExport.empty = false;
     if (inputControl) inputControl->beginProgress();
     if (!startDwgKit()) {
         dwgExport.failed = true;
@@ -166,8 +168,11 @@ bool DwgExport(const char* path, int exportType) {
             }
             dwgExport.layerMap.clear();
             dwgExport.layerMap.shrink_to_fit();
-            // A cancelled export leaves no file.
-            if (!dwgExport.cancelled) saveExportDrawing(path);
+            // A drawing with no entity is no export: it is not written
+            // as if it had succeeded.
+            if (!dwgExport.failed && dwgExport.model.count() == 0) dwgExport.failed = dwgExport.empty = true;
+            // A cancelled or empty export leaves no file.
+            if (!dwgExport.cancelled && !dwgExport.empty) saveExportDrawing(path);
             cad::freeDrawing(dwgExport.drawing);
             dwgExport.drawing = nullptr;
         }

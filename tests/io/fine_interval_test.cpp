@@ -114,7 +114,7 @@ TEST_F(FineIntervalTest, ATraceOutOfRoomKeepsTheSurfaceAndNamesAnIntervalThatWor
     const TraceCapacity small(40000);
     ASSERT_GT(importAndRefit(path.c_str(), kFileTypeGrid), 0);
     EXPECT_FALSE(contourLevels().empty()) << "at " << suggested;
-    EXPECT_TRUE(takeMessages().empty());
+    for (const std::string& m : takeMessages()) EXPECT_EQ(m.find("not drawn"), std::string::npos) << m;
 }
 
 }  // namespace

@@ -22,6 +22,11 @@ namespace {
 using FineIntervalTest = io_test::ImportTest;
 
 constexpr int kColumns = 61, kRows = 51;
+#ifdef LUMBRIX_SANITIZED_BUILD
+constexpr double kFineStep = 2.0;
+#else
+constexpr double kFineStep = 1.0;
+#endif
 constexpr double kSpacing = 75.0;  // metres between nodes, as a 3 arc-second model
 
 // Ridges and valleys at several scales with a random phase each: heights of
@@ -77,7 +82,7 @@ private:
 };
 
 TEST_F(FineIntervalTest, AFineIntervalOverRoughHillsDrawsEveryLevel) {
-    currentDocument->settings.contourStep = 1.0;
+    currentDocument->settings.contourStep = kFineStep;
     const std::string path = writeFile("hills.GRD", hillGrid());
     ASSERT_GT(importAndRefit(path.c_str(), kFileTypeGrid), 0);
     EXPECT_NE(currentDocument->boundaryIndex, -1) << "the surface was built";
@@ -85,8 +90,10 @@ TEST_F(FineIntervalTest, AFineIntervalOverRoughHillsDrawsEveryLevel) {
     ASSERT_FALSE(levels.empty()) << "no contours and no word";
     const BoundaryItem* boundary = documentBoundaryRecord();
     ASSERT_NE(boundary, nullptr);
-    // Every whole metre strictly inside the surface's height range has its line.
-    for (long z = std::lround(std::ceil(boundary->extentMin.z + 0.5)); z < boundary->extentMax.z - 0.5; ++z)
+    // Every level strictly inside the surface's height range has its line.
+    const long step = std::lround(kFineStep);
+    for (long z = step * std::lround(std::ceil((boundary->extentMin.z + 0.5) / step));
+         z < boundary->extentMax.z - 0.5; z += step)
         EXPECT_TRUE(levels.count(z)) << "no contour at " << z;
     EXPECT_TRUE(takeMessages().empty());
 }

@@ -229,6 +229,9 @@ void openPointDocument(DocumentRecord& doc, const std::vector<TinVertex>& points
     currentDocument = &doc;
     initDocumentDatabase();
     doc.currentSerial = 1;
+    // The factory contour interval: the thinning keeps the points that the
+    // surface of the others misses by more than a share of it.
+    doc.settings.contourStep = 1.0;
     buildTileGrid(0, 0, kSide, kSide, documentTiles());
     doc.points.storage.resize(std::min(static_cast<int>(points.size()), static_cast<int>(kMaxArrayElements)));
     for (const TinVertex& v : points) {
@@ -248,9 +251,10 @@ void openPointDocument(DocumentRecord& doc, const std::vector<TinVertex>& points
 // full rebuild (the SDE interpreter with its frames, the network, the points
 // marked as taken in) and the site boundary's grids. Each run starts from a
 // fresh document. The second argument is 1 when the survey is thinned first
-// (what the command does: about 6,700 vertices enter the network at 10^6
-// points), 0 when every point is triangulated (the work of CGAL's insertion
-// row). One untimed build comes first, so that a row takes the same time
+// (what the command does: at the 1 m interval a point goes only where the
+// surface of the rest passes within 2 mm of it, and about 967,000 of 10^6
+// points enter the network), 0 when every point is triangulated (the work
+// of CGAL's insertion row). One untimed build comes first, so that a row takes the same time
 // alone and after other rows (the first build in a process grows the heap).
 void BM_BuildSurfaceCommand(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 
 #include "contours/contour_drivers.h"
@@ -31,6 +32,8 @@ constexpr int kIntervalRefused = 8061;
 constexpr int kManyContoursQuestion = 8026;
 constexpr int kFindingContoursText = 6011;
 constexpr int kAdaptiveMethod = 2;
+constexpr int kTraceTooLargeText = 8190;
+constexpr int kButtonsOk = 2;
 
 // Side codes of a cell: the edge through which a trace enters or leaves.
 enum class Side { None = 0, HighX = 1, HighY = 2, LowX = 3, LowY = 4 };
@@ -660,7 +663,32 @@ double intervalCount(double minZ, double maxZ, double interval) {
     return std::trunc(n);
 }
 
+// 1, 2 or 5 times a power of ten, the first at or above x.
+double roundStepUp(double x) {
+    const double decade = std::pow(10.0, std::floor(std::log10(x)));
+    for (double m : {1.0, 2.0, 5.0, 10.0})
+        if (m * decade >= x * (1.0 - 1e-12)) return m * decade;
+    return 10.0 * decade;
+}
+
+// The crossings of a trace grow at least as fast as its levels, so an
+// interval widened by the reciprocal of the share of the grid walked before
+// the trace ran out of room fits.
+double intervalThatFits(double interval, double walkedShare) {
+    const double share = std::clamp(walkedShare, 0.01, 1.0);
+    return roundStepUp(interval / share * (share < 1.0 ? 1.0 : 2.0));
+}
+
 }  // namespace
+
+void alertTraceTooLarge(double interval, double walkedShare) {
+    char format[512];
+    loadEditionString(kTraceTooLargeText, format, sizeof format);
+    char text[640];
+    std::snprintf(text, sizeof text, format, interval, QuadGrid::traceCapacity,
+                  intervalThatFits(interval, walkedShare));
+    showMessageBox(kButtonsOk, text);
+}
 
 namespace {
 
@@ -701,8 +729,18 @@ int findContoursOrPonds(int& status, int mode) {
     if (doc->settings.contourQuality == kAdaptiveMethod) {
         ContourFinderContext context;
         QuadGrid grid;
-        status = grid.traceContours(context) ? FinderStatus::Done : FinderStatus::Cancelled;
-        return 1;
+        if (grid.traceContours(context)) {
+            status = FinderStatus::Done;
+            return 1;
+        }
+        if (!grid.ranOutOfRoom()) {
+            status = FinderStatus::Cancelled;
+            return 1;
+        }
+        // Too many crossings is no cancel: the surface stays, the user is
+        // told why it has no contours and which interval gives them.
+        alertTraceTooLarge(contourInterval(), grid.walkedShare());
+        return 0;
     }
     // A grid without two nodes a side or with heights that are not numbers
     // cannot be traced: the contour set stays as it is.

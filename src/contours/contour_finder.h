@@ -67,8 +67,16 @@ constexpr int Contours = 1;
 // cancelled, smooths them into the contour set.  Mode 0 finds the ponds by
 // filling the surface grid's depressions, while the document's ponds are
 // shown (else it does nothing), and installs them as the current pond result.
-// Returns 1 when it ran, 0 when not; status: FinderStatus.
+// Returns 1 when it ran, 0 when not; status: FinderStatus.  A trace that
+// runs out of room is no cancel: it returns 0 after alertTraceTooLarge, and
+// the surface stays without contours.
 int findContoursOrPonds(int& status, int mode);
+
+// Tells the user that the contours at the interval were not drawn because
+// their trace needs more crossings than one trace holds, and names an
+// interval that fits (from the share of the grid walked before the trace
+// stopped).
+void alertTraceTooLarge(double interval, double walkedShare);
 // Runs findContoursOrPonds and gives back whether it ran.
 int runContourOrPondFinder(int mode);
 

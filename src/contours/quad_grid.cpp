@@ -51,7 +51,12 @@ bool finite(const Point3D& p) { return std::isfinite(p.x) && std::isfinite(p.y) 
 
 }  // namespace
 
-QuadGrid::QuadGrid() = default;
+std::int32_t QuadGrid::traceCapacity = QuadGrid::kMaxTraceCrossings;
+
+QuadGrid::QuadGrid() {
+    crossings_.setCap(traceCapacity);
+    segments_.setCap(traceCapacity);
+}
 
 std::int32_t QuadGrid::depthForNodes(std::int32_t nx, std::int32_t ny) {
     const std::int32_t m = std::max({nx, ny, 1});
@@ -75,7 +80,11 @@ bool QuadGrid::traceContours(ContourTraceClient& client) {
     client_ = &client;
     phase_ = -1;
     client.beginTrace();
+    ranOutOfRoom_ = false;
+    walkedShare_ = 0.0;
     const bool done = buildGrid(client) && resolveAllCells();
+    // A full array refuses the append that would pass its cap.
+    ranOutOfRoom_ = !done && (crossings_.count() >= crossings_.cap() || segments_.count() >= segments_.cap());
     finish();
     // Every begun trace is ended once, whatever its outcome.
     client.endTrace();
@@ -439,6 +448,7 @@ bool QuadGrid::walkCells() {
     rightEdgeFree_.assign(static_cast<std::size_t>(rows_), 1);
     if (!loadNodeColumn(0)) return false;
     for (std::int32_t i = 0; i < columns_; ++i) {
+        walkedShare_ = static_cast<double>(i) / columns_;
         if (!reportStep(i + 3)) return false;
         // The store of column i - 2 is no longer shared by anyone.
         if (!stored_[i & 1].reset(kStoredInitial, kStoredSegment)) return false;
@@ -478,7 +488,9 @@ bool QuadGrid::walkCells() {
 }
 
 bool QuadGrid::resolveAllCells() {
-    if (!walkCells() || !joinChains()) return false;
+    if (!walkCells()) return false;
+    walkedShare_ = 1.0;
+    if (!joinChains()) return false;
     if (nodesFinal_) {
         // Every chain's nodes are captured: the records they came from are
         // let go before the lines are made.

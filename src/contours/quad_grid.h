@@ -283,6 +283,7 @@ public:
         return segments_[static_cast<std::size_t>(i >> shift_)][i & mask()];
     }
     void setCap(std::int32_t cap) { cap_ = cap; }
+    std::int32_t cap() const { return cap_; }
 
     // The elements' places, held by value for a loop that writes records of
     // this array: read through the array, the segment table and the shift
@@ -524,6 +525,17 @@ public:
 
     // The most levels a trace walks; more fail the trace.
     static constexpr double kMaxLevels = 1000000.0;
+    // The most crossings (and segments) a trace holds, about 1.5 GB of
+    // crossings: a fine interval over a large rough site (840 levels over
+    // 30 km of real hills need about 14 million) fits, a runaway one stops.
+    static constexpr std::int32_t kMaxTraceCrossings = 24000000;
+    // The cap new traces take (kMaxTraceCrossings unless a test lowers it).
+    static std::int32_t traceCapacity;
+    // Whether the last trace failed because its crossings or segments
+    // reached kMaxTraceCrossings (not a cancel or a bad height), and which
+    // share of the grid's columns it had walked by then.
+    bool ranOutOfRoom() const { return ranOutOfRoom_; }
+    double walkedShare() const { return walkedShare_; }
 
 private:
     // Setup and walk (quad_grid.cpp).
@@ -664,6 +676,8 @@ private:
     bool endsLinked_ = false;
     std::int32_t phase_ = -1, phaseUnits_ = 1;
     bool appendFailed_ = false;
+    bool ranOutOfRoom_ = false;
+    double walkedShare_ = 0.0;
     // Merge cursors of the two point arrays over the top cells.
     std::int32_t knownCursor_ = 0, onLevelCursor_ = 0;
 

@@ -135,6 +135,7 @@ void viewOfExtent(double w, double h, double& height, double& aspect) {
 }
 
 bool dwgExportCancelled() { return dwgExport.cancelled; }
+bool dwgExportFoundNothing() { return dwgExport.empty; }
 
 double toUnits(double metres) { return metres / metresPerUnit; }
 cad::Vec3 toUnits(const Point3D& p) {
@@ -147,6 +148,7 @@ bool DwgExport(const char* path, int exportType) {
     dwgExport.cancelled = false;
     dwgExport.origin = currentDocument ? Point2D{currentDocument->originX, currentDocument->originY}
                                        : Point2D{};
+    dwgExport.empty = false;
     if (inputControl) inputControl->beginProgress();
     if (!startDwgKit()) {
         dwgExport.failed = true;
@@ -171,8 +173,11 @@ bool DwgExport(const char* path, int exportType) {
             }
             dwgExport.layerMap.clear();
             dwgExport.layerMap.shrink_to_fit();
-            // A cancelled export leaves no file.
-            if (!dwgExport.cancelled) saveExportDrawing(path);
+            // A drawing with no entity is no export: it is not written
+            // as if it had succeeded.
+            if (!dwgExport.failed && dwgExport.model.count() == 0) dwgExport.failed = dwgExport.empty = true;
+            // A cancelled or empty export leaves no file.
+            if (!dwgExport.cancelled && !dwgExport.empty) saveExportDrawing(path);
             cad::freeDrawing(dwgExport.drawing);
             dwgExport.drawing = nullptr;
         }

@@ -13,6 +13,9 @@ struct DimensionRecord;
 bool DwgExport(const char* path, int exportType);
 // Whether the user cancelled the last DwgExport (it then wrote no file).
 bool dwgExportCancelled();
+// Whether the last DwgExport found nothing to draw (it then wrote no file
+// and returned false).
+bool dwgExportFoundNothing();
 
 // Writes an item that a dimension draws into the open export block (a text
 // item, kind 6, as its lines of text; a line or arc as one entity); false

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "contours/contour_set.h"
 #include "contours/pond_results.h"
 #include "database/block_model_records.h"
 #include "database/blocks.h"
@@ -19,6 +20,7 @@
 #include "geometry/element_ref.h"
 #include "platform/value_records.h"
 #include "io/dwg_export_internal.h"
+#include "io/text_exports.h"
 #include "plateaus/level_polyline.h"
 #include "plateaus/plateau_table.h"
 #include "roads/crossing_records.h"
@@ -85,15 +87,111 @@ void writeElementBlock(const char* prefix, const PropertyBlock& props, const Ele
 
 // ---- contour lines
 
+// A smooth contour is written as a polyline whose points stand on ground
+// within this share of the contour interval above or below the contour's
+// level: a step along the line that drops a point may move the line across
+// the slope only that far in height, so a steep stretch keeps its points
+// close while a gentle curve needs few.
+constexpr double kContourToleranceShare = 0.25;
+// Where the ground is almost level the plan tolerance that height allows
+// grows without bound: it stays within a cell of the contour grid.
+constexpr double kLeastSlope = 1e-6;
+
+// The plan tolerance of a contour's points from the slope of the contour
+// grid under them: the height tolerance over the slope, at most a cell.
+class ContourTolerance {
+public:
+    ContourTolerance() {
+        usable_ = heightGridSource(grid_) && grid_.nx > 1 && grid_.ny > 1;
+        if (!usable_) return;
+        dx_ = (grid_.xmax - grid_.xmin) / (grid_.nx - 1);
+        dy_ = (grid_.ymax - grid_.ymin) / (grid_.ny - 1);
+        usable_ = dx_ > 0.0 && dy_ > 0.0;
+    }
+    // 0 (keep every sample) without a usable grid or interval.
+    double at(const Point3D& p, double interval) const {
+        if (!usable_ || !(interval > 0.0)) return 0.0;
+        const double height = kContourToleranceShare * interval;
+        return std::min(height / std::max(slopeAt(p.x, p.y), kLeastSlope), std::max(dx_, dy_));
+    }
+
+private:
+    // The gradient's length of the bilinear surface of the grid at (x, y).
+    double slopeAt(double x, double y) const {
+        const double fx = std::clamp((x - grid_.xmin) / dx_, 0.0, grid_.nx - 1.0);
+        const double fy = std::clamp((y - grid_.ymin) / dy_, 0.0, grid_.ny - 1.0);
+        const std::int32_t i = std::min(static_cast<std::int32_t>(fx), grid_.nx - 2);
+        const std::int32_t j = std::min(static_cast<std::int32_t>(fy), grid_.ny - 2);
+        const double u = fx - i, v = fy - j;
+        const double z00 = grid_.height(i, j), z10 = grid_.height(i + 1, j);
+        const double z01 = grid_.height(i, j + 1), z11 = grid_.height(i + 1, j + 1);
+        const double gx = ((z10 - z00) * (1.0 - v) + (z11 - z01) * v) / dx_;
+        const double gy = ((z01 - z00) * (1.0 - u) + (z11 - z10) * u) / dy_;
+        return std::hypot(gx, gy);
+    }
+    SiteHeightGrid grid_;
+    bool usable_ = false;
+    double dx_ = 0.0, dy_ = 0.0;
+};
+
+// The distance of p from the segment a-b, in plan.
+double planDistanceToSegment(const Point3D& p, const Point3D& a, const Point3D& b) {
+    const double dx = b.x - a.x, dy = b.y - a.y, length2 = dx * dx + dy * dy;
+    const double t = length2 > 0.0 ? std::clamp(((p.x - a.x) * dx + (p.y - a.y) * dy) / length2, 0.0, 1.0)
+                                   : 0.0;
+    return std::hypot(p.x - (a.x + t * dx), p.y - (a.y + t * dy));
+}
+
+// Drops the points of the polyline that lie within their own tolerance of
+// the chord that replaces them (the ends stay).  The spans are split at the
+// point farthest beyond its tolerance, worked from an explicit stack so
+// that a long line cannot exhaust the call stack.
+void keepPointsBeyond(std::vector<Point3D>& points, const std::vector<double>& tolerances) {
+    const std::size_t n = points.size();
+    if (n < 3 || tolerances.size() != n) return;
+    std::vector<char> keep(n, 0);
+    keep.front() = keep.back() = 1;
+    std::vector<std::pair<std::size_t, std::size_t>> spans{{0, n - 1}};
+    while (!spans.empty()) {
+        const auto [first, last] = spans.back();
+        spans.pop_back();
+        double farthest = 0.0;
+        std::size_t split = 0;
+        for (std::size_t i = first + 1; i < last; ++i) {
+            const double beyond = planDistanceToSegment(points[i], points[first], points[last]) - tolerances[i];
+            if (beyond > farthest) {
+                farthest = beyond;
+                split = i;
+            }
+        }
+        if (split == 0) continue;
+        keep[split] = 1;
+        spans.push_back({first, split});
+        spans.push_back({split, last});
+    }
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < n; ++i)
+        if (keep[i]) points[kept++] = points[i];
+    points.resize(kept);
+}
+
 // The working 3D polyline of a contour: points gathered until a gap or a
 // straight interval ends them.
 struct ContourRun {
     std::vector<Point3D> points;
     const ContourLine* contour = nullptr;
     cad::EntityList* list = nullptr;
+    const ContourTolerance* tolerance = nullptr;
+    double interval = 0.0;
+    std::vector<double> tolerances;
 
     void flush() {
         if (points.empty()) return;
+        if (contour->smooth && tolerance) {
+            tolerances.clear();
+            for (const Point3D& p : points) tolerances.push_back(tolerance->at(p, interval));
+            keepPointsBeyond(points, tolerances);
+        }
         writePolylineEntity(points.data(), static_cast<int>(points.size()), contour->props, *list,
                             contour->level);
         points.clear();
@@ -147,13 +245,15 @@ void writeContourPiece(ContourRun& run, const ContourPiece& piece, bool smooth) 
     }
 }
 
-void writeContourLine(const ContourLine& contour) {
+void writeContourLine(const ContourLine& contour, const ContourTolerance& tolerance) {
     cad::KitHandle block = 0;
     cad::EntityList list;
     if (beginExportBlock(block, list, "CONTOUR", contour.props, true, false)) {
         ContourRun run;
         run.contour = &contour;
         run.list = &list;
+        run.tolerance = &tolerance;
+        run.interval = contourInterval();
         const int pieces = std::min(contour.pieceCount, static_cast<int>(contour.pieces.count()));
         for (int i = 0; i < pieces; ++i)
             if (const ContourPiece* piece = contour.pieces.elementAt(i))
@@ -314,10 +414,11 @@ void exportSectionDrawings() {
 
 void exportContourLines() {
     lockKindTable(Kind::ContourLine);
+    const ContourTolerance tolerance;
     for (int i = 0; i < currentDocument->contours.count; ++i) {
         stepExportProgress();
         const ItemHeader* h = itemRecordPtr(Kind::ContourLine, i);
-        if (live(h)) writeContourLine(*reinterpret_cast<const ContourLine*>(h));
+        if (live(h)) writeContourLine(*reinterpret_cast<const ContourLine*>(h), tolerance);
     }
     unlockKindTable(Kind::ContourLine);
 }

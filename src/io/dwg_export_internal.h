@@ -60,6 +60,8 @@ struct DwgExportContext {
     bool failed = false;
     // The user cancelled the export (set with failed).
     bool cancelled = false;
+    // Nothing reached model space (set with failed): no file is written.
+    bool empty = false;
     std::vector<LayerHandleEntry> layerMap;
     std::int32_t blockPen = -1;
     std::int32_t blockLineStyle = -1;

@@ -30,6 +30,7 @@ constexpr int kAlertDiskFull = 8028;        // "Disk is full."
 constexpr int kAlertDwgNotWritten = 8111;
 constexpr int kAlertTypeNotWritten = 8116;
 constexpr int kAlertNoSiteGrid = 8117;
+constexpr int kAlertNothingToWrite = 8191;
 constexpr int kTextBackupSuffix = 9060;       // " backup"
 constexpr int kTextShortBackupSuffix = 9061;  // " bkup"
 constexpr int kProgressTerrainModel = 6016;
@@ -134,6 +135,8 @@ int reasonNothingIsWritten(WriterKind kind) {
         return gridPointsSource(grid) ? 0 : kAlertNoSiteGrid;
     case WriterKind::HeightGrid:
         return heightGridSource(grid) ? 0 : kAlertNoSiteGrid;
+    case WriterKind::NumberedPoints:
+        return hasNumberedPoints() ? 0 : kAlertNothingToWrite;
     default:
         return 0;
     }
@@ -155,7 +158,8 @@ bool targetIsWritable(const std::string& path) {
 // ---- the writers --------------------------------------------------------------------------
 
 // Cancelled: the user pressed Esc; the target stays and no message is due.
-enum class WriteOutcome { Written, Failed, NotOpened, Cancelled };
+// Empty: there was nothing to write; the target stays.
+enum class WriteOutcome { Written, Failed, NotOpened, Cancelled, Empty };
 
 WriteOutcome outcome(bool written) { return written ? WriteOutcome::Written : WriteOutcome::Failed; }
 
@@ -201,8 +205,10 @@ WriteOutcome writeThroughGlobalFile(WriterKind kind, const std::string& temporar
 WriteOutcome runWriter(int type, WriterKind kind, const desktop::ReplacementFile& file, bool quiet) {
     switch (kind) {
     case WriterKind::Drawing:
-        if (!DwgExport(file.temporaryPath().c_str(), type))
+        if (!DwgExport(file.temporaryPath().c_str(), type)) {
+            if (dwgExportFoundNothing()) return WriteOutcome::Empty;
             return dwgExportCancelled() ? WriteOutcome::Cancelled : WriteOutcome::Failed;
+        }
         return WriteOutcome::Written;
     case WriterKind::Picture:
         return outcome(exportPicture(file.temporaryPath().c_str()));
@@ -245,6 +251,8 @@ bool exportThroughTemporary(const FilePath& path, int type, const WriterEntry& e
         file.discard();
         if (written == WriteOutcome::Failed && !scope.failureShown() && shownNow(entry.failureMessage, quiet))
             alertQuestion(kButtonsOk, kAlertDiskFull);
+        if (written == WriteOutcome::Empty && !quiet)
+            alertImportProblem(kAlertNothingToWrite, path.compose(kPathName | kPathExtension));
         return false;
     }
     if (file.putInPlace(backupFor(path, quiet)) != desktop::ReplaceResult::Replaced) {

@@ -116,6 +116,14 @@ bool writeNumberedPoints() {
     }
 }
 
+bool hasNumberedPoints() {
+    double position[3];
+    for (int index = 0;; ++index) {
+        const int found = getGeneratedPoint(index, position);
+        if (found != 0) return found > 0;
+    }
+}
+
 bool writeHeightGrid(const SiteHeightGrid& grid) {
     if (!gridIsComplete(grid)) return false;
     const double u = metresPerUnit;

@@ -38,6 +38,8 @@ bool writeGridPoints(const SiteHeightGrid& grid);
 // generated sub-kind (0x10000 or 0x20000), numbered from 1 in table order;
 // other points use no number. No point writes nothing and succeeds.
 bool writeNumberedPoints();
+// Whether writeNumberedPoints has a point to write.
+bool hasNumberedPoints();
 
 // "SITE", the node counts, the x, y and z ranges, then one height per line,
 // x outer, y inner: the layout the grid import reads.

@@ -6,6 +6,7 @@
 #include "database/document_record.h"
 #include "records/feature_records.h"
 #include "platform/log_stream.h"
+#include "terrain/tin_record.h"
 
 namespace {
 
@@ -20,6 +21,14 @@ constexpr double kMaxCellsPerSide = 1024.0;
 
 // The spacing of the last thinning run.
 double lastSpacing = 0.0;
+// The points the last surface build's thinning was given and dropped.
+int lastOffered = 0;
+int lastDropped = 0;
+// A point is dropped only where the surface of the points kept passes
+// within this share of the contour interval of its height: far below what
+// a contour line shows, so the contours of the thinned points stay where
+// those of every point would be.
+constexpr double kHeightToleranceShare = 0.002;
 // The sampling grid of the surface build under way, for its point
 // interpreter.
 ThinningGrid buildGrid;
@@ -137,7 +146,11 @@ bool pointsWithinSpacing(const Point3D& a, const Point3D& b, double spacing) {
     return std::sqrt(dx * dx + dy * dy + dz * dz) < spacing;
 }
 
-int thinPointList(std::vector<Point3D>& points, const ThinningGrid& grid, double& spacing) {
+namespace {
+
+// The spacing rule alone; the points it drops go to droppedOut when given.
+int thinBySpacing(std::vector<Point3D>& points, const ThinningGrid& grid, double& spacing,
+                  std::vector<Point3D>* droppedOut) {
     const int count = static_cast<int>(points.size());
     if (count <= kThinningThreshold) return count;
     if (grid.nx < 2 || grid.ny < 2) {
@@ -155,14 +168,131 @@ int thinPointList(std::vector<Point3D>& points, const ThinningGrid& grid, double
     for (int b = 0; b < kBlockCount; ++b)
         blocks.emplace_back(area.x0 + (b % kBlocksPerSide) * area.w3, area.y0 + (b / kBlocksPerSide) * area.h3,
                             area.w3, area.h3, spacing);
+    std::vector<Point3D> dropped;
     for (const Point3D& p : points) {
         const int b = blockOf(area, p);
         if (b >= 0 && blocks[static_cast<std::size_t>(b)].farFrom(p))
             blocks[static_cast<std::size_t>(b)].keep(p);
+        else if (droppedOut)
+            dropped.push_back(p);
     }
     points.clear();
     for (const Block& b : blocks) points.insert(points.end(), b.kept().begin(), b.kept().end());
+    if (droppedOut) droppedOut->swap(dropped);
     return static_cast<int>(points.size());
+}
+
+}  // namespace
+
+int thinPointList(std::vector<Point3D>& points, const ThinningGrid& grid, double& spacing) {
+    return thinBySpacing(points, grid, spacing, nullptr);
+}
+
+namespace {
+
+// The linear surface of the kept points (their Delaunay triangles), which
+// tells how far a dropped point lies from the surface without it.
+class KeptSurface {
+public:
+    bool build(const std::vector<Point3D>& kept) {
+        if (!tin_.setUp()) return false;
+        return add(kept);
+    }
+    bool add(const std::vector<Point3D>& points) {
+        std::vector<TinVertex> vertices(points.size());
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            vertices[i].x = points[i].x;
+            vertices[i].y = points[i].y;
+            vertices[i].z = points[i].z;
+        }
+        std::vector<std::int32_t> indices(points.size(), -1);
+        return tin_.insertSites(vertices.data(), static_cast<std::int32_t>(vertices.size()), indices.data()) ==
+               BulkInsertResult::Complete;
+    }
+    // The height of the triangle over (x, y); false outside the kept
+    // points' hull (a frame corner) or where no triangle is found.
+    bool heightAt(double x, double y, double& z) {
+        if (lastEdge_ != kNoEdge) tin_.startEdge = lastEdge_;
+        const DirectedEdge e = tin_.locate(Point2D{x, y});
+        if (e == kNoEdge) return false;
+        lastEdge_ = e;
+        const std::int32_t corners[3] = {tin_.origin(e), tin_.dest(e), tin_.dest(tin_.lnext(e))};
+        for (std::int32_t c : corners)
+            if (c < 0 || c >= tin_.vertexCount() || flagBit4Set(tin_.vertex(c))) return false;
+        const TinVertex &a = tin_.vertex(corners[0]), &b = tin_.vertex(corners[1]),
+                        &c = tin_.vertex(corners[2]);
+        const double det = (b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y);
+        if (!(std::fabs(det) > 0.0)) return false;
+        const double u = ((x - a.x) * (c.y - a.y) - (c.x - a.x) * (y - a.y)) / det;
+        const double v = ((b.x - a.x) * (y - a.y) - (x - a.x) * (b.y - a.y)) / det;
+        z = a.z + u * (b.z - a.z) + v * (c.z - a.z);
+        return std::isfinite(z);
+    }
+
+private:
+    TinRecord tin_;
+    DirectedEdge lastEdge_ = kNoEdge;
+};
+
+// Rows of cells the spacing wide, each row walked the other way from the
+// one before: consecutive points lie close, so each walk through the
+// triangles is short.
+void sortAlongRows(std::vector<Point3D>& points, double cell) {
+    if (!(cell > 0.0) || !std::isfinite(cell)) return;
+    auto key = [cell](const Point3D& p) {
+        const double row = std::floor(p.y / cell);
+        const bool odd = static_cast<long long>(row) % 2 != 0;
+        return std::pair<double, double>{row, odd ? -p.x : p.x};
+    };
+    std::sort(points.begin(), points.end(),
+              [&key](const Point3D& a, const Point3D& b) { return key(a) < key(b); });
+}
+
+// How often the surface is rebuilt with the points found off it before the
+// remaining ones are kept as well.
+constexpr int kMostSurfacePasses = 64;
+
+// Keeps after all every dropped point that lies farther than the tolerance
+// in height from the surface of the kept points.  Each point kept reshapes
+// the surface around it, so the dropped points are checked again until
+// none lies off it.  The points still dropped are left in `dropped`.
+void keepPointsOffSurface(std::vector<Point3D>& kept, std::vector<Point3D>& dropped, double tolerance,
+                          double cell) {
+    KeptSurface surface;
+    if (dropped.empty()) return;
+    if (!(tolerance >= 0.0) || !surface.build(kept)) {
+        kept.insert(kept.end(), dropped.begin(), dropped.end());
+        dropped.clear();
+        return;
+    }
+    sortAlongRows(dropped, cell);
+    for (int pass = 0; pass < kMostSurfacePasses && !dropped.empty(); ++pass) {
+        std::vector<Point3D> off, within;
+        for (const Point3D& p : dropped) {
+            double z = 0.0;
+            (surface.heightAt(p.x, p.y, z) && std::fabs(z - p.z) <= tolerance ? within : off).push_back(p);
+        }
+        dropped.swap(within);
+        if (off.empty()) return;
+        kept.insert(kept.end(), off.begin(), off.end());
+        if (!surface.add(off)) break;
+    }
+    // The passes ran out: nothing more is dropped.
+    kept.insert(kept.end(), dropped.begin(), dropped.end());
+    dropped.clear();
+}
+
+}  // namespace
+
+int thinPointListWithin(std::vector<Point3D>& points, const ThinningGrid& grid, double heightTolerance,
+                        double& spacing, int& dropped) {
+    const int count = static_cast<int>(points.size());
+    dropped = 0;
+    std::vector<Point3D> left;
+    thinBySpacing(points, grid, spacing, &left);
+    keepPointsOffSurface(points, left, heightTolerance, spacing);
+    dropped = static_cast<int>(left.size());
+    return count - dropped;
 }
 
 double thinningSpacing() { return lastSpacing; }
@@ -181,13 +311,27 @@ int sortPointsIntoBlocks(const BoundaryItem* boundary) {
     grid.ny = boundary->gridARows;
     buildGrid = grid;
     buildGridArmed = true;
+    lastDropped = 0;
+    lastOffered = 0;
     if (static_cast<int>(points.size()) <= kThinningThreshold) return static_cast<int>(points.size());
-    return thinPointList(points, grid, lastSpacing);
+    int dropped = 0;
+    return thinPointListWithin(points, grid, thinningHeightTolerance(), lastSpacing, dropped);
 }
 
 int thinBuildPoints(std::vector<Point3D>& points) {
     const bool armed = buildGridArmed;
     buildGridArmed = false;
+    lastOffered = lastDropped = 0;
     if (!armed) return static_cast<int>(points.size());
-    return thinPointList(points, buildGrid, lastSpacing);
+    lastOffered = static_cast<int>(points.size());
+    return thinPointListWithin(points, buildGrid, thinningHeightTolerance(), lastSpacing, lastDropped);
 }
+
+double thinningHeightTolerance() {
+    const DocumentRecord* doc = currentDocument;
+    const double step = doc ? doc->settings.contourStep : 0.0;
+    return step > 0.0 && std::isfinite(step) ? kHeightToleranceShare * step : 0.0;
+}
+
+int thinningDroppedCount() { return lastDropped; }
+int thinningOfferedCount() { return lastOffered; }

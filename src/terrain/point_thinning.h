@@ -1,7 +1,8 @@
 // Thinning of dense imported point lists before a surface build: points
 // closer than a spacing to a point kept earlier in the same block of a 3 x 3
-// division of the site are dropped, and the kept points are regrouped block
-// by block.
+// division of the site may be dropped, and the kept points are regrouped
+// block by block.  The surface build drops such a point only where the
+// surface of the points kept stays within a height tolerance of it.
 #pragma once
 
 #include <cstdint>
@@ -37,6 +38,19 @@ bool pointsWithinSpacing(const Point3D& a, const Point3D& b, double spacing);
 // along x or y, leave the list unchanged (the latter is logged).
 int thinPointList(std::vector<Point3D>& points, const ThinningGrid& grid, double& spacing);
 
+// thinPointList, but a point that the spacing drops is kept after all
+// unless the linear surface of the points kept (their Delaunay triangles)
+// passes within heightTolerance of its height, and inside their hull; the
+// points kept are checked again until every point dropped lies that close.
+// The points kept by that check follow the others.  Returns the new count
+// and writes the spacing and how many points were dropped.
+int thinPointListWithin(std::vector<Point3D>& points, const ThinningGrid& grid, double heightTolerance,
+                        double& spacing, int& dropped);
+
+// The height tolerance of the current document's thinning: a small share of
+// its contour interval (0, nothing dropped but exact repeats, without one).
+double thinningHeightTolerance();
+
 // The surface build's call: thins the current document's imported point
 // list over the boundary's extent and first sampling grid, keeps the
 // spacing (thinningSpacing) and returns the list's new count.  The grid is
@@ -51,3 +65,7 @@ double thinningSpacing();
 // spacing is kept).  The grid serves one call; without one, nothing changes.
 // Returns the new count.
 int thinBuildPoints(std::vector<Point3D>& points);
+// How many points the last thinBuildPoints was given and how many it
+// dropped (0 and 0 after a surface build that thinned nothing).
+int thinningOfferedCount();
+int thinningDroppedCount();

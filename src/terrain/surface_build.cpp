@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <set>
 #include <vector>
@@ -47,6 +48,8 @@ constexpr std::int32_t kOldDrawingWindow = 55001;
 constexpr std::uint32_t kBoundaryRedrawFlags = 0xC0;
 // 3D points beyond which the site model regroups them into blocks.
 constexpr int kPointsPerBlock = 1000;
+constexpr int kPointsDroppedText = 8192;
+constexpr int kButtonsOk = 2;
 
 std::int32_t currentSerial() { return currentDocument ? currentDocument->currentSerial : 0; }
 
@@ -456,6 +459,22 @@ int buildSurfacePhase2(InterpreterChain& chain, TerrainModel*, TinRecord*, doubl
 
 // ---- the drivers ---------------------------------------------------------------------------------------
 
+namespace {
+
+// Tells the user how many surveyed points the surface left out and how
+// close to it they lie.
+void tellPointsDropped() {
+    const int dropped = thinningDroppedCount();
+    if (dropped <= 0) return;
+    char format[512];
+    loadEditionString(kPointsDroppedText, format, sizeof format);
+    char text[640];
+    std::snprintf(text, sizeof text, format, dropped, thinningOfferedCount(), thinningHeightTolerance());
+    showMessageBox(kButtonsOk, text);
+}
+
+}  // namespace
+
 int buildSurfaceFromFeatures(int& result, bool thinPoints) {
     result = 1;
     DocumentRecord* doc = currentDocument;
@@ -483,6 +502,7 @@ int buildSurfaceFromFeatures(int& result, bool thinPoints) {
     if (r == 1) {
         doc->completedBuildStamp.set(serial);
         built = 1;
+        tellPointsDropped();
         // The terrain the design is measured against has changed: the
         // balance is computed again, against the reference the user kept,
         // if any.

@@ -57,14 +57,19 @@ inline DrawingFacts readDrawingFacts(const std::vector<std::string>& paths) {
     if (!pipe) return facts;
     std::string current;
     char buf[8192];
+    std::string line;
     while (std::fgets(buf, sizeof buf, pipe)) {
-        std::string line(buf);
-        if (!line.empty() && line.back() == '\n') line.pop_back();
-        if (line.rfind("== ", 0) == 0) {
-            current = line.substr(3);
+        // A long polyline's fact line arrives in several reads.
+        line += buf;
+        if (line.back() != '\n') continue;
+        std::string whole;
+        whole.swap(line);
+        whole.pop_back();
+        if (whole.rfind("== ", 0) == 0) {
+            current = whole.substr(3);
             continue;
         }
-        facts[current].push_back(line);
+        facts[current].push_back(whole);
     }
     EXPECT_EQ(pclose(pipe), 0) << "ezdxf could not read a drawing";
     return facts;

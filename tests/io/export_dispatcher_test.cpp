@@ -222,6 +222,34 @@ TEST_F(ExportDispatcherTest, DwgIsRefusedBeforeAnyFileIsTouched) {
     EXPECT_EQ(folderNames(), std::set<std::string>{"plan.DWG"});
 }
 
+// An empty document has nothing for a drawing, a point list or a height
+// grid: each export says so, writes no file and keeps an existing one.
+TEST_F(ExportDispatcherTest, AnExportWithNothingToWriteWritesNoFileAndSaysSo) {
+    struct Case {
+        int type;
+        const char* name;
+        const char* says;
+    };
+    const Case cases[] = {
+        {kFileTypeDxfPlan, "plan.DXF", "holds nothing"},
+        {kFileTypePoints, "points.XYZ", "holds nothing"},
+        {kFileTypeGrid, "heights.GRD", "no surface grid"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string existing = path(std::string("old-") + c.name);
+        writeText(existing, "kept");
+        for (const std::string& target : {path(c.name), existing}) {
+            dt::clearMessageBoxLog();
+            EXPECT_FALSE(ExportDispatcher(filePath(target), c.type, false));
+            ASSERT_EQ(messageTexts().size(), 1u);
+            EXPECT_NE(messageTexts()[0].find(c.says), std::string::npos) << messageTexts()[0];
+        }
+        EXPECT_FALSE(fs::exists(path(c.name)));
+        EXPECT_EQ(readAll(existing), "kept");
+    }
+}
+
 // The plot-file export plots the drawing into the file in the language of
 // the plot settings, at the stored layout's scale.
 TEST_F(ExportDispatcherTest, APlotFileExportWritesThePlot) {

@@ -47,10 +47,12 @@ TEST_F(TextExportTest, NumberedPointsAreInTheDocumentUnitAndOnlyMarkedPointsTake
               "      2                 1                 0             -7500\n");
 }
 
-TEST_F(TextExportTest, NumberedPointsOfAnEmptyDocumentWriteAnEmptyFile) {
+// An empty file is no point list: nothing is written, the old file stays.
+TEST_F(TextExportTest, NumberedPointsOfAnEmptyDocumentWriteNoFile) {
     writeText(path("none.XYZ"), "old");
-    EXPECT_EQ(exported("none.XYZ", kFileTypePoints), "");
-    EXPECT_EQ(readAll(path("none backup.XYZ")), "old");
+    EXPECT_FALSE(ExportDispatcher(filePath(path("none.XYZ")), kFileTypePoints, false));
+    EXPECT_EQ(readAll(path("none.XYZ")), "old");
+    EXPECT_FALSE(std::filesystem::exists(path("none backup.XYZ")));
 }
 
 TEST_F(TextExportTest, GridPointsWriteOneLinePerNodeXOuterYInner) {

@@ -3,6 +3,10 @@
 
 #include <CGAL/Delaunay_triangulation_2.h>
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
+#include <CGAL/Triangulation_vertex_base_with_info_2.h>
+
+#include <cmath>
+#include <limits>
 
 namespace {
 
@@ -52,4 +56,31 @@ std::vector<OracleFace> oracleLocate(const TinRecord& tin, const std::vector<Poi
 int oracleOrientation(const Point2D& a, const Point2D& b, const Point2D& c) {
     return static_cast<int>(
         CGAL::orientation(OraclePoint(a.x, a.y), OraclePoint(b.x, b.y), OraclePoint(c.x, c.y)));
+}
+
+std::vector<double> oracleLinearHeights(const std::vector<Point3D>& points,
+                                        const std::vector<Point2D>& queries) {
+    using Vertex = CGAL::Triangulation_vertex_base_with_info_2<double, OracleKernel>;
+    using Data = CGAL::Triangulation_data_structure_2<Vertex>;
+    using HeightTriangulation = CGAL::Delaunay_triangulation_2<OracleKernel, Data>;
+    std::vector<std::pair<OraclePoint, double>> sites;
+    for (const Point3D& p : points) sites.push_back({OraclePoint(p.x, p.y), p.z});
+    HeightTriangulation dt;
+    dt.insert(sites.begin(), sites.end());
+    std::vector<double> heights;
+    for (const Point2D& q : queries) {
+        const auto face = dt.locate(OraclePoint(q.x, q.y));
+        if (face == nullptr || dt.is_infinite(face)) {
+            heights.push_back(std::numeric_limits<double>::quiet_NaN());
+            continue;
+        }
+        const auto &a = face->vertex(0), &b = face->vertex(1), &c = face->vertex(2);
+        const double ax = a->point().x(), ay = a->point().y(), bx = b->point().x(), by = b->point().y();
+        const double cx = c->point().x(), cy = c->point().y();
+        const double det = (bx - ax) * (cy - ay) - (cx - ax) * (by - ay);
+        const double u = ((q.x - ax) * (cy - ay) - (cx - ax) * (q.y - ay)) / det;
+        const double v = ((bx - ax) * (q.y - ay) - (q.x - ax) * (by - ay)) / det;
+        heights.push_back(a->info() + u * (b->info() - a->info()) + v * (c->info() - a->info()));
+    }
+    return heights;
 }

@@ -68,6 +68,11 @@ inline bool linksConsistent(const TinRecord& tin) {
     return true;
 }
 
+// The heights of CGAL's linear surface over the Delaunay triangles of the
+// points at the queries; NaN outside their hull.
+std::vector<double> oracleLinearHeights(const std::vector<Point3D>& points,
+                                        const std::vector<Point2D>& queries);
+
 // CGAL's triangles of the network's vertices (frame corners included),
 // numbered as the network numbers them.
 std::vector<Triangle> oracleTriangles(const TinRecord& tin);

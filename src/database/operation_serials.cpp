@@ -219,10 +219,14 @@ void putFields(DocumentRecord& doc, const OperationFields& f) {
     doc.settings.earthCut = f.earthCutFill[0];
     doc.settings.earthFill = f.earthCutFill[1];
     doc.settings.earthReferenceKept = f.earthReferenceKept;
+    // The read-out goes back with the figures it shows; the panel is shown
+    // again only when they differ, so that an operation that left the
+    // balance alone leaves its buttons as they were.
+    const bool panelChanged = doc.earthBalanceValid != f.earthBalanceValid ||
+                              std::memcmp(doc.earthBalanceText, f.earthBalanceText, sizeof doc.earthBalanceText) != 0;
     doc.earthBalanceValid = f.earthBalanceValid;
-    // The read-out goes back with the figures it shows.
     std::memcpy(doc.earthBalanceText, f.earthBalanceText, sizeof doc.earthBalanceText);
-    refreshEarthBalancePanel();
+    if (panelChanged) refreshEarthBalancePanel();
     doc.minElevation = f.elevations[0];
     doc.maxElevation = f.elevations[1];
     doc.modelMinElevation = f.elevations[2];

@@ -75,7 +75,7 @@ dt::Point propertyBarOrigin(const dt::Pixmap& shot) {
 constexpr dt::Rect kPropertyBarButtons[] = {
     {0, 0, 23, 15},    {23, 0, 46, 15},   {46, 0, 69, 15},   {69, 0, 92, 15},   {101, 0, 124, 15},
     {124, 0, 147, 15}, {147, 0, 170, 15}, {170, 0, 193, 15}, {193, 0, 216, 15}, {221, 0, 245, 15},
-    {245, 0, 269, 15}, {468, 0, 499, 15}, {610, 0, 646, 15},
+    {245, 0, 269, 15}, {468, 0, 499, 15}, {690, 0, 726, 15},
 };
 
 // The PIL judge's argument: the picture, then each rectangle inside its

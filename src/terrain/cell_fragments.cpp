@@ -932,15 +932,16 @@ bool splitListEdge(IntList list, int i, Site3DHandle v) {
 
 // Splits a feature outline edge and a site-boundary edge of the terrain
 // piece where they cross; true when they did.
-bool splitAtCrossing(IntList featureList, int i, int j, int row) {
+bool splitAtCrossing(IntList featureList, int i, int j, int row, bool model) {
     IntList cell = cellEdgeList();
     const Site3DHandle e = intListItem(featureList, i), f = intListItem(cell, j);
     const Point3D p1 = get3DVertexPoint(get3DEdgeStart(e)), p2 = get3DVertexPoint(get3DEdgeEnd(e));
     const Point3D q1 = get3DVertexPoint(get3DEdgeStart(f)), q2 = get3DVertexPoint(get3DEdgeEnd(f));
-    // The boundary's edge may end on the feature's edge (a model run cuts
-    // the boundary where a foot starts or ends, which may be there): that
+    // In a model run the boundary's edge may end on the feature's edge (the
+    // boundary is cut where a foot starts or ends, which may be there): that
     // vertex cuts the feature's edge.
     for (Site3DHandle q : {get3DEdgeStart(f), get3DEdgeEnd(f)}) {
+        if (!model) break;
         const Point3D at = get3DVertexPoint(q);
         if (!samePlanPoint(at, p1) && !samePlanPoint(at, p2) && onPlanSegment(at, p1, p2))
             return splitListEdge(featureList, i, q);
@@ -959,7 +960,7 @@ bool splitAtCrossing(IntList featureList, int i, int j, int row) {
 // and the parts outside the site are marked as not bounding the terrain.
 // They stay outline edges of the feature.  The feature's share of the
 // site is then the part of it that lies inside the boundary.
-void keepPieceInSite(IntList featureList, CellInSite where, int row) {
+void keepPieceInSite(IntList featureList, CellInSite where, int row, bool model) {
     if (where == CellInSite::Inside) return;
     if (where == CellInSite::Crossed) {
         IntList cell = cellEdgeList();
@@ -971,7 +972,7 @@ void keepPieceInSite(IntList featureList, CellInSite where, int row) {
             if (!(get3DEdgeBuilderFlags(intListItem(featureList, i)) & kEdgeAlongOutline)) continue;
             for (int j = 1; j <= intListCount(cell) && steps < bound; ++j) {
                 if (!(get3DEdgeBuilderFlags(intListItem(cell, j)) & kEdgeAlongBoundary)) continue;
-                if (!splitAtCrossing(featureList, i, j, row)) continue;
+                if (!splitAtCrossing(featureList, i, j, row, model)) continue;
                 // Edge i left the list: look at the same place again.
                 ++steps;
                 --i;
@@ -1305,7 +1306,7 @@ void buildCellFaces(int row, int mode) {
         if (!placed) where = cellInSite();
         placed = true;
         if (!buildCellPiece(kind, index, row, list, mode)) return;
-        keepPieceInSite(list, where, row);
+        keepPieceInSite(list, where, row, mode != kVolumeRunMode);
         separateFeatureEdges(kind, index, row, mode != kVolumeRunMode);
     };
     const ModelFeatureLists& n = modelFeatureLists();

@@ -201,3 +201,48 @@ bool footEntryAlong(const Point3D& outside, const Point3D& inside, Point3D& entr
     }
     return false;
 }
+
+void footCornersInCell(std::vector<Point3D>& out) {
+    out.clear();
+    if (!cell.on) return;
+    const double x0 = cell.corner[0].x, y0 = cell.corner[0].y, x1 = cell.corner[2].x, y1 = cell.corner[2].y;
+    const double tol = modelTolerance();
+    std::vector<Point3D> breaks;
+    forEachSideSlopeFace(x0, y0, x1, y1, walkHeightBoxes(), [&](const SlopeFace& f, int) {
+        const std::int64_t bytes = getHandleSize(f.points);
+        const int n = std::min(f.pointCount,
+                               static_cast<int>(bytes / static_cast<std::int64_t>(sizeof(Point3D))));
+        const Point3D* ring = n > 0 ? handleData<Point3D>(f.points) : nullptr;
+        for (int k = 0; k + 1 < n; ++k) {
+            // The face's side clipped to the cell.
+            const Point3D& c = ring[k];
+            const Point3D& d = ring[k + 1];
+            double t0 = 0.0, t1 = 1.0;
+            const double dx = d.x - c.x, dy = d.y - c.y;
+            const double p[4] = {-dx, dx, -dy, dy};
+            const double q[4] = {c.x - x0, x1 - c.x, c.y - y0, y1 - c.y};
+            bool inside = true;
+            for (int i = 0; i < 4 && inside; ++i) {
+                if (p[i] == 0.0) {
+                    inside = q[i] >= 0.0;
+                    continue;
+                }
+                const double r = q[i] / p[i];
+                if (p[i] < 0.0)
+                    t0 = std::max(t0, r);
+                else
+                    t1 = std::min(t1, r);
+                inside = t0 < t1;
+            }
+            if (!inside) continue;
+            groundBreaksAlong(at(c, d, t0), at(c, d, t1), breaks);
+            Point3D a, b;
+            cellGroundDiagonal(a, b);
+            for (const Point3D& r : breaks) {
+                // Where the side crosses the diagonal is no corner of a foot.
+                if (std::fabs(cross(a, b, r.x, r.y)) <= std::hypot(b.x - a.x, b.y - a.y) * tol) continue;
+                if (r.x > x0 + tol && r.x < x1 - tol && r.y > y0 + tol && r.y < y1 - tol) out.push_back(r);
+            }
+        }
+    });
+}

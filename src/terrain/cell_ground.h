@@ -38,6 +38,10 @@ void cellGroundDiagonal(Point3D& a, Point3D& b);
 // from p, each on the designed terrain.  They depend on the segment alone
 // (not on its direction), so two cells that share a side split it alike.
 void groundBreaksAlong(const Point3D& p, const Point3D& q, std::vector<Point3D>& out);
+// The corners of the feet inside the cell: where a foot's edge passes from
+// one slope face to the next (at a hip or a valley between them), on the
+// designed terrain.
+void footCornersInCell(std::vector<Point3D>& out);
 // Where the segment from `outside` (not in a foot) to `inside` (in one)
 // first enters a foot, on the designed terrain; false when that is at
 // `outside` itself.

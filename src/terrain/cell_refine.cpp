@@ -45,6 +45,10 @@ public:
     // each triangle is then split at the cuts of its edges.
     template <typename Label, typename Differ, typename Point>
     bool cut(Label label, Differ differ, Point point);
+    // A vertex at p: the triangle that holds it is split in three, or the
+    // two on the edge it lies on in two each.  Nothing when p lies at a
+    // corner, on a fixed edge or outside every triangle.
+    void insert(const Point3D& p);
     // The faces of the triangles; false when the model is full.
     bool emit();
 
@@ -163,6 +167,58 @@ bool PieceTriangles::cut(Label label, Differ differ, Point point) {
     return true;
 }
 
+void PieceTriangles::insert(const Point3D& p) {
+    const auto orient = [](const Point3D& a, const Point3D& b, const Point3D& c) {
+        return (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
+    };
+    for (std::size_t i = 0; i < triangles_.size(); ++i) {
+        const Triangle t = triangles_[i];
+        std::array<Point3D, 3> c{};
+        for (std::size_t k = 0; k < 3; ++k) {
+            c[k] = get3DVertexPoint(t.v[k]);
+            if (samePlanPoint(c[k], p)) return;
+        }
+        const double whole = orient(c[0], c[1], c[2]);
+        if (whole == 0.0) continue;
+        const double sign = whole > 0.0 ? 1.0 : -1.0, eps = 1e-9 * std::fabs(whole);
+        // o[k]: against the edge across from corner k.
+        const std::array<double, 3> o = {sign * orient(c[1], c[2], p), sign * orient(c[2], c[0], p),
+                                         sign * orient(c[0], c[1], p)};
+        if (o[0] < -eps || o[1] < -eps || o[2] < -eps) continue;
+        int onEdge = -1;
+        for (int k = 0; k < 3; ++k)
+            if (o[static_cast<std::size_t>(k)] <= eps) onEdge = k;
+        if (onEdge < 0) {
+            const Site3DHandle m = cutVertex(Point3D{p.x, p.y, cellDesignedAt(p.x, p.y)});
+            if (m == 0) return;
+            triangles_[i] = {{t.v[0], t.v[1], m}};
+            triangles_.push_back({{t.v[1], t.v[2], m}});
+            triangles_.push_back({{t.v[2], t.v[0], m}});
+            return;
+        }
+        // On the edge from u to w across from corner k: both triangles on
+        // it are split.
+        const Site3DHandle u = t.v[static_cast<std::size_t>(onEdge + 1) % 3];
+        const Site3DHandle w = t.v[static_cast<std::size_t>(onEdge + 2) % 3];
+        if (fixed_.count(keyOf(u, w))) return;
+        const Site3DHandle m = cutVertex(Point3D{p.x, p.y, cellDesignedAt(p.x, p.y)});
+        if (m == 0) return;
+        const std::size_t count = triangles_.size();
+        for (std::size_t j = 0; j < count; ++j) {
+            const Triangle s = triangles_[j];
+            for (int k = 0; k < 3; ++k) {
+                const Site3DHandle a = s.v[static_cast<std::size_t>(k)], b = s.v[(k + 1) % 3];
+                if (keyOf(a, b) != keyOf(u, w)) continue;
+                const Site3DHandle o2 = s.v[(k + 2) % 3];
+                triangles_[j] = {{a, m, o2}};
+                triangles_.push_back({{m, b, o2}});
+                break;
+            }
+        }
+        return;
+    }
+}
+
 Site3DHandle PieceTriangles::edgeBetween(Site3DHandle a, Site3DHandle b) {
     const EdgeKey k = keyOf(a, b);
     const auto it = edges_.find(k);
@@ -276,7 +332,13 @@ int refineCellFaces(IntList outline, int holeCount, const IntList* holes, int gr
     const auto entry = [](const Point3D& p, int inP, const Point3D& q, int, Point3D& at) {
         return inP ? footEntryAlong(q, p, at) : footEntryAlong(p, q, at);
     };
-    if (!pieces.cut(side, across, onDiagonal) || !pieces.cut(foot, differ, entry)) {
+    bool cut = pieces.cut(side, across, onDiagonal);
+    // The corners of the feet, where their edges turn from one slope face
+    // to the next, are corners of the triangles.
+    static std::vector<Point3D> corners;  // kept with its room
+    footCornersInCell(corners);
+    for (const Point3D& p : corners) pieces.insert(p);
+    if (!cut || !pieces.cut(foot, differ, entry)) {
         noteUnclosedLoop("refineCellFaces");
     }
     pieces.emit();

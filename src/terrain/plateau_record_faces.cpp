@@ -188,25 +188,26 @@ int edgeWithEnds(const Point3D& a, const Point3D& b, IntList list) {
 }
 
 // Removes from the list the edges that run from a to b together: the one
-// edge with those ends, or the parts of that segment where the cell pass cut
-// it (at a cell's diagonal); false when none.
-bool removeEdgesAlong(const Point3D& a, const Point3D& b, IntList list) {
+// edge with those ends, or, with `parts`, the parts of that segment where a
+// model run's cell pass cut it (at a cell's diagonal); false when none.
+bool removeEdgesAlong(const Point3D& a, const Point3D& b, IntList list, bool parts) {
     if (const int match = edgeWithEnds(a, b, list)) {
         intListRemoveAt(list, match);
         return true;
     }
-    std::vector<int> parts;
+    if (!parts) return false;
+    std::vector<int> along;
     double length = 0.0;
     for (int i = 1; i <= intListCount(list); ++i) {
         const Site3DHandle e = intListItem(list, i);
         const Point3D p = get3DVertexPoint(get3DEdgeStart(e)), q = get3DVertexPoint(get3DEdgeEnd(e));
         if (!onPlanSegment(p, a, b) || !onPlanSegment(q, a, b) || samePlanPoint(p, q)) continue;
-        parts.push_back(i);
+        along.push_back(i);
         length += std::hypot(q.x - p.x, q.y - p.y);
     }
-    if (parts.size() < 2 || std::fabs(length - std::hypot(b.x - a.x, b.y - a.y)) > 4.0 * modelTolerance())
+    if (along.size() < 2 || std::fabs(length - std::hypot(b.x - a.x, b.y - a.y)) > 4.0 * modelTolerance())
         return false;
-    for (auto it = parts.rbegin(); it != parts.rend(); ++it) intListRemoveAt(list, *it);
+    for (auto it = along.rbegin(); it != along.rend(); ++it) intListRemoveAt(list, *it);
     return true;
 }
 
@@ -418,7 +419,8 @@ double outlineTops(int record, int u, int mode, IntList top, const std::vector<I
         std::vector<Site3DHandle> rest;
         for (int i = 1; i <= intListCount(ring); ++i) {
             const Site3DHandle e = intListItem(ring, i);
-            if (!removeEdgesAlong(get3DVertexPoint(get3DEdgeStart(e)), get3DVertexPoint(get3DEdgeEnd(e)), top))
+            if (!removeEdgesAlong(get3DVertexPoint(get3DEdgeStart(e)), get3DVertexPoint(get3DEdgeEnd(e)), top,
+                                  mode != kVolumeMode))
                 rest.push_back(e);
         }
         if (static_cast<int>(rest.size()) < intListCount(ring)) {

@@ -3,6 +3,7 @@
 // same site without them: outside the features' feet (the tops and the
 // slopes down or up to the ground) the ground of the two models must agree
 // within 2 cm, in the cells the feet touch as everywhere else.
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -52,50 +53,84 @@ protected:
     }
 };
 
-TEST_F(FeatureFootTest, OutsideTheFeetTheGroundIsTheBareSites) {
-    site();
-    const GroundFaces bare = exportGround();
-    // A pad of 46 x 35 m cut into the hillside at the ground's height at its
-    // centre, fill slopes of 30 degrees and cut slopes of 45; a road at 200 m
-    // across the slope on a fill and in a cut, slopes of 30 degrees.
-    const std::vector<Point2D> pad = {{205.3, 297.1}, {251.7, 297.1}, {251.7, 331.9}, {205.3, 331.9}};
-    addPad(pad, hillside(228.5, 314.5), true, 30.0, 45.0);
-    addSlopedRoad({{90.3, 470.2}, {380.6, 470.2}, {380.6, 477.2}, {90.3, 477.2}}, 200.0, 30.0, 30.0);
-    const GroundFaces built = exportGround();
+struct Case {
+    const char* name;
+    std::vector<Point2D> pad;
+    double level;
+    double fill, cut;
+    std::vector<Point2D> road;  // none when empty
+};
 
-    int checked = 0, nearFeet = 0, inFeet = 0;
-    double worst = 0.0, worstX = 0.0, worstY = 0.0;
+// Whether the point lies within a cell's width of the ring's box: in the
+// cells a feature's foot reaches, or next to them.
+bool nearRing(const std::vector<Point2D>& ring, double x, double y) {
+    double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+    for (const Point2D& p : ring) {
+        x0 = std::min(x0, p.x), y0 = std::min(y0, p.y), x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
+    }
+    return x > x0 - 40.0 && x < x1 + 40.0 && y > y0 - 40.0 && y < y1 + 40.0;
+}
+
+TEST_F(FeatureFootTest, OutsideTheFeetTheGroundIsTheBareSites) {
+    const Case cases[] = {
+        // A pad of 46 x 35 m cut into the hillside at the ground's height at
+        // its centre, fill slopes of 30 degrees and cut slopes of 45; a road
+        // at 200 m across the slope on a fill and in a cut, slopes of 30
+        // degrees.
+        {"a pad cut into the hillside and a road across it",
+         {{205.3, 297.1}, {251.7, 297.1}, {251.7, 331.9}, {205.3, 331.9}},
+         hillside(228.5, 314.5),
+         30.0,
+         45.0,
+         {{90.3, 470.2}, {380.6, 470.2}, {380.6, 477.2}, {90.3, 477.2}}},
+        // An L pad with its corners on grid nodes, 2 m above the ground at
+        // its middle.
+        {"an L pad on grid nodes",
+         {{200, 280}, {280, 280}, {280, 320}, {240, 320}, {240, 360}, {200, 360}},
+         hillside(230.0, 310.0) + 2.0,
+         30.0,
+         45.0,
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        removeFeatures();
+        site();
+        const GroundFaces bare = exportGround();
+        addPad(c.pad, c.level, true, c.fill, c.cut);
+        if (!c.road.empty()) addSlopedRoad(c.road, 200.0, 30.0, 30.0);
+        const GroundFaces built = exportGround();
+
+        int checked = 0, nearFeet = 0, inFeet = 0;
+        double worst = 0.0, worstX = 0.0, worstY = 0.0;
 #ifdef LUMBRIX_SANITIZED_BUILD
-    const double step = 7.3;
+        const double step = 7.3;
 #else
-    const double step = 2.9;
+        const double step = 2.9;
 #endif
-    for (double x = 1.3; x < 479.0; x += step)
-        for (double y = 1.1; y < 639.0; y += step) {
-            if (!outsideFeet(bare, x, y)) {
-                ++inFeet;
-                continue;
+        for (double x = 1.3; x < 479.0; x += step)
+            for (double y = 1.1; y < 639.0; y += step) {
+                if (!outsideFeet(bare, x, y)) {
+                    ++inFeet;
+                    continue;
+                }
+                double zBare = 0.0, zBuilt = 0.0;
+                ASSERT_TRUE(bare.heightAt(x, y, zBare)) << x << " " << y;
+                ASSERT_TRUE(built.heightAt(x, y, zBuilt)) << x << " " << y;
+                ++checked;
+                if (nearRing(c.pad, x, y) || (!c.road.empty() && nearRing(c.road, x, y))) ++nearFeet;
+                const double d = std::fabs(zBuilt - zBare);
+                if (d > worst) {
+                    worst = d;
+                    worstX = x;
+                    worstY = y;
+                }
             }
-            double zBare = 0.0, zBuilt = 0.0;
-            ASSERT_TRUE(bare.heightAt(x, y, zBare)) << x << " " << y;
-            ASSERT_TRUE(built.heightAt(x, y, zBuilt)) << x << " " << y;
-            ++checked;
-            // Within the cells the feet reach (the features' boxes with
-            // their slopes, widened by a cell).
-            if ((x > 150.0 && x < 310.0 && y > 240.0 && y < 390.0) ||
-                (x > 40.0 && x < 440.0 && y > 430.0 && y < 520.0))
-                ++nearFeet;
-            const double d = std::fabs(zBuilt - zBare);
-            if (d > worst) {
-                worst = d;
-                worstX = x;
-                worstY = y;
-            }
-        }
-    EXPECT_GT(inFeet, 100);
-    EXPECT_GT(nearFeet, 1000);
-    EXPECT_GT(checked, 1000);
-    EXPECT_LE(worst, 0.02) << "at " << worstX << ", " << worstY;
+        EXPECT_GT(inFeet, 50);
+        EXPECT_GT(nearFeet, 300);
+        EXPECT_GT(checked, 1000);
+        EXPECT_LE(worst, 0.02) << "at " << worstX << ", " << worstY;
+    }
 }
 
 }  // namespace

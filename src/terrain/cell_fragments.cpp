@@ -842,7 +842,8 @@ void placeWallStep(const PieceContext& c, Site3DHandle from, Site3DHandle to, co
 // the same points in both.
 void placeBrokenStep(const PieceContext& c, Site3DHandle from, Site3DHandle to, const PiecePoint& s,
                      bool& borderStep) {
-    std::vector<Point3D> breaks;
+    static std::vector<Point3D> breaks;  // kept with its room
+    breaks.clear();
     if (c.model && (c.kind == kBoundaryKind || s.alongOutline))
         groundBreaksAlong(get3DVertexPoint(from), get3DVertexPoint(to), breaks);
     for (const Point3D& b : breaks) {

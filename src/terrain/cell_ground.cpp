@@ -19,6 +19,8 @@ constexpr double kSameParameter = 1e-12;
 
 struct CellGround {
     bool on = false;
+    // Whether a slope face may reach the cell (its feature's box meets it).
+    bool slopes = false;
     Point3D corner[4]{};
     // The diagonal runs from corner a to corner b.
     int a = 1, b = 3;
@@ -66,6 +68,12 @@ Point3D at(const Point3D& p, const Point3D& q, double t) {
     return Point3D{p.x + (q.x - p.x) * t, p.y + (q.y - p.y) * t, 0.0};
 }
 
+void finishParameters(std::vector<double>& ts) {
+    std::sort(ts.begin(), ts.end());
+    ts.erase(std::unique(ts.begin(), ts.end(), [](double a, double b) { return b - a < kSameParameter; }),
+             ts.end());
+}
+
 // The parameters along p-q (0 and 1 included, in order) between which the
 // designed terrain is one plane or the ground: where the segment crosses
 // the diagonal, a slope face's outline, or the line where a face's plane
@@ -80,6 +88,9 @@ void pieceParameters(const Point3D& p, const Point3D& q, std::vector<double>& ts
     // The ground runs straight on each side of the diagonal.
     const Point3D mid = td > 0.0 ? at(p, q, td) : q;
     const double gm = td > 0.0 ? cellGroundAt(mid.x, mid.y) : gq;
+    // A segment of a cell that no slope face reaches (no feature's box meets
+    // the cell, nor so any segment in it) has none to look at.
+    if (!cell.slopes) return finishParameters(ts);
     forEachSideSlopeFace(x0, y0, x1, y1, walkHeightBoxes(), [&](const SlopeFace& f, int) {
         const std::int64_t bytes = getHandleSize(f.points);
         const int n = std::min(f.pointCount,
@@ -103,9 +114,7 @@ void pieceParameters(const Point3D& p, const Point3D& q, std::vector<double>& ts
             root(0.0, 1.0, gp, gq);
         }
     });
-    std::sort(ts.begin(), ts.end());
-    ts.erase(std::unique(ts.begin(), ts.end(), [](double a, double b) { return b - a < kSameParameter; }),
-             ts.end());
+    finishParameters(ts);
 }
 
 Point3D onDesigned(const Point3D& p, const Point3D& q, double t) {
@@ -130,7 +139,12 @@ void setCellGround(const Point3D corners[4], const double terrain[4], bool on) {
     const bool along02 = (meanAll < centre.z && mean02 > mean13) || (meanAll > centre.z && mean02 < mean13);
     cell.a = along02 ? 0 : 1;
     cell.b = along02 ? 2 : 3;
+    cell.slopes = false;
+    forEachSideSlopeFace(p[0].x, p[0].y, p[2].x, p[2].y, walkHeightBoxes(),
+                         [](const SlopeFace&, int) { cell.slopes = true; });
 }
+
+bool slopesReachCell() { return cell.on && cell.slopes; }
 
 bool cellGroundOn() { return cell.on; }
 
@@ -204,7 +218,7 @@ bool footEntryAlong(const Point3D& outside, const Point3D& inside, Point3D& entr
 
 void footCornersInCell(std::vector<Point3D>& out) {
     out.clear();
-    if (!cell.on) return;
+    if (!cell.on || !cell.slopes) return;
     const double x0 = cell.corner[0].x, y0 = cell.corner[0].y, x1 = cell.corner[2].x, y1 = cell.corner[2].y;
     const double tol = modelTolerance();
     std::vector<Point3D> breaks;

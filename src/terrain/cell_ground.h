@@ -21,6 +21,9 @@
 void setCellGround(const Point3D corners[4], const double terrain[4], bool on);
 // Whether a cell is taken.
 bool cellGroundOn();
+// Whether a slope face may reach the taken cell: without, the designed
+// terrain there is the ground.
+bool slopesReachCell();
 // The ground of the taken cell at (x, y).
 double cellGroundAt(double x, double y);
 // The designed terrain there: the ground with the side slopes that reach

@@ -299,12 +299,57 @@ double sideOfDiagonal(const Point3D& p) {
 
 }  // namespace
 
+namespace {
+
+// A cell of four corners that no slope reaches: its two ground triangles,
+// straight away (most cells of a site).
+bool plainCell(IntList outline, int holeCount, int group) {
+    if (holeCount > 0 || intListCount(outline) != 4 || slopesReachCell()) return false;
+    std::array<Site3DHandle, 4> at{};
+    // Side k runs between corners k and k + 1.
+    std::array<Site3DHandle, 4> side{};
+    for (int i = 1; i <= 4; ++i) {
+        const Site3DHandle e = intListItem(outline, i);
+        const int k = cellCornerAt(get3DEdgeStart(e)), l = cellCornerAt(get3DEdgeEnd(e));
+        if (k < 0 || l < 0) return false;
+        if ((k + 1) % 4 == l)
+            side[static_cast<std::size_t>(k)] = e;
+        else if ((l + 1) % 4 == k)
+            side[static_cast<std::size_t>(l)] = e;
+        else
+            return false;
+        at[static_cast<std::size_t>(k)] = get3DEdgeStart(e);
+        at[static_cast<std::size_t>(l)] = get3DEdgeEnd(e);
+    }
+    for (std::size_t k = 0; k < 4; ++k)
+        if (at[k] == 0 || side[k] == 0) return false;
+    Point3D a, b;
+    cellGroundDiagonal(a, b);
+    const std::size_t ka = samePlanPoint(a, cellCorners()[0]) ? 0 : 1;
+    const Site3DHandle d = add3DEdge(at[ka], at[ka + 2]);
+    if (d == 0) return true;
+    hide3DEdge(d);
+    IntList scratch = modelFaceScratch();
+    // Corners ka, ka + 1, ka + 2 and ka + 2, ka + 3, ka.
+    for (std::size_t half = 0; half < 2; ++half) {
+        intListClear(scratch);
+        intListAppend(scratch, side[(ka + 2 * half) % 4]);
+        intListAppend(scratch, side[(ka + 2 * half + 1) % 4]);
+        intListAppend(scratch, d);
+        add3DFace(scratch, kTerrainBody, kOrientUp, kSurfaceFace, group);
+    }
+    return true;
+}
+
+}  // namespace
+
 int refineCellFaces(IntList outline, int holeCount, const IntList* holes, int group) {
     if (!cellGroundOn())
         return triangulateOutline(kBoundaryKind, outline, holeCount, holes, false, kOutlineNoProgress,
                                   kSurfaceFace, group);
     if (intListCount(outline) < 3) return kFacesDone;
     if (!edgesHaveNumbers(outline)) return kFacesNotNumbers;
+    if (plainCell(outline, holeCount, group)) return kFacesDone;
     PieceTriangles pieces(group);
     for (int i = 1; i <= intListCount(outline); ++i) pieces.takeEdge(intListItem(outline, i), true);
     for (int h = 0; h < holeCount; ++h)

@@ -7,6 +7,7 @@
 #include "platform/memory.h"
 #include "records/feature_records.h"
 #include "terrain/boundary_grid.h"
+#include "terrain/outline_front.h"
 #include "terrain/site_model.h"
 #include "terrain/terrain_elevation.h"
 
@@ -198,9 +199,16 @@ void groundBreaksAlong(const Point3D& p, const Point3D& q, std::vector<Point3D>&
         if (i > 0 && (foot != previous || isDiagonal || touch)) out.push_back(onDesigned(s, e, ts[i]));
         previous = foot;
     }
+    // A point closer to an end or to the point before it than the outline
+    // front tells points apart is that point (the foot passes there).
+    const auto near = [](const Point3D& a, const Point3D& b) {
+        return std::hypot(a.x - b.x, a.y - b.y) < kFrontSideTolerance;
+    };
+    std::size_t kept = 0;
+    for (const Point3D& r : out)
+        if (!near(r, s) && !near(r, e) && (kept == 0 || !near(r, out[kept - 1]))) out[kept++] = r;
+    out.resize(kept);
     if (swap) std::reverse(out.begin(), out.end());
-    // Points that fall on an end are the end itself.
-    std::erase_if(out, [&p, &q](const Point3D& r) { return samePlanPoint(r, p) || samePlanPoint(r, q); });
 }
 
 bool footEntryAlong(const Point3D& outside, const Point3D& inside, Point3D& entry) {

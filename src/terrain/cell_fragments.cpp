@@ -66,6 +66,40 @@ CellBox currentBox() {
     return CellBox{c[0].x, c[0].y, c[2].x, c[2].y};
 }
 
+// Whether a live road's or path's plan box meets the cell of these corners
+// (C0 and C2 taken).  The model run keeps the faces of such a cell as they
+// were, without the cuts along the ground's diagonal and the feet.
+bool bandCell(const Point3D* corners) {
+    const ModelFeatureLists& n = modelFeatureLists();
+    for (int r = 0; r < n.roads; ++r) {
+        const RoadItem* road = roadRecordAt(r);
+        if (road && road->header.state > 0 && featureMayMeetCell(kRoadKind, r, corners)) return true;
+    }
+    for (int p = 0; p < n.paths; ++p) {
+        const PathItem* path = pathRecordAt(p);
+        if (path && path->header.state > 0 && featureMayMeetCell(kPathKind, p, corners)) return true;
+    }
+    return false;
+}
+
+// Whether the cell across the current cell's side that the step p-q runs
+// along is such a cell.
+bool bandAcross(const Point3D& p, const Point3D& q) {
+    const CellBox box = currentBox();
+    const double w = box.x1 - box.x0, h = box.y1 - box.y0, tol = modelTolerance();
+    double dx = 0.0, dy = 0.0;
+    if (std::fabs(p.x - box.x0) < tol && std::fabs(q.x - box.x0) < tol) dx = -w;
+    if (std::fabs(p.x - box.x1) < tol && std::fabs(q.x - box.x1) < tol) dx = w;
+    if (std::fabs(p.y - box.y0) < tol && std::fabs(q.y - box.y0) < tol) dy = -h;
+    if (std::fabs(p.y - box.y1) < tol && std::fabs(q.y - box.y1) < tol) dy = h;
+    if (dx == 0.0 && dy == 0.0) return false;
+    const Point3D corners[4] = {{box.x0 + dx, box.y0 + dy, 0.0},
+                                {box.x0 + dx, box.y1 + dy, 0.0},
+                                {box.x1 + dx, box.y1 + dy, 0.0},
+                                {box.x1 + dx, box.y0 + dy, 0.0}};
+    return bandCell(corners);
+}
+
 // One closed outline of a feature: its distinct nodes and the direction in
 // which it is walked so that the feature lies on the walk's right.
 struct FeatureRing {
@@ -844,7 +878,8 @@ void placeBrokenStep(const PieceContext& c, Site3DHandle from, Site3DHandle to, 
                      bool& borderStep) {
     static std::vector<Point3D> breaks;  // kept with its room
     breaks.clear();
-    if (c.model && (c.kind == kBoundaryKind || s.alongOutline))
+    if (c.model && (c.kind == kBoundaryKind || s.alongOutline) &&
+        !bandAcross(get3DVertexPoint(from), get3DVertexPoint(to)))
         groundBreaksAlong(get3DVertexPoint(from), get3DVertexPoint(to), breaks);
     for (const Point3D& b : breaks) {
         const Site3DHandle middle = vertexFor(b, c.row);
@@ -1295,7 +1330,7 @@ bool roadCutInCell(int r, const Point3D* corners) {
 
 void buildCellFaces(int row, int mode) {
     cellOutlineEdges.clear();
-    setCellGround(cellCorners(), collectedCornerTerrain(), mode != kVolumeRunMode);
+    setCellGround(cellCorners(), collectedCornerTerrain(), mode != kVolumeRunMode && !bandCell(cellCorners()));
     buildCellPiece(kBoundaryKind, 0, row, nullptr, mode);
     // Where the cell lies against the site, read off the terrain piece
     // before any feature takes edges out of it (and only for a cell that

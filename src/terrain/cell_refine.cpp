@@ -49,6 +49,10 @@ public:
     // two on the edge it lies on in two each.  Nothing when p lies at a
     // corner, on a fixed edge or outside every triangle.
     void insert(const Point3D& p);
+    // Whether the triangles cover the piece once: each fixed edge in one
+    // triangle, every other edge in two, and no two edges between the same
+    // two places.
+    bool closed() const;
     // The faces of the triangles; false when the model is full.
     bool emit();
 
@@ -62,6 +66,7 @@ private:
     std::vector<Site3DHandle> places_;
     std::map<EdgeKey, Site3DHandle> edges_;
     std::set<EdgeKey> fixed_;
+    bool twoEdgesAtOnePlace_ = false;
 };
 
 Site3DHandle PieceTriangles::canonical(Site3DHandle v) {
@@ -81,7 +86,8 @@ Site3DHandle PieceTriangles::canonical(Site3DHandle v) {
 
 void PieceTriangles::takeEdge(Site3DHandle e, bool fixed) {
     const EdgeKey k = keyOf(canonical(get3DEdgeStart(e)), canonical(get3DEdgeEnd(e)));
-    edges_.try_emplace(k, e);
+    const auto [at, added] = edges_.try_emplace(k, e);
+    if (!added && at->second != e) twoEdgesAtOnePlace_ = true;
     if (fixed) fixed_.insert(k);
 }
 
@@ -228,6 +234,18 @@ Site3DHandle PieceTriangles::edgeBetween(Site3DHandle a, Site3DHandle b) {
     hide3DEdge(e);
     edges_[k] = e;
     return e;
+}
+
+bool PieceTriangles::closed() const {
+    if (twoEdgesAtOnePlace_) return false;
+    std::map<EdgeKey, int> uses;
+    for (const Triangle& t : triangles_)
+        for (int k = 0; k < 3; ++k) ++uses[keyOf(t.v[static_cast<std::size_t>(k)], t.v[(k + 1) % 3])];
+    for (const EdgeKey& k : fixed_)
+        if (uses.count(k) == 0) return false;
+    for (const auto& [key, n] : uses)
+        if (n != (fixed_.count(key) ? 1 : 2)) return false;
+    return true;
 }
 
 bool PieceTriangles::emit() {
@@ -386,6 +404,10 @@ int refineCellFaces(IntList outline, int holeCount, const IntList* holes, int gr
     if (!cut || !pieces.cut(foot, differ, entry)) {
         noteUnclosedLoop("refineCellFaces");
     }
+    // A piece the cuts could not cover once is triangulated as before.
+    if (!pieces.closed())
+        return triangulateOutline(kBoundaryKind, outline, holeCount, holes, false, kOutlineNoProgress,
+                                  kSurfaceFace, group);
     pieces.emit();
     return kFacesDone;
 }

@@ -69,6 +69,14 @@ Point3D at(const Point3D& p, const Point3D& q, double t) {
     return Point3D{p.x + (q.x - p.x) * t, p.y + (q.y - p.y) * t, 0.0};
 }
 
+// The outline of a slope face and its point count (as far as its points
+// are there).
+const Point3D* faceRing(const SlopeFace& f, int& n) {
+    const std::int64_t bytes = getHandleSize(f.points);
+    n = std::min(f.pointCount, static_cast<int>(bytes / static_cast<std::int64_t>(sizeof(Point3D))));
+    return n > 0 ? handleData<Point3D>(f.points) : nullptr;
+}
+
 void finishParameters(std::vector<double>& ts) {
     std::sort(ts.begin(), ts.end());
     ts.erase(std::unique(ts.begin(), ts.end(), [](double a, double b) { return b - a < kSameParameter; }),
@@ -93,10 +101,8 @@ void pieceParameters(const Point3D& p, const Point3D& q, std::vector<double>& ts
     // the cell, nor so any segment in it) has none to look at.
     if (!cell.slopes) return finishParameters(ts);
     forEachSideSlopeFace(x0, y0, x1, y1, walkHeightBoxes(), [&](const SlopeFace& f, int) {
-        const std::int64_t bytes = getHandleSize(f.points);
-        const int n = std::min(f.pointCount,
-                               static_cast<int>(bytes / static_cast<std::int64_t>(sizeof(Point3D))));
-        const Point3D* ring = n > 0 ? handleData<Point3D>(f.points) : nullptr;
+        int n = 0;
+        const Point3D* ring = faceRing(f, n);
         for (int k = 0; k + 1 < n; ++k) {
             double t = 0.0;
             if (crossingParameter(p, q, ring[k], ring[k + 1], t)) ts.push_back(t);
@@ -231,10 +237,8 @@ void footCornersInCell(std::vector<Point3D>& out) {
     const double tol = modelTolerance();
     std::vector<Point3D> breaks;
     forEachSideSlopeFace(x0, y0, x1, y1, walkHeightBoxes(), [&](const SlopeFace& f, int) {
-        const std::int64_t bytes = getHandleSize(f.points);
-        const int n = std::min(f.pointCount,
-                               static_cast<int>(bytes / static_cast<std::int64_t>(sizeof(Point3D))));
-        const Point3D* ring = n > 0 ? handleData<Point3D>(f.points) : nullptr;
+        int n = 0;
+        const Point3D* ring = faceRing(f, n);
         for (int k = 0; k + 1 < n; ++k) {
             // The face's side clipped to the cell.
             const Point3D& c = ring[k];

@@ -791,12 +791,7 @@ TEST_F(SiteSolidTest, SlopedPadsAndRoadsCloseAndEncloseTheirDesignedTerrain) {
          30.0},
     };
     for (const Case& c : cases) {
-        doc_->plateauTable.freeAll();
-        for (int i = 0; i < doc_->plateaus.count; ++i)
-            freePlateauRecord(tableRecord<PlateauItem>(doc_->plateaus, i));
-        doc_->plateaus.count = 0;
-        for (int i = 0; i < doc_->roads.count; ++i) freeRoadRecord(tableRecord<RoadItem>(doc_->roads, i));
-        doc_->roads.count = 0;
+        removeFeatures();
         installSite(site_, 0, 0, 100, 60, 51, 31, c.ground);
         setLowest(15.0);
         GroundFaces bareGround;

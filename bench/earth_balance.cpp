@@ -9,6 +9,9 @@
 //   BM_SiteModel/<n>      the closed model of the 3D export (mode 2):
 //                         opened, built (terrain faces of every cell, walls,
 //                         floor, roads, plateau walls and tops) and closed
+//   BM_SiteModelSlopes/<n> the same with the plateaus' side slopes: the
+//                         terrain of the cells their feet reach is cut
+//                         along the feet
 //   BM_CgalSolidPeer/<n>  the grid's 2 (n - 1)^2 triangles, a wall ring
 //                         round the grid and its floor added to a CGAL
 //                         Surface_mesh, checked with is_closed
@@ -105,8 +108,8 @@ void BM_GeosPrismPeer(benchmark::State& state) {
     GEOS_finish_r(c);
 }
 
-void BM_SiteModel(benchmark::State& state) {
-    SiteDocument doc(static_cast<int>(state.range(0)));
+void siteModel(benchmark::State& state, bool slopes) {
+    SiteDocument doc(static_cast<int>(state.range(0)), slopes);
     int faces = 0, unclosed = 0;
     for (auto _ : state) {
         if (!open3DModel(2) || computeEarthBalance(2, nullptr) != 1) {
@@ -121,6 +124,9 @@ void BM_SiteModel(benchmark::State& state) {
     state.counters["faces"] = faces;
     state.counters["unclosed"] = unclosed;
 }
+
+void BM_SiteModel(benchmark::State& state) { siteModel(state, false); }
+void BM_SiteModelSlopes(benchmark::State& state) { siteModel(state, true); }
 
 void BM_CgalSolidPeer(benchmark::State& state) {
     using Mesh = CGAL::Surface_mesh<CGAL::Simple_cartesian<double>::Point_3>;
@@ -184,5 +190,6 @@ void BM_EarthworkOfADesign(benchmark::State& state) {
 BENCHMARK(BM_EarthBalance)->Arg(250)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GeosPrismPeer)->Arg(250)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SiteModel)->Arg(250)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SiteModelSlopes)->Arg(250)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CgalSolidPeer)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EarthworkOfADesign)->Arg(250)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();

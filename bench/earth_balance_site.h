@@ -1,7 +1,8 @@
 // The site of the earth-balance and terrain-model benchmarks: a 1 km
 // site with a 400-node boundary over an n x n height grid, 20 plateaus
 // (their plateau-table records) and 5 roads, made the current document while
-// a SiteDocument lives.
+// a SiteDocument lives.  With slopes the plateaus make side slopes (fill at
+// 30 degrees, cut at 45) and count in the 3D model.
 #pragma once
 
 #include <algorithm>
@@ -14,6 +15,8 @@
 #include "database/site_boundary.h"
 #include "plateaus/plateau_rebuild.h"
 #include "plateaus/plateau_table.h"
+#include "plateaus/side_slopes.h"
+#include "records/vertex_lists.h"
 
 namespace earthsite {
 
@@ -58,9 +61,14 @@ inline void releaseSite(DocumentRecord& doc) {
 // The document of the site, current while it lives.
 class SiteDocument {
 public:
-    explicit SiteDocument(int n) {
+    explicit SiteDocument(int n, bool slopes = false) {
         currentDocument = &doc_;
         addBoundary(n);
+        if (slopes) {
+            // The slopes are built over the site as world window.
+            doc_.worldWindow[0] = doc_.worldWindow[1] = 0.0;
+            doc_.worldWindow[2] = doc_.worldWindow[3] = kSite;
+        }
         for (int i = 0; i < 20; ++i) {
             const double x = 180.0 + 140.0 * (i % 5) + 3.7, y = 200.0 + 150.0 * (i / 5) + 2.9;
             PlateauItem p;
@@ -71,8 +79,22 @@ public:
             const Point2D c[5] = {{x, y}, {x + 61.3, y}, {x + 61.3, y + 47.9}, {x, y + 47.9}, {x, y}};
             for (int k = 0; k < 5; ++k) setPlateauNode(&p, {c[k].x, c[k].y, 60.0}, k);
             p.level = 55.0 + i % 7;
+            if (slopes) {
+                p.makeSlopes = 1;
+                for (int k = 0; k < 4; ++k)
+                    for (int side = 0; side < 2; ++side) {
+                        SlopeFace f;
+                        initSlopeFace(&f);
+                        f.angle = side == 0 ? -30.0 : 45.0;
+                        setPlateauSlopeFace(&p, f, k, side);
+                        freeSlopeFace(&f);
+                    }
+            }
             appendRecord(doc_.plateaus, p);
+            if (slopes)
+                buildPlateauSlopeFaces(tableRecord<PlateauItem>(doc_.plateaus, doc_.plateaus.count - 1));
         }
+        doc_.plateausIn3DModel = slopes ? 1 : 0;
         rebuildPlateauTable();
         for (int i = 0; i < 5; ++i) {
             RoadItem r;

@@ -202,6 +202,49 @@ double sideSlopeHeightAt(double x, double y, double z, const FeatureHeightBoxes*
     return run.z;
 }
 
+namespace {
+
+bool boxMeets(const std::vector<FeatureHeightBoxes::Box>* boxes, int i, double x0, double y0, double x1,
+              double y1) {
+    if (!boxes || i >= static_cast<int>(boxes->size())) return true;
+    const FeatureHeightBoxes::Box& b = (*boxes)[static_cast<std::size_t>(i)];
+    return !(x1 < b.x0 - kBoxMargin || x0 > b.x1 + kBoxMargin || y1 < b.y0 - kBoxMargin ||
+             y0 > b.y1 + kBoxMargin);
+}
+
+void visitFaces(Handle faces, int count, int side, const std::function<void(const SlopeFace&, int)>& visit) {
+    for (int k = 0; k < count; ++k) {
+        const SlopeFace* f = slopeFaceAt(faces, count, k);
+        if (!f) break;
+        if (f->active) visit(*f, side);
+    }
+}
+
+}  // namespace
+
+void forEachSideSlopeFace(double x0, double y0, double x1, double y1, const FeatureHeightBoxes* boxes,
+                          const std::function<void(const SlopeFace&, int)>& visit) {
+    const DocumentRecord* doc = currentDocument;
+    if (!doc) return;
+    const bool planView = doc->viewKind == 2;
+    for (int side = 0; side < 2; ++side) {
+        if (planView || doc->plateausIn3DModel)
+            for (int i = 0; i < plateauCount(); ++i) {
+                if (!boxMeets(boxes ? &boxes->plateaus : nullptr, i, x0, y0, x1, y1)) continue;
+                const PlateauItem* p = plateauRecordAt(i);
+                if (p && p->header.state > 0 && !(p->props.flags & PlateauExcludedFlag) && p->makeSlopes)
+                    visitFaces(side == 0 ? p->faces0 : p->faces1, p->facesPerSide, side, visit);
+            }
+        if (planView || doc->roadsIn3DModel)
+            for (int i = 0; i < roadCount(); ++i) {
+                if (!boxMeets(boxes ? &boxes->roads : nullptr, i, x0, y0, x1, y1)) continue;
+                const RoadItem* r = roadRecordAt(i);
+                if (r && r->header.state > 0 && r->makeSlopes)
+                    visitFaces(side == 0 ? r->faces0 : r->faces1, r->facesPerSide, side, visit);
+            }
+    }
+}
+
 int plateauRoadLinkKind(const PlateauItem* plateau) {
     if (!plateau || !(plateau->props.flags & PlateauRoadLinkFlag)) return 0;
     for (int i = 0; i < plateau->nodeCount - 1; ++i) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "records/feature_records.h"
@@ -54,6 +55,12 @@ double heightFromFeaturesAt(double x, double y, double z, int* outWhere, int* ou
 // slopes start at the outline, z where it makes none.  The boxes as for
 // heightFromFeaturesAt.
 double sideSlopeHeightAt(double x, double y, double z, const FeatureHeightBoxes* boxes = nullptr);
+
+// The active slope faces that sideSlopeHeightAt applies, in its order, with
+// the side each belongs to (0 raises, 1 lowers), of the features whose box
+// (as featureHeightBoxes gives it) meets the plan box (x0, y0)-(x1, y1).
+void forEachSideSlopeFace(double x0, double y0, double x1, double y1, const FeatureHeightBoxes* boxes,
+                          const std::function<void(const SlopeFace&, int)>& visit);
 
 // Replaces the point's z by the designed height of the sources the document
 // enables (the switches of its 3D site model for roads, paths and plateaus:

@@ -844,6 +844,7 @@ double terrainAroundFeaturesAt(double x, double y, double ground) {
     return sideSlopeHeightAt(x, y, ground, walkIndex.heightQueryBoxes());
 }
 
+const FeatureHeightBoxes* walkHeightBoxes() { return walkIndex.heightQueryBoxes(); }
 const double* collectedCornerTerrain() { return collectedTerrain; }
 const double* collectedCornerGround() { return collectedGround; }
 

@@ -28,6 +28,8 @@
 #include "platform/memory.h"
 #include "terrain/grid_cells.h"
 
+struct FeatureHeightBoxes;
+
 // The boundary grid of a document: count cells in a Handle of GridCell.
 struct GridIndex {
     std::int32_t count = 0;
@@ -74,6 +76,9 @@ const double* collectedCornerGround();
 // outline), the ground where it makes none.  Inside a feature the slopes of
 // others may reach it; its own volume the feature adds itself.
 double terrainAroundFeaturesAt(double x, double y, double ground);
+// The plan boxes of the features that the walk's height queries pass over
+// (none outside a walk).
+const FeatureHeightBoxes* walkHeightBoxes();
 
 // A walk over every cell of that grid: between the two calls
 // collectCellEntries finds the same entries, in the same order, from the

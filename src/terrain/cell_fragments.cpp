@@ -12,6 +12,7 @@
 #include "geometry/kernel/geometry_utilities.h"
 #include "plateaus/plateau_table.h"
 #include "terrain/boundary_grid.h"
+#include "terrain/cell_ground.h"
 #include "terrain/grid_cells.h"
 #include "terrain/outline_walls.h"
 #include "terrain/site_model_open.h"
@@ -63,6 +64,40 @@ struct CellBox {
 CellBox currentBox() {
     const Point3D* c = cellCorners();
     return CellBox{c[0].x, c[0].y, c[2].x, c[2].y};
+}
+
+// Whether a live road's or path's plan box meets the cell of these corners
+// (C0 and C2 taken).  The model run keeps the faces of such a cell as they
+// were, without the cuts along the ground's diagonal and the feet.
+bool bandCell(const Point3D* corners) {
+    const ModelFeatureLists& n = modelFeatureLists();
+    for (int r = 0; r < n.roads; ++r) {
+        const RoadItem* road = roadRecordAt(r);
+        if (road && road->header.state > 0 && featureMayMeetCell(kRoadKind, r, corners)) return true;
+    }
+    for (int p = 0; p < n.paths; ++p) {
+        const PathItem* path = pathRecordAt(p);
+        if (path && path->header.state > 0 && featureMayMeetCell(kPathKind, p, corners)) return true;
+    }
+    return false;
+}
+
+// Whether the cell across the current cell's side that the step p-q runs
+// along is such a cell.
+bool bandAcross(const Point3D& p, const Point3D& q) {
+    const CellBox box = currentBox();
+    const double w = box.x1 - box.x0, h = box.y1 - box.y0, tol = modelTolerance();
+    double dx = 0.0, dy = 0.0;
+    if (std::fabs(p.x - box.x0) < tol && std::fabs(q.x - box.x0) < tol) dx = -w;
+    if (std::fabs(p.x - box.x1) < tol && std::fabs(q.x - box.x1) < tol) dx = w;
+    if (std::fabs(p.y - box.y0) < tol && std::fabs(q.y - box.y0) < tol) dy = -h;
+    if (std::fabs(p.y - box.y1) < tol && std::fabs(q.y - box.y1) < tol) dy = h;
+    if (dx == 0.0 && dy == 0.0) return false;
+    const Point3D corners[4] = {{box.x0 + dx, box.y0 + dy, 0.0},
+                                {box.x0 + dx, box.y1 + dy, 0.0},
+                                {box.x1 + dx, box.y1 + dy, 0.0},
+                                {box.x1 + dx, box.y0 + dy, 0.0}};
+    return bandCell(corners);
 }
 
 // One closed outline of a feature: its distinct nodes and the direction in
@@ -757,6 +792,8 @@ void placeStepEdge(const PieceContext& c, Site3DHandle from, Site3DHandle to, co
 // its corners.  The corners themselves carry the designed heights, which
 // inside a road or a plateau are the feature's, not the ground's.
 double cellSurfaceAt(double x, double y) {
+    // A model run shows the cell's own ground (two triangles).
+    if (cellGroundOn()) return cellGroundAt(x, y);
     const Point3D* c = cellCorners();
     const double* z = collectedCornerTerrain();
     const double w = c[2].x - c[0].x, h = c[2].y - c[0].y;
@@ -817,6 +854,46 @@ bool wallCrossing(const PieceContext& c, const PiecePoint& step, const Point3D& 
     return topCrossing(p, topP, q, topQ, x);
 }
 
+// The edge of one step, split where the terrain passes through the top of
+// the feature's wall along it.
+void placeWallStep(const PieceContext& c, Site3DHandle from, Site3DHandle to, const PiecePoint& s,
+                   bool& borderStep) {
+    Point3D x;
+    if (wallCrossing(c, s, get3DVertexPoint(from), get3DVertexPoint(to), x)) {
+        if (const Site3DHandle middle = vertexFor(x, c.row)) {
+            splitEdgesAtVertex(middle, c.row);
+            placeStepEdge(c, from, middle, s, borderStep);
+            from = middle;
+        }
+    }
+    placeStepEdge(c, from, to, s, borderStep);
+}
+
+// The edges of one step.  In a model run a step of the terrain or along a
+// feature's outline is cut where it crosses the cell's diagonal and where
+// it passes into or out of a feature's foot (cell_ground.h): the terrain's
+// faces are cut there too, and a side shared with the next cell is cut at
+// the same points in both.
+void placeBrokenStep(const PieceContext& c, Site3DHandle from, Site3DHandle to, const PiecePoint& s,
+                     bool& borderStep) {
+    static std::vector<Point3D> breaks;  // kept with its room
+    breaks.clear();
+    if (c.model && (c.kind == kBoundaryKind || s.alongOutline) &&
+        !bandAcross(get3DVertexPoint(from), get3DVertexPoint(to)))
+        groundBreaksAlong(get3DVertexPoint(from), get3DVertexPoint(to), breaks);
+    for (const Point3D& b : breaks) {
+        const Site3DHandle middle = vertexFor(b, c.row);
+        if (middle == 0 || middle == from || middle == to) continue;
+        if (c.kind != kBoundaryKind) {
+            splitEdgesAtVertex(middle, c.row);
+            splitOutlineEdgesAtVertex(middle);
+        }
+        placeWallStep(c, from, middle, s, borderStep);
+        from = middle;
+    }
+    placeWallStep(c, from, to, s, borderStep);
+}
+
 bool emitPiece(const PieceContext& c, const std::vector<PiecePoint>& piece) {
     intListClear(frontList());
     bool made = false, borderStep = false, corner = false;
@@ -833,7 +910,10 @@ bool emitPiece(const PieceContext& c, const std::vector<PiecePoint>& piece) {
         // heights run straight between its nodes, over and under the
         // ground).  A feature then adds its own volume once, wherever it
         // stands in the cells.
-        if (!step.corner && (c.kind != kBoundaryKind || !step.node)) at.z = terrainAt(at.x, at.y);
+        // A model run puts the site boundary's own nodes on the designed
+        // terrain as well, so that the terrain's faces lie on the cell's
+        // ground (cell_ground.h).
+        if (!step.corner && (c.kind != kBoundaryKind || !step.node || c.model)) at.z = terrainAt(at.x, at.y);
         if (step.corner) at.z = cornerGround(at);
         const Site3DHandle v = vertexFor(at, c.row);
         if (v == 0) return made;
@@ -842,18 +922,8 @@ bool emitPiece(const PieceContext& c, const std::vector<PiecePoint>& piece) {
             splitEdgesAtVertex(v, c.row);
             splitOutlineEdgesAtVertex(v);
         }
-        if (previous != 0 && !samePlanPoint(get3DVertexPoint(previous), at)) {
-            const PiecePoint s = featureStep(c, get3DVertexPoint(previous), step);
-            Point3D x;
-            if (wallCrossing(c, s, get3DVertexPoint(previous), get3DVertexPoint(v), x)) {
-                if (const Site3DHandle middle = vertexFor(x, c.row)) {
-                    splitEdgesAtVertex(middle, c.row);
-                    placeStepEdge(c, previous, middle, s, borderStep);
-                    previous = middle;
-                }
-            }
-            placeStepEdge(c, previous, v, s, borderStep);
-        }
+        if (previous != 0 && !samePlanPoint(get3DVertexPoint(previous), at))
+            placeBrokenStep(c, previous, v, featureStep(c, get3DVertexPoint(previous), step), borderStep);
         previous = v;
     }
     if (c.kind != kBoundaryKind && !borderStep && !corner) {
@@ -898,11 +968,20 @@ bool splitListEdge(IntList list, int i, Site3DHandle v) {
 
 // Splits a feature outline edge and a site-boundary edge of the terrain
 // piece where they cross; true when they did.
-bool splitAtCrossing(IntList featureList, int i, int j, int row) {
+bool splitAtCrossing(IntList featureList, int i, int j, int row, bool model) {
     IntList cell = cellEdgeList();
     const Site3DHandle e = intListItem(featureList, i), f = intListItem(cell, j);
     const Point3D p1 = get3DVertexPoint(get3DEdgeStart(e)), p2 = get3DVertexPoint(get3DEdgeEnd(e));
     const Point3D q1 = get3DVertexPoint(get3DEdgeStart(f)), q2 = get3DVertexPoint(get3DEdgeEnd(f));
+    // In a model run the boundary's edge may end on the feature's edge (the
+    // boundary is cut where a foot starts or ends, which may be there): that
+    // vertex cuts the feature's edge.
+    for (Site3DHandle q : {get3DEdgeStart(f), get3DEdgeEnd(f)}) {
+        if (!model) break;
+        const Point3D at = get3DVertexPoint(q);
+        if (!samePlanPoint(at, p1) && !samePlanPoint(at, p2) && onPlanSegment(at, p1, p2))
+            return splitListEdge(featureList, i, q);
+    }
     Point3D hit;
     if (segmentIntersection(p1, p2, Point2D{q1.x, q1.y}, Point2D{q2.x, q2.y}, hit) != kSegmentsCross)
         return false;
@@ -917,7 +996,7 @@ bool splitAtCrossing(IntList featureList, int i, int j, int row) {
 // and the parts outside the site are marked as not bounding the terrain.
 // They stay outline edges of the feature.  The feature's share of the
 // site is then the part of it that lies inside the boundary.
-void keepPieceInSite(IntList featureList, CellInSite where, int row) {
+void keepPieceInSite(IntList featureList, CellInSite where, int row, bool model) {
     if (where == CellInSite::Inside) return;
     if (where == CellInSite::Crossed) {
         IntList cell = cellEdgeList();
@@ -929,7 +1008,7 @@ void keepPieceInSite(IntList featureList, CellInSite where, int row) {
             if (!(get3DEdgeBuilderFlags(intListItem(featureList, i)) & kEdgeAlongOutline)) continue;
             for (int j = 1; j <= intListCount(cell) && steps < bound; ++j) {
                 if (!(get3DEdgeBuilderFlags(intListItem(cell, j)) & kEdgeAlongBoundary)) continue;
-                if (!splitAtCrossing(featureList, i, j, row)) continue;
+                if (!splitAtCrossing(featureList, i, j, row, model)) continue;
                 // Edge i left the list: look at the same place again.
                 ++steps;
                 --i;
@@ -1251,7 +1330,8 @@ bool roadCutInCell(int r, const Point3D* corners) {
 
 void buildCellFaces(int row, int mode) {
     cellOutlineEdges.clear();
-    buildCellPiece(kBoundaryKind, 0, row, nullptr);
+    setCellGround(cellCorners(), collectedCornerTerrain(), mode != kVolumeRunMode && !bandCell(cellCorners()));
+    buildCellPiece(kBoundaryKind, 0, row, nullptr, mode);
     // Where the cell lies against the site, read off the terrain piece
     // before any feature takes edges out of it (and only for a cell that
     // holds a feature).
@@ -1262,7 +1342,7 @@ void buildCellFaces(int row, int mode) {
         if (!placed) where = cellInSite();
         placed = true;
         if (!buildCellPiece(kind, index, row, list, mode)) return;
-        keepPieceInSite(list, where, row);
+        keepPieceInSite(list, where, row, mode != kVolumeRunMode);
         separateFeatureEdges(kind, index, row, mode != kVolumeRunMode);
     };
     const ModelFeatureLists& n = modelFeatureLists();

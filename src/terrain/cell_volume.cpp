@@ -7,6 +7,7 @@
 #include "database/site_queries.h"
 #include "geometry/kernel/polygon_boolean.h"
 #include "plateaus/level_polyline.h"
+#include "terrain/cell_refine.h"
 #include "terrain/outline_faces.h"
 #include "geometry/planar_triangulation.h"
 #include "terrain/site_model_open.h"
@@ -15,9 +16,6 @@ namespace {
 
 constexpr int kPathKind = 23;
 constexpr int kHousePlotKind = 26;
-constexpr int kBoundaryKind = 3;
-constexpr int kSurfaceFace = 1;
-constexpr int kNoProgress = 0;
 // classifyPointRings: the rings coincide, the first lies inside the second.
 constexpr int kRingsCoincide = 1;
 constexpr int kFirstInsideSecond = 3;
@@ -231,8 +229,7 @@ bool cellVolumeOrFaces(int mode, double& volume, int cellNumber) {
                 const double v = prismVolume(outer.polygon);
                 volume += depth % 2 == 0 ? v : -v;
             } else if (depth % 2 == 0) {
-                triangulateOutline(kBoundaryKind, outer.edges, static_cast<int>(holes.size()), holes.data(),
-                                   false, kNoProgress, kSurfaceFace, cellNumber);
+                refineCellFaces(outer.edges, static_cast<int>(holes.size()), holes.data(), cellNumber);
             }
             outer.processed = true;
         }

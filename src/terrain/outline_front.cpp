@@ -15,7 +15,7 @@ namespace {
 constexpr std::uint8_t kNeedsOneTriangle = 128;
 constexpr std::uint8_t kHoleEdge = kEdgeHoleOutline;
 // Neighbouring front edges meet within this plan distance.
-constexpr double kSideTolerance = 0.0001;
+constexpr double kSideTolerance = kFrontSideTolerance;
 // Box lookups are widened by this much, more than any tolerance of the
 // tests they feed, so that the grid never leaves out an edge the scan sees.
 constexpr double kLookupMargin = 2 * kSideTolerance;

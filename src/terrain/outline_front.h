@@ -21,6 +21,9 @@
 #include "platform/value_records.h"
 #include "terrain/site_model.h"
 
+// The front takes two end points within this plan distance as one.
+inline constexpr double kFrontSideTolerance = 0.0001;
+
 // Whether every end point of the list's edges has coordinates that are
 // numbers.
 bool edgesHaveNumbers(IntList edges);

@@ -187,6 +187,30 @@ int edgeWithEnds(const Point3D& a, const Point3D& b, IntList list) {
     return 0;
 }
 
+// Removes from the list the edges that run from a to b together: the one
+// edge with those ends, or, with `parts`, the parts of that segment where a
+// model run's cell pass cut it (at a cell's diagonal); false when none.
+bool removeEdgesAlong(const Point3D& a, const Point3D& b, IntList list, bool parts) {
+    if (const int match = edgeWithEnds(a, b, list)) {
+        intListRemoveAt(list, match);
+        return true;
+    }
+    if (!parts) return false;
+    std::vector<int> along;
+    double length = 0.0;
+    for (int i = 1; i <= intListCount(list); ++i) {
+        const Site3DHandle e = intListItem(list, i);
+        const Point3D p = get3DVertexPoint(get3DEdgeStart(e)), q = get3DVertexPoint(get3DEdgeEnd(e));
+        if (!onPlanSegment(p, a, b) || !onPlanSegment(q, a, b) || samePlanPoint(p, q)) continue;
+        along.push_back(i);
+        length += std::hypot(q.x - p.x, q.y - p.y);
+    }
+    if (along.size() < 2 || std::fabs(length - std::hypot(b.x - a.x, b.y - a.y)) > 4.0 * modelTolerance())
+        return false;
+    for (auto it = along.rbegin(); it != along.rend(); ++it) intListRemoveAt(list, *it);
+    return true;
+}
+
 // A ring of new vertices at level z along the outline: its edges carry the
 // flags and, as builder word, the outline their segment came from, and go
 // into `edges` (the ring's own list) and `outlineEdges` (the nested
@@ -395,11 +419,8 @@ double outlineTops(int record, int u, int mode, IntList top, const std::vector<I
         std::vector<Site3DHandle> rest;
         for (int i = 1; i <= intListCount(ring); ++i) {
             const Site3DHandle e = intListItem(ring, i);
-            const int match = edgeWithEnds(get3DVertexPoint(get3DEdgeStart(e)),
-                                           get3DVertexPoint(get3DEdgeEnd(e)), top);
-            if (match > 0)
-                intListRemoveAt(top, match);
-            else
+            if (!removeEdgesAlong(get3DVertexPoint(get3DEdgeStart(e)), get3DVertexPoint(get3DEdgeEnd(e)), top,
+                                  mode != kVolumeMode))
                 rest.push_back(e);
         }
         if (static_cast<int>(rest.size()) < intListCount(ring)) {

@@ -197,6 +197,16 @@ protected:
         doc_->maxElevation = 1000.0;
     }
 
+    // Takes away the pads, their plateau-table records and the roads.
+    void removeFeatures() {
+        doc_->plateauTable.freeAll();
+        for (int i = 0; i < doc_->plateaus.count; ++i)
+            freePlateauRecord(tableRecord<PlateauItem>(doc_->plateaus, i));
+        doc_->plateaus.count = 0;
+        for (int i = 0; i < doc_->roads.count; ++i) freeRoadRecord(tableRecord<RoadItem>(doc_->roads, i));
+        doc_->roads.count = 0;
+    }
+
     // On flat ground at 0 inside (0, 0)-(100, 60): a plateau at 2 with a
     // house plot at 3.5 on it, a road and a path on the ground.
     void addPlateauHouseRoadAndPath() {

@@ -41,14 +41,6 @@ protected:
         return v;
     }
 
-    void removeFeatures() {
-        doc_->plateauTable.freeAll();
-        for (int i = 0; i < doc_->plateaus.count; ++i)
-            freePlateauRecord(tableRecord<PlateauItem>(doc_->plateaus, i));
-        doc_->plateaus.count = 0;
-        for (int i = 0; i < doc_->roads.count; ++i) freeRoadRecord(tableRecord<RoadItem>(doc_->roads, i));
-        doc_->roads.count = 0;
-    }
 
     void add(const RectilinearFeature& f, bool road) {
         if (road)

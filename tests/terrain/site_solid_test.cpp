@@ -22,7 +22,9 @@
 #include <vector>
 
 #include "earth_balance_site.h"
+#include "database/feature_heights.h"
 #include "face_corners.h"
+#include "ground_faces.h"
 #include "terrain/earth_balance_driver.h"
 #include "terrain/site_model_open.h"
 
@@ -149,7 +151,8 @@ protected:
 
     // The 3D export's run: opens the model, builds it, reads it and closes
     // it.
-    Solid exportRun() {
+    // With `ground`, the model's surface faces are read into it too.
+    Solid exportRun(GroundFaces* ground = nullptr) {
         EXPECT_TRUE(open3DModel(2));
         Solid s;
         s.result = computeEarthBalance(2, nullptr);
@@ -158,9 +161,42 @@ protected:
             const int result = s.result;
             s = readSolid();
             s.result = result;
+            if (ground) ground->read();
         }
         close3DModel();
         return s;
+    }
+
+    // What a feature adds to the site's volume: the designed terrain over
+    // the model's ground (the bare site's surface faces) less that ground,
+    // summed by the midpoint rule on a lattice over the outline's box
+    // widened by 20 m, as far as the slopes reach.  Inside a road's outline
+    // the designed height is `road` there (the test's bands have no centre
+    // line to give it).
+    static double designedChange(const GroundFaces& ground, const std::vector<Point2D>& outline,
+                                 const std::function<double(double, double)>& road) {
+        double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+        for (const Point2D& p : outline) {
+            x0 = std::min(x0, p.x - 20.0), y0 = std::min(y0, p.y - 20.0);
+            x1 = std::max(x1, p.x + 20.0), y1 = std::max(y1, p.y + 20.0);
+        }
+#ifdef LUMBRIX_SANITIZED_BUILD
+        const double step = 0.25;
+#else
+        const double step = 0.125;
+#endif
+        double sum = 0.0;
+        for (double x = x0 + step / 2; x < x1; x += step)
+            for (double y = y0 + step / 2; y < y1; y += step) {
+                double g = 0.0;
+                if (!ground.heightAt(x, y, g)) continue;
+                int kind = 0, where = 0;
+                double z = heightFromFeaturesAt(x, y, g, &where, &kind, nullptr, nullptr, nullptr, false, false,
+                                                nullptr);
+                if (where == 2 && kind == Kind::Road) z = road(x, y);
+                sum += z - g;
+            }
+        return sum * step * step;
     }
 
     static void expectClosed(const Solid& s) {
@@ -207,8 +243,10 @@ protected:
     // The export run with the road at `road`, judged closed and against
     // the volume run (the base lies at 14); then the records go.
     // With `exact`, the solid's volume is judged against it instead.
+    // Without `runHoldsExact` the run is not judged against `exact` (its
+    // prisms miss along the slopes' feet, which the solid follows).
     void expectSolidHoldsTheRun(const std::function<double(double, double)>& road,
-                                const double* exact = nullptr) {
+                                const double* exact = nullptr, bool runHoldsExact = true) {
         const double run = volumeRun();
         roadHeight = road;
         const Solid s = exportRun();
@@ -218,7 +256,7 @@ protected:
         // within 1e-4 of the solid over a terrain that is not a plane.
         const double above = exact ? *exact : run - 14.0 * ringArea(site_);
         EXPECT_NEAR(s.volume, above, 1e-4 * above);
-        if (exact) {
+        if (exact && runHoldsExact) {
             EXPECT_NEAR(run - 14.0 * ringArea(site_), *exact, 1e-4 * *exact);
         }
         EXPECT_LT(s.roadOffset, 1e-9);
@@ -704,17 +742,21 @@ TEST_F(SiteSolidTest, AFixedSiteKeepsItsFacesAndVolume) {
     expectClosed(s);
     // The road stands at 6 m on its walls, over the ground and in a cut
     // where the ground rises above it.
-    EXPECT_EQ(s.faces, 1804);
-    EXPECT_EQ(vertices, 2940);
-    EXPECT_EQ(edges, 3195);
-    EXPECT_NEAR(s.volume, 18757.3248520939, 1e-7);
+    // The terrain of every cell but those a road or path reaches lies on
+    // the cell's two ground triangles: the cells the site's edge or a
+    // feature crosses are cut along the ground's diagonal too.
+    EXPECT_EQ(s.faces, 2356);
+    EXPECT_EQ(vertices, 3828);
+    EXPECT_EQ(edges, 4179);
+    EXPECT_NEAR(s.volume, 18754.349595724729, 1e-7);
 }
 
-TEST_F(SiteSolidTest, SlopedPadsAndRoadsCloseAndEncloseTheVolumeRun) {
+TEST_F(SiteSolidTest, SlopedPadsAndRoadsCloseAndEncloseTheirDesignedTerrain) {
     // Cells of 2 x 2.  The terrain meets a feature with side slopes at the
-    // feature's own height: the solid holds what the volume run counts, and
-    // the road's faces lie on the road, not on the ground where its outline
-    // crosses a grid line.
+    // feature's own height and follows its slopes to the ground: against the
+    // solid of the bare site, the solid gains what the designed terrain adds
+    // to it, and the road's faces lie on the road, not on the ground where
+    // its outline crosses a grid line.
     struct Case {
         const char* name;
         double (*ground)(double, double);
@@ -731,8 +773,15 @@ TEST_F(SiteSolidTest, SlopedPadsAndRoadsCloseAndEncloseTheVolumeRun) {
     const std::vector<Point2D> bandOnGrid = {{8.3, 40.0}, {50.0, 40.0}, {50.0, 46.3}, {8.3, 46.3}};
     auto flat = [](double, double) { return 20.0; };
     auto tilted = [](double x, double y) { return 20.0 + 0.1 * x + 0.05 * y; };
+    // Curved ground: the terrain's faces are cut along each cell's diagonal
+    // and along the slopes' feet.
+    auto wavy = [](double x, double y) {
+        return 20.0 + std::sin(x * 0.13) + 0.5 * std::cos(y * 0.21) + 0.02 * x;
+    };
     const Case cases[] = {
         {"sloped L pad", +flat, lPad, 23.0, false, 30.0, 60.0},
+        {"sloped L pad on curved ground", +wavy, lPad, 21.5, false, 30.0, 45.0},
+        {"road on a sloped embankment over curved ground", +wavy, band, 22.5, true, 30.0, 30.0},
         {"sloped pad across a plane", +tilted, square, 23.5, false, 45.0, 45.0},
         {"road on a sloped embankment", +flat, band, 22.0, true, 30.0, 30.0},
         {"sloped road along a plane", +tilted, band, 0.0, true, 30.0, 30.0},
@@ -742,14 +791,11 @@ TEST_F(SiteSolidTest, SlopedPadsAndRoadsCloseAndEncloseTheVolumeRun) {
          30.0},
     };
     for (const Case& c : cases) {
-        doc_->plateauTable.freeAll();
-        for (int i = 0; i < doc_->plateaus.count; ++i)
-            freePlateauRecord(tableRecord<PlateauItem>(doc_->plateaus, i));
-        doc_->plateaus.count = 0;
-        for (int i = 0; i < doc_->roads.count; ++i) freeRoadRecord(tableRecord<RoadItem>(doc_->roads, i));
-        doc_->roads.count = 0;
+        removeFeatures();
         installSite(site_, 0, 0, 100, 60, 51, 31, c.ground);
         setLowest(15.0);
+        GroundFaces bareGround;
+        const Solid bare = exportRun(&bareGround);
         if (!c.road) {
             addPad(c.outline, c.level, true, c.fill, c.cut);
         } else if (c.level == 0.0) {
@@ -768,13 +814,17 @@ TEST_F(SiteSolidTest, SlopedPadsAndRoadsCloseAndEncloseTheVolumeRun) {
         } else {
             addSlopedRoad(c.outline, c.level, c.fill, c.cut);
         }
-        const double run = volumeRun();
         roadHeight = [&c](double x, double y) { return c.level != 0.0 ? c.level : c.ground(x, y); };
         const Solid s = exportRun();
         roadHeight = nullptr;
         expectClosed(s);
-        const double above = run - 14.0 * ringArea(site_);
-        EXPECT_NEAR(s.volume, above, 1e-4 * above) << c.name;
+        // The terrain follows the slopes down or up to the ground; its
+        // faces take the designed terrain's planes at their corners, so
+        // within the slopes' hips and valleys they miss it a little.
+        const double change = designedChange(bareGround, c.outline, [&c](double x, double y) {
+            return c.level != 0.0 ? c.level : c.ground(x, y);
+        });
+        EXPECT_NEAR(s.volume - bare.volume, change, 1e-2 * std::fabs(change) + 1e-6) << c.name;
         EXPECT_LT(s.roadOffset, 1e-9) << c.name;
     }
 }
@@ -1020,7 +1070,10 @@ TEST_F(SiteSolidTest, RoadsCutByTheSiteBoundaryCloseOnTheBoundaryWall) {
         installSite(site_, -20, 0, 120, 60, 71, 31, c.ground);
         setLowest(15.0);
         if (c.pad) addRecord(pad, c.level, kLevelPolylinePlateau, c.level);
+        GroundFaces bareGround;
+        double bare = 0.0;
         if (c.slopes) {
+            bare = exportRun(&bareGround).volume;
             addSlopedRoad(c.road, c.level, 30.0, 30.0);
         } else {
             addRoad(c.road, c.level, 1);
@@ -1039,10 +1092,16 @@ TEST_F(SiteSolidTest, RoadsCutByTheSiteBoundaryCloseOnTheBoundaryWall) {
         // the solid and the volume run hold the site's area times the
         // plane's height over the base at the site's centroid.
         Point2D centroid;
+        const auto road = [level, ground](double x, double y) { return level != 0.0 ? level : ground(x, y); };
+        if (c.slopes) {
+            // The solid of the bare site and what the road with its slopes
+            // adds to it.
+            const double exact = bare + designedChange(bareGround, c.road, road);
+            expectSolidHoldsTheRun(road, &exact, false);
+            continue;
+        }
         const double exact = areaAndCentroid(site_, centroid) * (ground(centroid.x, centroid.y) - 14.0);
-        expectSolidHoldsTheRun([level, ground](double x,
-                                               double y) { return level != 0.0 ? level : ground(x, y); },
-                               level == 0.0 ? &exact : nullptr);
+        expectSolidHoldsTheRun(road, level == 0.0 ? &exact : nullptr);
     }
     countSelfIntersections = false;
 }

@@ -1,0 +1,274 @@
+#include "terrain/cell_ground.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "database/feature_heights.h"
+#include "platform/memory.h"
+#include "records/feature_records.h"
+#include "terrain/boundary_grid.h"
+#include "terrain/outline_front.h"
+#include "terrain/site_model.h"
+#include "terrain/terrain_elevation.h"
+
+namespace {
+
+// A designed height this close to the ground counts as the ground.
+constexpr double kFootTolerance = 1e-6;
+// Parameters along a segment closer than this are one.
+constexpr double kSameParameter = 1e-12;
+
+struct CellGround {
+    bool on = false;
+    // Whether a slope face may reach the cell (its feature's box meets it).
+    bool slopes = false;
+    Point3D corner[4]{};
+    // The diagonal runs from corner a to corner b.
+    int a = 1, b = 3;
+};
+CellGround cell;
+
+double cross(const Point3D& a, const Point3D& b, double x, double y) {
+    return (b.x - a.x) * (y - a.y) - (b.y - a.y) * (x - a.x);
+}
+
+// The plane of the triangle a, b, c at (x, y).
+double planeAt(const Point3D& a, const Point3D& b, const Point3D& c, double x, double y) {
+    const double det = (b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y);
+    if (det == 0.0) return a.z;
+    const double u = ((x - a.x) * (c.y - a.y) - (c.x - a.x) * (y - a.y)) / det;
+    const double v = ((b.x - a.x) * (y - a.y) - (x - a.x) * (b.y - a.y)) / det;
+    return a.z + u * (b.z - a.z) + v * (c.z - a.z);
+}
+
+// Where the segment p-q crosses the diagonal strictly inside: its
+// parameter from p; false when it does not.
+bool diagonalParameter(const Point3D& p, const Point3D& q, double& t) {
+    const Point3D& a = cell.corner[cell.a];
+    const Point3D& b = cell.corner[cell.b];
+    const double sp = cross(a, b, p.x, p.y), sq = cross(a, b, q.x, q.y);
+    const double scale = std::hypot(b.x - a.x, b.y - a.y) * modelTolerance();
+    if (std::fabs(sp) <= scale || std::fabs(sq) <= scale || (sp > 0.0) == (sq > 0.0)) return false;
+    t = sp / (sp - sq);
+    return t > kSameParameter && t < 1.0 - kSameParameter;
+}
+
+// The parameter on p-q of its proper crossing with c-d, if any.
+bool crossingParameter(const Point3D& p, const Point3D& q, const Point3D& c, const Point3D& d, double& t) {
+    const double rx = q.x - p.x, ry = q.y - p.y, sx = d.x - c.x, sy = d.y - c.y;
+    const double den = rx * sy - ry * sx;
+    if (den == 0.0) return false;
+    const double u = ((c.x - p.x) * sy - (c.y - p.y) * sx) / den;
+    const double v = ((c.x - p.x) * ry - (c.y - p.y) * rx) / den;
+    if (u <= 0.0 || u >= 1.0 || v < 0.0 || v > 1.0) return false;
+    t = u;
+    return true;
+}
+
+Point3D at(const Point3D& p, const Point3D& q, double t) {
+    return Point3D{p.x + (q.x - p.x) * t, p.y + (q.y - p.y) * t, 0.0};
+}
+
+// The outline of a slope face and its point count (as far as its points
+// are there).
+const Point3D* faceRing(const SlopeFace& f, int& n) {
+    const std::int64_t bytes = getHandleSize(f.points);
+    n = std::min(f.pointCount, static_cast<int>(bytes / static_cast<std::int64_t>(sizeof(Point3D))));
+    return n > 0 ? handleData<Point3D>(f.points) : nullptr;
+}
+
+void finishParameters(std::vector<double>& ts) {
+    std::sort(ts.begin(), ts.end());
+    ts.erase(std::unique(ts.begin(), ts.end(), [](double a, double b) { return b - a < kSameParameter; }),
+             ts.end());
+}
+
+// The parameters along p-q (0 and 1 included, in order) between which the
+// designed terrain is one plane or the ground: where the segment crosses
+// the diagonal, a slope face's outline, or the line where a face's plane
+// meets the ground.
+void pieceParameters(const Point3D& p, const Point3D& q, std::vector<double>& ts) {
+    ts.assign({0.0, 1.0});
+    double td = -1.0;
+    if (diagonalParameter(p, q, td)) ts.push_back(td);
+    const double x0 = std::min(p.x, q.x), x1 = std::max(p.x, q.x);
+    const double y0 = std::min(p.y, q.y), y1 = std::max(p.y, q.y);
+    const double gp = cellGroundAt(p.x, p.y), gq = cellGroundAt(q.x, q.y);
+    // The ground runs straight on each side of the diagonal.
+    const Point3D mid = td > 0.0 ? at(p, q, td) : q;
+    const double gm = td > 0.0 ? cellGroundAt(mid.x, mid.y) : gq;
+    // A segment of a cell that no slope face reaches (no feature's box meets
+    // the cell, nor so any segment in it) has none to look at.
+    if (!cell.slopes) return finishParameters(ts);
+    forEachSideSlopeFace(x0, y0, x1, y1, walkHeightBoxes(), [&](const SlopeFace& f, int) {
+        int n = 0;
+        const Point3D* ring = faceRing(f, n);
+        for (int k = 0; k + 1 < n; ++k) {
+            double t = 0.0;
+            if (crossingParameter(p, q, ring[k], ring[k + 1], t)) ts.push_back(t);
+        }
+        if (!(std::fabs(f.c) > 0.0)) return;
+        const auto face = [&f](const Point3D& r) { return -(f.a * r.x + f.b * r.y + f.d) / f.c; };
+        // The face less the ground on [t0, t1], from g0 to g1 there.
+        const auto root = [&](double t0, double t1, double g0, double g1) {
+            const double h0 = face(at(p, q, t0)) - g0, h1 = face(at(p, q, t1)) - g1;
+            if ((h0 > 0.0) != (h1 > 0.0) && h0 != h1) ts.push_back(t0 + (t1 - t0) * h0 / (h0 - h1));
+        };
+        if (td > 0.0) {
+            root(0.0, td, gp, gm);
+            root(td, 1.0, gm, gq);
+        } else {
+            root(0.0, 1.0, gp, gq);
+        }
+    });
+    finishParameters(ts);
+}
+
+Point3D onDesigned(const Point3D& p, const Point3D& q, double t) {
+    Point3D r = at(p, q, t);
+    r.z = cellDesignedAt(r.x, r.y);
+    return r;
+}
+
+}  // namespace
+
+void setCellGround(const Point3D corners[4], const double terrain[4], bool on) {
+    cell.on = on;
+    if (!on) return;
+    for (int k = 0; k < 4; ++k) cell.corner[k] = Point3D{corners[k].x, corners[k].y, terrain[k]};
+    // The diagonal that bends the cell the way the terrain bends at its
+    // centre, as a cell of four corners is split.
+    const Point3D* p = cell.corner;
+    const double meanAll = (p[0].z + p[1].z + p[2].z + p[3].z) / 4.0;
+    const double mean02 = (p[0].z + p[2].z) / 2.0, mean13 = (p[1].z + p[3].z) / 2.0;
+    Point3D centre{(p[0].x + p[2].x) / 2.0, (p[0].y + p[2].y) / 2.0, meanAll};
+    surfaceElevationAt(centre, 0, 1, nullptr);
+    const bool along02 = (meanAll < centre.z && mean02 > mean13) || (meanAll > centre.z && mean02 < mean13);
+    cell.a = along02 ? 0 : 1;
+    cell.b = along02 ? 2 : 3;
+    cell.slopes = false;
+    forEachSideSlopeFace(p[0].x, p[0].y, p[2].x, p[2].y, walkHeightBoxes(),
+                         [](const SlopeFace&, int) { cell.slopes = true; });
+}
+
+bool slopesReachCell() { return cell.on && cell.slopes; }
+
+bool cellGroundOn() { return cell.on; }
+
+double cellGroundAt(double x, double y) {
+    const Point3D& a = cell.corner[cell.a];
+    const Point3D& b = cell.corner[cell.b];
+    // The corner on the point's side of the diagonal closes its triangle.
+    const Point3D& c = cell.corner[(cell.a + 1) % 4];
+    const Point3D& d = cell.corner[(cell.a + 3) % 4];
+    const bool sameAsC = (cross(a, b, x, y) > 0.0) == (cross(a, b, c.x, c.y) > 0.0);
+    return planeAt(a, b, sameAsC ? c : d, x, y);
+}
+
+double cellDesignedAt(double x, double y) { return terrainAroundFeaturesAt(x, y, cellGroundAt(x, y)); }
+
+bool inFeatureFoot(double x, double y) {
+    const double g = cellGroundAt(x, y);
+    return std::fabs(terrainAroundFeaturesAt(x, y, g) - g) > kFootTolerance;
+}
+
+void cellGroundDiagonal(Point3D& a, Point3D& b) {
+    a = cell.corner[cell.a];
+    b = cell.corner[cell.b];
+}
+
+void groundBreaksAlong(const Point3D& p, const Point3D& q, std::vector<Point3D>& out) {
+    out.clear();
+    if (!cell.on) return;
+    // Taken from the lower end in x, then y, so that both directions give
+    // the same points.
+    const bool swap = q.x < p.x || (q.x == p.x && q.y < p.y);
+    const Point3D& s = swap ? q : p;
+    const Point3D& e = swap ? p : q;
+    static std::vector<double> ts;  // kept with its room
+    pieceParameters(s, e, ts);
+    double td = -1.0;
+    const bool diagonal = diagonalParameter(s, e, td);
+    bool previous = false;
+    for (std::size_t i = 0; i + 1 < ts.size(); ++i) {
+        const Point3D m = at(s, e, (ts[i] + ts[i + 1]) / 2.0);
+        const bool foot = inFeatureFoot(m.x, m.y);
+        const bool isDiagonal = diagonal && std::fabs(ts[i] - td) < kSameParameter;
+        // A point where the segment only touches the ground between two
+        // stretches of a foot (a feature's outline where its level passes
+        // through the ground) is where the foot's edges meet.
+        bool touch = false;
+        if (i > 0 && foot && previous) {
+            const Point3D r = at(s, e, ts[i]);
+            touch = !inFeatureFoot(r.x, r.y);
+        }
+        if (i > 0 && (foot != previous || isDiagonal || touch)) out.push_back(onDesigned(s, e, ts[i]));
+        previous = foot;
+    }
+    // A point closer to an end or to the point before it than the outline
+    // front tells points apart is that point (the foot passes there).
+    const auto near = [](const Point3D& a, const Point3D& b) {
+        return std::hypot(a.x - b.x, a.y - b.y) < kFrontSideTolerance;
+    };
+    std::size_t kept = 0;
+    for (const Point3D& r : out)
+        if (!near(r, s) && !near(r, e) && (kept == 0 || !near(r, out[kept - 1]))) out[kept++] = r;
+    out.resize(kept);
+    if (swap) std::reverse(out.begin(), out.end());
+}
+
+bool footEntryAlong(const Point3D& outside, const Point3D& inside, Point3D& entry) {
+    if (!cell.on) return false;
+    static std::vector<double> ts;  // kept with its room
+    pieceParameters(outside, inside, ts);
+    for (std::size_t i = 0; i + 1 < ts.size(); ++i) {
+        const Point3D m = at(outside, inside, (ts[i] + ts[i + 1]) / 2.0);
+        if (!inFeatureFoot(m.x, m.y)) continue;
+        entry = onDesigned(outside, inside, ts[i]);
+        return !samePlanPoint(entry, outside) && !samePlanPoint(entry, inside);
+    }
+    return false;
+}
+
+void footCornersInCell(std::vector<Point3D>& out) {
+    out.clear();
+    if (!cell.on || !cell.slopes) return;
+    const double x0 = cell.corner[0].x, y0 = cell.corner[0].y, x1 = cell.corner[2].x, y1 = cell.corner[2].y;
+    const double tol = modelTolerance();
+    std::vector<Point3D> breaks;
+    forEachSideSlopeFace(x0, y0, x1, y1, walkHeightBoxes(), [&](const SlopeFace& f, int) {
+        int n = 0;
+        const Point3D* ring = faceRing(f, n);
+        for (int k = 0; k + 1 < n; ++k) {
+            // The face's side clipped to the cell.
+            const Point3D& c = ring[k];
+            const Point3D& d = ring[k + 1];
+            double t0 = 0.0, t1 = 1.0;
+            const double dx = d.x - c.x, dy = d.y - c.y;
+            const double p[4] = {-dx, dx, -dy, dy};
+            const double q[4] = {c.x - x0, x1 - c.x, c.y - y0, y1 - c.y};
+            bool inside = true;
+            for (int i = 0; i < 4 && inside; ++i) {
+                if (p[i] == 0.0) {
+                    inside = q[i] >= 0.0;
+                    continue;
+                }
+                const double r = q[i] / p[i];
+                if (p[i] < 0.0)
+                    t0 = std::max(t0, r);
+                else
+                    t1 = std::min(t1, r);
+                inside = t0 < t1;
+            }
+            if (!inside) continue;
+            groundBreaksAlong(at(c, d, t0), at(c, d, t1), breaks);
+            Point3D a, b;
+            cellGroundDiagonal(a, b);
+            for (const Point3D& r : breaks) {
+                // Where the side crosses the diagonal is no corner of a foot.
+                if (std::fabs(cross(a, b, r.x, r.y)) <= std::hypot(b.x - a.x, b.y - a.y) * tol) continue;
+                if (r.x > x0 + tol && r.x < x1 - tol && r.y > y0 + tol && r.y < y1 - tol) out.push_back(r);
+            }
+        }
+    });
+}

@@ -223,7 +223,8 @@ void putFields(DocumentRecord& doc, const OperationFields& f) {
     // again only when they differ, so that an operation that left the
     // balance alone leaves its buttons as they were.
     const bool panelChanged = doc.earthBalanceValid != f.earthBalanceValid ||
-                              std::memcmp(doc.earthBalanceText, f.earthBalanceText, sizeof doc.earthBalanceText) != 0;
+                              std::memcmp(doc.earthBalanceText, f.earthBalanceText,
+                                          sizeof doc.earthBalanceText) != 0;
     doc.earthBalanceValid = f.earthBalanceValid;
     std::memcpy(doc.earthBalanceText, f.earthBalanceText, sizeof doc.earthBalanceText);
     if (panelChanged) refreshEarthBalancePanel();

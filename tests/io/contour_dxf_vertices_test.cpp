@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "app/file_paths.h"
+#include "polyline_distance.h"
 #include "dxf_export_fixture.h"
 #include "import_fixture.h"
 #include "io/dwg_export.h"
@@ -36,7 +37,6 @@ constexpr double kStep = 10.0;
 constexpr double kStep = 5.0;
 #endif
 
-using Polyline = std::vector<Point2D>;
 using LinesByLevel = std::map<long, std::vector<Polyline>>;
 
 struct Grid {
@@ -106,18 +106,6 @@ std::size_t vertexCount(const LinesByLevel& lines) {
     return n;
 }
 
-double distanceToSegment(const Point2D& p, const Point2D& a, const Point2D& b) {
-    const double dx = b.x - a.x, dy = b.y - a.y, len2 = dx * dx + dy * dy;
-    const double t = len2 > 0 ? std::clamp(((p.x - a.x) * dx + (p.y - a.y) * dy) / len2, 0.0, 1.0) : 0.0;
-    return std::hypot(p.x - (a.x + t * dx), p.y - (a.y + t * dy));
-}
-
-double distanceToLines(const Point2D& p, const std::vector<Polyline>& lines) {
-    double best = 1e300;
-    for (const Polyline& l : lines)
-        for (std::size_t i = 1; i < l.size(); ++i) best = std::min(best, distanceToSegment(p, l[i - 1], l[i]));
-    return best;
-}
 
 // Points along the smooth contour items, 16 to a piece.
 LinesByLevel smoothCurves() {

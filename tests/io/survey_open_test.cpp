@@ -18,6 +18,7 @@
 #include "../desktop/dialog_helpers.h"
 #include "app/file_commands.h"
 #include "app/file_paths.h"
+#include "polyline_distance.h"
 #include "io/export_dispatcher.h"
 #include "import_fixture.h"
 
@@ -51,7 +52,6 @@ Survey hillSurvey() {
     return s;
 }
 
-using Polyline = std::vector<Point2D>;
 using LinesByLevel = std::map<int, std::vector<Polyline>>;  // level in whole metres
 
 bool isClosed(const Polyline& l) {
@@ -112,19 +112,6 @@ LinesByLevel documentContours() {
     return lines;
 }
 
-double distanceToSegment(const Point2D& p, const Point2D& a, const Point2D& b) {
-    const double dx = b.x - a.x, dy = b.y - a.y, len2 = dx * dx + dy * dy;
-    double t = len2 > 0 ? ((p.x - a.x) * dx + (p.y - a.y) * dy) / len2 : 0.0;
-    t = std::clamp(t, 0.0, 1.0);
-    return std::hypot(p.x - (a.x + t * dx), p.y - (a.y + t * dy));
-}
-
-double distanceToLines(const Point2D& p, const std::vector<Polyline>& lines) {
-    double best = 1e300;
-    for (const Polyline& l : lines)
-        for (std::size_t i = 1; i < l.size(); ++i) best = std::min(best, distanceToSegment(p, l[i - 1], l[i]));
-    return best;
-}
 
 TEST_F(SurveyOpenTest, HillSurveyOpensAndItsContoursFollowGdals) {
     const Survey survey = hillSurvey();

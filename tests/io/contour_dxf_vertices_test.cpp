@@ -31,11 +31,9 @@ namespace {
 
 using ContourDxfTest = io_test::ImportTest;
 
-#ifdef LUMBRIX_SANITIZED_BUILD
-constexpr double kStep = 10.0;
-#else
+// The same interval in every build: the curves' distance from GDAL's lines
+// is judged against what that interval gives.
 constexpr double kStep = 5.0;
-#endif
 
 using LinesByLevel = std::map<long, std::vector<Polyline>>;
 

@@ -106,8 +106,10 @@ TEST_F(FeatureFootTest, OutsideTheFeetTheGroundIsTheBareSites) {
         double worst = 0.0, worstX = 0.0, worstY = 0.0;
 #ifdef LUMBRIX_SANITIZED_BUILD
         const double step = 7.3;
+        const int nearFeetWanted = 100;  // the coarser samples find fewer
 #else
         const double step = 2.9;
+        const int nearFeetWanted = 300;
 #endif
         for (double x = 1.3; x < 479.0; x += step)
             for (double y = 1.1; y < 639.0; y += step) {
@@ -132,7 +134,7 @@ TEST_F(FeatureFootTest, OutsideTheFeetTheGroundIsTheBareSites) {
                 }
             }
         EXPECT_GT(inFeet, 50);
-        EXPECT_GT(nearFeet, 300);
+        EXPECT_GT(nearFeet, nearFeetWanted);
         EXPECT_GT(checked, 1000);
         EXPECT_LE(worst, 0.02) << "at " << worstX << ", " << worstY;
     }

@@ -253,9 +253,16 @@ protected:
         roadHeight = nullptr;
         expectClosed(s);
         // The volume run's prisms take the mean of their corners' heights:
-        // within 1e-4 of the solid over a terrain that is not a plane.
+        // within 1e-4 of the solid over a terrain that is not a plane. The
+        // sanitizer build samples the designed change at twice the step, so
+        // its midpoint sums stray four times as far.
+#ifdef LUMBRIX_SANITIZED_BUILD
+        constexpr double kTolerance = 4e-4;
+#else
+        constexpr double kTolerance = 1e-4;
+#endif
         const double above = exact ? *exact : run - 14.0 * ringArea(site_);
-        EXPECT_NEAR(s.volume, above, 1e-4 * above);
+        EXPECT_NEAR(s.volume, above, kTolerance * above);
         if (exact && runHoldsExact) {
             EXPECT_NEAR(run - 14.0 * ringArea(site_), *exact, 1e-4 * *exact);
         }

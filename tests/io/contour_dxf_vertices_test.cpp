@@ -138,8 +138,11 @@ TEST_F(ContourDxfTest, SmoothContoursOfRealHillsTakeAtMostThreeTimesGdalsVertice
     const std::size_t ourVertices = vertexCount(ours), gdalVertices = vertexCount(theirs);
     EXPECT_LE(ourVertices, 3 * gdalVertices) << "GDAL " << gdalVertices;
     // Every level GDAL draws away from the extremes is drawn too.
-    for (const auto& [level, lines] : theirs)
-        if (level > 320 && level < 930) EXPECT_TRUE(ours.count(level)) << "no contour at " << level;
+    for (const auto& [level, lines] : theirs) {
+        if (level > 320 && level < 930) {
+            EXPECT_TRUE(ours.count(level)) << "no contour at " << level;
+        }
+    }
 
     // The polylines follow the smooth curves: half their points lie within a
     // quarter of the interval of them, a small part of the curves' own

@@ -59,6 +59,29 @@ inline void releaseSite(DocumentRecord& doc) {
 }
 
 // The document of the site, current while it lives.
+// Fills both height grids of the boundary with n x n nodes of the ground over
+// width x depth (framed by a ring of zeros), appends it to the document as
+// its site boundary and gives the document the elevation range 0 .. top.
+template <class Ground>
+void installBoundaryGrids(DocumentRecord& doc, BoundaryItem& b, int n, double width, double depth, double top,
+                          Ground ground) {
+    std::vector<double> framed(static_cast<std::size_t>((n + 2) * (n + 2)), 0.0);
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j)
+            framed[static_cast<std::size_t>((i + 1) * (n + 2) + j + 1)] = ground(width * i / (n - 1),
+                                                                                 depth * j / (n - 1));
+    b.gridAColumns = b.gridBColumns = b.gridARows = b.gridBRows = n;
+    const auto bytes = static_cast<std::int32_t>(framed.size() * sizeof(double));
+    setHandleSize(b.gridAData, bytes);
+    setHandleSize(b.gridBData, bytes);
+    std::copy(framed.begin(), framed.end(), handleData<double>(b.gridAData));
+    std::copy(framed.begin(), framed.end(), handleData<double>(b.gridBData));
+    appendRecord(doc.boundaries, b);
+    doc.boundaryIndex = 0;
+    doc.minElevation = 0;
+    doc.maxElevation = top;
+}
+
 class SiteDocument {
 public:
     explicit SiteDocument(int n, bool slopes = false) {
@@ -134,21 +157,8 @@ private:
         }
         b.extentMin = Point3D{0, 0, 0};
         b.extentMax = Point3D{kSite, kSite, 100};
-        std::vector<double> framed(static_cast<size_t>((n + 2) * (n + 2)), 0.0);
-        for (int i = 0; i < n; ++i)
-            for (int j = 0; j < n; ++j)
-                framed[static_cast<size_t>((i + 1) * (n + 2) + j + 1)] = ground(kSite * i / (n - 1),
-                                                                                kSite * j / (n - 1));
-        b.gridAColumns = b.gridBColumns = b.gridARows = b.gridBRows = n;
-        const auto bytes = static_cast<int32_t>(framed.size() * sizeof(double));
-        setHandleSize(b.gridAData, bytes);
-        setHandleSize(b.gridBData, bytes);
-        std::copy(framed.begin(), framed.end(), handleData<double>(b.gridAData));
-        std::copy(framed.begin(), framed.end(), handleData<double>(b.gridBData));
-        appendRecord(doc_.boundaries, b);
-        doc_.boundaryIndex = 0;
-        doc_.minElevation = 0;
-        doc_.maxElevation = 100;
+        installBoundaryGrids(doc_, b, n, kSite, kSite, 100,
+                             [this](double x, double y) { return ground(x, y); });
     }
 
     DocumentRecord doc_;

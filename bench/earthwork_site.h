@@ -93,21 +93,8 @@ private:
             setBoundaryNode(&b, Point3D{ring[i].x, ring[i].y, ground(ring[i].x, ring[i].y)}, i);
         b.extentMin = Point3D{0, 0, 0};
         b.extentMax = Point3D{kWidth, kDepth, 1000};
-        std::vector<double> framed(static_cast<std::size_t>((n + 2) * (n + 2)), 0.0);
-        for (int i = 0; i < n; ++i)
-            for (int j = 0; j < n; ++j)
-                framed[static_cast<std::size_t>((i + 1) * (n + 2) + j + 1)] = ground(kWidth * i / (n - 1),
-                                                                                     kDepth * j / (n - 1));
-        b.gridAColumns = b.gridBColumns = b.gridARows = b.gridBRows = n;
-        const auto bytes = static_cast<std::int32_t>(framed.size() * sizeof(double));
-        setHandleSize(b.gridAData, bytes);
-        setHandleSize(b.gridBData, bytes);
-        std::copy(framed.begin(), framed.end(), handleData<double>(b.gridAData));
-        std::copy(framed.begin(), framed.end(), handleData<double>(b.gridBData));
-        appendRecord(doc_.boundaries, b);
-        doc_.boundaryIndex = 0;
-        doc_.minElevation = 0;
-        doc_.maxElevation = 1000;
+        earthsite::installBoundaryGrids(doc_, b, n, kWidth, kDepth, 1000,
+                                        [this](double x, double y) { return ground(x, y); });
     }
 
     template <class T, class Set>

@@ -98,6 +98,8 @@ void setUpExportHeader(int exportType) {
     cad::setHeaderPoint(d, "$VIEWCTR", centre);
     cad::setHeaderNumber(d, "$VIEWSIZE", viewHeight);
     setActiveViewport(centre, viewHeight, aspect);
+    // The unit the numbers are written in, so that a reader takes them as meant.
+    cad::setHeaderInteger(d, "$INSUNITS", drawingUnitOfMetresPerUnit(metresPerUnit));
 
     const DimensionStyleValues v(defaults);
     cad::setHeaderNumber(d, "$DIMASZ", v.arrowSize);

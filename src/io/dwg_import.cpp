@@ -32,6 +32,8 @@ constexpr int kTextEntitiesSkipped = 8121;
 constexpr int kTextImportStopped = 8122;
 // "\"%s\" was read in part: %d polylines had more than 9,999 segments and keep their first 9,999."
 constexpr int kTextPolylinesCut = 8119;
+// "\"%s\" is drawn in %s: its lengths were converted to %s, the unit of the document."
+constexpr int kTextDrawingUnits = 8177;
 
 constexpr int kButtonsOk = 2;
 
@@ -236,6 +238,16 @@ void importKitDrawing() {
     if (inputControl) inputControl->endProgress();
 }
 
+// The unit the drawing names ($INSUNITS); unitless when it names none or one
+// that is not known.
+int drawingUnitOf(const cad::Drawing* drawing) {
+    double code = 0.0;
+    if (!cad::headerNumber(drawing, "$INSUNITS", code) || !(code >= 0.0 && code <= kDrawingUnitLast) ||
+        code != std::trunc(code))
+        return kDrawingUnitless;
+    return static_cast<int>(code);
+}
+
 cad::Drawing* openKitDrawing(const char* path, int type) {
     if (type == 5)
         cad::chooseDwg();
@@ -383,12 +395,23 @@ bool DwgImport(const char* path, int type) {
         cad::shutdownKit();
         return false;
     }
+    // A drawing that names its unit is read in it; one that does not is read
+    // in the document's unit.
+    const double documentMetres = metresPerUnit;
+    const int unit = drawingUnitOf(dwgImport.drawing);
+    if (unit != kDrawingUnitless) metresPerUnit = metresPerDrawingUnit(unit);
+    const bool converted = metresPerUnit != documentMetres;
     importKitDrawing();
+    metresPerUnit = documentMetres;
     cad::freeDrawing(dwgImport.drawing);
     dwgImport.drawing = nullptr;
     cad::shutdownKit();
     lastSkipped = dwgImport.skipped;
     if (dwgImport.cancelled) return false;
+    if (converted)
+        alertImportProblem(kTextDrawingUnits, name, {},
+                           {drawingUnitName(unit),
+                            drawingUnitName(drawingUnitOfMetresPerUnit(documentMetres))});
     if (dwgImport.refusedStop)
         alertImportProblem(kTextImportStopped, name, {dwgImport.insertedItems});
     else if (dwgImport.skipped > 0)

@@ -7,9 +7,12 @@
 #include <string>
 
 // Reads the drawing at path into the current document; true when no step
-// failed. A drawing that cannot be loaded is named to the user with the
-// kit's reason (the line of the file) and nothing is read; a drawing of
-// which entities were skipped keeps what was read and says how many.
+// failed. A drawing that names its unit ($INSUNITS) is read in that unit,
+// and the user is told when it is not the document's; one that names none
+// is read in the document's unit. A drawing that cannot be loaded is named
+// to the user with the kit's reason (the line of the file) and nothing is
+// read; a drawing of which entities were skipped keeps what was read and
+// says how many.
 bool DwgImport(const char* path, int type);
 
 // Starts the kit; false when it cannot start.

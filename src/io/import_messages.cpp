@@ -18,16 +18,21 @@ std::string fileNameOfPath(const char* path) {
     return slash ? slash + 1 : path;
 }
 
-std::string importMessageText(int id, const std::string& name, std::initializer_list<long long> numbers) {
+std::string importMessageText(int id, const std::string& name, std::initializer_list<long long> numbers,
+                              std::initializer_list<std::string> words) {
     char buffer[kStringBuffer];
     loadEditionString(id, buffer, kStringBuffer);
     std::string out;
     const long long* next = numbers.begin();
+    const std::string* word = words.begin();
     bool nameDone = false;
     for (const char* c = buffer; *c; ++c) {
         if (c[0] == '%' && c[1] == 's' && !nameDone) {
             out += nameForMessage(name);
             nameDone = true;
+            ++c;
+        } else if (c[0] == '%' && c[1] == 's' && word != words.end()) {
+            out += *word++;
             ++c;
         } else if (c[0] == '%' && c[1] == 'd' && next != numbers.end()) {
             out += std::to_string(*next++);
@@ -39,6 +44,7 @@ std::string importMessageText(int id, const std::string& name, std::initializer_
     return out;
 }
 
-void alertImportProblem(int id, const std::string& name, std::initializer_list<long long> numbers) {
-    showMessageBox(kButtonsOk, importMessageText(id, name, numbers).c_str());
+void alertImportProblem(int id, const std::string& name, std::initializer_list<long long> numbers,
+                        std::initializer_list<std::string> words) {
+    showMessageBox(kButtonsOk, importMessageText(id, name, numbers, words).c_str());
 }

@@ -1,0 +1,91 @@
+// Drawings written by ezdxf, opened as the user opens them and exported
+// again, with ezdxf as the judge of what the files hold.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "database/document_record.h"
+#include "database/text_records.h"
+#include "desktop/message_box.h"
+#include "import_fixture.h"
+#include "io/dwg_export.h"
+#include "io/open_by_type.h"
+#include "support/pil_images.h"
+
+namespace io_test {
+
+// The live text items of the current document.
+inline std::vector<const DBText*> liveTexts() {
+    std::vector<const DBText*> out;
+    for (int i = 0; i < currentDocument->texts.count; ++i) {
+        const DBText* t = currentDocument->texts.storage.elementAt(i);
+        if (t && t->header.state >= StateNormal) out.push_back(t);
+    }
+    return out;
+}
+
+// The start of the base line of a text's first line: one ascent below the
+// top-left corner of its box, in the document's coordinates.
+inline Point2D baseLineStart(const DBText& text) {
+    const DBox& box = text.box;
+    double ascent = 0.0;
+    const_cast<DBText&>(text).measure(&ascent);
+    const double down = std::hypot(box.corner[2].x - box.corner[0].x, box.corner[2].y - box.corner[0].y);
+    if (!(down > 0.0)) return box.corner[0];
+    return {box.corner[0].x + ascent * (box.corner[2].x - box.corner[0].x) / down,
+            box.corner[0].y + ascent * (box.corner[2].y - box.corner[0].y) / down};
+}
+
+// The numbers a peer run printed, line by line.
+inline std::vector<std::vector<double>> numberLines(const std::string& output) {
+    std::vector<std::vector<double>> lines;
+    std::istringstream in(output);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream words(line);
+        std::vector<double> numbers;
+        double v = 0.0;
+        while (words >> v) numbers.push_back(v);
+        if (!numbers.empty()) lines.push_back(numbers);
+    }
+    return lines;
+}
+
+class DxfPeerTest : public ImportTest {
+protected:
+    // Runs the Python code with ezdxf imported as ezdxf and the drawing's
+    // path as path: it writes the drawing there and prints what ezdxf reads.
+    std::string peerDrawing(const std::string& name, const std::string& code) {
+        const std::string path = folder_ + "/" + name;
+        const pil::PythonRun run = pil::runPython("import sys, math\nimport ezdxf\npath = sys.argv[1]\n" + code,
+                                                  path);
+        EXPECT_TRUE(run.ok) << run.output;
+        return run.output;
+    }
+    // Opens the drawing as the user does, the 3D question answered No.
+    int open(const std::string& name) {
+        dt::pushMessageBoxAnswer(dt::IDNO);
+        const int result = importAndRefit((folder_ + "/" + name).c_str(), kFileTypeDxfPlan);
+        dt::clearMessageBoxAnswers();
+        return result;
+    }
+    // Runs Python code that reads the drawing at path with ezdxf.
+    std::string peerReading(const std::string& path, const std::string& code) {
+        const pil::PythonRun run =
+            pil::runPython("import sys, math\nimport ezdxf\ndoc = ezdxf.readfile(sys.argv[1])\n" + code, path);
+        EXPECT_TRUE(run.ok) << run.output;
+        return run.output;
+    }
+    std::string exportPlan(const std::string& name) {
+        const std::string path = folder_ + "/" + name;
+        EXPECT_TRUE(DwgExport(path.c_str(), kFileTypeDxfPlan));
+        return path;
+    }
+};
+
+}  // namespace io_test

@@ -7,6 +7,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "app/file_paths.h"
 #include "database/document_record.h"
@@ -245,16 +246,28 @@ void exportLayers() {
     makeUniqueSymbolName(names, zero, "0");  // the drawing's own layer
     const int count = currentDocument ? currentDocument->layers.count : 0;
     const int colour = std::abs(penToCadColor(kDocumentLayerPen));
+    cad::Table<cad::LayerRecord>& table = cad::layers(dwgExport.drawing);
+    bool zeroUsed = false;
     for (int i = 0; i < count; ++i) {
         LayerRecord layer;
         if (!getLayerAt(&layer, i)) continue;
         cad::LayerRecord record;
         record.colour = layer.visible ? colour : -colour;
         record.flags = layer.locked ? cad::kLayerLocked : 0;
-        makeUniqueSymbolName(names, record.name, layer.name);
         record.lineType = lineTypeHandleFor(0);
-        const cad::KitHandle handle = cad::layers(dwgExport.drawing).add(dwgExport.drawing, record);
-        if (handle == 0) dwgExport.failed = true;
+        cad::KitHandle handle = 0;
+        // A document layer named "0" (one read from a drawing) is the
+        // drawing's own layer 0, not a new one beside it.
+        if (!zeroUsed && std::strcmp(layer.name, "0") == 0 && table.findByName("0", handle)) {
+            zeroUsed = true;
+            record.name = zero;
+            record.handle = handle;
+            if (!table.replace(record)) dwgExport.failed = true;
+        } else {
+            makeUniqueSymbolName(names, record.name, layer.name);
+            handle = table.add(dwgExport.drawing, record);
+            if (handle == 0) dwgExport.failed = true;
+        }
         dwgExport.layerMap.push_back({layer.id, handle});
     }
 }

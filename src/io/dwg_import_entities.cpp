@@ -1,5 +1,6 @@
 // The drawing import's conversion of one entity into drawing items, and the
 // layer, pen and line style an entity gives its items.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -33,6 +34,16 @@ constexpr std::int32_t k3DPointLayer = 113;
 constexpr std::int32_t kHotspotLayer = 116;
 constexpr int kSpotLayerNameText = 9021;  // "H-S"
 constexpr int kBottomLeft = 512;
+// Box alignments: the row (top, middle, bottom) plus the column (left,
+// centre, right); font alignments.
+constexpr int kBoxTop = 0;
+constexpr int kBoxMiddle = 256;
+constexpr int kBoxBottom = 512;
+constexpr int kBoxCentre = 1;
+constexpr int kBoxRight = 2;
+constexpr int kFontLeft = 0;
+constexpr int kFontRight = 1;
+constexpr int kFontCentre = 2;
 
 void setSubKind(PropertyBlock& p, std::uint32_t subKind) { p.flags = (p.flags & kLowFlags) | subKind; }
 
@@ -107,8 +118,6 @@ void readCircleEntity(const cad::EntityData& d, const cad::EntityHeader& h, Targ
     emitItem(&circle.header, block);
 }
 
-int fontAlignmentOfJustification(int justification) { return mapTextAlignment(justification); }
-
 // The direction (degrees) of a text's base line at the angle (radians) in
 // the plane of its extrusion.
 double textDegrees(const ObjectFrame& frame, double radians) {
@@ -129,6 +138,101 @@ bool fillText(DBText& text, const std::string& string, const Point3D& at, double
     return true;
 }
 
+// The justifications of a TEXT: horizontal (group 72) and vertical (73, of an
+// ATTRIB 74).
+enum class TextAcross { Left, Centre, Right };
+enum class TextUpright { Baseline, Bottom, Middle, Top };
+constexpr int kJustifyCentre = 1;
+constexpr int kJustifyRight = 2;
+constexpr int kJustifyAligned = 3;
+constexpr int kJustifyMiddle = 4;
+constexpr int kJustifyFit = 5;
+constexpr int kJustifyBottom = 1;
+constexpr int kJustifyVerticalMiddle = 2;
+constexpr int kJustifyTop = 3;
+
+// Where a TEXT stands: the point its justification names (world), the base
+// line's direction, which point of the text lies on the anchor, and for an
+// aligned text the length its base line runs.
+struct TextPlacement {
+    Point3D anchor{};
+    double degrees = 0.0;
+    TextAcross across = TextAcross::Left;
+    TextUpright upright = TextUpright::Baseline;
+    double alignedLength = 0.0;  // 0: the height stays
+};
+
+// The vertical justification; a middle-justified text (72 = 4) without one
+// is centred both ways.
+TextUpright uprightOf(int vertical, int horizontal) {
+    switch (vertical) {
+    case kJustifyBottom:
+        return TextUpright::Bottom;
+    case kJustifyVerticalMiddle:
+        return TextUpright::Middle;
+    case kJustifyTop:
+        return TextUpright::Top;
+    default:
+        return horizontal == kJustifyMiddle ? TextUpright::Middle : TextUpright::Baseline;
+    }
+}
+
+TextPlacement textPlacement(const cad::EntityData& d, const ObjectFrame& frame, bool attrib) {
+    const int horizontal = d.flag[2];
+    const int vertical = attrib ? d.flag[4] : d.flag[3];
+    TextPlacement p;
+    p.anchor = frame.toWorld(toMetres(d.point[0]));
+    p.degrees = textDegrees(frame, d.angle[0]);
+    if (horizontal == kJustifyAligned || horizontal == kJustifyFit) {
+        // The base line runs from the first alignment point to the second;
+        // an aligned text is as high as makes it that long, a fitted one
+        // keeps its height.
+        const Point3D end = frame.toWorld(toMetres(d.point[1]));
+        const double length = std::hypot(end.x - p.anchor.x, end.y - p.anchor.y);
+        if (length > kCadTolerance) {
+            p.degrees = std::atan2(end.y - p.anchor.y, end.x - p.anchor.x) * kRadiansToDegrees;
+            if (horizontal == kJustifyAligned) p.alignedLength = length;
+        }
+        return p;
+    }
+    if (horizontal == 0 && vertical == 0) return p;
+    // Any other justification places the text by the second alignment point.
+    p.anchor = frame.toWorld(toMetres(d.point[1]));
+    p.across = horizontal == kJustifyCentre || horizontal == kJustifyMiddle ? TextAcross::Centre
+               : horizontal == kJustifyRight                                ? TextAcross::Right
+                                                                            : TextAcross::Left;
+    p.upright = uprightOf(vertical, horizontal);
+    return p;
+}
+
+int fontAlignmentOf(TextAcross across) {
+    return across == TextAcross::Centre ? kFontCentre : across == TextAcross::Right ? kFontRight : kFontLeft;
+}
+
+// Lays the text out with its box on the placement's anchor. A text on its
+// base line has its box top one ascent above the anchor, so that its first
+// line stands on the anchor whatever the font's descent: the export writes
+// that line's base line back where it was read.
+void placeTextBox(DBText& text, const TextPlacement& p) {
+    if (p.alignedLength > 0.0 && text.layout(false) && text.box.width > kCadTolerance)
+        text.font.height *= p.alignedLength / text.box.width;
+    Point3D reference = p.anchor;
+    if (p.upright == TextUpright::Baseline) {
+        double ascent = 0.0;
+        text.measure(&ascent);
+        reference.x -= ascent * std::sin(text.box.angle);
+        reference.y += ascent * std::cos(text.box.angle);
+    }
+    const int row = p.upright == TextUpright::Bottom   ? kBoxBottom
+                    : p.upright == TextUpright::Middle ? kBoxMiddle
+                                                       : kBoxTop;
+    const int column = p.across == TextAcross::Centre  ? kBoxCentre
+                       : p.across == TextAcross::Right ? kBoxRight
+                                                       : 0;
+    text.box.setReference(reference.x, reference.y, 0.0, 0.0, row + column);
+    text.layout(false);
+}
+
 // The point a TEXT on the spot-elevation layer adds: at the text's insertion
 // point (world) with the elevation its string starts with.
 void addSpotPoint(const DBText& text, const cad::EntityData& d, const Point3D& at, TargetBlock block) {
@@ -146,50 +250,90 @@ void addSpotPoint(const DBText& text, const cad::EntityData& d, const Point3D& a
 
 void readTextEntity(const cad::EntityData& d, const cad::EntityHeader& h, TargetBlock block, bool attrib) {
     if (attrib && (d.flag[0] & 1)) return;  // an invisible attribute
-    // The insertion point and the rotation lie in the plane of the extrusion.
+    // The alignment points and the rotation lie in the plane of the extrusion.
     const ObjectFrame frame(d.extrusion);
-    const Point3D at = frame.toWorld(toMetres(d.point[0]));
+    const TextPlacement placement = textPlacement(d, frame, attrib);
     DBText text;
-    if (fillText(text, d.text, at, textDegrees(frame, d.angle[0]), d,
-                 fontAlignmentOfJustification(d.flag[2]))) {
+    if (fillText(text, d.text, placement.anchor, placement.degrees, d, fontAlignmentOf(placement.across))) {
         applyEntityProperties(text.props, h);
-        text.layout(false);
-        if (!attrib) addSpotPoint(text, d, at, block);
+        placeTextBox(text, placement);
+        if (!attrib) addSpotPoint(text, d, frame.toWorld(toMetres(d.point[0])), block);
         emitItem(&text.header, block);
     }
 }
 
-// The MTEXT string with \P as line breaks and, when the whole text is one
-// balanced brace group, the braces of depth one dropped.
-std::string mtextString(const cad::EntityData& d) {
-    std::string raw;
-    if (d.texts.empty()) {
-        raw = d.text;
-    } else {
-        cad::DataStream stream(d);
-        std::string piece;
-        while (stream.readText(piece)) raw += piece;
-    }
-    int balance = 0;
-    for (char c : raw) balance += c == '{' ? 1 : c == '}' ? -1 : 0;
-    const bool dropOuter = !raw.empty() && raw[0] == '{' && balance == 0;
+// The MTEXT string as plain text: \P breaks the line, \~ is a space and the
+// escapes \\ \{ \} give their character; braces and the inline format
+// codes are dropped: those that run to a semicolon (font, colour, height,
+// width, slant, tracking, alignment, paragraph) with their value, and the
+// switches of under-, overline and strike-through. A stacked fraction (\S)
+// keeps its parts with a slash between them; a code not known stays as it
+// stands.
+std::string plainMtextString(const std::string& raw) {
     std::string out;
-    int depth = 0;
-    for (std::size_t i = 0; i < raw.size(); ++i) {
+    out.reserve(raw.size());
+    const std::size_t n = raw.size();
+    for (std::size_t i = 0; i < n; ++i) {
         const char c = raw[i];
-        if (c == '\\' && i + 1 < raw.size() && raw[i + 1] == 'P') {
-            out += '\n';
-            ++i;
-        } else if (c == '{') {
-            if (!(dropOuter && ++depth == 1)) out += c;
-            if (!dropOuter) ++depth;
-        } else if (c == '}') {
-            if (!(dropOuter && depth-- == 1)) out += c;
-        } else {
+        if (c == '{' || c == '}') continue;
+        if (c != '\\' || i + 1 == n) {
             out += c;
+            continue;
+        }
+        const char code = raw[++i];
+        const std::size_t end = std::min(raw.find(';', i + 1), n);
+        switch (code) {
+        case 'P':
+            out += '\n';
+            break;
+        case '~':
+            out += ' ';
+            break;
+        case '\\':
+        case '{':
+        case '}':
+            out += code;
+            break;
+        case 'L':
+        case 'l':
+        case 'O':
+        case 'o':
+        case 'K':
+        case 'k':
+            break;
+        case 'S':
+            for (std::size_t k = i + 1; k < end; ++k) out += raw[k] == '^' || raw[k] == '#' ? '/' : raw[k];
+            i = end;
+            break;
+        case 'f':
+        case 'F':
+        case 'C':
+        case 'c':
+        case 'H':
+        case 'W':
+        case 'Q':
+        case 'T':
+        case 'A':
+        case 'p':
+            i = end;
+            break;
+        default:
+            out += c;
+            out += code;
+            break;
         }
     }
     return out;
+}
+
+// The MTEXT string, from its pieces where it has them, as plain text.
+std::string mtextString(const cad::EntityData& d) {
+    if (d.texts.empty()) return plainMtextString(d.text);
+    std::string raw;
+    cad::DataStream stream(d);
+    std::string piece;
+    while (stream.readText(piece)) raw += piece;
+    return plainMtextString(raw);
 }
 
 void readMtextEntity(const cad::EntityData& d, const cad::EntityHeader& h, TargetBlock block) {

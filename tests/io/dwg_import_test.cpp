@@ -467,7 +467,7 @@ TEST_F(DwgImportTest, PlacedDimensionRadiusScalesLikeAnArc) {
     EXPECT_NEAR(dims[0].radius, 10.0, 1e-9);
 }
 
-TEST_F(DwgImportTest, MtextDropsTheOuterBracesAndBreaksAtP) {
+TEST_F(DwgImportTest, MtextDropsItsFormatCodesAndBreaksAtP) {
     const std::string mtext = "0\nMTEXT\n8\n0\n10\n1\n20\n2\n40\n2.5\n71\n5\n1\n{\\fArial;Site}\\PPlan\n";
     ASSERT_EQ(open(drawing(mtext, "", "", "AC1015"), false), 0);
     std::vector<std::string> texts;
@@ -476,7 +476,7 @@ TEST_F(DwgImportTest, MtextDropsTheOuterBracesAndBreaksAtP) {
         if (t && t->header.state >= StateNormal) texts.push_back(t->text.text());
     }
     ASSERT_EQ(texts.size(), 1u);
-    EXPECT_EQ(texts[0], "\\fArial;Site\nPlan");
+    EXPECT_EQ(texts[0], "Site\nPlan");
 }
 
 TEST_F(DwgImportTest, FilesThatCannotBeReadFailNamingTheLine) {

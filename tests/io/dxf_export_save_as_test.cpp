@@ -107,13 +107,11 @@ TEST_F(DxfSaveAsTest, SaveAsDxf2DThenOpenGivesThePlanBack) {
     ASSERT_NE(t, nullptr);
     EXPECT_STREQ(t->text.text(), "Site plan");
     const DBText* original = before->record->texts.storage.elementAt(0);
-    // The TEXT stands one measured line height (the font's ascent) below the
-    // top of the box, where the import puts the foot of the text back, as
-    // high as it was.
-    double lineHeight = original->font.height;
-    const_cast<DBText*>(original)->measure(&lineHeight);
-    EXPECT_NEAR(t->box.x, original->box.x, kSame);
-    EXPECT_NEAR(t->box.y, original->box.corner[0].y - lineHeight, kSame);
+    // The text comes back where it was, as high as it was.
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_NEAR(t->box.corner[k].x, original->box.corner[k].x, kSame) << k;
+        EXPECT_NEAR(t->box.corner[k].y, original->box.corner[k].y, kSame) << k;
+    }
     EXPECT_NEAR(t->font.height, original->font.height, kSame);
 }
 

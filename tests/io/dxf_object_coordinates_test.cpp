@@ -13,6 +13,7 @@
 #include "database/layers.h"
 #include "database/text_records.h"
 #include "desktop/message_box.h"
+#include "dxf_peer_fixture.h"
 #include "import_fixture.h"
 #include "io/open_by_type.h"
 #include "platform/memory.h"
@@ -102,7 +103,8 @@ std::vector<Fact> documentFacts() {
     for (int i = 0; i < currentDocument->texts.count; ++i) {
         const DBText* t = currentDocument->texts.storage.elementAt(i);
         if (!t || t->header.state < StateNormal) continue;
-        out.push_back({layerName(t->props.layerId), "TEXT", {t->box.x, t->box.y, t->box.angle * 180.0 / kPi}});
+        const Point2D at = io_test::baseLineStart(*t);
+        out.push_back({layerName(t->props.layerId), "TEXT", {at.x, at.y, t->box.angle * 180.0 / kPi}});
     }
     for (const HatchItem& h : io_test::liveRecords<HatchItem>(currentDocument->hatches)) {
         Fact f{layerName(h.props.layerId), "SOLID", {}};

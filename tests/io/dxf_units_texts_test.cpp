@@ -1,10 +1,14 @@
-// Drawing units of DXF drawings, with ezdxf as the peer: a drawing that
-// names its unit ($INSUNITS) opens in that unit whatever the document's, and
-// says so when the two differ; an export names the document's unit and
-// opens again where it was.
+// Drawing units and texts of DXF drawings, with ezdxf as the peer: a drawing
+// that names its unit ($INSUNITS) opens in that unit whatever the
+// document's, and says so when the two differ; an export names the
+// document's unit and opens again where it was. Texts keep the place their
+// justification gives them, their base line over round trips and their
+// layer; MTEXT format codes are dropped.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -169,6 +173,171 @@ TEST_F(DxfPeerTest, ExportNamesTheDocumentsUnitAndOpensWhereItWas) {
         EXPECT_NEAR(lines[0].start.z, 100 * c.metres, 1e-9);
         EXPECT_NEAR(lines[0].end.y + dy, 100 * c.metres, 1e-9);
         EXPECT_EQ(unitMessages(takeMessages()).size(), c.metres == 1.0 ? 0u : 1u);
+    }
+}
+
+// What ezdxf reads of every TEXT: its string, its layer, then its
+// justification (ezdxf's TextEntityAlignment), the point that justification
+// names (of aligned and fitted texts the first) and the base line's
+// direction in degrees.
+const char* const kTextFacts =
+    "from ezdxf.enums import TextEntityAlignment as A\n"
+    "for t in doc.modelspace().query('TEXT'):\n"
+    "    align, p, end = t.get_placement()\n"
+    "    turn = t.dxf.rotation\n"
+    "    if align in (A.ALIGNED, A.FIT):\n"
+    "        turn = math.degrees(math.atan2(end.y - p.y, end.x - p.x))\n"
+    "    print(t.dxf.text, t.dxf.layer, align.value, p.x, p.y, turn)\n"
+    "for layer in doc.layers:\n"
+    "    print('@layer', layer.dxf.name)\n";
+
+struct TextFact {
+    std::string layer;
+    int alignment = 0;
+    double x = 0.0, y = 0.0, degrees = 0.0;
+};
+
+// The facts of kTextFacts by text, and the layer names of the drawing.
+struct DrawingTexts {
+    std::map<std::string, TextFact> texts;
+    std::vector<std::string> layers;
+};
+
+DrawingTexts readTextFacts(const std::string& output) {
+    DrawingTexts out;
+    std::istringstream in(output);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream words(line);
+        std::string first, second;
+        words >> first >> second;
+        if (first == "@layer") {
+            out.layers.push_back(second);
+            continue;
+        }
+        TextFact f;
+        f.layer = second;
+        if (words >> f.alignment >> f.x >> f.y >> f.degrees) out.texts[first] = f;
+    }
+    return out;
+}
+
+// ezdxf's value of a left-justified text.
+constexpr int kPeerLeft = 1;
+
+TEST_F(DxfPeerTest, TextsKeepTheirPlaceBaseLineAndLayerOverTwoRoundTrips) {
+    const std::string original =
+        peerDrawing("texts.dxf",
+                    "from ezdxf.enums import TextEntityAlignment as A\n"
+                    "doc = ezdxf.new('R2000')\n"
+                    "doc.layers.add('WALLS')\n"
+                    "msp = doc.modelspace()\n"
+                    "def text(s, align, p1, p2=None, layer='0', rotation=0):\n"
+                    "    t = msp.add_text(s, dxfattribs={'height': 2, 'layer': layer, 'rotation': rotation})\n"
+                    "    t.set_placement(p1, p2, align=align)\n"
+                    "text('LEFT', A.LEFT, (10, 155))\n"
+                    "text('CENTRE', A.CENTER, (60, 155))\n"
+                    "text('RIGHT', A.RIGHT, (115, 155), layer='WALLS')\n"
+                    "text('TURNED', A.RIGHT, (150, 100), rotation=30)\n"
+                    "text('ALIGNED', A.ALIGNED, (130, 155), (160, 170))\n"
+                    "doc.saveas(path)\n"
+                    "doc = ezdxf.readfile(path)\n" +
+                        std::string(kTextFacts));
+    const DrawingTexts peer = readTextFacts(original);
+    ASSERT_EQ(peer.texts.size(), 5u) << original;
+
+    ASSERT_EQ(open("texts.dxf"), 0);
+    // In the document: the right-justified text ends at its alignment
+    // point, the aligned one runs from its first point to its second; both
+    // stand on their base line.
+    const double dx = currentDocument->originX, dy = currentDocument->originY;
+    int seen = 0;
+    for (const DBText* t : liveTexts()) {
+        const std::string s = t->text.text();
+        const DBox& box = t->box;
+        const Point2D base = io_test::baseLineStart(*t);
+        if (s == "RIGHT") {
+            ++seen;
+            EXPECT_NEAR(box.corner[1].x + dx, 115.0, 1e-9);
+            EXPECT_NEAR(base.y + dy, 155.0, 1e-9);
+            EXPECT_LT(base.x + dx, 114.0);
+        } else if (s == "ALIGNED") {
+            ++seen;
+            EXPECT_NEAR(base.x + dx, 130.0, 1e-9);
+            EXPECT_NEAR(base.y + dy, 155.0, 1e-9);
+            EXPECT_NEAR(box.width, std::hypot(30.0, 15.0), 1e-9);
+            EXPECT_NEAR(box.angle, std::atan2(15.0, 30.0), 1e-12);
+        }
+    }
+    EXPECT_EQ(seen, 2);
+
+    // Exported, opened again in a new document and exported again: every
+    // text at its point with its justification and direction (the aligned
+    // one as a left-justified text at its first point), on its layer.
+    std::string exported = exportPlan("texts-1.dxf");
+    ASSERT_NE(newDocument(), nullptr);
+    ASSERT_EQ(open("texts-1.dxf"), 0);
+    const std::string second = exportPlan("texts-2.dxf");
+    for (const std::string& path : {exported, second}) {
+        SCOPED_TRACE(path);
+        const DrawingTexts read = readTextFacts(peerReading(path, kTextFacts));
+        ASSERT_EQ(read.texts.size(), peer.texts.size());
+        for (const auto& [s, want] : peer.texts) {
+            SCOPED_TRACE(s);
+            ASSERT_EQ(read.texts.count(s), 1u);
+            const TextFact& got = read.texts.at(s);
+            EXPECT_EQ(got.alignment, s == "ALIGNED" ? kPeerLeft : want.alignment);
+            EXPECT_NEAR(got.x, want.x, 1e-9);
+            EXPECT_NEAR(got.y, want.y, 1e-9);
+            EXPECT_NEAR(std::remainder(got.degrees - want.degrees, 360.0), 0.0, 1e-9);
+            EXPECT_EQ(got.layer, want.layer);
+        }
+        // Layer 0 is the drawing's own, once, under its own name.
+        int zeros = 0;
+        for (const std::string& name : read.layers) {
+            zeros += name == "0";
+            EXPECT_NE(name.rfind("01", 0), 0u) << name;
+        }
+        EXPECT_EQ(zeros, 1);
+    }
+}
+
+TEST_F(DxfPeerTest, MtextFormatCodesAreDropped) {
+    struct Case {
+        const char* raw;    // as the file holds it
+        const char* plain;  // the text of the item
+    } cases[] = {
+        {"{\\fArial|b1;bold} plain", "bold plain"},
+        {"\\C1;red three", "red three"},
+        {"one\\Ptwo", "one\ntwo"},
+        {"\\H2.5x;\\W0.8;\\Q10;\\T1.2;\\A1;\\pi1;sized", "sized"},
+        {"\\Lunder\\l \\Oover\\o \\Kstruck\\k", "under over struck"},
+        {"back\\\\slash \\{braces\\}", "back\\slash {braces}"},
+        {"{\\C2;{\\fTimes;deep}} end", "deep end"},
+        {"\\S1/2; in", "1/2 in"},
+        {"keep\\~space", "keep space"},
+    };
+    std::string code =
+        "doc = ezdxf.new('R2000')\n"
+        "msp = doc.modelspace()\n"
+        "texts = [";
+    for (const Case& c : cases) {
+        code += "'";
+        for (const char* p = c.raw; *p; ++p) code += *p == '\\' ? std::string("\\\\") : std::string(1, *p);
+        code += "', ";
+    }
+    code +=
+        "]\n"
+        "for i, s in enumerate(texts):\n"
+        "    msp.add_mtext(s, dxfattribs={'insert': (10 * i, 0), 'char_height': 1})\n"
+        "doc.saveas(path)\n";
+    peerDrawing("mtext-codes.dxf", code);
+    ASSERT_EQ(open("mtext-codes.dxf"), 0);
+    const std::vector<const DBText*> texts = liveTexts();
+    ASSERT_EQ(texts.size(), std::size(cases));
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        SCOPED_TRACE(cases[i].raw);
+        EXPECT_EQ(std::string(texts[i]->text.text()), cases[i].plain);
     }
 }
 

@@ -222,6 +222,9 @@ void releaseBlocks() {
 }
 
 void importKitDrawing() {
+    // Each 3D point first deletes a marked point at its place: found through
+    // an index of the points by place, not a walk over all points read.
+    const PointPlaceIndexScope places;
     countImportEntities();
     if (inputControl) inputControl->beginProgress();
     readKitHeader();

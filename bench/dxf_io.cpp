@@ -19,10 +19,17 @@
 // numbered through the mesh's vertex hash, so /500 costs about four times
 // /250 (a search of the vertex list would cost the square of each mesh's
 // size, up to the 32767 vertices of one mesh).
+//
+// A survey as 3D points: BM_Dxf3DPointsOpen/<n> imports an AC1009 drawing of
+// n POINT entities with the 3D question answered Yes, BM_Xyz3DPointsOpen/<n>
+// the same points as an XYZ list; each new 3D point first looks for a marked
+// point at its place, which must not walk the points already read, so that
+// both grow with n alone.
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -39,6 +46,8 @@
 #include "io/dwg_export_internal.h"
 #include "io/dxf_site_model.h"
 #include "io/dwg_import.h"
+#include "io/open_by_type.h"
+#include "io/point_import.h"
 #include "io/transfer_units.h"
 #include "platform/program_resources.h"
 #include "terrain/earth_balance_driver.h"
@@ -60,15 +69,20 @@ const std::string& benchDrawing() {
     return path;
 }
 
-// One import into a new document; the seconds the import took.
-// A new current document that the drawing was imported into; the seconds
-// the import took.
-DocumentRecord* importedDocument(const std::string& path, double& seconds) {
+// A fresh current document with the standard layers and line styles.
+DocumentRecord* freshDocument() {
     auto* doc = new DocumentRecord;
     currentDocument = doc;
     initDocumentDatabase();
     createDefaultLayers();
     createDefaultLineStyles();
+    return doc;
+}
+
+// A new current document that the drawing was imported into; the seconds
+// the import took.
+DocumentRecord* importedDocument(const std::string& path, double& seconds) {
+    DocumentRecord* doc = freshDocument();
     desktop::pushMessageBoxAnswer(desktop::IDNO);
     drawOnInsert = false;
     const auto start = std::chrono::steady_clock::now();
@@ -237,5 +251,87 @@ void BM_WriteFaceMesh(benchmark::State& state) {
     state.counters["entities"] = static_cast<double>(faces);
 }
 BENCHMARK(BM_WriteFaceMesh)->Arg(250)->Arg(500)->Unit(benchmark::kMillisecond);
+
+// Point i of the survey: on a 1000-wide grid of half metres, no two at one
+// place, heights never 0.
+Point3D surveyPoint(int i) { return {0.5 * (i % 1000), 0.5 * (i / 1000), 10.0 + 0.01 * (i % 997)}; }
+
+std::string surveyPath(int points, const char* extension) {
+    const char* dir = std::getenv("TMPDIR");
+    return std::string(dir && *dir ? dir : "/tmp") + "/lumbrix-bench-survey-" + std::to_string(points) +
+           extension;
+}
+
+// The survey as a drawing of POINT entities and as a list "x;y;z"; false
+// when a file could not be written.
+bool writeSurvey(int points, const std::string& dxf, const std::string& xyz) {
+    std::FILE* d = std::fopen(dxf.c_str(), "wb");
+    std::FILE* x = std::fopen(xyz.c_str(), "wb");
+    bool ok = d && x;
+    if (ok) {
+        std::fputs("0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1009\n0\nENDSEC\n0\nSECTION\n2\nENTITIES\n", d);
+        for (int i = 0; i < points; ++i) {
+            const Point3D p = surveyPoint(i);
+            std::fprintf(d, "0\nPOINT\n8\nSURVEY\n10\n%.3f\n20\n%.3f\n30\n%.3f\n", p.x, p.y, p.z);
+            std::fprintf(x, "%.3f;%.3f;%.3f\n", p.x, p.y, p.z);
+        }
+        std::fputs("0\nENDSEC\n0\nEOF\n", d);
+    }
+    if (d) ok = std::fclose(d) == 0 && ok;
+    if (x) ok = std::fclose(x) == 0 && ok;
+    return ok;
+}
+
+// Opens the survey of state.range(0) points, from the drawing or from the
+// list, into a fresh document per iteration; every point must arrive.
+void openSurvey(benchmark::State& state, bool drawing) {
+    ensureDesktop();
+    metresPerUnit = 1.0;
+    const int points = static_cast<int>(state.range(0));
+    const std::string dxf = surveyPath(points, ".dxf"), xyz = surveyPath(points, ".xyz");
+    if (!writeSurvey(points, dxf, xyz)) {
+        state.SkipWithError("the survey files could not be written");
+        return;
+    }
+    PointListSettings settings;
+    clearCharSet(settings.separators);
+    for (unsigned char c : {'\r', '\n', ';'}) addCharToSet(settings.separators, c);
+    settings.layout = "XYZ";
+    bool missing = false;
+    for (auto _ : state) {
+        state.PauseTiming();
+        DocumentRecord* doc = freshDocument();
+        drawOnInsert = false;
+        if (drawing) desktop::pushMessageBoxAnswer(desktop::IDYES);
+        state.ResumeTiming();
+        if (drawing) {
+            DwgImport(dxf.c_str(), 3);
+        } else {
+            importPointTextFile(xyz.c_str(), settings, "XYZ");
+            insertCollectedPoints();
+        }
+        state.PauseTiming();
+        drawOnInsert = true;
+        desktop::clearMessageBoxAnswers();
+        desktop::clearMessageBoxLog();
+        int live = 0;
+        for (int i = 0; i < doc->points.count; ++i)
+            if (const PointItem* p = doc->points.storage.elementAt(i); p && p->header.state >= StateNormal)
+                ++live;
+        missing = missing || live < points;
+        releaseDocument(doc);
+        state.ResumeTiming();
+    }
+    std::remove(dxf.c_str());
+    std::remove(xyz.c_str());
+    if (missing) state.SkipWithError("points missing");
+    state.SetItemsProcessed(state.iterations() * points);
+}
+
+void BM_Dxf3DPointsOpen(benchmark::State& state) { openSurvey(state, true); }
+BENCHMARK(BM_Dxf3DPointsOpen)->ArgName("points")->Arg(50000)->Arg(200000)->Unit(benchmark::kMillisecond);
+
+void BM_Xyz3DPointsOpen(benchmark::State& state) { openSurvey(state, false); }
+BENCHMARK(BM_Xyz3DPointsOpen)->ArgName("points")->Arg(50000)->Arg(200000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

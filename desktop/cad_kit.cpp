@@ -62,6 +62,7 @@ constexpr struct {
     {"MLINE", EntityType::MLine},
     {"BODY", EntityType::Body},
     {"LWPOLYLINE", EntityType::LwPolyline},
+    {"HATCH", EntityType::Hatch},
 };
 
 // Tables whose last two records close them (block headers, line types) keep
@@ -197,6 +198,14 @@ const std::string& drawingVersion(const Drawing* drawing) { return drawing->vers
 
 int lwpolylineType(const Drawing* drawing) {
     return drawing && drawing->version > "AC1009" ? EntityType::LwPolyline : 0;
+}
+
+std::string entityTypeName(const Drawing* drawing, int type) {
+    if (type >= EntityType::FirstUnlisted) {
+        const auto index = static_cast<std::size_t>(type - EntityType::FirstUnlisted);
+        return drawing && index < drawing->unlistedTypes.size() ? drawing->unlistedTypes[index] : std::string();
+    }
+    return entityNameOfType(type);
 }
 
 // ------------------------------------------------------------------ header

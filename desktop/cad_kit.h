@@ -67,7 +67,12 @@ constexpr int Body = 35;
 // The kit's own number of LWPOLYLINE in drawings that can hold it
 // (lwpolylineType); AC1009 drawings report 0.
 constexpr int LwPolyline = 77;
+// The kit's own number of HATCH.
+constexpr int Hatch = 78;
 constexpr int Unknown = 0;
+// Entities of a name the kit does not list are numbered per drawing from
+// here on, one number a name (entityTypeName gives it back).
+constexpr int FirstUnlisted = 1000;
 }  // namespace EntityType
 
 // Colour numbers of the entity header.
@@ -183,7 +188,15 @@ struct EntityData {
 // MLINE: per vertex (flag[2]) the point, the segment direction and the miter
 // direction (3D), the number of elements, then per element a count and that
 // many parameters, a count and that many fill parameters. MTEXT: text
-// pieces. Every count in the stream is the number of values that follow.
+// pieces. HATCH (flag[0] 1: solid fill; name: the pattern; angle[0] and
+// real[1]: its angle and scale; point[0].z: the elevation of the paths in
+// the plane of the extrusion): the number of boundary paths, then per path
+// its flags (group 92), the HatchPath kind and the number of its parts;
+// a polyline path's parts are vertices x, y, bulge, closed or not as its
+// kind says; an edge path's parts are edges, each its HatchEdge kind and
+// the values that kind lists. Then the number of pattern lines and per line
+// its angle, base point x, y, offset x, y, the number of dashes and the
+// dashes. Every count in the stream is the number of values that follow.
 class DataStream {
 public:
     explicit DataStream(const EntityData& data) : data_(&data) {}
@@ -200,6 +213,20 @@ private:
     std::size_t next_ = 0;
     std::size_t nextText_ = 0;
 };
+
+// The kinds of a HATCH boundary path in the data stream.
+enum class HatchPath { Edges = 0, OpenPolyline = 1, ClosedPolyline = 2 };
+// The kinds of a HATCH edge in the data stream, with the values that follow
+// each (angles in radians, points in the plane of the extrusion):
+// Line x0, y0, x1, y1; Arc centre x, y, radius, start, end, counter-clockwise
+// (1) or clockwise (0, the angles as the file gives them: measured
+// clockwise); EllipseArc centre x, y, major axis end x, y (from the centre),
+// ratio of the minor axis, start, end angle (of the circle the ellipse is
+// squeezed from), counter-clockwise as Arc;
+// Spline degree, rational (1) or not, the number of knots and the knots, the
+// number of control points and each one's x, y, weight (1 when the file
+// gives none).
+enum class HatchEdge { Line = 1, Arc = 2, EllipseArc = 3, Spline = 4 };
 
 // Header variables the kit keeps by name.
 struct HeaderVariable {
@@ -279,6 +306,9 @@ Table<ViewportRecord>& viewports(Drawing* drawing);
 
 // The LWPOLYLINE type number of this drawing (0 when it cannot hold one).
 int lwpolylineType(const Drawing* drawing);
+// The DXF name of an entity type of the drawing ("HATCH"), those it does not
+// list included; empty for a number that names none.
+std::string entityTypeName(const Drawing* drawing, int type);
 
 // The entity list of a block header: rewind, next, count, add.
 class EntityList {

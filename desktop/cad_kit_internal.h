@@ -103,6 +103,9 @@ struct Drawing {
     Table<ViewportRecord> viewports;
     // By block header.
     std::unordered_map<KitHandle, EntityStore> entities;
+    // The names of the entity types the kit does not list, by their number
+    // less EntityType::FirstUnlisted.
+    std::vector<std::string> unlistedTypes;
     KitHandle nextHandle = 1;
 
     KitHandle newHandle() { return nextHandle++; }

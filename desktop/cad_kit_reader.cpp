@@ -329,6 +329,194 @@ private:
     mutable std::size_t badLine_ = 0;
 };
 
+// ------------------------------------------------------------------ hatches
+
+// The groups of a HATCH after its common ones: the boundary paths, then the
+// pattern, collected as they come and put into the data stream at the end
+// (the counts the file gives are not used). Groups 10 to 51 and 72 to 74 mean
+// something else in each part of the entity, so the part being read decides.
+class HatchGroups {
+public:
+    // Takes the group when it belongs to the paths or the pattern; false
+    // for the groups of the entity itself (elevation, extrusion, flags ...).
+    // The value is read as a number only for the codes of numbers.
+    template <class ReadNumber>
+    bool take(int code, ReadNumber readNumber) {
+        const bool number = (code >= 10 && code <= 59) || (code >= 70 && code <= 99);
+        if (part_ == Part::Entity) {
+            if (code == 91) part_ = Part::Paths;
+            return code == 91;
+        }
+        if (code == 330 && part_ == Part::Paths) return true;  // a source object of the path
+        if (!number) return false;
+        const double value = readNumber();
+        if (part_ == Part::Paths && takePathGroup(code, value)) return true;
+        part_ = Part::Pattern;
+        return takePatternGroup(code, value);
+    }
+    // The stream of the entity, as DataStream reads it.
+    void appendTo(std::vector<double>& out) const;
+
+private:
+    struct Edge {
+        HatchEdge kind = HatchEdge::Line;
+        std::vector<double> values;  // fixed values, or for a spline its degree, rational flag
+        std::vector<double> knots;
+        std::vector<double> controls;  // x, y, weight
+        std::size_t weightsRead = 0;
+    };
+    struct Path {
+        int flags = 0;
+        bool polyline = false;
+        bool closed = false;
+        std::vector<double> vertices;  // x, y, bulge
+        std::vector<Edge> edges;
+    };
+    struct PatternLine {
+        double values[5] = {0, 0, 0, 0, 0};  // angle, base x, y, offset x, y
+        std::vector<double> dashes;
+    };
+    enum class Part { Entity, Paths, Pattern };
+
+    // The slot of a fixed edge value by group code, -1 for none.
+    static int edgeSlot(HatchEdge kind, int code) {
+        static constexpr int kLine[] = {10, 20, 11, 21};
+        static constexpr int kArc[] = {10, 20, 40, 50, 51, 73};
+        static constexpr int kEllipse[] = {10, 20, 11, 21, 40, 50, 51, 73};
+        const int* codes = kind == HatchEdge::Line ? kLine : kind == HatchEdge::Arc ? kArc : kEllipse;
+        const int n = kind == HatchEdge::Line ? 4 : kind == HatchEdge::Arc ? 6 : 8;
+        for (int i = 0; i < n; ++i)
+            if (codes[i] == code) return i;
+        return -1;
+    }
+    static std::size_t edgeValueCount(HatchEdge kind) {
+        return kind == HatchEdge::Line ? 4 : kind == HatchEdge::Arc ? 6 : kind == HatchEdge::EllipseArc ? 8 : 2;
+    }
+    bool takePathGroup(int code, double value);
+    void takeSplineGroup(Edge& e, int code, double value);
+    bool takePatternGroup(int code, double value);
+
+    Part part_ = Part::Entity;
+    std::vector<Path> paths_;
+    std::vector<PatternLine> lines_;
+};
+
+bool HatchGroups::takePathGroup(int code, double value) {
+    constexpr int kPolylinePath = 2;
+    if (code == 92) {
+        Path path;
+        path.flags = static_cast<int>(value);
+        path.polyline = (path.flags & kPolylinePath) != 0;
+        paths_.push_back(std::move(path));
+        return true;
+    }
+    // The counts of a path are not used.
+    if (code == 93 || code == 97) return true;
+    if (paths_.empty()) return false;
+    Path& path = paths_.back();
+    if (path.polyline) {
+        if (code == 72) return true;  // the bulges flag: a missing bulge reads 0
+        if (code == 73) {
+            path.closed = value != 0.0;
+            return true;
+        }
+        if (code == 10) path.vertices.insert(path.vertices.end(), {value, 0.0, 0.0});
+        if ((code == 20 || code == 42) && !path.vertices.empty())
+            path.vertices[path.vertices.size() - (code == 20 ? 2 : 1)] = value;
+        return code == 10 || code == 20 || code == 42;
+    }
+    if (code == 72) {
+        const int kind = static_cast<int>(value);
+        Edge edge;
+        edge.kind = kind >= 1 && kind <= 4 ? static_cast<HatchEdge>(kind) : HatchEdge::Line;
+        edge.values.assign(edgeValueCount(edge.kind), 0.0);
+        if (edge.kind == HatchEdge::Arc || edge.kind == HatchEdge::EllipseArc) edge.values.back() = 1.0;
+        path.edges.push_back(std::move(edge));
+        return true;
+    }
+    if (path.edges.empty()) return false;
+    Edge& edge = path.edges.back();
+    if (edge.kind == HatchEdge::Spline) {
+        const bool splineGroup = code == 94 || code == 73 || code == 74 || code == 95 || code == 96 ||
+                                 code == 40 || code == 42 || (code >= 10 && code <= 13) ||
+                                 (code >= 20 && code <= 23);
+        if (splineGroup) takeSplineGroup(edge, code, value);
+        return splineGroup;
+    }
+    const int slot = edgeSlot(edge.kind, code);
+    if (slot >= 0) edge.values[static_cast<std::size_t>(slot)] = value;
+    return slot >= 0;
+}
+
+void HatchGroups::takeSplineGroup(Edge& e, int code, double value) {
+    if (code == 94)
+        e.values[0] = value;
+    else if (code == 73)
+        e.values[1] = value != 0.0 ? 1.0 : 0.0;
+    else if (code == 40)
+        e.knots.push_back(value);
+    else if (code == 10)
+        e.controls.insert(e.controls.end(), {value, 0.0, 1.0});
+    else if (code == 20 && !e.controls.empty())
+        e.controls[e.controls.size() - 2] = value;
+    else if (code == 42 && 3 * e.weightsRead < e.controls.size())
+        e.controls[3 * e.weightsRead++ + 2] = value;
+    // Periodic flag, counts, fit points and tangents: the control points say it all.
+}
+
+bool HatchGroups::takePatternGroup(int code, double value) {
+    if (code == 53) {
+        lines_.emplace_back();
+        lines_.back().values[0] = value * kDegreesToRadians;
+        return true;
+    }
+    if (code >= 43 && code <= 46 && !lines_.empty()) {
+        lines_.back().values[code - 42] = value;
+        return true;
+    }
+    if (code == 49 && !lines_.empty()) {
+        lines_.back().dashes.push_back(value);
+        return true;
+    }
+    if (code == 52) return false;  // the entity's pattern angle
+    // Seed points and the counts of the pattern are not used.
+    return code == 10 || code == 20 || code == 30 || code == 78 || code == 79 || code == 98;
+}
+
+void HatchGroups::appendTo(std::vector<double>& out) const {
+    out.push_back(static_cast<double>(paths_.size()));
+    for (const Path& path : paths_) {
+        const HatchPath kind = !path.polyline ? HatchPath::Edges
+                               : path.closed  ? HatchPath::ClosedPolyline
+                                              : HatchPath::OpenPolyline;
+        out.insert(out.end(),
+                   {static_cast<double>(path.flags), static_cast<double>(kind),
+                    static_cast<double>(path.polyline ? path.vertices.size() / 3 : path.edges.size())});
+        if (path.polyline) {
+            out.insert(out.end(), path.vertices.begin(), path.vertices.end());
+            continue;
+        }
+        for (const Edge& e : path.edges) {
+            out.push_back(static_cast<double>(e.kind));
+            std::vector<double> values = e.values;
+            if (e.kind == HatchEdge::Arc) values[3] *= kDegreesToRadians, values[4] *= kDegreesToRadians;
+            if (e.kind == HatchEdge::EllipseArc) values[5] *= kDegreesToRadians, values[6] *= kDegreesToRadians;
+            out.insert(out.end(), values.begin(), values.end());
+            if (e.kind != HatchEdge::Spline) continue;
+            out.push_back(static_cast<double>(e.knots.size()));
+            out.insert(out.end(), e.knots.begin(), e.knots.end());
+            out.push_back(static_cast<double>(e.controls.size() / 3));
+            out.insert(out.end(), e.controls.begin(), e.controls.end());
+        }
+    }
+    out.push_back(static_cast<double>(lines_.size()));
+    for (const PatternLine& line : lines_) {
+        out.insert(out.end(), std::begin(line.values), std::end(line.values));
+        out.push_back(static_cast<double>(line.dashes.size()));
+        out.insert(out.end(), line.dashes.begin(), line.dashes.end());
+    }
+}
+
 // ------------------------------------------------------------------ the loader
 
 class Loader {
@@ -362,6 +550,9 @@ private:
     KitHandle layerByFileName(const std::string& raw) { return layerHandle(layerName(raw)); }
     std::string layerName(std::string_view raw);
     KitHandle blockHandle(const std::string& name);
+    // The drawing's number of an entity name the kit does not list; Unknown
+    // for an empty name and past kMostUnlistedTypes names.
+    int unlistedType(const std::string& name);
     KitHandle lineTypeByFileName(const std::string& raw) { return lineTypeHandle(toCp1252(raw, utf8_)); }
     void finish();
 
@@ -618,6 +809,8 @@ KitHandle Loader::lineTypeHandle(const std::string& name) {
 // the next entity's group 0.
 bool Loader::readEntity(const std::string& typeName, Entity& e, bool& paperSpace) {
     e.header.type = entityTypeOfName(typeName, canHoldLwpolyline_);
+    if (e.header.type == EntityType::Unknown) e.header.type = unlistedType(typeName);
+    HatchGroups hatch;
     // The raw group texts: kept as copies, since the reader's buffer moves on.
     std::string layer = "0", lineType = kByLayer;
     std::vector<double> knots, weights;
@@ -647,6 +840,10 @@ bool Loader::readEntity(const std::string& typeName, Entity& e, bool& paperSpace
             e.header.colour = in_.integer();
         else if (c == 67)
             paperSpace = in_.integer() == 1;
+        else if (type == EntityType::Hatch && hatch.take(c, [this] { return in_.number(); }))
+            continue;
+        else if (c == 52 && type == EntityType::Hatch)
+            e.data.angle[0] = in_.number() * kDegreesToRadians;
         else if (type == EntityType::LwPolyline && (c == 10 || c == 20 || c == 42 || c == 40 || c == 41)) {
             if (c == 10) {
                 flushLwVertex();
@@ -726,6 +923,7 @@ bool Loader::readEntity(const std::string& typeName, Entity& e, bool& paperSpace
         e.data.flag[3] = static_cast<int>(controls.size());
         e.data.flag[4] = static_cast<int>(fits.size());
     }
+    if (type == EntityType::Hatch) hatch.appendTo(e.data.numbers);
     if (type == EntityType::MLine) e.data.flag[2] = vertices;
     if (type == EntityType::LwPolyline || type == EntityType::MLine) e.data.count = vertices;
     if (type == EntityType::MText) {
@@ -770,6 +968,20 @@ void Loader::readFixedGroup(Entity& e, bool&) {
         d.extrusion.y = in_.number();
     else if (c == 230)
         d.extrusion.z = in_.number();
+}
+
+int Loader::unlistedType(const std::string& name) {
+    // A damaged file could name a new type for every entity.
+    constexpr std::size_t kMostUnlistedTypes = 256;
+    if (name.empty()) return EntityType::Unknown;
+    const std::string key = toCp1252(name, utf8_);
+    std::vector<std::string>& names = d_.unlistedTypes;
+    auto it = std::find(names.begin(), names.end(), key);
+    if (it == names.end()) {
+        if (names.size() >= kMostUnlistedTypes) return EntityType::Unknown;
+        it = names.insert(names.end(), key);
+    }
+    return EntityType::FirstUnlisted + static_cast<int>(it - names.begin());
 }
 
 KitHandle Loader::blockHandle(const std::string& name) {

@@ -50,6 +50,10 @@ constexpr int kAlertUnknownTiff = 8007;
 constexpr int kAlertOutOfMemory = 8006;
 // The alert that follows a failed Save dialog (string 1 holds no text).
 constexpr int kFailedDialogAlert = 1;
+// The prompt line while a file opens: "Opening terrain model..." for a
+// document, "Opening file..." for every other type.
+constexpr int kOpeningTerrainModel = 6010;
+constexpr int kOpeningFile = 6019;
 
 // A filter of the string table as the file dialogs take it: each "\r" ends a
 // text, an empty text ends the list.
@@ -131,7 +135,13 @@ bool openChosenFile() {
     // without them, the views) is rebuilt from what it does.  A file that
     // cannot be read has been named to the user by then, and the document
     // that stays active gets its prompt back.
-    if (importAndRefit(whole.c_str(), type) == -1) {
+    // The prompt line names the open while it runs; the new document's
+    // prompt comes back afterwards.
+    inputBarPushPrompt();
+    inputBarShowProgressText(type == kFileTypeDocument ? kOpeningTerrainModel : kOpeningFile);
+    const int opened = importAndRefit(whole.c_str(), type);
+    inputBarPopPrompt();
+    if (opened == -1) {
         CloseDocumentWindow();
         inputBarPopPrompt();
         return false;

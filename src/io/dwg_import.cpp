@@ -25,7 +25,8 @@ namespace {
 
 // "\"%s\" was not read: it is not a DXF drawing this version can read."
 constexpr int kTextDrawingNotRead = 8120;
-// "\"%s\" was read in part: %d entities could not be used and were skipped."
+// "\"%s\" was read in part: %s could not be used and were skipped.", the
+// second "%s" the counts by type.
 constexpr int kTextEntitiesSkipped = 8121;
 // "\"%s\" was read in part: %d items were read, then the document refused an
 // item (...), and the import stopped there."
@@ -223,7 +224,28 @@ void releaseBlocks() {
     dwgImport.blockMap.clear();
 }
 
+// The counts of the entities that made no item, by type: "2 HATCH, 1 INSERT
+// of an undefined block".
+std::string skippedEntityList() {
+    std::string list;
+    for (const auto& [name, count] : dwgImport.skippedByName)
+        list += (list.empty() ? "" : ", ") + std::to_string(count) + " " + name;
+    return list;
+}
+
+// The message of the entities that made no item, the counts by type in
+// place of the text's second "%s".
+void alertSkippedEntities(const std::string& fileName) {
+    std::string text = importMessageText(kTextEntitiesSkipped, fileName);
+    if (const std::size_t at = text.find("%s"); at != std::string::npos)
+        text.replace(at, 2, skippedEntityList());
+    showMessageBox(kButtonsOk, text.c_str());
+}
+
 void importKitDrawing() {
+    // Each 3D point first deletes a marked point at its place: found through
+    // an index of the points by place, not a walk over all points read.
+    const PointPlaceIndexScope places;
     countImportEntities();
     if (inputControl) inputControl->beginProgress();
     readKitHeader();
@@ -352,6 +374,21 @@ bool emitItem(ItemHeader* record, TargetBlock block) {
 
 bool startDwgKit() { return cad::startKit(); }
 
+void skipEntityAs(const std::string& name) {
+    ++dwgImport.skipped;
+    for (auto& [known, count] : dwgImport.skippedByName)
+        if (known == name) {
+            ++count;
+            return;
+        }
+    dwgImport.skippedByName.emplace_back(name, 1);
+}
+
+void skipEntity(int type) {
+    const std::string name = cad::entityTypeName(dwgImport.drawing, type);
+    skipEntityAs(name.empty() ? "?" : name);
+}
+
 int lastImportSkippedCount() { return lastSkipped; }
 
 const std::string& documentLayerName(const std::string& drawingName) {
@@ -371,6 +408,7 @@ bool DwgImport(const char* path, int type) {
     dwgImport.failed = false;
     dwgImport.asked3D = false;
     dwgImport.skipped = 0;
+    dwgImport.skippedByName.clear();
     dwgImport.cutPolylines = 0;
     dwgImport.refusedStop = false;
     dwgImport.cancelled = false;
@@ -415,7 +453,7 @@ bool DwgImport(const char* path, int type) {
     if (dwgImport.refusedStop)
         alertImportProblem(kTextImportStopped, name, {dwgImport.insertedItems});
     else if (dwgImport.skipped > 0)
-        alertImportProblem(kTextEntitiesSkipped, name, {dwgImport.skipped});
+        alertSkippedEntities(name);
     if (dwgImport.cutPolylines > 0) alertImportProblem(kTextPolylinesCut, name, {dwgImport.cutPolylines});
     return !dwgImport.failed;
 }

@@ -13,6 +13,7 @@
 #include "database/dimension_records.h"
 #include "geometry/kernel/geometry_utilities.h"
 #include "io/dwg_import_internal.h"
+#include "io/import_messages.h"
 #include "platform/alerts.h"
 #include "database/engine_services.h"
 #include "platform/memory.h"
@@ -25,6 +26,8 @@ constexpr double kCadTolerance = 1e-8;
 constexpr double kDegreesToRadians = 0.017453292519944444;
 constexpr double kMarkerSizeFactor = 0.5714285714285714;
 constexpr std::int64_t kCopiesPerPoll = 16384;
+// "INSERT of an undefined block", as the import's message counts them.
+constexpr int kTextUndefinedBlockInsert = 8125;
 
 // Blocks being placed, outermost first: a block met again inside itself is
 // not placed a second time.
@@ -464,12 +467,12 @@ bool placeBlock(const BlockReferenceItem& reference, const cad::Vec3& extrusion,
     const BlockItem* block = findBlock(reference.blockName);
     if (!block || blockMemberCount(block) == 0) return true;
     if (dwgImport.copyLimitReached) {
-        ++dwgImport.skipped;
+        skipEntity(cad::EntityType::Insert);
         return true;
     }
     for (const BlockItem* b : placing)
         if (b == block) {
-            ++dwgImport.skipped;  // a block inside itself is placed once
+            skipEntity(cad::EntityType::Insert);  // a block inside itself is placed once
             return true;
         }
     placing.push_back(block);
@@ -485,7 +488,7 @@ bool placeBlock(const BlockReferenceItem& reference, const cad::Vec3& extrusion,
         for (int j = 0; j < reference.copiesY && goOn(); ++j) {
             if (++dwgImport.placedCopies > kMaxPlacedCopies) {
                 dwgImport.copyLimitReached = true;
-                ++dwgImport.skipped;
+                skipEntity(cad::EntityType::Insert);
                 break;
             }
             // A large array is one entity: it shows its own progress and
@@ -511,6 +514,11 @@ bool placeImportedBlock(const BlockReferenceItem& reference, const cad::Vec3& ex
 }
 
 void importInsert(const cad::EntityData& data, TargetBlock block) {
+    // The drawing defines no block of the name (or names none): nothing to place.
+    if (data.block == 0) {
+        skipEntityAs(importMessageText(kTextUndefinedBlockInsert, ""));
+        return;
+    }
     BlockReferenceItem ref;
     const std::string* mapped = importedBlockNameByHandle(data.block);
     initReference(ref, mapped ? *mapped : data.name);
@@ -541,7 +549,10 @@ void importDimension(const cad::EntityData& data, const cad::EntityHeader& heade
     }
     // Not converted: the dimension arrives as the members of its block.
     cad::BlockHeader blockHeader;
-    if (data.block == 0 || !cad::blockHeaders(dwgImport.drawing).byHandle(data.block, blockHeader)) return;
+    if (data.block == 0 || !cad::blockHeaders(dwgImport.drawing).byHandle(data.block, blockHeader)) {
+        skipEntity(cad::EntityType::Dimension);  // neither converted nor drawn by a block
+        return;
+    }
     const std::string* name = importedBlockNameByHandle(data.block);
     BlockReferenceItem ref;
     initReference(ref, name ? *name : blockHeader.name);

@@ -374,17 +374,9 @@ void readFilledArea(const cad::EntityData& d, const cad::EntityHeader& h, Target
     outline.push_back(c[0]);
     HatchItem area;
     initItemFromDefaults(Kind::Hatch, &area.header, false);
-    const auto bytes = static_cast<std::int32_t>(outline.size() * sizeof(Point3D));
-    if (!area.outline) area.outline = newHandle(bytes);
-    setHandleSize(area.outline, bytes);
-    std::memcpy(handleData<Point3D>(area.outline), outline.data(), static_cast<std::size_t>(bytes));
-    area.outlineCount = static_cast<std::int32_t>(outline.size());
     applyEntityProperties(area.props, h);
     area.fillMode = 1;
-    area.outlineProps.colour = area.hatchProps.colour = area.props.colour;
-    emitItem(&area.header, block);
-    disposeHandle(area.outline);
-    disposeHandle(area.hatchLines);
+    emitFillItem(area, outline, block);
 }
 
 void read3DFace(const cad::EntityData& d, const cad::EntityHeader& h, TargetBlock block) {
@@ -507,6 +499,12 @@ void importEntity(const cad::EntityData& data, const cad::EntityHeader& header, 
     case cad::EntityType::Spline:
         readSplineEntity(data, header, block);
         break;
+    case cad::EntityType::Ellipse:
+        readEllipseEntity(data, header, block);
+        break;
+    case cad::EntityType::Hatch:
+        readHatchEntity(data, header, block);
+        break;
     case cad::EntityType::Text:
         readTextEntity(data, header, block, false);
         break;
@@ -555,7 +553,12 @@ void importEntity(const cad::EntityData& data, const cad::EntityHeader& header, 
     case cad::EntityType::SeqEnd:
         endPolyline(block);
         break;
+    case cad::EntityType::AttDef:    // the template of an attribute: its INSERT's ATTRIB shows it
+    case cad::EntityType::Viewport:  // a view of the drawing, not a drawn entity
+    case cad::EntityType::Unknown:
+        break;
     default:
-        break;  // types without a drawing item
+        skipEntity(type);  // types without a drawing item, named in the message
+        break;
     }
 }

@@ -50,6 +50,7 @@ struct ObjectFrame {
 
 // The collected segments of one polyline.
 struct PolylineCollector {
+    int entityType = 0;  // POLYLINE or the drawing's LWPOLYLINE
     PropertyBlock properties;
     bool closed = false;
     bool cut = false;  // segments past the limit were dropped
@@ -104,7 +105,9 @@ struct DwgImportContext {
     // order of its reference list, and those of the block being read.
     std::unordered_map<const BlockItem*, std::vector<cad::Vec3>> referenceExtrusions;
     std::vector<cad::Vec3> readingExtrusions;
-    int skipped = 0;                 // entities that made no item
+    int skipped = 0;  // entities that made no item
+    // The same by what the message calls them ("HATCH"), in the order met.
+    std::vector<std::pair<std::string, int>> skippedByName;
     int cutPolylines = 0;            // polylines that kept only their first segments
     bool refusedStop = false;        // the document refused an item: stop reading
     bool cancelled = false;          // Esc pressed: stop reading, the open fails
@@ -156,6 +159,11 @@ bool askFor3D();
 // elevation is 0. Every contour the import makes starts here.
 void initEnteredContour(ContourLine& contour, double elevation, bool curved);
 
+// Counts an entity that made no item under the drawing's name of its type;
+// skipEntityAs under a name of its own.
+void skipEntity(int type);
+void skipEntityAs(const std::string& name);
+
 void importEntity(const cad::EntityData& data, const cad::EntityHeader& header, TargetBlock block);
 void applyEntityProperties(PropertyBlock& p, const cad::EntityHeader& header);
 // Drops what applyEntityProperties remembers of the drawing's layers and
@@ -176,6 +184,24 @@ void endPolyline(TargetBlock block);
 void importLwpolyline(const cad::EntityData& data, const cad::EntityHeader& header, TargetBlock block);
 void bulgeSegment(CurveSegment& out, Point3D a, Point3D b, double bulge);
 void resetPolylineState();
+// Stores the points in the handle (made when null) and their count.
+void storeImportedPoints(Handle& handle, std::int32_t& count, const std::vector<Point3D>& points);
+// The points (world, metres) as a polyline with the properties; with 3D on
+// (and the elevation, or else one z all the points share) an entered contour
+// line instead.
+void emitPointPolyline(const std::vector<Point3D>& points, const PropertyBlock& properties, double elevation,
+                       TargetBlock block);
+
+// Curves the document has no item for, brought in as points within a small
+// tolerance of the curve: ELLIPSE and a SPLINE of control points as
+// polylines, HATCH as a fill item (dwg_import_curves.cpp).
+void readEllipseEntity(const cad::EntityData& data, const cad::EntityHeader& header, TargetBlock block);
+// False when the spline's control points and knots make no curve.
+bool readControlPointSpline(const cad::EntityData& data, const cad::EntityHeader& header, TargetBlock block);
+void readHatchEntity(const cad::EntityData& data, const cad::EntityHeader& header, TargetBlock block);
+// Emits a fill item (kind 14) of the closed outline (world, metres) whose
+// record the caller filled from the defaults, with its properties and fill.
+void emitFillItem(HatchItem& area, const std::vector<Point3D>& outline, TargetBlock block);
 
 // Blocks and dimensions.
 // Block copies one import places at most: no item table of a document holds

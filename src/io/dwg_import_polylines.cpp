@@ -101,12 +101,7 @@ void initPolyline(VertexListItem& polyline, const PropertyBlock& properties) {
 }
 
 void setPoints(VertexListItem& list, const std::vector<Point3D>& points) {
-    const auto bytes = static_cast<std::int32_t>(points.size() * sizeof(Point3D));
-    if (!list.vertices) list.vertices = newHandle(bytes);
-    setHandleSize(list.vertices, bytes);
-    if (bytes > 0)
-        std::memcpy(handleData<Point3D>(list.vertices), points.data(), static_cast<std::size_t>(bytes));
-    list.vertexCount = static_cast<std::int32_t>(points.size());
+    storeImportedPoints(list.vertices, list.vertexCount, points);
 }
 
 // The polyline as an entered contour line when 3D is on and it has an
@@ -131,15 +126,10 @@ bool polylineAsContour(const VertexListItem& polyline, const std::vector<Point3D
 // Emits one run of points as a polyline or a contour line.
 void emitRun(const std::vector<Point3D>& points, TargetBlock block) {
     if (points.size() < 2) {
-        ++dwgImport.skipped;  // no empty or one-point item
+        skipEntity(dwgImport.collector.entityType);  // no empty or one-point item
         return;
     }
-    VertexListItem polyline;
-    initPolyline(polyline, dwgImport.collector.properties);
-    setPoints(polyline, points);
-    if (!polylineAsContour(polyline, points, dwgImport.collector.elevation, block))
-        emitItem(&polyline.header, block);
-    disposeHandle(polyline.vertices);
+    emitPointPolyline(points, dwgImport.collector.properties, dwgImport.collector.elevation, block);
 }
 
 void emitArc(const CurveSegment& s, TargetBlock block) {
@@ -198,7 +188,7 @@ void emitPolylineItems(TargetBlock block) {
 
 void finishCollector(TargetBlock block) {
     if (dwgImport.collector.segments.empty())
-        ++dwgImport.skipped;  // fewer than two vertices
+        skipEntity(dwgImport.collector.entityType);  // fewer than two vertices
     else
         emitPolylineItems(block);
     dwgImport.collector.segments.clear();
@@ -206,6 +196,23 @@ void finishCollector(TargetBlock block) {
 }
 
 }  // namespace
+
+void storeImportedPoints(Handle& handle, std::int32_t& count, const std::vector<Point3D>& points) {
+    const auto bytes = static_cast<std::int32_t>(points.size() * sizeof(Point3D));
+    if (!handle) handle = newHandle(bytes);
+    setHandleSize(handle, bytes);
+    if (bytes > 0) std::memcpy(handleData<Point3D>(handle), points.data(), static_cast<std::size_t>(bytes));
+    count = static_cast<std::int32_t>(points.size());
+}
+
+void emitPointPolyline(const std::vector<Point3D>& points, const PropertyBlock& properties, double elevation,
+                       TargetBlock block) {
+    VertexListItem polyline;
+    initPolyline(polyline, properties);
+    setPoints(polyline, points);
+    if (!polylineAsContour(polyline, points, elevation, block)) emitItem(&polyline.header, block);
+    disposeHandle(polyline.vertices);
+}
 
 void resetPolylineState() {
     dwgImport.inPolyline = false;
@@ -240,12 +247,14 @@ void bulgeSegment(CurveSegment& out, Point3D a, Point3D b, double bulge) {
 void startPolyline(const cad::EntityData& data, const cad::EntityHeader& header) {
     if (data.flag[0] & (kPolygonMesh | kMeshClosedN | kPolyfaceMesh)) {
         dwgImport.inPolyline = false;
+        skipEntity(cad::EntityType::Polyline);  // a mesh makes no item
         return;
     }
     dwgImport.inPolyline = true;
     dwgImport.polylineClosed = data.flag[0] & 1;
     dwgImport.firstVertexPending = true;
     resetSegments();
+    dwgImport.collector.entityType = cad::EntityType::Polyline;
     applyEntityProperties(dwgImport.collector.properties, header);
     // A 3D polyline's vertices are in the world already.
     constexpr int k3DPolyline = 8;
@@ -279,6 +288,7 @@ void endPolyline(TargetBlock block) {
 
 void importLwpolyline(const cad::EntityData& data, const cad::EntityHeader& header, TargetBlock block) {
     resetSegments();
+    dwgImport.collector.entityType = header.type;
     setPolylinePlane(data.extrusion, toMetres(data.elevation));
     cad::DataStream stream(data);
     PolylineVertex first, previous;
@@ -314,8 +324,10 @@ void readSplineEntity(const cad::EntityData& data, const cad::EntityHeader& head
     }
     std::vector<Point3D> fits;
     for (int i = 0; i < data.flag[4] && stream.readPoint3D(p); ++i) fits.push_back(toMetres(p));
+    // A spline given by its control points alone becomes a polyline along
+    // the curve; one that makes no curve makes no empty item.
     if (fits.size() < 2) {
-        ++dwgImport.skipped;  // a spline of control points only makes no empty item
+        if (!readControlPointSpline(data, header, block)) skipEntity(cad::EntityType::Spline);
         return;
     }
     VertexListItem spline;
@@ -372,7 +384,7 @@ void readMlineEntity(const cad::EntityData& data, const cad::EntityHeader& heade
         b.push_back({toMetres(v.x + miter.x * d), toMetres(v.y + miter.y * d), 0.0});
     }
     if (a.size() < 2) {
-        ++dwgImport.skipped;
+        skipEntity(cad::EntityType::MLine);
         return;
     }
     if (data.flag[1] == 3) {

@@ -436,7 +436,7 @@ TEST_F(DwgImportTest, ClosedLwpolylineAtZeroIsAZeroLevelContourOnYes) {
     EXPECT_EQ(lastImportSkippedCount(), 1);
     const std::vector<std::string> messages = takeMessages();
     ASSERT_FALSE(messages.empty());
-    EXPECT_NE(messages.back().find("1 entities could not be used"), std::string::npos) << messages.back();
+    EXPECT_NE(messages.back().find(": 1 LWPOLYLINE could not be used"), std::string::npos) << messages.back();
 }
 
 TEST_F(DwgImportTest, PolylineStateIsResetAtEachImport) {
@@ -448,11 +448,24 @@ TEST_F(DwgImportTest, PolylineStateIsResetAtEachImport) {
     EXPECT_TRUE(io_test::liveRecords<VertexListItem>(currentDocument->vertexLists).empty());
 }
 
-TEST_F(DwgImportTest, SplineWithoutFitPointsMakesNoItemAndIsCounted) {
+// A spline of control points alone follows them (two make a straight
+// line, whatever degree it claims); one of a single point makes no item and
+// is counted.
+TEST_F(DwgImportTest, SplineWithoutFitPointsFollowsItsControlPoints) {
     const std::string spline =
         "0\nSPLINE\n8\n0\n70\n8\n71\n3\n73\n2\n10\n0\n20\n0\n30\n0\n10\n1\n20\n1\n30\n0\n";
     ASSERT_EQ(open(drawing(spline, "", "", "AC1015"), false), 0);
-    EXPECT_TRUE(io_test::liveRecords<VertexListItem>(currentDocument->vertexLists).empty());
+    const std::vector<VertexListItem> lists = io_test::liveRecords<VertexListItem>(
+        currentDocument->vertexLists);
+    ASSERT_EQ(lists.size(), 1u);
+    const std::vector<Point3D> points = polylinePoints(lists[0]);
+    ASSERT_GE(points.size(), 2u);
+    EXPECT_EQ(points.front().x, 0.0);
+    EXPECT_EQ(points.back().x, 1.0);
+    for (const Point3D& p : points) EXPECT_NEAR(p.x, p.y, 1e-12);
+    EXPECT_EQ(lastImportSkippedCount(), 0);
+    const std::string single = "0\nSPLINE\n8\n0\n70\n8\n71\n3\n73\n1\n10\n0\n20\n0\n30\n0\n";
+    ASSERT_EQ(open(drawing(single, "", "", "AC1015"), false), 0);
     EXPECT_EQ(lastImportSkippedCount(), 1);
 }
 

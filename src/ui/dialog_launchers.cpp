@@ -1,6 +1,5 @@
 #include "ui/dialog_launchers.h"
 
-#include <array>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -138,40 +137,6 @@ bool typedValue(const FieldForm& f, const char* text, double defaultValue, doubl
     return true;
 }
 
-// The values the validators wrote into fields in place of typed text, by
-// field window. A text left as it was written gives that value exactly on
-// the next OK, though its display rounds it: the smallest text size, 0.1 mm,
-// shows as 0.28 points, which read back are 0.0988 mm.
-struct WrittenValue {
-    desktop::HWND field = nullptr;
-    std::string text;
-    double value = 0.0;
-};
-std::array<WrittenValue, 32> g_written;
-std::size_t g_nextWritten = 0;
-
-void rememberWritten(desktop::HWND field, const std::string& text, double value) {
-    if (!field) return;
-    for (WrittenValue& w : g_written) {
-        if (w.field == field) {
-            w = {field, text, value};
-            return;
-        }
-    }
-    g_written[g_nextWritten] = {field, text, value};
-    g_nextWritten = (g_nextWritten + 1) % g_written.size();
-}
-
-bool writtenValue(desktop::HWND field, const char* text, double* value) {
-    for (const WrittenValue& w : g_written) {
-        if (field && w.field == field && w.text == text) {
-            *value = w.value;
-            return true;
-        }
-    }
-    return false;
-}
-
 bool withinRange(double value, double minimum, double maximum) {
     return value + kTolerance >= minimum && value - kTolerance <= maximum;
 }
@@ -183,7 +148,10 @@ bool correctField(int dialog, int n, const FieldForm& f, bool beep, const char* 
                   double maximum, double value, bool unreadable) {
     const std::string written = formatted(f, value);
     setItemText(dialog, n + 100, written.c_str());
-    rememberWritten(getItemWindow(dialog, n + 100), written, value);
+    // A text left as written gives this value exactly on the next OK,
+    // though its display rounds it: the smallest text size, 0.1 mm, shows as
+    // 0.28 points, which read back are 0.0988 mm.
+    rememberWrittenValue(dialog, n + 100, written.c_str(), value);
     if (beep) {
         beepTimes(kCorrectionBeeps);
         const bool bounded = minimum > -kUnboundedLimit && maximum < kUnboundedLimit;
@@ -204,8 +172,7 @@ bool validateField(int dialog, int n, const FieldForm& f, bool beep, bool* prese
         return true;
     }
     double value = 0.0;
-    if (!writtenValue(getItemWindow(dialog, n + 100), text, &value) &&
-        !typedValue(f, text, defaultValue, &value)) {
+    if (!writtenFieldValue(dialog, n + 100, text, &value) && !typedValue(f, text, defaultValue, &value)) {
         if (present) *present = false;
         return correctField(dialog, n, f, beep, text, minimum, maximum, defaultValue, true);
     }

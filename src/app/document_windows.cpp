@@ -17,6 +17,7 @@
 #include "app/main_loop.h"
 #include "database/document_record.h"
 #include "database/document_tables.h"
+#include "database/item_defaults.h"
 #include "database/item_deletion.h"
 #include "database/item_insertion.h"
 #include "database/layers.h"
@@ -73,6 +74,11 @@ void makeCurrent(dt::HWND window) {
     if (currentDrawKind() != 1 && currentDrawWindow() != window) selectDrawTarget(window, 0);
 }
 
+// The distance a surface change reaches by the "Within:" choice in a new
+// document: 33 ft where the factory units are imperial, else 10 m.
+constexpr double kImperialAffectRange = 10.0584;
+constexpr double kMetricAffectRange = 10.0;
+
 // Fills a fresh record for a new document: the item tables and defaults,
 // the default layers and line styles, the origin marker as the first operation, then the serials renumbered so
 // that the set-up itself cannot be undone, both change stamps cleared and
@@ -87,6 +93,9 @@ void newDocument(OpenDocument* doc) {
     createDefaultLayers();
     createDefaultLineStyles();
     applyDefaultSettingsToDocument();
+    DocumentSettings& settings = doc->record->settings;
+    settings.modificationRange = factoryDefaultsImperial() ? kImperialAffectRange : kMetricAffectRange;
+    settings.surfaceActionSetting = settings.modificationRange;
     doc->changeState = kChangeNone;
     doc->title.clear();
     doc->untitled = 1;

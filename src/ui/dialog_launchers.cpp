@@ -5,13 +5,18 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 
 #include "database/document_units.h"
 #include "app/frame.h"
 #include "database/document_record.h"
 #include "database/selection_queries.h"
+#include "desktop/control_look.h"
+#include "desktop/message_box.h"
+#include "desktop/window.h"
 #include "platform/alerts.h"
+#include "platform/message_texts.h"
 #include "platform/units_angle.h"
 #include "platform/units_length.h"
 #include "ui/dialog_manager.h"
@@ -31,6 +36,15 @@ constexpr int kArcKind = 5;
 constexpr int kCircleKind = 10;
 constexpr int kPlainAngle = 0;
 constexpr int kPercentSlope = 23;
+// The messages of a corrected field, and the name of a field without a label.
+constexpr int kOutOfRangeMessage = 8200;
+constexpr int kNotANumberMessage = 8201;
+constexpr int kUnlabelledField = 8202;
+constexpr int kNotANumberUnboundedMessage = 8203;
+// A bound this far out is no limit to tell: the field takes any number.
+constexpr double kUnboundedLimit = 1e99;
+// A typed text is quoted in a message up to this length.
+constexpr std::size_t kLongestQuotedText = 40;
 
 struct DecimalsBracket {
     int depth = 0;
@@ -89,6 +103,12 @@ struct FieldForm {
     int unit = 0;
 };
 
+std::string formatted(const FieldForm& f, double value) {
+    char text[kTextLimit] = {};
+    f.format(value, f.unit, text, sizeof text);
+    return text;
+}
+
 void formatMillimetres(double mm, int unit, char* text, int size) {
     formatLength(mm * 0.001, text, size, unit, -1);
 }
@@ -110,15 +130,35 @@ bool readDegrees(const char* text, int unit, double* deg) { return readAngle(tex
 bool typedValue(const FieldForm& f, const char* text, double defaultValue, double* value) {
     double typed = 0.0;
     if (!f.read(text, f.unit, &typed)) return false;
-    char shown[kTextLimit] = {};
-    f.format(defaultValue, f.unit, shown, sizeof shown);
     double shownValue = 0.0;
-    *value = f.read(shown, f.unit, &shownValue) && shownValue == typed ? defaultValue : typed;
+    *value = f.read(formatted(f, defaultValue).c_str(), f.unit, &shownValue) && shownValue == typed
+                 ? defaultValue
+                 : typed;
     return true;
 }
 
-bool correction(bool beep) {
-    if (beep) beepTimes(kCorrectionBeeps);
+bool withinRange(double value, double minimum, double maximum) {
+    return value + kTolerance >= minimum && value - kTolerance <= maximum;
+}
+
+// Writes the value into the field in place of the typed text; with beep
+// (the first correction of an OK) beeps and says why. Always false: the
+// text was not taken as it stood.
+bool correctField(int dialog, int n, const FieldForm& f, bool beep, const char* typed, double minimum,
+                  double maximum, double value, bool unreadable) {
+    const std::string written = formatted(f, value);
+    setItemText(dialog, n + 100, written.c_str());
+    // A text left as written gives this value exactly on the next OK,
+    // though its display rounds it: the smallest text size, 0.1 mm, shows as
+    // 0.28 points, which read back are 0.0988 mm.
+    rememberWrittenValue(dialog, n + 100, written.c_str(), value);
+    if (beep) {
+        beepTimes(kCorrectionBeeps);
+        const bool bounded = minimum > -kUnboundedLimit && maximum < kUnboundedLimit;
+        reportFieldCorrection(dialog, n + 100,
+                              {typed, bounded ? formatted(f, minimum) : std::string(),
+                               bounded ? formatted(f, maximum) : std::string(), written, unreadable});
+    }
     return false;
 }
 
@@ -131,26 +171,118 @@ bool validateField(int dialog, int n, const FieldForm& f, bool beep, bool* prese
         if (present) *present = false;
         return true;
     }
-    char written[kTextLimit] = {};
     double value = 0.0;
-    if (!typedValue(f, text, defaultValue, &value)) {
-        f.format(defaultValue, f.unit, written, sizeof written);
-        setItemText(dialog, n + 100, written);
+    if (!writtenFieldValue(dialog, n + 100, text, &value) && !typedValue(f, text, defaultValue, &value)) {
         if (present) *present = false;
-        return correction(beep);
+        return correctField(dialog, n, f, beep, text, minimum, maximum, defaultValue, true);
     }
-    if (value + kTolerance >= minimum && value - kTolerance <= maximum) {
+    if (withinRange(value, minimum, maximum)) {
         if (out) *out = value;
         return true;
     }
     const double bound = minimum > value + kTolerance ? minimum : maximum;
-    f.format(bound, f.unit, written, sizeof written);
-    setItemText(dialog, n + 100, written);
     if (out) *out = bound;
-    return correction(beep);
+    return correctField(dialog, n, f, beep, text, minimum, maximum, bound, false);
+}
+
+// "%s" by "%s", the texts in order.
+std::string fillTexts(const std::string& format, std::initializer_list<std::string> texts) {
+    std::string out;
+    auto next = texts.begin();
+    for (std::size_t i = 0; i < format.size(); ++i) {
+        if (format[i] == '%' && i + 1 < format.size() && format[i + 1] == 's' && next != texts.end()) {
+            out += *next++;
+            ++i;
+        } else {
+            out += format[i];
+        }
+    }
+    return out;
+}
+
+// The label's text as a name: line breaks as blanks, no blanks at the ends,
+// no closing colon.
+std::string labelName(std::string text) {
+    for (char& c : text)
+        if (c == '\r' || c == '\n' || c == '\t') c = ' ';
+    std::string name;
+    for (char c : text)
+        if (c != ' ' || (!name.empty() && name.back() != ' ')) name += c;
+    while (!name.empty() && (name.back() == ' ' || name.back() == ':')) name.pop_back();
+    return name;
+}
+
+enum class LabelRole { Skipped, Label, Field };
+
+// What a control before a field is to it: the small controls placed beside
+// a field (up-downs, pictures, colour swatches) and texts left empty are
+// passed over, a static text, check box or radio button with a text labels
+// it, and any other control ends the search.
+LabelRole labelRole(desktop::HWND control) {
+    const std::int32_t kind = ClassifyControl(control);
+    if (kind == ControlKind::UpDown || kind == ControlKind::Picture || kind == ControlKind::ColourControl)
+        return LabelRole::Skipped;
+    if (kind != ControlKind::StaticText && kind != ControlKind::CheckBox && kind != ControlKind::RadioButton)
+        return LabelRole::Field;
+    char text[kTextLimit] = {};
+    desktop::GetWindowText(control, text, sizeof text);
+    return labelName(text).empty() ? LabelRole::Skipped : LabelRole::Label;
 }
 
 }  // namespace
+
+std::string fieldLabel(int dialog, int id) {
+    desktop::HWND control = getItemWindow(dialog, id);
+    while (control && (control = desktop::previousInDialogOrder(control))) {
+        const LabelRole role = labelRole(control);
+        if (role == LabelRole::Field) break;
+        if (role == LabelRole::Label) {
+            char text[kTextLimit] = {};
+            desktop::GetWindowText(control, text, sizeof text);
+            return labelName(text);
+        }
+    }
+    return {};
+}
+
+void reportFieldCorrection(int dialog, int id, const FieldCorrection& c) {
+    char format[kTextLimit] = {};
+    std::string name = fieldLabel(dialog, id);
+    if (name.empty()) {
+        loadEditionString(kUnlabelledField, format, sizeof format);
+        name = format;
+    }
+    const std::string typed = c.typed.substr(0, kLongestQuotedText);
+    std::string text;
+    if (c.lowest.empty() || c.highest.empty()) {
+        loadEditionString(kNotANumberUnboundedMessage, format, sizeof format);
+        text = fillTexts(format, {name, typed, c.written});
+    } else {
+        loadEditionString(c.unreadable ? kNotANumberMessage : kOutOfRangeMessage, format, sizeof format);
+        text = fillTexts(format, {name, c.lowest, c.highest, typed, c.written});
+    }
+    const desktop::HWND field = getItemWindow(dialog, id);
+    desktop::MessageBox(field ? desktop::GetParent(field) : nullptr, text, messageBoxCaption(),
+                        desktop::MB_OK | desktop::MB_ICONEXCLAMATION);
+    // The focus moves by itself here, not through focusItem: that one is for
+    // the init event and would leave the next dialog without its first focus.
+    if (!field) return;
+    desktop::SetFocus(field);
+    selectItemText(dialog, id);
+}
+
+void correctWholeField(int dialog, int id, int low, int high, int value, bool unreadable, bool* corrected) {
+    char typed[kTextLimit] = {};
+    getItemText(dialog, id, typed, sizeof typed);
+    const std::string written = std::to_string(value);
+    setItemText(dialog, id, written.c_str());
+    if (!*corrected) {
+        beepTimes(kCorrectionBeeps);
+        reportFieldCorrection(dialog, id,
+                              {typed, std::to_string(low), std::to_string(high), written, unreadable});
+    }
+    *corrected = true;
+}
 
 void enterDialogDecimals() {
     DocumentRecord* doc = currentDocument;
@@ -232,7 +364,13 @@ bool validateSlopeField(int dialog, int n, bool beep, bool* present, double mini
         formatAngle(defaultAngle, written, sizeof written, kPercentSlope, -1, false);
         setItemText(dialog, n + 100, written);
         if (present) *present = false;
-        return correction(beep);
+        if (beep) {
+            beepTimes(kCorrectionBeeps);
+            reportFieldCorrection(dialog, n + 100,
+                                  {text, formatted(percentForm, minimum), formatted(percentForm, maximum),
+                                   written, true});
+        }
+        return false;
     }
     const bool accepted = validateField(dialog, n, percentForm, beep, &typedPresent, minimum, maximum,
                                         defaultPercent, &percent);

@@ -4,6 +4,7 @@
 // site-feature settings dialogs, and the validators the procedures use to
 // read and clamp typed numbers when OK is pressed.
 #include <cstdint>
+#include <string>
 
 #include "ui/dialog_links.h"
 
@@ -39,9 +40,12 @@ bool readPlainNumber(const char* text, double* out);
 // A value within [minimum - 1e-8, maximum + 1e-8] is taken; a value out of
 // range gets the nearer bound written back and taken; unreadable text (no
 // number, or one beyond 1e100) gets the default written back and nothing is
-// taken. A correction beeps (5 beep units) when beep is set and returns false.
+// taken. A correction returns false; when beep is set (the first correction
+// of an OK) it beeps (5 beep units) and says why (reportFieldCorrection).
 // A text that only shows the default (it reads back as the default's own
-// text does) gives the default exactly, free of the rounding of the display.
+// text does) gives the default exactly, free of the rounding of the display;
+// a text left as a validator wrote it gives the value written, so a bound
+// written back is taken by the next OK however its display rounds it.
 
 // A length held in millimetres, shown and typed in the unit type.
 bool validateNumberField(int dialog, int n, int unitType, bool beep, bool* present, double minimum,
@@ -56,6 +60,37 @@ bool validateSlopeField(int dialog, int n, bool beep, bool* present, double mini
 // An angle in decimal degrees.
 bool validateAngleField(int dialog, int n, bool beep, bool* present, double minimum, double maximum,
                         double defaultValue, double* out);
+
+// What a dialog changed in a field, as the user sees it: the text typed, the
+// range the field takes (both empty when it takes any number) and the text
+// put in its place; unreadable when the typed text was no number (the value
+// put back is the one shown before).
+struct FieldCorrection {
+    std::string typed;
+    std::string lowest;
+    std::string highest;
+    std::string written;
+    bool unreadable = false;
+};
+
+// Says why a field was changed: a message that names the field (its label
+// in the dialog), the range it takes, the text typed and the value put in its
+// place; then the field has the focus with its whole text selected, so that
+// the next key replaces it.
+void reportFieldCorrection(int dialog, int id, const FieldCorrection& correction);
+
+// A whole-number field within [low, high] given the value in place of its
+// typed text (the nearer bound, or the value shown before when the text was
+// no number): the value is written back and, when it is the first
+// correction of the OK (corrected still false), beeped (5 beep units) and
+// told; corrected is then set.
+void correctWholeField(int dialog, int id, int low, int high, int value, bool unreadable, bool* corrected);
+
+// The label the dialog shows for a control: the nearest control before it
+// that shows a text (a static text, or the button that chooses the field),
+// with line breaks as blanks and its closing colon dropped; empty when
+// another field comes first.
+std::string fieldLabel(int dialog, int id);
 
 // Writes "Default" (string 9029) or "Selected : n" (string 9030) with the
 // selected items of the kind (kind 5: arcs and circles, kind 10 with them)

@@ -26,12 +26,20 @@ using namespace desktop;
 
 namespace {
 
+// A value written into a field in place of typed text (rememberWrittenValue).
+struct WrittenValue {
+    int id = 0;
+    std::string text;
+    double value = 0.0;
+};
+
 struct DialogSlot {
     bool inUse = false;
     std::uint8_t lockCount = 0;
     HWND window = nullptr;
     std::unique_ptr<DialogLinkTable> table;
-    std::vector<HFONT> smallFonts;  // fonts setItemSmallFont made, deleted with the slot
+    std::vector<HFONT> smallFonts;      // fonts setItemSmallFont made, deleted with the slot
+    std::vector<WrittenValue> written;  // one per field, cleared with the slot
 };
 
 std::array<DialogSlot, kMaxOpenDialogs> g_slots;
@@ -218,6 +226,31 @@ std::intptr_t RunDialog(int dialog, DialogProcedure procedure, HWND owner) {
     g_runningOwner = owner;
     s->table->procedure = procedure;
     return DialogBoxParam(nullptr, s->table->dialogId, owner, sharedDialogProc, dialog - 1);
+}
+
+void rememberWrittenValue(int dialog, int id, const char* text, double value) {
+    DialogSlot* s = slotOf(dialog);
+    if (!s || !text) return;
+    for (WrittenValue& w : s->written) {
+        if (w.id == id) {
+            w.text = text;
+            w.value = value;
+            return;
+        }
+    }
+    s->written.push_back({id, text, value});
+}
+
+bool writtenFieldValue(int dialog, int id, const char* text, double* value) {
+    const DialogSlot* s = slotOf(dialog);
+    if (!s || !text) return false;
+    for (const WrittenValue& w : s->written) {
+        if (w.id == id && w.text == text) {
+            *value = w.value;
+            return true;
+        }
+    }
+    return false;
 }
 
 int CloseDialog(int dialog) {

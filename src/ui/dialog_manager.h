@@ -130,6 +130,13 @@ int setItemSmallFont(int dialog, int id);
 bool setPlotOffsetLayout(int dialog, int id, const std::uint32_t words[24]);
 bool getPlotOffsetLayout(int dialog, int id, std::uint32_t words[24]);
 
+// A value written into a field in place of the typed text, kept with the
+// open dialog until it closes: the text written and the value it stands
+// for. writtenFieldValue gives that value while the field's text is still
+// the one written; false otherwise.
+void rememberWrittenValue(int dialog, int id, const char* text, double value);
+bool writtenFieldValue(int dialog, int id, const char* text, double* value);
+
 // The numeric field of an edit read from its text (the value is not
 // clamped) and written back as text; false without a description.
 bool readNumberField(int dialog, int id);

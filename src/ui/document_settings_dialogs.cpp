@@ -34,7 +34,6 @@
 
 namespace {
 
-constexpr int kCorrectionBeeps = 5;
 constexpr int kNotAvailableBeeps = 20;
 constexpr double kUnbounded = 1e99;
 constexpr int kTextLimit = 256;
@@ -73,19 +72,16 @@ void showInt(int dialog, int id, int value) { setItemText(dialog, id, std::to_st
 
 // A whole number kept within [low, high]: an out-of-range value becomes the
 // nearer bound, unreadable text the previous value; either is written back
-// and counts as a correction (beeped when nothing was corrected before).
-// Returns the value to store; an empty field gives emptyValue.
+// and counts as a correction (beeped and told when nothing was corrected
+// before). Returns the value to store; an empty field gives emptyValue.
 int boundedWhole(int dialog, int id, int low, int high, int previous, int emptyValue, bool* corrected) {
     bool present = false;
     double v = 0.0;
     const bool readable = readWholeNumber(dialog, id, &present, &v);
     if (!present) return emptyValue;
-    int value = previous;
     if (readable && v >= low && v <= high) return static_cast<int>(v);
-    if (readable) value = v < low ? low : high;
-    showInt(dialog, id, value);
-    if (!*corrected) beepTimes(kCorrectionBeeps);
-    *corrected = true;
+    const int value = !readable ? previous : v < low ? low : high;
+    correctWholeField(dialog, id, low, high, value, !readable, corrected);
     return value;
 }
 

@@ -28,12 +28,6 @@ constexpr double kLargestTypedValue = 1e100;
 
 bool isImperial(int lengthUnitType) { return lengthUnitType >= 10 && lengthUnitType <= 15; }
 
-bool hasDigit(const char* text) {
-    for (const char* p = text; *p; ++p)
-        if (*p >= '0' && *p <= '9') return true;
-    return false;
-}
-
 }  // namespace
 
 bool readWholeNumber(int dialog, int id, bool* present, double* value) {
@@ -135,16 +129,6 @@ FlaggedValue<std::int32_t> readLayerChoice(int dialog, int listId, bool selectio
 }
 
 void showLength(int dialog, int id, double metres) { showLengthField(dialog, id, true, metres); }
-
-bool readTypedAngle(int dialog, int id, double* degrees) {
-    char text[kTextLimit] = {};
-    getItemText(dialog, id, text, sizeof text);
-    double value = 0.0;
-    if (!hasDigit(text) || !parseAngleText(&value, text, 0)) return false;
-    if (!std::isfinite(value) || std::fabs(value) >= kLargestTypedValue) return false;
-    *degrees = value;
-    return true;
-}
 
 bool selectedComboText(int dialog, int id, std::string* text) {
     desktop::HWND combo = getItemWindow(dialog, id);

@@ -74,10 +74,6 @@ bool readPaperSize(int dialog, int id, int unitType, bool beep, double smallest,
 // leaves it unset).
 FlaggedValue<std::int32_t> readLayerChoice(int dialog, int listId, bool selectionMode);
 
-// An angle in decimal degrees typed into the field; false for an empty
-// field or text that is no finite angle.
-bool readTypedAngle(int dialog, int id, double* degrees);
-
 // A length in metres written into the field in the document's length unit.
 void showLength(int dialog, int id, double metres);
 

@@ -24,7 +24,6 @@ namespace {
 
 constexpr int kPageIds[] = {2000, 2005, 2020, 2030, 2040};
 constexpr int kPageCount = static_cast<int>(std::size(kPageIds));
-constexpr int kCorrectionBeeps = 5;
 constexpr int kTextLimit = 256;
 constexpr double kDegreesToRadians = 3.14159265358979323846 / 180.0;
 
@@ -103,14 +102,12 @@ int typedWhole(int dialog, int id) {
 void showWhole(int dialog, int id, int value) { setItemText(dialog, id, std::to_string(value).c_str()); }
 
 // The typed number kept within [low, high]: a number beyond a bound becomes
-// that bound, written back into the field, and counts as a correction.
+// that bound, written back into the field, and counts as a correction (the
+// first one of the page beeped and told).
 int boundedTyped(int dialog, int id, int low, int high, bool* corrected) {
     const int typed = typedWhole(dialog, id);
     const int value = std::clamp(typed, low, high);
-    if (value != typed) {
-        showWhole(dialog, id, value);
-        *corrected = true;
-    }
+    if (value != typed) correctWholeField(dialog, id, low, high, value, false, corrected);
     return value;
 }
 
@@ -348,7 +345,6 @@ bool store(int dialog) {
     c.autosaveOn = getCheck(dialog, kOn) == 1;
     c.autosaveByTime = getCheck(dialog, kByTime) == 1;
     c.makeBackup = getCheck(dialog, kBackup) == 1;
-    if (corrected) beepTimes(kCorrectionBeeps);
     return !corrected;
 }
 
@@ -384,7 +380,6 @@ bool store(int dialog) {
     c.gravityRange = boundedTyped(dialog, kGravityRange, 0, kLargestGravity, &corrected);
     c.planBackground = typedWhole(dialog, kPlanBackground);
     c.background3D = typedWhole(dialog, kBackground3D);
-    if (corrected) beepTimes(kCorrectionBeeps);
     return !corrected;
 }
 

@@ -34,7 +34,8 @@ constexpr int kAlignRight = 129;
 constexpr int kSizeUnit = 134;
 constexpr int kLayerList = 138;
 constexpr int kModeLabel = 140;
-constexpr double kSmallestSize = 0.1, kLargestSize = 100.0;  // millimetres
+constexpr double kSmallestSize = 0.1, kLargestSize = 100.0;    // millimetres
+constexpr double kSmallestAngle = 0.0, kLargestAngle = 360.0;  // degrees
 }  // namespace text
 
 // The alignment radios and the font alignment each stands for.
@@ -157,23 +158,35 @@ void initTextDialog(int dialog) {
     showTextFields(dialog, attributesOf(defaults));
 }
 
-// What OK reads from the fields; size false when the size had to be
-// corrected.
+// The angle typed in degrees, from 0 to 360: an angle beyond becomes the
+// nearer bound, unreadable text gets the shown angle back (0 where the
+// selected texts differ); either is written back, told when beep is set,
+// and false returned.
+bool readTextAngle(int dialog, double shown, bool beep, FlaggedValue<double>* out) {
+    bool present = false;
+    double degrees = shown;
+    const bool accepted = validateAngleField(dialog, text::kAngle - 100, beep, &present, text::kSmallestAngle,
+                                             text::kLargestAngle, shown, &degrees);
+    if (present) *out = {true, degrees};
+    return accepted;
+}
+
+// What OK reads from the fields; valid false when the size or the angle had
+// to be corrected (only the first correction is told).
 struct TextFields {
     TextAttributes a;
-    bool sizeValid = true;
+    bool valid = true;
 };
 
-TextFields readTextFields(int dialog, double sizeDefault) {
+TextFields readTextFields(int dialog, double sizeDefault, double angleShown) {
     TextFields f;
     TextAttributes& a = f.a;
     a.common.colourEqual = readPenNumber(dialog, text::kPen, &a.common.colour);
     a.common.layer = dialogLayerSelection(dialog, text::kLayerList - 100);
     a.common.layerEqual = a.common.layer > 0;
-    double degrees = 0.0;
-    if (readTypedAngle(dialog, text::kAngle, &degrees)) a.angle = {true, degrees};
-    f.sizeValid = readPaperSize(dialog, text::kSize, g_text.sizeUnit, true, text::kSmallestSize,
-                                text::kLargestSize, sizeDefault, &a.size);
+    f.valid = readPaperSize(dialog, text::kSize, g_text.sizeUnit, true, text::kSmallestSize, text::kLargestSize,
+                            sizeDefault, &a.size);
+    f.valid = readTextAngle(dialog, angleShown, f.valid, &a.angle) && f.valid;
     if (const int alignment = checkedAlignment(dialog); alignment >= 0) a.alignment = {true, alignment};
     if (const int anchor = checkedAnchor(dialog); anchor >= 0) a.anchor = {true, anchor};
     std::string face;
@@ -183,7 +196,7 @@ TextFields readTextFields(int dialog, double sizeDefault) {
 
 int textOkOnSelection(int dialog) {
     const TextAttributes& g = g_text.gathered;
-    TextFields f = readTextFields(dialog, g.size.set ? g.size.value : 3.0);
+    TextFields f = readTextFields(dialog, g.size.set ? g.size.value : 3.0, g.angle.set ? g.angle.value : 0.0);
     TextAttributes& a = f.a;
     if (a.common.layerEqual && !checkLayerBeforePlacing(a.common.layer, 1)) a.common.layerEqual = false;
     if (a.common.colourEqual && g.common.colourEqual && a.common.colour == g.common.colour)
@@ -196,16 +209,16 @@ int textOkOnSelection(int dialog) {
     dropUnchanged(a.angle, g.angle);
     dropUnchanged(a.font, g.font);
     g_text.apply = a;
-    return f.sizeValid ? 0 : 1;
+    return f.valid ? 0 : 1;
 }
 
 int textOkOnDefaults(int dialog) {
     dialogCancelled = 1;
     DBText t;
     initItemFromDefaults(Kind::Text, &t.header, false);
-    const TextFields f = readTextFields(dialog, t.font.height);
+    const TextFields f = readTextFields(dialog, t.font.height, t.box.angle * kRadToDeg);
     const TextAttributes& a = f.a;
-    if (!f.sizeValid) return 1;
+    if (!f.valid) return 1;
     if (a.common.colourEqual) t.props.colour = a.common.colour;
     if (a.common.layerEqual) t.props.layerId = a.common.layer;
     if (a.angle.set) t.box.setAngleDegrees(a.angle.value);

@@ -5,6 +5,7 @@
 // typing into the focused field, Tab, Enter for OK and Esc for Cancel.
 #include "app/frame_fixture.h"
 
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -266,9 +267,15 @@ TEST_F(ItemSettingsDialogTest, Dialog1110_AngleAnchorAndAlignmentBecomeTheTextDe
     EXPECT_NEAR(t.box.angle, 30 * 0.017453292519943295, 1e-9);
     EXPECT_EQ(t.box.alignment, 1) << "top row, middle column";
     EXPECT_EQ(t.font.alignment, 2) << "centred";
-    // A text that is no finite angle changes nothing.
+    // A text that is no finite angle is refused: the angle shown before
+    // comes back and the dialog stays.
     for (const char* typed : {"abc", "1e400", "nan"}) {
-        run(kSettingsCommand, join({typing(112, typed), step(pressEnter)}));
+        std::string after;
+        run(kSettingsCommand, join({typing(112, typed), step(pressEnter), step([&] {
+                                        after = fieldText(112);
+                                        pressEsc();
+                                    })}));
+        EXPECT_DOUBLE_EQ(std::strtod(after.c_str(), nullptr), 30.0) << typed;
         EXPECT_NEAR(defaultsOf<DBText>(Kind::Text).box.angle, 30 * 0.017453292519943295, 1e-9) << typed;
     }
 }

@@ -18,6 +18,7 @@
 #include "app/settings_keeper.h"
 #include "app/preferences.h"
 #include "desktop/beep.h"
+#include "desktop/message_box.h"
 #include "desktop/png.h"
 #include "planview/drawing_primitives.h"
 #include "database/view_mapping.h"
@@ -390,6 +391,7 @@ TEST_F(PreferencesPagesTest, Dialog2030_LimitsOutOfRangeAreCorrectedWithOneBeepA
           Case{"99999999999", "-99999999999", "1000", "60"}, Case{"20", "30", "20", "60"}}) {
         SCOPED_TRACE(std::string(c.steps) + " " + c.seconds);
         dt::clearBeepLog();
+        dt::clearMessageBoxLog();
         const AutosaveController before = autosaveController;
         std::string stepsAfter, secondsAfter;
         Steps steps;
@@ -405,6 +407,13 @@ TEST_F(PreferencesPagesTest, Dialog2030_LimitsOutOfRangeAreCorrectedWithOneBeepA
         EXPECT_EQ(stepsAfter, c.stepsShown);
         EXPECT_EQ(secondsAfter, c.secondsShown);
         EXPECT_EQ(dt::beepLog(), std::vector<dt::BeepRecord>{kCorrectionBeep});
+        // The first corrected field is told, with its range.
+        ASSERT_EQ(dt::messageBoxLog().size(), 1u);
+        const std::string& told = dt::messageBoxLog()[0].text;
+        EXPECT_NE(told.find(std::string(c.stepsShown) == c.steps ? "between 60 and 10000"
+                                                                 : "between 10 and 1000"),
+                  std::string::npos)
+            << told;
         EXPECT_EQ(autosaveController.operationLimit, before.operationLimit) << "Cancel keeps the limits";
         EXPECT_EQ(autosaveController.interval, before.interval);
     }

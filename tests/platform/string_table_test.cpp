@@ -50,10 +50,10 @@ protected:
 TEST_F(StringTableTest, EveryEntryParsesOnceAndLiesInARangeOfTheTable) {
     const auto entries = tableEntries();
     ASSERT_GT(entries.size(), 300u);
-    const std::pair<int, int> ranges[] = {{1001, 3062},  {4001, 4020},   {5001, 5021},   {6001, 6037},
-                                          {7001, 7005},  {8001, 8062},   {8110, 8125},   {8130, 8192},
-                                          {9001, 9079},  {10001, 10007}, {11001, 11110}, {12001, 12019},
-                                          {20001, 20012}};
+    const std::pair<int, int> ranges[] = {{1001, 3062},   {4001, 4020},  {5001, 5021},   {6001, 6037},
+                                          {7001, 7005},   {8001, 8062},  {8110, 8125},   {8130, 8192},
+                                          {8200, 8203},   {9001, 9079},  {10001, 10007}, {11001, 11110},
+                                          {12001, 12019}, {20001, 20012}};
     std::set<int> seen;
     for (const StringTableEntry& e : entries) {
         EXPECT_TRUE(seen.insert(e.id).second) << "id " << e.id << " twice";

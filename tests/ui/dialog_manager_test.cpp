@@ -406,6 +406,28 @@ TEST_F(DialogFixtureTest, LengthValidatorTakesCorrectsOrRefusesTypedText) {
     }
 }
 
+// A value written in place of typed text stands for its text alone, in its
+// field alone, and goes with the dialog: a dialog opened later in the same
+// slot knows nothing of it.
+TEST_F(DialogFixtureTest, AWrittenValueHoldsForItsTextUntilTheDialogCloses) {
+    const int dialog = OpenDialog(kFixtureId, 2);
+    ASSERT_NE(dialog, 0);
+    rememberWrittenValue(dialog, 125, "0.28", 0.1);
+    rememberWrittenValue(dialog, 125, "0.30", 0.2);  // the field's latest
+    double value = 0.0;
+    EXPECT_TRUE(writtenFieldValue(dialog, 125, "0.30", &value));
+    EXPECT_EQ(value, 0.2);
+    EXPECT_FALSE(writtenFieldValue(dialog, 125, "0.28", &value));
+    EXPECT_FALSE(writtenFieldValue(dialog, 125, "0.3", &value));
+    EXPECT_FALSE(writtenFieldValue(dialog, 126, "0.30", &value));
+    EXPECT_FALSE(writtenFieldValue(dialog + 1, 125, "0.30", &value));
+    EXPECT_EQ(CloseDialog(dialog), 1);
+    EXPECT_FALSE(writtenFieldValue(dialog, 125, "0.30", &value));
+    ASSERT_EQ(OpenDialog(kFixtureId, 2), dialog);
+    EXPECT_FALSE(writtenFieldValue(dialog, 125, "0.30", &value));
+    EXPECT_EQ(CloseDialog(dialog), 1);
+}
+
 TEST_F(DialogFixtureTest, NumberAngleAndSlopeValidatorsKeepTheirUnits) {
     static double mm = 0, angle = 0, slope = 0, shownSlope = 0;
     static bool mmOk = false, angleOk = true, slopeOk = false;

@@ -346,6 +346,19 @@ void showMovedView(dt::HWND window, OpenDocument* doc) {
     dt::InvalidateRect(window, nullptr, false);
 }
 
+// The keys come back to the active document's window from outside the
+// input bar: after a dialog or a message box, or from another window. A
+// field of the bar still marked as typed into no longer has them, and while
+// one is marked the main loop drops the menus' Alt keys and hands typed
+// characters to that field: the typing ends, as a press in the view ends it.
+void endTypingLeftBehind(dt::HWND window, OpenDocument* doc, dt::HWND previousFocus) {
+    if (!doc || window != activeDocumentWindow || currentDocument != doc->record.get()) return;
+    if (previousFocus && inputWindow &&
+        (previousFocus == inputWindow || dt::IsChild(inputWindow, previousFocus)))
+        return;
+    if (doc->record->toolState.typingField != kNoTypingField) inputBarFocusView();
+}
+
 }  // namespace
 
 // A press in the view counts as a move to the press point first, so that a
@@ -385,6 +398,9 @@ dt::LRESULT DocumentWndProc(dt::HWND window, dt::UINT message, dt::WPARAM wParam
         } else if (doc && reinterpret_cast<dt::HWND>(wParam) == window) {
             keepPrompt(*doc);
         }
+        break;
+    case dt::WM_SETFOCUS:
+        endTypingLeftBehind(window, doc, reinterpret_cast<dt::HWND>(wParam));
         break;
     case dt::WM_PAINT:
         paintDocument(window, doc);

@@ -235,6 +235,9 @@ void endCenterline(ToolInputState& s, CenterlineWork& w) {
     setOkEnabled(s, false);
     setCancelEnabled(s, false);
     releaseInputModeButtons(inputControl);
+    // The polar mode the bends switched on ends with the centre line, and
+    // with it the marker at the reference point.
+    setPolarMode(s, false);
     w.stage = Stage::NotStarted;
 }
 

@@ -129,10 +129,31 @@ ToolEvent eventOf(int code) { return static_cast<ToolEvent>(code); }
 
 std::int32_t dispatchCurrent(ToolEvent event) { return dispatchTool(currentToolCode(), event); }
 
-// The XOR marker at the reference point; drawn twice it is gone again.
-void toggleReferenceMarker(const ToolInputState& s) {
-    drawXorPointMarker(s.referencePoint.x, s.referencePoint.y);
+// The XOR marker at the reference point, and where it stands: the tools
+// move the reference point while the marker shows (a centre line refers to
+// its start node, a taken point becomes the reference), so the marker is
+// taken off where it was drawn, never where the reference point is now.
+struct DrawnReferenceMarker {
+    bool drawn = false;
+    Point2D at{};
+};
+DrawnReferenceMarker referenceMarker;
+
+void eraseReferenceMarker() {
+    if (!referenceMarker.drawn) return;
+    drawXorPointMarker(referenceMarker.at.x, referenceMarker.at.y);
+    referenceMarker.drawn = false;
 }
+
+void drawReferenceMarker(const ToolInputState& s) {
+    eraseReferenceMarker();
+    drawXorPointMarker(s.referencePoint.x, s.referencePoint.y);
+    referenceMarker = {true, s.referencePoint};
+}
+
+// Tools at work switch the relative modes themselves; the marker waits for
+// the end of their work (above zero while a tool runs).
+int toolWorkDepth = 0;
 
 bool insideClient(desktop::Point p) {
     desktop::HWND view = currentDocumentWindow();
@@ -208,22 +229,49 @@ bool referenceMarkerShown(const ToolInputState& s) {
     return s.relativeMode || (s.polarRelativeMode && !continuationOnly);
 }
 
+// After the tool's work the marker stands at the reference point the tool
+// left, while a relative mode still shows it; a tool that switched the mode
+// off as its construction ended leaves none. A redraw of the view meanwhile
+// took the marker off with everything else drawn in XOR.
+void showReferenceMarkerAsTheModesSay(const ToolInputState& s) {
+    if (referenceMarkerShown(s))
+        drawReferenceMarker(s);
+    else
+        eraseReferenceMarker();
+}
+
+void redrawReferenceMarkerAfterTool(unsigned redrawsBefore) {
+    const ToolInputState* after = currentToolInputState();
+    if (activeViewRedraws() != redrawsBefore) {
+        referenceMarker.drawn = false;
+        return;
+    }
+    if (after)
+        showReferenceMarkerAsTheModesSay(*after);
+    else
+        eraseReferenceMarker();
+}
+
+// Hands the tool the event with the reference marker off.
+std::int32_t dispatchWithoutMarker(ToolEvent event) {
+    eraseReferenceMarker();
+    ++toolWorkDepth;
+    const std::int32_t answer = dispatchCurrent(event);
+    --toolWorkDepth;
+    return answer;
+}
+
 // Hands the tool the move to the point and then the point itself. The
-// marker at the reference point is taken off while the tool works and drawn
-// again after it, unless the tool drew the view again meanwhile (a zoom, a
-// new grid): the redraw took it off already. A marker that does not show is
-// left alone: drawn for the tool's work, a repair of the tool's box would
-// take it off and the second drawing would leave it standing.
-void deliverPoint(ToolInputState& s, bool enter) {
-    const bool markerShown = referenceMarkerShown(s);
+// marker at the reference point is off while the tool works (a repair of
+// the tool's box would take it off, and drawn again over the repair it
+// would stand for good) and is drawn again afterwards as the modes say.
+void deliverPoint(bool enter) {
     const unsigned redraws = activeViewRedraws();
-    if (markerShown) toggleReferenceMarker(s);
-    dispatchCurrent(ToolEvent::Move);
+    dispatchWithoutMarker(ToolEvent::Move);
     const int tool = currentToolCode();
     const bool scanLabel = tool == kScanLabelTool1 || tool == kScanLabelTool2;
-    dispatchCurrent(enter && scanLabel ? ToolEvent::Enter : ToolEvent::Point);
-    ToolInputState* after = currentToolInputState();
-    if (markerShown && after && activeViewRedraws() == redraws) toggleReferenceMarker(*after);
+    dispatchWithoutMarker(enter && scanLabel ? ToolEvent::Enter : ToolEvent::Point);
+    redrawReferenceMarkerAfterTool(redraws);
 }
 
 // In the radius mode the next bend keeps the centreline tool's radius: the
@@ -364,7 +412,7 @@ void routePoint(ToolInputState& s, bool enter) {
     const int stepBefore = s.step;
     const bool runningBefore = !s.idle;
     const Point2D point = s.cursorPoint;
-    deliverPoint(s, enter);
+    deliverPoint(enter);
     ToolInputState* after = currentToolInputState();
     if (!after) return;
     if (isNavigationTool(toolBefore) && !isNavigationTool(after->currentTool)) return;
@@ -386,18 +434,18 @@ void routePoint(ToolInputState& s, bool enter) {
 
 void routeFinish(ToolInputState& s, Point2D point) {
     endTyping(s);
-    // Asked before the locks go: they take the continuation's mark along.
-    const bool markerShown = referenceMarkerShown(s);
     if (anyLock(s)) clearLocks(s);
     s.cursorPoint = point;
     const double zBefore = s.valueZ;
-    // The marker as around a point (deliverPoint).
+    // The marker as around a point (deliverPoint), once the continuation
+    // has put its modes back.
     const unsigned redraws = activeViewRedraws();
-    if (markerShown) toggleReferenceMarker(s);
-    const std::int32_t answer = dispatchCurrent(ToolEvent::Finish);
+    const std::int32_t answer = dispatchWithoutMarker(ToolEvent::Finish);
     ToolInputState* after = currentToolInputState();
-    if (!after) return;
-    if (markerShown && activeViewRedraws() == redraws) toggleReferenceMarker(*after);
+    if (!after) {
+        redrawReferenceMarkerAfterTool(redraws);
+        return;
+    }
     if (answer != 0 && continuationEndsOnFinish(after->currentTool)) {
         after->angleContinuation = 0;
         if (continuationLockedAngle) {
@@ -409,6 +457,7 @@ void routeFinish(ToolInputState& s, Point2D point) {
     } else {
         applyAngleContinuation(*after);
     }
+    redrawReferenceMarkerAfterTool(redraws);
     const int cls = toolClass(after->currentTool);
     if (cls == 1 || cls == 2) {
         if (after->idle) {
@@ -540,7 +589,7 @@ void routeShiftUnlock(ToolInputState& s) {
 }
 
 void routeMarkerToggle(ToolInputState& s) {
-    toggleReferenceMarker(s);
+    if (toolWorkDepth == 0) showReferenceMarkerAsTheModesSay(s);
     const Point2D origin = userOriginPoint();
     drawXorPointMarker(origin.x, origin.y);
     routeEvent(kRouteMove, s.rawPoint);

@@ -56,6 +56,11 @@ ToolInputState* openToolEvent(ToolEvent event, int prompt, int secondPrompt) {
     if (!s) return nullptr;
     if (event == ToolEvent::Cancel) {
         cancelConstruction(*s);
+        // The prompt line asks for what the tool wants now, not for the
+        // step the user left: Esc with the mouse still shows the first
+        // prompt at once.
+        PromptOut(prompt, 0, 0);
+        if (secondPrompt) PromptOut(secondPrompt, 1, 0);
         return nullptr;
     }
     if (s->step == kToolNotStarted) {

@@ -46,8 +46,9 @@ void beginConstruction(ToolInputState& s);
 // A pick that found nothing: the tool says so with the message and beeps once.
 void refusePick(int message = kMessageNothingNear);
 
-// What every drafting tool does first: a cancel ends the construction, and a
-// tool not started shows its first prompt and goes on only with a point. The
+// What every drafting tool does first: a cancel ends the construction and
+// shows the first prompt again, and a tool not started shows its first
+// prompt and goes on only with a point. The
 // state to go on with, or null when the event was handled here.
 ToolInputState* openToolEvent(ToolEvent event, int prompt, int secondPrompt = 0);
 

@@ -121,22 +121,8 @@ void expectSmoothChain(const std::vector<Piece>& pieces) {
     }
 }
 
-class CenterlineInputTest : public PaletteFrameTest {
+class CenterlineInputTest : public GridDocumentPaletteTest {
 protected:
-    void SetUp() override {
-        PaletteFrameTest::SetUp();
-        if (HasFatalFailure()) return;
-        pressKeys({dt::VK_CONTROL}, 'N');
-        ASSERT_NE(activeDocument(), nullptr);
-        ASSERT_TRUE(setDrawingGrid(GridSettings{}));
-        setGridFlags(false, true, false);
-    }
-    void TearDown() override {
-        releaseCenterlineTool();
-        releaseLineToolRecords();
-        PaletteFrameTest::TearDown();
-    }
-
     ToolInputState& tools() { return currentDocument->toolState; }
 
     // The road tool in its straight mode: the family's first member.

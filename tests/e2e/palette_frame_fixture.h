@@ -10,7 +10,10 @@
 #include "app/preferences.h"
 #include "app/tool_palette.h"
 #include "desktop/beep.h"
+#include "planview/drawing_grid.h"
 #include "planview/drawing_primitives.h"
+#include "tools/centerline_tool.h"
+#include "tools/line_tools.h"
 
 class PaletteFrameTest : public FrameTest {
 protected:
@@ -60,5 +63,25 @@ protected:
     static void moveTo(double x, double y) {
         dt::injectMouseMove(screenOfWorld(currentWindow(), x, y));
         runSteps();
+    }
+};
+
+// A new document (Ctrl+N) whose clicks land on the nodes of a 10 m grid, so
+// that the points the tools take are exactly the world points aimed at; the
+// working records of the line and centre-line tools go at the end.
+class GridDocumentPaletteTest : public PaletteFrameTest {
+protected:
+    void SetUp() override {
+        PaletteFrameTest::SetUp();
+        if (HasFatalFailure()) return;
+        pressKeys({dt::VK_CONTROL}, 'N');
+        ASSERT_NE(activeDocument(), nullptr);
+        ASSERT_TRUE(setDrawingGrid(GridSettings{}));
+        setGridFlags(false, true, false);
+    }
+    void TearDown() override {
+        releaseCenterlineTool();
+        releaseLineToolRecords();
+        PaletteFrameTest::TearDown();
     }
 };

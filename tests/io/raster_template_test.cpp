@@ -60,6 +60,20 @@ bool sourcePixel(int c, int r) {
     return (image().sourceBits[n / 8] >> (7 - n % 8)) & 1;
 }
 
+// Python that draws concentric rings, one pixel wide, into a black 1-bit
+// picture of width x height saved as ARGUMENT.raw.tif: ring k's box starts
+// (left + k stepX, top + k stepY) in from every side.
+std::string ringPictureScript(int width, int height, int rings, int left, int top, int stepX, int stepY) {
+    std::ostringstream py;
+    py << "import sys, subprocess\nfrom PIL import Image, ImageDraw\n"
+       << "im = Image.new('1', (" << width << ", " << height << "), 0)\nd = ImageDraw.Draw(im)\n"
+       << "for k in range(" << rings << "): d.ellipse((" << left << " + " << stepX << " * k, " << top << " + "
+       << stepY << " * k, " << width - left << " - " << stepX << " * k, " << height - top << " - " << stepY
+       << " * k), outline=1)\n"
+       << "im.save(sys.argv[1] + '.raw.tif')\n";
+    return py.str();
+}
+
 class RasterTemplateTest : public ImportTest {
 protected:
     // A template of random pixels put straight into the document.
@@ -154,12 +168,8 @@ INSTANTIATE_TEST_SUITE_P(Kinds, TiffLayoutTest, ::testing::Values("1", "L", "P",
 TEST_F(RasterTemplateTest, OpenTemplateShowsTheMapInThePlanView) {
     const std::string path = folder_ + "/map.tif";
     const pil::PythonRun made = pil::runPython(
-        "import sys, subprocess\nfrom PIL import Image, ImageDraw\n"
-        "im = Image.new('1', (120, 80), 0)\nd = ImageDraw.Draw(im)\n"
-        "for k in range(4): d.ellipse((10 + 8 * k, 6 + 6 * k, 110 - 8 * k, 74 - 6 * k), outline=1)\n"
-        "im.save(sys.argv[1] + '.raw.tif')\n"
-        "subprocess.run(['tiffcp', '-c', 'g4', sys.argv[1] + '.raw.tif', sys.argv[1]], check=True)\n"
-        "",
+        ringPictureScript(120, 80, 4, 10, 6, 8, 6) +
+            "subprocess.run(['tiffcp', '-c', 'g4', sys.argv[1] + '.raw.tif', sys.argv[1]], check=True)\n",
         path);
     ASSERT_TRUE(made.ok) << made.output;
     // A fax file is WhiteIsZero: the map was drawn inverted and is marked so.
@@ -232,6 +242,33 @@ TEST_F(RasterTemplateTest, OpenTemplateShowsTheMapInThePlanView) {
     runSteps();
     EXPECT_EQ(image().sourceBits, bits);
     compare(windowPixels(), hidden);
+}
+
+// A tiled G4 file of several tiles across and down, each tile its own code:
+// it gives the bitmap of the same picture in G4 strips; with one tile's code
+// damaged it is refused as unreadable rather than read wrong.
+TEST_F(RasterTemplateTest, TiledG4GivesTheStripBitmapAndADamagedTileIsRefused) {
+    const std::string stem = folder_ + "/rings";
+    const pil::PythonRun made = pil::runPython(
+        ringPictureScript(150, 100, 5, 5, 3, 12, 8) +
+            "for name, opts in (('strips', []), ('tiles', ['-t', '-w', '64', '-l', '32'])):\n"
+            "    out = sys.argv[1] + '.' + name\n"
+            "    subprocess.run(['tiffcp', '-c', 'g4'] + opts + [sys.argv[1] + '.raw.tif', out], check=True)\n"
+            "t = Image.open(sys.argv[1] + '.tiles')\n"
+            "offsets, counts = t.tag_v2[324], t.tag_v2[325]\n"
+            "data = bytearray(open(sys.argv[1] + '.tiles', 'rb').read())\n"
+            "data[offsets[4]:offsets[4] + counts[4]] = bytes(counts[4])\n"
+            "open(sys.argv[1] + '.damaged', 'wb').write(data)\n",
+        stem);
+    ASSERT_TRUE(made.ok) << made.output;
+    ASSERT_EQ(openTemplate((stem + ".strips").c_str()), kTemplateOpened);
+    const Bytes strips = image().sourceBits;
+    ASSERT_EQ(openTemplate((stem + ".tiles").c_str()), kTemplateOpened);
+    EXPECT_EQ(image().sourceWidth, 150);
+    EXPECT_EQ(image().sourceHeight, 100);
+    EXPECT_EQ(image().sourceBits, strips);
+    EXPECT_NE(std::count(strips.begin(), strips.end(), 0), static_cast<long>(strips.size())) << "rings drawn";
+    EXPECT_EQ(openTemplate((stem + ".damaged").c_str()), kTemplateUnreadable);
 }
 
 // ---- threshold -----------------------------------------------------------------------

@@ -166,6 +166,26 @@ struct ExtentFilter {
     }
 };
 
+// The raster template's rectangle takes part as one item: in the extents of
+// all items (modes 1 and 4, so that the view's fit brings a scaled template
+// into view) while it is shown, and wherever the caller wants it (printing
+// with the template); never while it is locked on the screen, where it
+// follows the view instead of lying in the drawing.
+bool templateTakesPart(int mode, int templateRule) {
+    const DocumentRecord* doc = currentDocument;
+    if (!doc) return false;
+    const RasterTemplateState& t = doc->rasterTemplate;
+    if (t.loadCount <= 0 || t.lockState != 1) return false;
+    if (templateRule == 2) return true;
+    return templateRule == 0 && (mode == 1 || mode == 4) && t.shown;
+}
+
+void addTemplateRect(Extent& extent) {
+    const double* r = currentDocument->viewBitmaps.raster.worldCorners;
+    extent.add({std::min(r[0], r[2]), std::min(r[1], r[3]), 0.0},
+               {std::max(r[0], r[2]), std::max(r[1], r[3]), 0.0});
+}
+
 void addItemBoxes(ItemTable table, const ExtentFilter& filter, Extent& extent) {
     forEachRecord(table, [&](ItemHeader& h, int) {
         if (!filter.accepts(h)) return;
@@ -271,7 +291,7 @@ int selectItem(ItemKind kind, int index) {
     return 1;
 }
 
-int getItemsExtent(Point3D& outMin, Point3D& outMax, int mode, int flags, int) {
+int getItemsExtent(Point3D& outMin, Point3D& outMax, int mode, int flags, int templateRule) {
     const ExtentFilter filter{mode == 0 || mode == 5, (flags & 1) != 0};
     const bool plotExtent = mode == 4 || mode == 5;
     Extent extent;
@@ -285,6 +305,7 @@ int getItemsExtent(Point3D& outMin, Point3D& outMax, int mode, int flags, int) {
         for (ItemTable t : {ItemTable::Lines, ItemTable::Circles, ItemTable::VertexLists, ItemTable::Hatches,
                             ItemTable::SectionDrawings})
             addItemBoxes(t, filter, extent);
+        if (templateTakesPart(mode, templateRule)) addTemplateRect(extent);
     }
     if (mode != 2 || (flags & 2) != 0) {
         addStoredBounds<DBCrossing>(ItemTable::Crossings, filter, extent);

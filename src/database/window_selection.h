@@ -42,8 +42,10 @@ int selectItem(ItemKind kind, int index);
 // their box widened on every side by its larger side, at least 100 m); with
 // kExtentMarkersOnlyAlone only when nothing else is measured (the view's
 // fit, which shows the drawing's items).
-// flags bit 0: only items on visible layers.  templateRule: 0 default, 1
-// template ignored, 2 template wanted.
+// flags bit 0: only items on visible layers.  The raster template's world
+// rectangle counts as one item when it is loaded and fixed in the world (not
+// locked on the screen) and templateRule is 2 (template wanted), or 0 (the
+// default) in modes 1 and 4 while it is shown; 1 leaves it out.
 inline constexpr int kExtentMarkersOnlyAlone = 4;
 int getItemsExtent(Point3D& outMin, Point3D& outMax, int mode, int flags, int templateRule);
 

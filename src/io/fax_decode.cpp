@@ -398,15 +398,20 @@ std::int16_t fax3DecodeStrip(TiffImage& image, const std::uint8_t* in, std::uint
 
 std::int16_t fax4DecodeStrip(TiffImage& image, const std::uint8_t* in, std::uint64_t inSize, std::uint8_t* out,
                              std::uint32_t rows) {
-    std::memset(out, 0, rows * image.rowBytes);
+    return fax4DecodeLines(image, in, inSize, out, rows, image.width(), image.rowBytes);
+}
+
+std::int16_t fax4DecodeLines(TiffImage& image, const std::uint8_t* in, std::uint64_t inSize, std::uint8_t* out,
+                             std::uint32_t rows, std::uint32_t width, std::uint64_t lineBytes) {
+    std::memset(out, 0, rows * lineBytes);
     BitReader bits(in, inSize);
-    RowRuns row(image.width());
-    ReferenceRow ref(image.width());
+    RowRuns row(width);
+    ReferenceRow ref(width);
     for (std::uint32_t r = 0; r < rows; ++r) {
         row.reset();
         const RowEnd end = twoDimensionalRow(bits, row, ref);
         if (end != RowEnd::Complete) return kReadFailure;
-        row.write(out + r * image.rowBytes);
+        row.write(out + r * lineBytes);
         ref.set(row.changes());
         if (!countDecodedRow(image)) return kCancelled;
     }

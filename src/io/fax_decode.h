@@ -16,6 +16,11 @@ std::int16_t fax3DecodeStrip(TiffImage& image, const std::uint8_t* in, std::uint
                              std::uint32_t rows);
 std::int16_t fax4DecodeStrip(TiffImage& image, const std::uint8_t* in, std::uint64_t inSize, std::uint8_t* out,
                              std::uint32_t rows);
+// The T.6 decoder over a block of `rows` lines of `width` pixels, lineBytes
+// bytes each: a strip has the image's width, a tile its own (every tile is a
+// code of its own, beginning against an all-white reference line).
+std::int16_t fax4DecodeLines(TiffImage& image, const std::uint8_t* in, std::uint64_t inSize, std::uint8_t* out,
+                             std::uint32_t rows, std::uint32_t width, std::uint64_t lineBytes);
 
 // Counts one decoded row in the image's progress record and polls for cancel
 // every step rows; false when the user cancelled.

@@ -178,6 +178,18 @@ std::int16_t copyRow(TiffImage& image, const std::uint8_t* row, std::uint64_t by
     return kOk;
 }
 
+// Decodes one tile's stored bytes into its lines: LZW, or T.6 with every
+// tile a code of its own.
+std::int16_t decodeTile(TiffImage& image, std::uint64_t size, std::uint32_t tileWidth, std::uint32_t tileLength,
+                        std::uint64_t lineBytes) {
+    std::fill(image.tileLines.begin(), image.tileLines.end(), 0);
+    if (image.compression() == kCompressionT6)
+        return fax4DecodeLines(image, image.compressed.data(), size, image.tileLines.data(), tileLength,
+                               tileWidth, lineBytes);
+    return lzwDecodeStrip(image, image.compressed.data(), size, image.tileLines.data(), tileLength * lineBytes,
+                          lineBytes);
+}
+
 // Decodes the tiles of one tile row and assembles their lines into the
 // decoded buffer.
 std::int16_t assembleTileRow(TiffImage& image, std::uint32_t tileRow) {
@@ -192,9 +204,7 @@ std::int16_t assembleTileRow(TiffImage& image, std::uint32_t tileRow) {
                                             static_cast<std::uint32_t>(std::uint64_t{tileRow} * across + k),
                                             size);
         if (code != kOk) return code;
-        std::fill(image.tileLines.begin(), image.tileLines.end(), 0);
-        code = lzwDecodeStrip(image, image.compressed.data(), size, image.tileLines.data(), tl * lineBytes,
-                              lineBytes);
+        code = decodeTile(image, size, tw, tl, lineBytes);
         if (code != kOk) return code;
         const std::uint32_t pixels = std::min(tw, image.width() - k * tw);
         for (std::uint32_t line = 0; line < tl; ++line) {
@@ -310,9 +320,9 @@ std::int16_t readTileRow(TiffImage& image, std::uint32_t row, std::uint64_t byte
     const std::uint32_t tl = image.value(kSlotTileLength);
     if (tl == 0 || row >= image.length()) return kReadFailure;
     const std::uint32_t c = image.compression();
-    if (c != kCompressionLzw) {
+    if (c != kCompressionLzw && c != kCompressionT6) {
         const bool refused = c == kCompressionNone || c == kCompressionHuffman || c == kCompressionT4 ||
-                             c == kCompressionT6 || c == kCompressionPackBits;
+                             c == kCompressionPackBits;
         return refused ? kReadFailure : kUnknownType;
     }
     const std::uint32_t tileRow = row / tl;

@@ -1,5 +1,6 @@
 #include "planview/view_bitmaps.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "database/document_record.h"
@@ -7,6 +8,7 @@
 #include "io/raster_template.h"
 #include "docfile/template_code.h"
 #include "planview/drawing_primitives.h"
+#include "planview/template_reduction.h"
 #include "database/view_mapping.h"
 #include "view3d/view_buffers.h"
 
@@ -43,12 +45,77 @@ void releaseTemplate(TemplateBitmap& t) {
     t.bits = nullptr;
 }
 
+// A bottom-up 1-bit bitmap of the template's two colours: 0 the paper
+// (palette colour 0, white), 1 the line colour (palette colour 127), with
+// the image size its header names. Null, and nothing held, when it cannot be
+// made.
+HBITMAP createTemplateColouredDib(HDC dc, int width, int height, std::uint32_t imageSize, void** bits) {
+    BITMAPINFO info;
+    info.bmiHeader.biSize = 40;
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 1;
+    info.bmiHeader.biCompression = BI_RGB;
+    info.bmiHeader.biSizeImage = imageSize;
+    info.bmiHeader.biClrUsed = 2;
+    Color white = paletteColor(0), brown = paletteColor(127);
+    info.bmiColors[0] = {static_cast<std::uint8_t>((white >> 16) & 0xFF),
+                         static_cast<std::uint8_t>((white >> 8) & 0xFF),
+                         static_cast<std::uint8_t>(white & 0xFF), 0};
+    info.bmiColors[1] = {static_cast<std::uint8_t>((brown >> 16) & 0xFF),
+                         static_cast<std::uint8_t>((brown >> 8) & 0xFF),
+                         static_cast<std::uint8_t>(brown & 0xFF), 0};
+    *bits = nullptr;
+    HBITMAP dib = CreateDIBSection(dc, &info, DIB_RGB_COLORS, bits);
+    if (dib && *bits) return dib;
+    if (dib) DeleteObject(dib);
+    *bits = nullptr;
+    return nullptr;
+}
+
 void releaseViewPictures(DocumentRecord* doc) {
     if (!doc) return;
     releaseTemplate(doc->viewBitmaps.raster);
     disposeTemplateCode(doc);
     if (doc->viewBitmaps.meshMetafile) DeleteMetaFile(doc->viewBitmaps.meshMetafile);
     doc->viewBitmaps = DocumentViewBitmaps{};
+}
+
+// Draws the part of the template's device rectangle that the current
+// device can show: scaled to device pixels first (a device pixel over
+// several template pixels shows ink when any of them has ink), then copied
+// 1:1, through SRCCOPY on paper and SRCAND on the screen (white pixels leave
+// the plan visible).
+void showTemplatePart(const TemplateBitmap& t) {
+    const long long left = t.deviceRect[0], top = t.deviceRect[1];
+    const long long width = std::llabs(0LL + t.deviceRect[2] - t.deviceRect[0]);
+    const long long height = std::llabs(0LL + t.deviceRect[3] - t.deviceRect[1]);
+    Rect clip;
+    if (width == 0 || height == 0 || GetClipBox(currentDrawingDC, &clip) == RGN_ERROR) return;
+    const long long x0 = std::max<long long>(clip.left, left), y0 = std::max<long long>(clip.top, top);
+    const long long x1 = std::min<long long>(clip.right, left + width);
+    const long long y1 = std::min<long long>(clip.bottom, top + height);
+    if (x0 >= x1 || y0 >= y1) return;
+    const int a = std::max(t.width, t.height);
+    const BilevelPicture picture{t.bits, templateRowPixels(a) / 8, a, t.width, t.height};
+    const DevicePart part{width, height, x0 - left, y0 - top, x1 - left, y1 - top};
+    const int partWidth = static_cast<int>(x1 - x0), partHeight = static_cast<int>(y1 - y0);
+    const std::int64_t rowBytes = (partWidth + 31) / 32 * 4;
+    HDC memory = CreateCompatibleDC(currentDrawingDC);
+    if (!memory) return;
+    void* bits = nullptr;
+    HBITMAP dib = createTemplateColouredDib(memory, partWidth, partHeight,
+                                            static_cast<std::uint32_t>(rowBytes * partHeight), &bits);
+    if (dib) {
+        reduceBilevelPicture(picture, part, static_cast<std::uint8_t*>(bits), rowBytes);
+        HGDIOBJ replaced = SelectObject(memory, dib);
+        BitBlt(currentDrawingDC, static_cast<int>(x0), static_cast<int>(y0), partWidth, partHeight, memory, 0,
+               0, currentPageLayout ? SRCCOPY : SRCAND);
+        SelectObject(memory, replaced);
+        DeleteObject(dib);
+    }
+    DeleteDC(memory);
 }
 
 }  // namespace
@@ -67,27 +134,10 @@ bool createTemplateBitmap() {
     if (a <= 0) return false;
     t->memoryDC = CreateCompatibleDC(currentDrawingDC);
     if (!t->memoryDC) return false;
-    BITMAPINFO info;
-    info.bmiHeader.biSize = 40;
-    info.bmiHeader.biWidth = templateRowPixels(a);
-    info.bmiHeader.biHeight = a;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 1;
-    info.bmiHeader.biCompression = BI_RGB;
-    info.bmiHeader.biSizeImage = static_cast<std::uint32_t>(a) * static_cast<std::uint32_t>(a);
-    info.bmiHeader.biClrUsed = 2;
-    Color white = paletteColor(0), brown = paletteColor(127);
-    info.bmiColors[0] = {static_cast<std::uint8_t>((white >> 16) & 0xFF),
-                         static_cast<std::uint8_t>((white >> 8) & 0xFF),
-                         static_cast<std::uint8_t>(white & 0xFF), 0};
-    info.bmiColors[1] = {static_cast<std::uint8_t>((brown >> 16) & 0xFF),
-                         static_cast<std::uint8_t>((brown >> 8) & 0xFF),
-                         static_cast<std::uint8_t>(brown & 0xFF), 0};
     void* bits = nullptr;
-    t->dib = CreateDIBSection(t->memoryDC, &info, DIB_RGB_COLORS, &bits);
-    if (!t->dib || !bits) {
-        if (t->dib) DeleteObject(t->dib);
-        t->dib = nullptr;
+    t->dib = createTemplateColouredDib(t->memoryDC, templateRowPixels(a), a,
+                                       static_cast<std::uint32_t>(a) * static_cast<std::uint32_t>(a), &bits);
+    if (!t->dib) {
         DeleteDC(t->memoryDC);
         t->memoryDC = nullptr;
         return false;
@@ -136,11 +186,7 @@ void drawRasterTemplate() {
         t->worldCorners[2] = b.x;
         t->worldCorners[1] = b.y;
     }
-    int oldMode = SetStretchBltMode(currentDrawingDC, WHITEONBLACK);
-    StretchBlt(currentDrawingDC, t->deviceRect[0], t->deviceRect[1],
-               std::abs(t->deviceRect[2] - t->deviceRect[0]), std::abs(t->deviceRect[3] - t->deviceRect[1]),
-               t->memoryDC, 0, 0, t->width, t->height, currentPageLayout ? SRCCOPY : SRCAND);
-    if (oldMode) SetStretchBltMode(currentDrawingDC, oldMode);
+    showTemplatePart(*t);
 }
 
 void closeViewMetafile() {

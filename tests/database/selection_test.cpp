@@ -308,6 +308,55 @@ TEST_F(SelectionTest, ExtentOfTheItemsAndOfTheSelection) {
     EXPECT_DOUBLE_EQ(lo.x, 30);
 }
 
+// The raster template's rectangle, (500, 300)-(900, 600), joins the extent
+// of a drawing of one selected line from (0, 1) to (1, 2) as one item: by
+// default in the extents of all items while it is shown, wherever the
+// template is wanted, never where it is not, and never while it is locked
+// on the screen or not loaded.
+TEST_F(SelectionTest, TheTemplateJoinsTheExtentByItsRule) {
+    newOperationSerial();
+    LineItem selected = line(0);
+    selected.header.state = StateSelected;
+    insertItem(Kind::Line, &selected.header);
+    double* corners = doc_.viewBitmaps.raster.worldCorners;
+    corners[0] = 900, corners[1] = 600, corners[2] = 500, corners[3] = 300;  // stored in any order
+    const struct {
+        const char* name;
+        int mode, rule;
+        std::uint8_t shown;
+        int lockState, loadCount;
+        bool joins;
+    } cases[] = {
+        {"all items, shown", 1, 0, 1, 1, 1, true},
+        {"all items by reference points, shown", 4, 0, 1, 1, 1, true},
+        {"all items, hidden", 1, 0, 0, 1, 1, false},
+        {"selection by default", 0, 0, 1, 1, 1, false},
+        {"selection, template wanted", 0, 2, 1, 1, 1, true},
+        {"all items, template wanted while hidden", 1, 2, 0, 1, 1, true},
+        {"all items, template ignored", 1, 1, 1, 1, 1, false},
+        {"locked on the screen", 1, 2, 1, 2, 1, false},
+        {"not loaded", 1, 0, 1, 1, 0, false},
+        {"site features only", 2, 2, 1, 1, 1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        doc_.rasterTemplate.shown = c.shown;
+        doc_.rasterTemplate.lockState = c.lockState;
+        doc_.rasterTemplate.loadCount = c.loadCount;
+        Point3D lo, hi;
+        const int without = c.mode == 2 ? 0 : 1;
+        EXPECT_EQ(getItemsExtent(lo, hi, c.mode, 0, c.rule), without + (c.joins ? 1 : 0));
+        if (c.joins) {
+            EXPECT_DOUBLE_EQ(lo.x, 0);
+            EXPECT_DOUBLE_EQ(lo.y, 1);
+            EXPECT_DOUBLE_EQ(hi.x, 900);
+            EXPECT_DOUBLE_EQ(hi.y, 600);
+        } else if (c.mode != 2) {
+            EXPECT_LT(hi.x, 10);
+        }
+    }
+}
+
 TEST_F(SelectionTest, AFlatLineIsWidenedByHalfThePickTolerance) {
     newOperationSerial();
     LineItem flat = line(0);

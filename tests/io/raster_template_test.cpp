@@ -25,6 +25,9 @@
 #include "planview/active_view.h"
 #include "planview/drawing_primitives.h"
 #include "planview/view_bitmaps.h"
+#include "database/item_insertion.h"
+#include "database/operation_serials.h"
+#include "desktop/gdi.h"
 #include "database/view_mapping.h"
 #include "support/pil_images.h"
 #include "tiff_builder.h"
@@ -55,6 +58,20 @@ int displayPixel(int x, int y) {
 bool sourcePixel(int c, int r) {
     const std::uint64_t n = static_cast<std::uint64_t>(r) * image().sourceWidth + c;
     return (image().sourceBits[n / 8] >> (7 - n % 8)) & 1;
+}
+
+// Python that draws concentric rings, one pixel wide, into a black 1-bit
+// picture of width x height saved as ARGUMENT.raw.tif: ring k's box starts
+// (left + k stepX, top + k stepY) in from every side.
+std::string ringPictureScript(int width, int height, int rings, int left, int top, int stepX, int stepY) {
+    std::ostringstream py;
+    py << "import sys, subprocess\nfrom PIL import Image, ImageDraw\n"
+       << "im = Image.new('1', (" << width << ", " << height << "), 0)\nd = ImageDraw.Draw(im)\n"
+       << "for k in range(" << rings << "): d.ellipse((" << left << " + " << stepX << " * k, " << top << " + "
+       << stepY << " * k, " << width - left << " - " << stepX << " * k, " << height - top << " - " << stepY
+       << " * k), outline=1)\n"
+       << "im.save(sys.argv[1] + '.raw.tif')\n";
+    return py.str();
 }
 
 class RasterTemplateTest : public ImportTest {
@@ -151,12 +168,8 @@ INSTANTIATE_TEST_SUITE_P(Kinds, TiffLayoutTest, ::testing::Values("1", "L", "P",
 TEST_F(RasterTemplateTest, OpenTemplateShowsTheMapInThePlanView) {
     const std::string path = folder_ + "/map.tif";
     const pil::PythonRun made = pil::runPython(
-        "import sys, subprocess\nfrom PIL import Image, ImageDraw\n"
-        "im = Image.new('1', (120, 80), 0)\nd = ImageDraw.Draw(im)\n"
-        "for k in range(4): d.ellipse((10 + 8 * k, 6 + 6 * k, 110 - 8 * k, 74 - 6 * k), outline=1)\n"
-        "im.save(sys.argv[1] + '.raw.tif')\n"
-        "subprocess.run(['tiffcp', '-c', 'g4', sys.argv[1] + '.raw.tif', sys.argv[1]], check=True)\n"
-        "",
+        ringPictureScript(120, 80, 4, 10, 6, 8, 6) +
+            "subprocess.run(['tiffcp', '-c', 'g4', sys.argv[1] + '.raw.tif', sys.argv[1]], check=True)\n",
         path);
     ASSERT_TRUE(made.ok) << made.output;
     // A fax file is WhiteIsZero: the map was drawn inverted and is marked so.
@@ -229,6 +242,33 @@ TEST_F(RasterTemplateTest, OpenTemplateShowsTheMapInThePlanView) {
     runSteps();
     EXPECT_EQ(image().sourceBits, bits);
     compare(windowPixels(), hidden);
+}
+
+// A tiled G4 file of several tiles across and down, each tile its own code:
+// it gives the bitmap of the same picture in G4 strips; with one tile's code
+// damaged it is refused as unreadable rather than read wrong.
+TEST_F(RasterTemplateTest, TiledG4GivesTheStripBitmapAndADamagedTileIsRefused) {
+    const std::string stem = folder_ + "/rings";
+    const pil::PythonRun made = pil::runPython(
+        ringPictureScript(150, 100, 5, 5, 3, 12, 8) +
+            "for name, opts in (('strips', []), ('tiles', ['-t', '-w', '64', '-l', '32'])):\n"
+            "    out = sys.argv[1] + '.' + name\n"
+            "    subprocess.run(['tiffcp', '-c', 'g4'] + opts + [sys.argv[1] + '.raw.tif', out], check=True)\n"
+            "t = Image.open(sys.argv[1] + '.tiles')\n"
+            "offsets, counts = t.tag_v2[324], t.tag_v2[325]\n"
+            "data = bytearray(open(sys.argv[1] + '.tiles', 'rb').read())\n"
+            "data[offsets[4]:offsets[4] + counts[4]] = bytes(counts[4])\n"
+            "open(sys.argv[1] + '.damaged', 'wb').write(data)\n",
+        stem);
+    ASSERT_TRUE(made.ok) << made.output;
+    ASSERT_EQ(openTemplate((stem + ".strips").c_str()), kTemplateOpened);
+    const Bytes strips = image().sourceBits;
+    ASSERT_EQ(openTemplate((stem + ".tiles").c_str()), kTemplateOpened);
+    EXPECT_EQ(image().sourceWidth, 150);
+    EXPECT_EQ(image().sourceHeight, 100);
+    EXPECT_EQ(image().sourceBits, strips);
+    EXPECT_NE(std::count(strips.begin(), strips.end(), 0), static_cast<long>(strips.size())) << "rings drawn";
+    EXPECT_EQ(openTemplate((stem + ".damaged").c_str()), kTemplateUnreadable);
 }
 
 // ---- threshold -----------------------------------------------------------------------
@@ -377,6 +417,236 @@ TEST_F(RasterTemplateTest, FreeTurnsShowTheSourcePixelTheFormulaNames) {
                               display().worldCorners[3]};
     rotateTemplate(kRotateFree, 17.0, -3.0, 0.0);
     for (int k = 0; k < 4; ++k) EXPECT_NEAR(display().worldCorners[k], before[k], 1e-9);
+}
+
+// ---- the template shown reduced and fitted into the view ----------------------------
+
+// A line of a scanned contour map: its centre line from (u0, v0) to (u1, v1)
+// in source pixels (pixel (c, r) covering [c, c + 1) x [r, r + 1)) and its
+// width in pixels.
+struct ScanLine {
+    double u0, v0, u1, v1;
+    double width;
+};
+
+// Thin lines of a 200 dpi scan, 800 x 600 pixels: 1 and 2 pixels wide,
+// across, down and slanted.
+constexpr ScanLine kScanLines[] = {
+    {40, 100.5, 760, 100.5, 1}, {40, 201, 760, 201, 2},     {300.5, 40, 300.5, 560, 1},
+    {452, 40, 452, 560, 2},     {60, 300.5, 740, 560.5, 1}, {60, 540, 740, 330, 2},
+};
+constexpr int kScanWidth = 800, kScanHeight = 600;
+
+double distanceToSegment(double x, double y, double x0, double y0, double x1, double y1) {
+    const double dx = x1 - x0, dy = y1 - y0;
+    const double t = std::clamp(((x - x0) * dx + (y - y0) * dy) / (dx * dx + dy * dy), 0.0, 1.0);
+    return std::hypot(x - (x0 + t * dx), y - (y0 + t * dy));
+}
+
+// The scan as the document's template: a pixel is a line pixel when its
+// centre lies within half a line's width of the line's centre line.
+void putScanLines() {
+    RasterTemplate& t = image();
+    t.sourceWidth = kScanWidth;
+    t.sourceHeight = kScanHeight;
+    t.angle = 0.0;
+    t.sourceBits.assign(static_cast<std::size_t>(kScanWidth) * kScanHeight / 8 + 1, 0);
+    for (int r = 0; r < kScanHeight; ++r)
+        for (int c = 0; c < kScanWidth; ++c)
+            for (const ScanLine& l : kScanLines)
+                if (distanceToSegment(c + 0.5, r + 0.5, l.u0, l.v0, l.u1, l.v1) <= l.width / 2) {
+                    const std::uint64_t n = static_cast<std::uint64_t>(r) * kScanWidth + c;
+                    t.sourceBits[n / 8] |= static_cast<std::uint8_t>(0x80 >> (n % 8));
+                }
+    display().width = kScanWidth;
+    display().height = kScanHeight;
+    double* w = display().worldCorners;
+    w[0] = 0.0, w[1] = 0.0, w[2] = kScanWidth, w[3] = kScanHeight;
+    currentDocument->rasterTemplate.shown = 1;
+    currentDocument->rasterTemplate.loadCount = 1;
+}
+
+// The template drawn alone on white paper, its shown image stretched onto
+// the device rectangle of the given size at (kLeft, kTop): which pixels the
+// template's colour darkened.
+class PaperDrawing {
+public:
+    static constexpr int kLeft = 10, kTop = 10;
+    PaperDrawing(int width, int height) : width_(width + 2 * kLeft), height_(height + 2 * kTop) {
+        dt::BITMAPINFO info;
+        info.bmiHeader.biWidth = width_;
+        info.bmiHeader.biHeight = -height_;
+        info.bmiHeader.biBitCount = 32;
+        dc_ = dt::CreateCompatibleDC(nullptr);
+        void* bits = nullptr;
+        dib_ = dt::CreateDIBSection(dc_, &info, dt::DIB_RGB_COLORS, &bits);
+        pixels_ = static_cast<const std::uint32_t*>(bits);
+        old_ = dt::SelectObject(dc_, dib_);
+        dt::PatBlt(dc_, 0, 0, width_, height_, dt::WHITENESS);
+        TemplateBitmap& t = display();
+        const int state = t.displayState;
+        const int rect[4] = {t.deviceRect[0], t.deviceRect[1], t.deviceRect[2], t.deviceRect[3]};
+        const double world[4] = {t.worldCorners[0], t.worldCorners[1], t.worldCorners[2], t.worldCorners[3]};
+        t.displayState = 2;  // drawn where the device rectangle says
+        t.deviceRect[0] = kLeft, t.deviceRect[1] = kTop, t.deviceRect[2] = kLeft + width;
+        t.deviceRect[3] = kTop + height;
+        dt::HDC saved = currentDrawingDC;
+        currentDrawingDC = dc_;
+        drawRasterTemplate();
+        currentDrawingDC = saved;
+        t.displayState = state;
+        std::copy(rect, rect + 4, t.deviceRect);
+        std::copy(world, world + 4, t.worldCorners);
+    }
+    ~PaperDrawing() {
+        dt::SelectObject(dc_, old_);
+        dt::DeleteObject(dib_);
+        dt::DeleteDC(dc_);
+    }
+    bool ink(int x, int y) const {
+        if (x < 0 || y < 0 || x >= width_ || y >= height_) return false;
+        return (pixels_[static_cast<std::size_t>(y) * width_ + x] & 0xFFFFFFu) != 0xFFFFFFu;
+    }
+    // Ink at the pixel or one of its eight neighbours.
+    bool inkNear(int x, int y) const {
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+                if (ink(x + dx, y + dy)) return true;
+        return false;
+    }
+    int width() const { return width_; }
+    int height() const { return height_; }
+
+private:
+    int width_, height_;
+    dt::HDC dc_ = nullptr;
+    dt::HBITMAP dib_ = nullptr, old_ = nullptr;
+    const std::uint32_t* pixels_ = nullptr;
+};
+
+// Where a source point shows on the device rectangle (width x height at
+// PaperDrawing's corner) through the template's turn.
+dt::Point devicePointOfSource(double u, double v, int width, int height) {
+    const RasterTemplate& t = image();
+    const int W = display().width, H = display().height;
+    const double du = u - t.sourceWidth / 2.0, dv = v - t.sourceHeight / 2.0;
+    const double c = std::cos(t.angle), s = std::sin(t.angle);
+    const double i = W / 2.0 + du * c + dv * s, k = H / 2.0 - du * s + dv * c;
+    return {PaperDrawing::kLeft + static_cast<int>(std::floor(i * width / W)),
+            PaperDrawing::kTop + static_cast<int>(std::floor(k * height / H))};
+}
+
+// Shown reduced to 1/4 .. 1/8 of its pixels, straight and freely turned,
+// every line of the scan keeps its ink all along its path, and the paper
+// away from the lines stays paper.
+TEST_F(RasterTemplateTest, ThinLinesKeepTheirInkWhenTheTemplateIsShownReduced) {
+    putScanLines();
+    for (const double degrees : {0.0, 30.0, -63.0}) {
+        ASSERT_EQ(rotateTemplate(kRotateFree, 0.0, 0.0, degrees * kPi / 180.0 - image().angle), 1);
+        for (const int factor : {4, 5, 8}) {
+            SCOPED_TRACE(testing::Message() << degrees << " degrees, 1/" << factor);
+            const int width = display().width / factor, height = display().height / factor;
+            const PaperDrawing paper(width, height);
+            // Along every line, a point every quarter pixel.
+            int misses = 0, along = 0;
+            for (const ScanLine& l : kScanLines) {
+                const double length = std::hypot(l.u1 - l.u0, l.v1 - l.v0);
+                for (double d = 0; d <= length; d += 0.25, ++along) {
+                    const double u = l.u0 + (l.u1 - l.u0) * d / length, v = l.v0 + (l.v1 - l.v0) * d / length;
+                    const dt::Point p = devicePointOfSource(u, v, width, height);
+                    misses += !paper.inkNear(p.x, p.y);
+                }
+            }
+            EXPECT_EQ(misses, 0) << "of " << along << " points along the lines";
+            // Device pixels more than 3 pixels from every line's path show paper.
+            int inkedAway = 0, away = 0;
+            for (int y = 0; y < paper.height(); ++y)
+                for (int x = 0; x < paper.width(); ++x) {
+                    double nearest = 1e9;
+                    for (const ScanLine& l : kScanLines) {
+                        const dt::Point a = devicePointOfSource(l.u0, l.v0, width, height);
+                        const dt::Point b = devicePointOfSource(l.u1, l.v1, width, height);
+                        nearest = std::min(nearest, distanceToSegment(x, y, a.x, a.y, b.x, b.y));
+                    }
+                    if (nearest <= 3.0) continue;
+                    ++away;
+                    inkedAway += paper.ink(x, y);
+                }
+            EXPECT_GT(away, paper.width() * paper.height() / 2);
+            EXPECT_EQ(inkedAway, 0);
+        }
+    }
+}
+
+// A template scaled away from the drawing (as the template scaling tool
+// leaves it): Fit In Window frames it together with the items, and its
+// frame then shows in the window. Locked on the screen it follows the view
+// and is left out.
+TEST_F(RasterTemplateTest, FitInWindowBringsTheTemplateIntoView) {
+    makeTemplate(200, 100, 3);
+    RasterTemplate& t = image();
+    std::fill(t.sourceBits.begin(), t.sourceBits.end(), 0);
+    for (int r = 0; r < 100; ++r)
+        for (int c = 0; c < 200; ++c)
+            if (r < 3 || r >= 97 || c < 3 || c >= 197) {
+                const std::uint64_t n = static_cast<std::uint64_t>(r) * 200 + c;
+                t.sourceBits[n / 8] |= static_cast<std::uint8_t>(0x80 >> (n % 8));
+            }
+    ASSERT_EQ(rotateTemplate(kRotateRebuild), 1);
+    double* w = display().worldCorners;
+    w[0] = 4000.0, w[1] = 2500.0, w[2] = 4400.0, w[3] = 2700.0;
+    LineItem line;
+    line.header.kind = Kind::Line;
+    line.start = {0, 0, 0};
+    line.end = {50, 40, 0};
+    newOperationSerial();
+    ASSERT_GE(insertItem(&line.header), 0);
+    dt::Rect client;
+    dt::GetClientRect(activeDocumentWindow, &client);
+    auto inWindow = [&](double x, double y) {
+        const dt::Point d = worldToDevice(x, y);
+        return d.x >= 0 && d.y >= 0 && d.x < client.right && d.y < client.bottom;
+    };
+    DispatchMenuCommand(0, 507);  // Fit In Window
+    runSteps();
+    EXPECT_TRUE(inWindow(0, 0) && inWindow(50, 40)) << "the line";
+    for (const Point2D corner :
+         {Point2D{4000, 2500}, Point2D{4400, 2500}, Point2D{4400, 2700}, Point2D{4000, 2700}})
+        EXPECT_TRUE(inWindow(corner.x, corner.y)) << corner.x << ", " << corner.y;
+    // The frame's sides in the window's pixels: darker than with the
+    // template hidden, at their middles.
+    auto windowPixels = [] {
+        redrawActiveView(1);
+        return clientPixels(activeDocumentWindow);
+    };
+    const std::vector<dt::Color> shown = windowPixels();
+    DispatchMenuCommand(0, 519);  // hide
+    const std::vector<dt::Color> hidden = windowPixels();
+    DispatchMenuCommand(0, 519);  // show
+    runSteps();
+    auto templateInkNear = [&](double x, double y) {
+        const dt::Point d = worldToDevice(x, y);
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx) {
+                const int px = std::clamp(d.x + dx, 0, client.right - 1),
+                          py = std::clamp(d.y + dy, 0, client.bottom - 1);
+                const std::size_t at = static_cast<std::size_t>(py) * client.right + px;
+                if (shown[at] != hidden[at]) return true;
+            }
+        return false;
+    };
+    EXPECT_TRUE(templateInkNear(4001, 2600)) << "left side";
+    EXPECT_TRUE(templateInkNear(4399, 2600)) << "right side";
+    EXPECT_TRUE(templateInkNear(4200, 2501)) << "bottom side";
+    EXPECT_TRUE(templateInkNear(4200, 2699)) << "top side";
+    EXPECT_FALSE(templateInkNear(4200, 2600)) << "inside the frame";
+    // Locked on the screen, the template takes no part in the fit.
+    DispatchMenuCommand(0, 518);  // Lock Template
+    ASSERT_EQ(currentDocument->rasterTemplate.lockState, 2);
+    DispatchMenuCommand(0, 507);
+    runSteps();
+    EXPECT_TRUE(inWindow(0, 0) && inWindow(50, 40));
+    EXPECT_FALSE(inWindow(4400, 2700)) << "the fit frames the line alone";
 }
 
 // ---- the Huffman code ----------------------------------------------------------------

@@ -88,11 +88,14 @@ def variants(kind):
         v.append(("fill2", ["-c", "lzw", "-f", "lsb2msb"]))
     if kind == "1":
         v += [("g31d", ["-c", "g3:1d"]), ("g32d", ["-c", "g3:2d"]), ("g4", ["-c", "g4"]),
-              ("fill2", ["-c", "g4", "-f", "lsb2msb"])]
+              ("fill2", ["-c", "g4", "-f", "lsb2msb"]),
+              # Each tile its own G4 code; the last column and row of tiles
+              # run past the image.
+              ("g4tiles", ["-c", "g4", "-t", "-w", "16", "-l", "16"])]
     return v
 
 
-FAX = ("g31d", "g32d", "g4", "fill2", "mh")
+FAX = ("g31d", "g32d", "g4", "fill2", "g4tiles", "mh")
 
 
 def main(folder, only=None):

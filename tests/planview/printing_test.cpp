@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -136,12 +137,14 @@ protected:
         return static_cast<int>((300.0 - r * pageHeight() / kScale - y) * kDpi * kScale * kInchesPerMetre +
                                 0.5);
     }
+    // Ink: a pen's colour or the template's brown, darker than paper.
+    static bool inked(const print_oracle::Pixels& page, int x, int y) {
+        const dt::Color c = page[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)];
+        return dt::redOf(c) < 160 || dt::greenOf(c) < 160 || dt::blueOf(c) < 160;
+    }
     static bool inkNear(const print_oracle::Pixels& page, int x, int y, bool vertical) {
-        for (int d = -1; d <= 1; ++d) {
-            const int px = vertical ? x + d : x, py = vertical ? y : y + d;
-            const dt::Color c = page[static_cast<std::size_t>(py)][static_cast<std::size_t>(px)];
-            if (dt::redOf(c) < 160 || dt::greenOf(c) < 160 || dt::blueOf(c) < 160) return true;
-        }
+        for (int d = -1; d <= 1; ++d)
+            if (inked(page, vertical ? x + d : x, vertical ? y : y + d)) return true;
         return false;
     }
     // In the preview control: for each vertical line of the sheet grid
@@ -276,10 +279,7 @@ TEST_F(PrintingTest, ASectionLabelAboveTheDrawingIsPrintedOnTheSheet) {
     ASSERT_GE(print_oracle::pdfPageCount(pdf), 1);
     const print_oracle::Pixels page = print_oracle::pdfPage(pdf, 1, kDpi, (dir_ / "s1").string());
     ASSERT_EQ(page.size(), 1169u);
-    auto ink = [&](int x, int y) {
-        const dt::Color c = page[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)];
-        return dt::redOf(c) < 160 || dt::greenOf(c) < 160 || dt::blueOf(c) < 160;
-    };
+    auto ink = [&](int x, int y) { return inked(page, x, y); };
     // The frame's top edge, found down the column of x 20 (left of the
     // label): the label's room lies above it.
     const int x20 = column(20, 0);
@@ -356,6 +356,69 @@ TEST_F(PrintingTest, FitInPageTakesInTheProfileLabels) {
         }
         dt::DeleteDC(device.dc);
     }
+}
+
+// A document that holds only a raster template: a scan of 400 x 300 pixels
+// laid at 0.5 m a pixel around the new document's site square, with a frame
+// and a cross. Printed with Print Template and Fit in Page, the page holds
+// the whole template: its frame on all four sides, in the scan's proportions,
+// and the cross in its middle.
+TEST_F(PrintingTest, ADocumentOfATemplateAlonePrintsTheWholeTemplate) {
+    forEachRecord(ItemTable::Lines, [](ItemHeader& h, int) { h.state = StateFree; });
+    TemplateBitmap& t = documentViewBitmaps(doc_)->raster;
+    t.width = 400;
+    t.height = 300;
+    ASSERT_TRUE(createTemplateBitmap());
+    for (int y = 0; y < 300; ++y)
+        for (int x = 0; x < 400; ++x) {
+            const bool frame = x < 3 || x >= 397 || y < 3 || y >= 297;
+            const bool cross = (x >= 199 && x < 202) || (y >= 149 && y < 152);
+            if (frame || cross) setTemplatePixel(x, y, 1);
+        }
+    t.worldCorners[0] = -50.0, t.worldCorners[1] = -25.0, t.worldCorners[2] = 150.0, t.worldCorners[3] = 125.0;
+    t.displayState = 1;
+    doc_->rasterTemplate.shown = 1;
+    doc_->rasterTemplate.lockState = 1;
+    doc_->rasterTemplate.loadCount = 1;
+    const std::string pdf = (dir_ / "template.pdf").string();
+    dialog_test::ModalScript script({
+        [] { dialog_test::clickWindow(dt::GetDlgItem(dt::activePrintDialog(), 2003)); },  // Print Template
+        [] { dialog_test::clickWindow(dt::GetDlgItem(dt::activePrintDialog(), 2008)); },  // Fit in Page
+        [] {
+            dt::SetFocus(dt::GetDlgItem(dt::activePrintDialog(), dt::IDOK));
+            dt::injectKeyPress(dt::VK_RETURN);
+        },
+        nameTheFile(pdf),
+    });
+    printDrawing();
+    ASSERT_TRUE(script.finished());
+    ASSERT_EQ(print_oracle::pdfPageCount(pdf), 1);
+    const print_oracle::Pixels page = print_oracle::pdfPage(pdf, 1, kDpi, (dir_ / "t1").string());
+    ASSERT_EQ(page.size(), 1169u);
+    auto ink = [&](int x, int y) { return inked(page, x, y); };
+    int left = 827, right = -1, top = 1169, bottom = -1;
+    for (int y = 0; y < 1169; ++y)
+        for (int x = 0; x < 827; ++x)
+            if (ink(x, y)) {
+                left = std::min(left, x), right = std::max(right, x);
+                top = std::min(top, y), bottom = std::max(bottom, y);
+            }
+    ASSERT_GE(right, left) << "nothing printed";
+    const double width = right - left + 1, height = bottom - top + 1;
+    EXPECT_NEAR(width / height, 4.0 / 3.0, 0.02) << "the scan's proportions";
+    EXPECT_GT(width, 827 * 0.9) << "fitted into the page";
+    // The frame all along its four sides, the cross through the middle.
+    int gaps = 0;
+    for (int i = 0; i <= 20; ++i) {
+        const int x = left + static_cast<int>((width - 1) * i / 20),
+                  y = top + static_cast<int>((height - 1) * i / 20);
+        gaps += !ink(x, top + 1) + !ink(x, bottom - 1) + !ink(left + 1, y) + !ink(right - 1, y);
+    }
+    EXPECT_EQ(gaps, 0);
+    const int midX = (left + right) / 2, midY = (top + bottom) / 2;
+    EXPECT_TRUE(ink(midX, top + static_cast<int>(height / 4)) && ink(left + static_cast<int>(width / 4), midY));
+    EXPECT_FALSE(ink(left + static_cast<int>(width / 4), top + static_cast<int>(height / 4)))
+        << "paper between";
 }
 
 TEST_F(PrintingTest, CancelInThePrintDialogPrintsNothing) {

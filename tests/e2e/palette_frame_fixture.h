@@ -11,6 +11,7 @@
 #include "app/tool_palette.h"
 #include "desktop/beep.h"
 #include "planview/drawing_primitives.h"
+#include "tools/input_wcontrol.h"
 
 class PaletteFrameTest : public FrameTest {
 protected:
@@ -52,6 +53,15 @@ protected:
         // The button comes up over the palette again.
         dt::injectMouseMove(face);
         dt::injectMouseButton(dt::MouseButton::left, false);
+        runSteps();
+    }
+
+    // The input bar's OK button, which finishes the construction, taken as
+    // the bar takes its click.
+    static void clickOk() {
+        ASSERT_NE(inputControl, nullptr);
+        ASSERT_TRUE(inputControl->isChildEnabled(kBarOkButton));
+        inputControl->notify(kBarOkButton, kNotifyClickTaken);
         runSteps();
     }
 

@@ -211,6 +211,26 @@ TEST_F(TypedInputTest, ThePlateauRectangleTakesATypedSideShorterThanAPixel) {
                                                              {kTypedX, kTypedY + 5}});
 }
 
+// The same for the rectangle drawn as a polyline.
+TEST_F(TypedInputTest, TheRectangleToolTakesATypedSideShorterThanAPixel) {
+    ToolInputState& s = tools();
+    s.currentTool = s.toolGroup = 702;
+    s.step = kToolNotStarted;
+    s.idle = 1;
+    dt::clearBeepLog();
+    typePointAndEnter(xyKeys(kTypedX, kTypedY));
+    typePointAndEnter(xyKeys(kTypedX + 40, kTypedY));
+    typePointAndEnter(xyKeys(kTypedX + 40, kTypedY + 5));
+    EXPECT_TRUE(dt::beepLog().empty());
+    DocumentRecord& d = *currentDocument;
+    ASSERT_EQ(d.vertexLists.count, 1);
+    const VertexListItem& rectangle = *tableRecord<VertexListItem>(d.vertexLists, 0);
+    ASSERT_EQ(rectangle.vertexCount, 5);
+    const Point3D* corners = handleData<Point3D>(rectangle.vertices);
+    expectExactly(corners[0], kTypedX, kTypedY, 0);
+    expectExactly(corners[2], kTypedX + 40, kTypedY + 5, 0);
+}
+
 TEST_F(TypedInputTest, TheRoadToolStoresTheTypedNodesAndLevels) {
     chooseMember(kRoadFamily, 1);
     ASSERT_EQ(tools().currentTool, 810);

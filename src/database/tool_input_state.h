@@ -115,6 +115,17 @@ struct ToolInputState {
     // lockZ at the last cancelTool.
     std::int32_t rememberedLockZ = 0;
 
+    // Typed input is exact: no snap, pixel or ground height replaces it.
+    // 1 while the cursor point is a typed one and the mouse still stands on
+    // the view pixel (typedPointPixelX, typedPointPixelY) it stood on when
+    // the point was typed; tracking the mouse there keeps the typed point.
+    std::int32_t typedPointHeld = 0;
+    std::int32_t typedPointPixelX = 0;
+    std::int32_t typedPointPixelY = 0;
+    // 1 from the taking over of a typed z until the next point is taken: the
+    // cursor's ground height does not replace value z meanwhile.
+    std::int32_t typedZHeld = 0;
+
     // The input point history, newest first: slot 0 follows the reference
     // point of the construction under way; a cancelled construction moves
     // every point one place down, so its last point stays in slot 1 while

@@ -699,7 +699,7 @@ void pickScanTarget(ToolInputState& s) {
     if (scan().target == ScanTarget::None) return;
     scan().at = p;
     if (inputControl)
-        inputControl->activateField(kTypingFieldZ);
+        inputControl->offerField(kTypingFieldZ);
     else
         s.typingField = kTypingFieldZ;
     setButtons(s, s.okEnabled != 0, true);

@@ -213,6 +213,7 @@ void InputWControl::takeFieldTextInto(int field, FieldTake how, const char* text
         return;
     case kBarFieldZ:
         apply(s->valueZ);
+        s->typedZHeld = 1;
         return;
     default:
         break;
@@ -384,10 +385,17 @@ void InputWControl::activateField(int field) {
     ToolInputState* s = currentToolInputState();
     EditWControl* edit = editChild(field);
     if (!s || !edit || !isBarField(field)) return;
+    fieldOffered_ = false;
     s->typingField = field;
     clearContradictingLocks(field);
     edit->beginEdit(true);
     edit->selectAll();
+}
+
+void InputWControl::offerField(int field) {
+    activateField(field);
+    const ToolInputState* s = currentToolInputState();
+    fieldOffered_ = s && s->typingField == field;
 }
 
 void InputWControl::selectFieldByKey(int field) {
@@ -398,6 +406,13 @@ void InputWControl::selectFieldByKey(int field) {
         return;
     }
     const int typing = s->typingField;
+    if (typing == field && fieldOffered_) {
+        // The user answers the tool's offer with the field's hot key: typing
+        // goes on in it, its value selected to be typed over.
+        fieldOffered_ = false;
+        if (EditWControl* edit = editChild(field)) edit->selectAll();
+        return;
+    }
     commitActiveField();
     acceptTypedValue();
     if (typing == field)
@@ -407,6 +422,7 @@ void InputWControl::selectFieldByKey(int field) {
 }
 
 void InputWControl::returnFocusToView() {
+    fieldOffered_ = false;
     if (ToolInputState* s = currentToolInputState()) s->typingField = kNoTypingField;
     if (activeKind == kKindEdit && activeChild) static_cast<EditWControl*>(activeChild)->endEdit(nullptr);
     if (desktop::HWND view = currentDocumentWindow()) desktop::SetFocus(view);
@@ -432,6 +448,7 @@ void InputWControl::stepFieldValue(EditWControl& edit, int field, FieldTake how)
 void InputWControl::typeChar(int c) {
     ToolInputState* s = currentToolInputState();
     if (!s || !isBarField(s->typingField)) return;
+    fieldOffered_ = false;
     const int field = s->typingField;
     EditWControl* edit = editChild(field);
     if (!edit) return;

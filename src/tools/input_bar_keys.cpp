@@ -431,6 +431,8 @@ void InputWControl::layoutBar(bool redrawSeparator) {
 
 void InputWControl::refresh() {
     ToolInputState* s = currentToolInputState();
+    // An offer was made to the document shown before.
+    fieldOffered_ = false;
     redrawChildren(true);
     if (!s) return;
     clearLockFrames();
@@ -494,10 +496,12 @@ void InputWControl::handleKey(int key, int modifiers) {
             // While a field is typed into, the Delete key goes to its edit
             // window directly; what arrives here is a typed character:
             // backspace, or the full stop that shares the code with Delete.
-            if (key == 8)
+            if (key == 8) {
+                fieldOffered_ = false;
                 sendKeyToField(editChild(s->typingField), key);
-            else
+            } else {
                 typeChar(key);
+            }
             return;
         }
         s->idle = 1;
@@ -534,8 +538,10 @@ void InputWControl::handleKey(int key, int modifiers) {
     if (key >= 28 && key <= 31 && plan) {
         if (modifiers & kKeyModCtrl)
             toolPaletteStepSelection(key);
-        else if (typing)
+        else if (typing) {
+            fieldOffered_ = false;
             sendKeyToField(editChild(s->typingField), static_cast<int>(virtualKeyOfArrow(key)));
+        }
         return;
     }
     if (currentDocument && is3DView(currentDocument->viewKind) &&

@@ -50,6 +50,9 @@ constexpr int kScanLabelTool1 = 1301;
 constexpr int kScanLabelTool2 = 1302;
 
 constexpr double kPointEpsilon = 1e-8;
+// A typed point closer than this to the reference point is on it: typed
+// input is measured in the world, never in pixels of the current zoom.
+constexpr double kTypedFinishDistance = 1e-8;
 
 int cursorId = kNoCursor;
 // Cleared while the 3D read-out buttons are put up, so that the cancel they
@@ -116,7 +119,7 @@ void endTyping(ToolInputState& s) {
 
 void moveTypingToZ(ToolInputState& s) {
     s.typingField = kTypingFieldZ;
-    if (inputControl) inputControl->activateField(kTypingFieldZ);
+    if (inputControl) inputControl->offerField(kTypingFieldZ);
 }
 
 void release3DButtons() {
@@ -163,6 +166,35 @@ bool insideClient(desktop::Point p) {
     return p.x >= client.left && p.x < client.right && p.y >= client.top && p.y < client.bottom;
 }
 
+// The mouse position in the view's client pixels; false without a view.
+bool mousePosition(desktop::Point& p) {
+    desktop::HWND view = currentDocumentWindow();
+    if (!view) return false;
+    getCursorClientPos(&p, view);
+    return true;
+}
+
+// The typed cursor point becomes the raw point and is held on the pixel the
+// mouse stands on: while the mouse stays there, tracking it gives the typed
+// point back instead of the pixel's rounded and snapped world point.
+void holdTypedPoint(ToolInputState& s) {
+    s.rawPoint = s.cursorPoint;
+    desktop::Point mouse;
+    if (!mousePosition(mouse)) return;
+    s.typedPointHeld = 1;
+    s.typedPointPixelX = mouse.x;
+    s.typedPointPixelY = mouse.y;
+}
+
+// Whether the mouse at the pixel (x, y) still holds the typed point; a mouse
+// that left its pixel lets the point go.
+bool holdsTypedPoint(ToolInputState& s, int x, int y) {
+    if (!s.typedPointHeld) return false;
+    if (x == s.typedPointPixelX && y == s.typedPointPixelY) return true;
+    s.typedPointHeld = 0;
+    return false;
+}
+
 // Puts the mouse cursor on the device position of the cursor point when that
 // lies in the client area; the raw point then takes the cursor point.
 void placeMouseOnCursorPoint(ToolInputState& s) {
@@ -170,14 +202,6 @@ void placeMouseOnCursorPoint(ToolInputState& s) {
     if (!insideClient(p)) return;
     setCursorClientPos(p.x, p.y, currentDocumentWindow());
     s.rawPoint = s.cursorPoint;
-}
-
-// The mouse position in the view's client pixels; false without a view.
-bool mousePosition(desktop::Point& p) {
-    desktop::HWND view = currentDocumentWindow();
-    if (!view) return false;
-    getCursorClientPos(&p, view);
-    return true;
 }
 
 // ---- cursor tracking --------------------------------------------------------
@@ -214,11 +238,12 @@ Point2D snapAndShowCursor(const ToolInputState& s, Point2D p) {
 // ---- point and Enter --------------------------------------------------------
 
 // Whether the point lies strictly within the pick tolerance of the reference
-// point of a running construction: then the click finishes.
-bool isFinishClick(const ToolInputState& s) {
+// point of a running construction: then the click finishes. A typed point
+// finishes only on the reference point itself, whatever the zoom.
+bool isFinishClick(const ToolInputState& s, bool typed) {
     if (s.idle) return false;
     const double d = std::hypot(s.cursorPoint.x - s.referencePoint.x, s.cursorPoint.y - s.referencePoint.y);
-    return d < snapTolerance();
+    return d < (typed ? kTypedFinishDistance : snapTolerance());
 }
 
 // Whether the XOR marker stands at the reference point: the relative modes
@@ -385,10 +410,12 @@ void moveReferencePoint(ToolInputState& s, Point2D point, int stepBefore, bool s
     if (s.idle) setReferencePoint(userOriginPoint());
 }
 
-// After Enter the mouse jumps to the typed point; after a click it stays
-// where it is. Either way the cursor is tracked again from there.
-void placeCursorAfterPoint(ToolInputState& s, bool enter) {
+// After Enter the mouse jumps to the point (and holds it, when it was typed);
+// after a click it stays where it is. Either way the cursor is tracked again
+// from there.
+void placeCursorAfterPoint(ToolInputState& s, bool enter, bool typed) {
     if (enter) placeMouseOnCursorPoint(s);
+    if (enter && typed) holdTypedPoint(s);
     if (s.shiftDown && selectedItemCount() == 0) routeEvent(kRouteShiftLock, s.rawPoint);
     desktop::Point mouse;
     if (mousePosition(mouse)) trackCursor(mouse.x, mouse.y, kRouteMove);
@@ -397,14 +424,21 @@ void placeCursorAfterPoint(ToolInputState& s, bool enter) {
 void routePoint(ToolInputState& s, bool enter) {
     s.shiftDown = isModifierDown(1) ? 1 : 0;
     s.ctrlDown = isModifierDown(2) ? 1 : 0;
+    // The point is typed when Enter takes a field's text or when the mouse
+    // still stands where a typed point was held.
+    bool typed = s.typedPointHeld != 0;
     if (s.typingField != kNoTypingField) {
         inputBarCommitActiveField();
         if (inputControl) inputControl->resolveTypedPoint();
         s.typingField = kNoTypingField;
         inputBarFocusView();
+        typed = typed || enter;
     }
+    // Held from here on, the typed point is measured in the world by the
+    // tool that takes it.
+    if (typed) holdTypedPoint(s);
     if (!s.idle && s.currentTool != 1200 && s.currentTool != 1201) release3DButtons();
-    if (isFinishClick(s)) {
+    if (isFinishClick(s, typed)) {
         routeEvent(kRouteFinish, s.cursorPoint);
         return;
     }
@@ -427,13 +461,16 @@ void routePoint(ToolInputState& s, bool enter) {
     // its reference point stays where its construction put it.
     const bool readout = toolBefore == 1200 || toolBefore == 1201;
     if (accepted && !readout) moveReferencePoint(*after, point, stepBefore, after->shiftDown != 0);
-    placeCursorAfterPoint(*after, enter);
+    // A typed z holds for the one point it was typed for.
+    if (accepted) after->typedZHeld = 0;
+    placeCursorAfterPoint(*after, enter, typed);
 }
 
 // ---- finish, cancel and the other kinds ---------------------------------------
 
 void routeFinish(ToolInputState& s, Point2D point) {
     endTyping(s);
+    s.typedZHeld = 0;
     if (anyLock(s)) clearLocks(s);
     s.cursorPoint = point;
     const double zBefore = s.valueZ;
@@ -473,6 +510,7 @@ void routeFinish(ToolInputState& s, Point2D point) {
 
 void routeCancel(ToolInputState& s) {
     endTyping(s);
+    s.typedZHeld = 0;
     if (anyLock(s)) clearLocks(s);
     if (!(s.toolGroup == kReadoutGroup && (s.currentTool == 1200 || s.currentTool == 1201)))
         setReferencePoint(userOriginPoint());
@@ -497,7 +535,7 @@ void routeMove(ToolInputState& s) {
     }
     if (s.typingField == kNoTypingField) {
         applyInputConstraints();
-        if (!s.lockZ) s.valueZ = getElevationAt(s.cursorPoint, 0);
+        if (!s.lockZ && !s.typedZHeld) s.valueZ = getElevationAt(s.cursorPoint, 0);
         showAllFields();
         dispatchCurrent(ToolEvent::Move);
     } else if (s.typingField == kTypingFieldZ) {
@@ -515,6 +553,7 @@ void routeMove(ToolInputState& s) {
 void routeTyped(ToolInputState& s) {
     showAllFields();
     placeMouseOnCursorPoint(s);
+    holdTypedPoint(s);
     dispatchCurrent(ToolEvent::Move);
 }
 
@@ -648,6 +687,11 @@ Point2D getCursorPoint() {
     return s ? s->rawPoint : Point2D{};
 }
 
+double leastSegmentLength() {
+    const ToolInputState* s = currentToolInputState();
+    return s && s->typedPointHeld ? kTypedFinishDistance : deviceToWorldLength(1.0);
+}
+
 void trackCursor(int x, int y, int kind) {
     if (kind == kTrackForgetCursor) {
         cursorId = kNoCursor;
@@ -656,6 +700,12 @@ void trackCursor(int x, int y, int kind) {
     ToolInputState* s = currentToolInputState();
     if (!s) return;
     if (!isPlanView() && !isNavigationTool(s->currentTool)) return;
+    if (isPlanView() && holdsTypedPoint(*s, x, y)) {
+        // The mouse stands where the typed point put it: the typed point
+        // goes on, unrounded and unsnapped.
+        routeEvent(kind, s->rawPoint);
+        return;
+    }
     Point2D p = deviceToWorld(x, y);
     if (isPlanView() && snapsForTool(*s)) {
         p = snapAndShowCursor(*s, p);

@@ -53,6 +53,12 @@ void postEvent(int kind);
 // A copy of the raw point of the tool input state (origin without a document).
 Point2D getCursorPoint();
 
+// The length from which a segment to the cursor point counts as one: a pixel
+// of the view for a point of the mouse; for a typed point (held while the
+// mouse stays where it put it) a world length far below any drawing's
+// precision, so that typed geometry does not depend on the zoom.
+double leastSegmentLength();
+
 // The cursor id trackCursor set last; -1 when none is set.
 int currentCursorId();
 

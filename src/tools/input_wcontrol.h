@@ -144,6 +144,10 @@ public:
     void toggleLockByUser(int field);
     void selectFieldByKey(int field);
     void activateField(int field) override;
+    // Makes the field the typing field on the tool's behalf (a level offered
+    // for typing): until something is typed into it, its hot key starts
+    // typing into it rather than ending the typing.
+    void offerField(int field);
     void returnFocusToView();
     // Moves the current document's stored input points one place down.
     void shiftPointHistory();
@@ -211,6 +215,8 @@ private:
     std::uint32_t progressPaintTime_ = 0;  // tick count of the bar's last paint
     // The field typed last, which resolveTypedPoint combines from.
     int lastFieldTyped_ = kAllFields;
+    // The typing field was offered by the tool and nothing was typed yet.
+    bool fieldOffered_ = false;
 };
 
 // The program-wide input bar, made with the input window; null before that.

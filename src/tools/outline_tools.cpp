@@ -17,6 +17,7 @@
 #include "terrain/boundary_insertion.h"
 #include "terrain/region_grids.h"
 #include "tools/document_tool_work.h"
+#include "tools/input_routing.h"
 #include "tools/input_wcontrol.h"
 #include "terrain/object_insertion.h"
 #include "plateaus/outline_tests.h"
@@ -471,15 +472,15 @@ int takeSecondCorner(ToolInputState& s, OutlineWork& w, ItemKind kind, Point2D b
 }
 
 // Corners 1 and 2 follow the cursor; true when it stands far enough (more
-// than a pixel, or at least one with orAtPixel) from the second corner to
-// make a rectangle.
+// than a pixel, or at least one with orAtPixel; a typed point by any length)
+// from the second corner to make a rectangle.
 bool stretchRectangle(OutlineWork& w, Point2D p, bool orAtPixel) {
     const Point3D a = pointAt(w, 0);
     const Point3D b = pointAt(w, 3);
     const Point2D d{p.x - b.x, p.y - b.y};
     const double length = std::hypot(d.x, d.y);
-    const double pixel = deviceToWorldLength(1.0);
-    if (orAtPixel ? length < pixel : length <= pixel) return false;
+    const double least = leastSegmentLength();
+    if (orAtPixel ? length < least : length <= least) return false;
     setPoint(w, 1, {a.x + d.x, a.y + d.y});
     setPoint(w, 2, {b.x + d.x, b.y + d.y});
     return true;
@@ -682,7 +683,7 @@ void showDefaultLevel(double level) {
     s->valueZ = level;
     if (inputControl) inputControl->showAllFields();
     s->typingField = kTypingFieldZ;
-    if (inputControl) inputControl->activateField(kTypingFieldZ);
+    if (inputControl) inputControl->offerField(kTypingFieldZ);
 }
 
 bool isSimpleOutline(const VertexListItem* outline, bool closing) {

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "database/view_mapping.h"
 #include "platform/alerts.h"
+#include "tools/input_routing.h"
 #include "tools/input_wcontrol.h"
 #include "tools/tool_steps.h"
 
@@ -54,5 +54,5 @@ bool takeRectangleSecondCorner(ToolInputState& s, Point2D a, Point2D b) {
 
 bool rectangleOffset(Point2D b, Point2D p, Point2D& v) {
     v = {p.x - b.x, p.y - b.y};
-    return std::hypot(v.x, v.y) >= deviceToWorldLength(1.0);
+    return std::hypot(v.x, v.y) >= leastSegmentLength();
 }

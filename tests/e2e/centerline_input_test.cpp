@@ -130,14 +130,6 @@ protected:
         chooseMember(kRoadFamily, member);
         ASSERT_EQ(tools().currentTool, 809 + member);
     }
-    // The input bar's OK button, which finishes the construction, taken as
-    // the bar takes its click.
-    static void clickOk() {
-        ASSERT_NE(inputControl, nullptr);
-        ASSERT_TRUE(inputControl->isChildEnabled(kBarOkButton));
-        inputControl->notify(kBarOkButton, kNotifyClickTaken);
-        runSteps();
-    }
     void clickNodes(std::initializer_list<Point2D> nodes) {
         for (Point2D n : nodes) clickAt(n.x, n.y);
     }

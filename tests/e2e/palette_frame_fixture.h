@@ -13,6 +13,7 @@
 #include "planview/drawing_grid.h"
 #include "planview/drawing_primitives.h"
 #include "tools/centerline_tool.h"
+#include "tools/input_wcontrol.h"
 #include "tools/line_tools.h"
 
 class PaletteFrameTest : public FrameTest {
@@ -55,6 +56,15 @@ protected:
         // The button comes up over the palette again.
         dt::injectMouseMove(face);
         dt::injectMouseButton(dt::MouseButton::left, false);
+        runSteps();
+    }
+
+    // The input bar's OK button, which finishes the construction, taken as
+    // the bar takes its click.
+    static void clickOk() {
+        ASSERT_NE(inputControl, nullptr);
+        ASSERT_TRUE(inputControl->isChildEnabled(kBarOkButton));
+        inputControl->notify(kBarOkButton, kNotifyClickTaken);
         runSteps();
     }
 

@@ -240,6 +240,29 @@ TEST_F(InputBarTest, HotKeysStartAndEndTyping) {
     EXPECT_EQ(s.typingField, kNoTypingField);
 }
 
+// A level the tool offers in the z field: its hot key starts typing there
+// (z95 types 95), and only once something was typed does it end typing.
+TEST_F(InputBarTest, TheHotKeyOfAnOfferedFieldTypesIntoIt) {
+    ToolInputState& s = state();
+    s.valueZ = 12;
+    bar_->showAllFields();
+    bar_->offerField(kTypingFieldZ);
+    ASSERT_EQ(s.typingField, kTypingFieldZ);
+    bar_->handleKey('z', 0);
+    EXPECT_EQ(s.typingField, kTypingFieldZ);
+    EXPECT_TRUE(routed().empty());
+    bar_->handleKey('9', 0);
+    bar_->handleKey('5', 0);
+    bar_->handleKey('z', 0);
+    EXPECT_EQ(s.typingField, kNoTypingField);
+    EXPECT_DOUBLE_EQ(s.valueZ, 95);
+    EXPECT_EQ(s.typedZHeld, 1);
+    // A field the user chose is no offer: its hot key ends typing at once.
+    bar_->handleKey('z', 0);
+    bar_->handleKey('z', 0);
+    EXPECT_EQ(s.typingField, kNoTypingField);
+}
+
 // ---- Locks -------------------------------------------------------------------------
 
 TEST_F(InputBarTest, AltHotKeyOfRSwitchesPolarModeForTheLock) {

@@ -37,6 +37,10 @@ public:
     // hides the pointer when visible is false.
     virtual void showCursor(HCURSOR cursor, bool visible) = 0;
     virtual void beep(unsigned frequency, unsigned durationMs) = 0;
+    // Asks for a display of the size: the headless screen takes it at once;
+    // the SDL2 window is resized and its size event (as for a resize by the
+    // user) brings the screen along as it is pumped.
+    virtual void resize(Size size) = 0;
 };
 
 std::unique_ptr<Backend> makeHeadlessBackend();
@@ -55,6 +59,10 @@ bool startDesktop(BackendKind kind, Size screen = {});
 // Destroys every window, empties the queue, stops the timers and closes the display.
 void stopDesktop();
 BackendKind currentBackendKind();
+
+// Asks the display for a new size (see Backend::resize): the screen and the
+// maximised top-level windows follow it, each told by WM_SIZE.
+void resizeDisplay(Size size);
 
 // Composes the screen and shows it on the display now (the message functions
 // otherwise show it when they wait, and at most about 60 times a second while polling).

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "desktop/backend.h"
+#include "desktop/win_internal.h"
 
 namespace desktop {
 
@@ -56,6 +57,11 @@ public:
     void warpCursor(Point) override {}
     void showCursor(HCURSOR, bool) override {}
     void beep(unsigned, unsigned) override {}
+    void resize(Size size) override {
+        if (size.cx <= 0 || size.cy <= 0) return;
+        size_ = size;
+        resizeScreen(size_);
+    }
 
 private:
     Size size_;

@@ -242,6 +242,10 @@ public:
         SDL_QueueAudio(audio_, samples.data(), static_cast<Uint32>(samples.size() * sizeof(std::int16_t)));
     }
 
+    void resize(Size size) override {
+        if (window_ && size.cx > 0 && size.cy > 0) SDL_SetWindowSize(window_, size.cx, size.cy);
+    }
+
 private:
     static constexpr int kRate = 44100;
 

@@ -147,6 +147,9 @@ void composeScreen();
 void presentScreen(bool force);
 // The display changed size: the screen and maximised top-level windows follow.
 void resizeScreen(Size size);
+// A maximised window fills its parent's area again, as it is now (one
+// WM_SIZE, without passing through its restored size); others are left.
+void refitMaximized(HWND hwnd);
 // Paints a window and its shown children into 'dst', the window's top-left at
 // (x, y), inside 'clip' (destination coordinates).
 void paintWindowTree(const Window* w, Pixmap& dst, int x, int y, const Rect& clip);

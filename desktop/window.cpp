@@ -213,14 +213,18 @@ Rect parentArea(const Window* w) {
 }
 
 // Fills the parent area, the frame's edges just outside it.
+void placeMaximized(Window* w) {
+    Rect area = parentArea(w);
+    int e = edgeWidth(w->style);
+    placeWindow(w, {area.left - e, area.top - e, area.right + e, area.bottom + e}, true, SIZE_MAXIMIZED);
+}
+
 void maximize(Window* w) {
     if (w->maximized) return;
     if (!w->minimized) w->restoreRect = w->rect;
     w->maximized = true;
     w->minimized = false;
-    Rect area = parentArea(w);
-    int e = edgeWidth(w->style);
-    placeWindow(w, {area.left - e, area.top - e, area.right + e, area.bottom + e}, true, SIZE_MAXIMIZED);
+    placeMaximized(w);
 }
 
 void sendDestroy(Window* w) {
@@ -251,6 +255,11 @@ void finishDestroy(Window* w) {
 }
 
 }  // namespace
+
+void refitMaximized(HWND hwnd) {
+    Window* w = win(hwnd);
+    if (w && w->maximized) placeMaximized(w);
+}
 
 // ---- Classes -----------------------------------------------------------------
 

@@ -95,6 +95,8 @@ void presentScreen(bool force) {
 
 void presentNow() { presentScreen(true); }
 
+void resizeDisplay(Size size) { state().backend->resize(size); }
+
 void resizeScreen(Size size) {
     DesktopState& s = state();
     Window* d = s.desktop.get();
@@ -102,15 +104,11 @@ void resizeScreen(Size size) {
     d->clientRect = d->rect;
     s.screen.resize(size.cx, size.cy, kDesktopPixel);
     s.screenDirty = d->rect;
-    // Maximised top-level windows follow the screen.
+    // Maximised top-level windows follow the screen straight to its new
+    // size: passing through their restored size would squeeze what they lay
+    // out inside them to that size on the way.
     std::vector<HWND> tops = d->children;
-    for (HWND t : tops) {
-        Window* w = win(t);
-        if (w && w->maximized) {
-            ShowWindow(t, SW_RESTORE);
-            if (win(t)) ShowWindow(t, SW_SHOWMAXIMIZED);
-        }
-    }
+    for (HWND t : tops) refitMaximized(t);
 }
 
 Pixmap* windowClientPixmap(HWND hwnd) {

@@ -235,7 +235,14 @@ void undo(int) {
     if (doc && doc->record.get() == currentDocument && planViewShown() &&
         currentDocument->rolledBackSerial != serial && serial > doc->firstSerial)
         doc->changeState = kChangeModified;
+    const bool layersToggled = currentDocument->layerRemovals.serial == serial;
     undoRedoLastOperation();
+    // Layers removed or brought back: the bar lists the layers there are now.
+    PropertyBar* bar = currentPropertyBar();
+    if (layersToggled && bar) {
+        bar->fillLayerList();
+        bar->refresh(currentToolFamily());
+    }
     // The sections brought back were computed without the pond water.
     if (pondsShown()) recomputeAllSectionDrawings();
     if (selectedItemCount() >= 1)

@@ -249,7 +249,10 @@ bool saveDocumentToDialogPath(OpenDocument& doc, int flavour, bool askName) {
         doc.changeState = kChangeClean;
         doc.untitled = 0;
     }
-    if (type != kFileTypeBitmap) addRecentFile(whole, kFileTypeDocument);
+    // Only a document saved as one goes on the recent list: an export
+    // (drawing, terrain model, point list, grid, plot) is a file the
+    // document was written to, not one the user works on.
+    if (ownType) addRecentFile(whole, kFileTypeDocument);
     return true;
 }
 

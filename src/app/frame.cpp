@@ -1,5 +1,6 @@
 #include "app/frame.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -71,6 +72,70 @@ constexpr int kMenu800Position = 6;
                              .releaseTemplateBitmap = &releaseTemplateBitmap,
                              .updateViewMenuState = &updateViewMenuState},
      true);
+
+namespace {
+
+// The smallest document window the frame's layout squeezes a window to,
+// as the placement grid makes them.
+constexpr int kMinDocumentWidth = 250;
+constexpr int kMinDocumentHeight = 150;
+
+// The start of a span of the size within [0, room), as near to `start` as
+// it fits (0 when it does not fit at all).
+int keptInside(int start, int size, int room) { return std::max(0, std::min(start, room - size)); }
+
+dt::Rect rectInParent(dt::HWND child) {
+    dt::Rect r;
+    dt::GetWindowRect(child, &r);
+    dt::Point corners[2] = {{r.left, r.top}, {r.right, r.bottom}};
+    dt::MapWindowPoints(nullptr, dt::GetParent(child), corners, 2);
+    return {corners[0].x, corners[0].y, corners[1].x, corners[1].y};
+}
+
+// A window's width or height in a room: as it is while it fits from where it
+// starts, else down to what is left of the room (not below the minimum, nor
+// above the room).
+int fittedSpan(int start, int size, int minimum, int room) {
+    if (start + size <= room) return size;
+    return std::min({size, room, std::max(minimum, room - start)});
+}
+
+void fitDocumentWindow(dt::HWND window, const dt::Rect& room) {
+    if (dt::IsIconic(window) || dt::IsZoomed(window)) return;
+    const dt::Rect r = rectInParent(window);
+    const int width = fittedSpan(r.left, r.width(), kMinDocumentWidth, room.width());
+    const int height = fittedSpan(r.top, r.height(), kMinDocumentHeight, room.height());
+    const int x = keptInside(r.left, width, room.width());
+    const int y = keptInside(r.top, height, room.height());
+    if (x != r.left || y != r.top || width != r.width() || height != r.height())
+        dt::MoveWindow(window, x, y, width, height, true);
+}
+
+void keepBarInside(dt::HWND bar, const dt::Rect& room) {
+    if (!bar || !dt::IsWindow(bar)) return;
+    const dt::Rect r = rectInParent(bar);
+    const int x = keptInside(r.left, r.width(), room.width());
+    const int y = keptInside(r.top, r.height(), room.height());
+    if (x != r.left || y != r.top) dt::MoveWindow(bar, x, y, r.width(), r.height(), true);
+}
+
+}  // namespace
+
+void layoutFrameChildren() {
+    if (!mdiClientWindow || !dt::IsWindow(mdiClientWindow)) return;
+    dt::Rect room;
+    dt::GetClientRect(mdiClientWindow, &room);
+    // A minimised frame has no room to lay anything out in.
+    if (room.width() <= 0 || room.height() <= 0) return;
+    // The document windows are taken first: moving one changes the order.
+    std::vector<dt::HWND> documents;
+    for (dt::HWND w = dt::GetWindow(mdiClientWindow, dt::GW_CHILD); w; w = dt::GetWindow(w, dt::GW_HWNDNEXT))
+        if (documentOfWindow(w)) documents.push_back(w);
+    for (dt::HWND window : documents)
+        if (dt::IsWindow(window)) fitDocumentWindow(window, room);
+    keepBarInside(inputWindowHandle(), room);
+    keepBarInside(paletteWindowHandle(), room);
+}
 
 void readSystemMetrics() {
     frameMetrics.fullScreenWidth = dt::GetSystemMetrics(dt::SM_CXFULLSCREEN);

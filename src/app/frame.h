@@ -49,6 +49,12 @@ int speedClassForMillis(int millis);
 // time it took on the given millisecond clock.
 void MeasureMachineSpeed(const std::function<std::uint32_t()>& clock);
 
+// After the frame took a new size: the MDI client has followed it; every
+// document window that reaches past the client (its scroll bars cut off) is
+// brought inside it, narrowed where it no longer fits, and the input window
+// and the tool palette are moved back inside it where they are cut off.
+void layoutFrameChildren();
+
 void enableDocumentMenus(bool enable);
 void removeMenu800();
 

@@ -327,6 +327,12 @@ dt::LRESULT MainWndProc(dt::HWND window, dt::UINT message, dt::WPARAM wParam, dt
     case dt::WM_PALETTECHANGED:
         dt::InvalidateRect(window, nullptr, true);
         break;
+    case dt::WM_SIZE: {
+        // The MDI client follows the frame first; then what it holds.
+        const dt::LRESULT result = dt::DefFrameProc(window, mdiClientWindow, message, wParam, lParam);
+        if (wParam != dt::SIZE_MINIMIZED) layoutFrameChildren();
+        return result;
+    }
     default:
         break;
     }

@@ -18,6 +18,7 @@
 #include "database/document_settings.h"
 #include "records/feature_records.h"
 #include "records/item_records.h"
+#include "database/layer_removal.h"
 #include "database/layer_switches.h"
 #include "database/layers.h"
 #include "database/line_styles.h"
@@ -384,6 +385,8 @@ struct DocumentRecord {
     ContourLevelsJournal contourLevels;
     // Layers shown or unlocked on the user's word for the operation.
     LayerSwitchJournal layerSwitches;
+    // Layers removed by the operation, with the defaults' layers before it.
+    LayerRemovalJournal layerRemovals;
 
     // Shift offsets of the drawing (x, y and a third value).
     double shift[3] = {0.0, 0.0, 0.0};

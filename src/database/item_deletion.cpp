@@ -343,7 +343,6 @@ void deleteItemsOnLayer(std::int32_t layerId) {
     move(doc->defaultHatch.props, 123);
     deleteLiveOnLayer(ItemTable::SectionDrawings, layerId);
     move(doc->defaultSectionDrawing.props, 115);
-    newOperationSerial();
 }
 
 namespace {

@@ -38,8 +38,9 @@ int deleteLinkedLabels(const ItemHeader* item, bool erase);
 int setLinkedLabelsHidden(const ItemHeader* item, bool hide);
 
 // Deletes the drafting items on a layer that is being removed and moves the
-// default records of each drafting group off it, then begins a new
-// operation.  Site features, blocks and block references stay.
+// default records of each drafting group off it, within the running
+// operation (the caller begins it, so that its Undo brings the items back).
+// Site features, blocks and block references stay.
 void deleteItemsOnLayer(std::int32_t layerId);
 
 // After line `index` (kind 2) was replaced by a changed copy, replaces the

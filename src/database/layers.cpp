@@ -1,6 +1,7 @@
 #include "database/layers.h"
 
 #include <cstring>
+#include <utility>
 
 #include "database/document_record.h"
 #include "database/item_drawing.h"
@@ -151,6 +152,18 @@ bool setLayerRecord(const LayerRecord* record, std::int32_t id) {
     if (!r || !record) return false;
     *r = *record;
     return true;
+}
+
+bool exchangeLayerState(std::int32_t id, std::int32_t* state) {
+    LayerTable* t = currentLayerTable();
+    LayerRecord* r = records(t);
+    if (!r || !state) return false;
+    for (int i = t->count - 1; i >= 0; --i) {
+        if (r[i].id != id) continue;
+        std::swap(r[i].state, *state);
+        return true;
+    }
+    return false;
 }
 
 std::int32_t layerIdByName(const char* name) {

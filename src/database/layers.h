@@ -60,6 +60,10 @@ bool getLayerAt(LayerRecord* out, int index);
 bool getLayerName(char* out, std::int32_t id);
 // Overwrites the whole record of layer `id`; false for an id not in the table.
 bool setLayerRecord(const LayerRecord* record, std::int32_t id);
+// Puts *state into the record with the id, a removed one included (the last
+// record with it), and that record's state into *state; false when no record
+// has the id.
+bool exchangeLayerState(std::int32_t id, std::int32_t* state);
 // Id of the first record (removed ones included) with exactly that name; -1.
 std::int32_t layerIdByName(const char* name);
 // The visible byte; true for an id not in the table.

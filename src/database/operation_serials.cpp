@@ -13,6 +13,7 @@
 #include "database/item_insertion.h"
 #include "database/contour_breaks.h"
 #include "database/item_drawing.h"
+#include "database/layer_removal.h"
 #include "database/layer_switches.h"
 #include "database/point_contour_ops.h"
 #include "database/point_restyles.h"
@@ -356,6 +357,9 @@ void undoRedoLastOperation() {
     if (levelsKept) doc->contourSet.swapContents(levelsBeforeUndo);
     noteItemStatesChanged();
     if (doc->terrain) doc->terrain->removeOperation(false);
+    // Layers come back before their items, so that the items of a hidden
+    // layer stay undrawn.
+    toggleRemovedLayers(s);
     erasePass(s, 1);
     const FlipResult flipped = flipPass(s, false);
     flipChangedContours(s);
@@ -381,6 +385,7 @@ void rollbackOperation() {
     if (doc->rolledBackSerial == s) return;
     doc->rolledBackSerial = s;
     noteItemTablesChanged();
+    rollBackRemovedLayers(s);
     erasePass(s, 0);
     flipPass(s, true);
     rollBackChangedContours(s);

@@ -1,5 +1,6 @@
 #include "ui/dialog_control_classes.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -310,6 +311,36 @@ void scrollStaticList(ScrollListWControl& s, UINT code, int position) {
     s.updateScrollBar();
 }
 
+// The row a key moves the selection to; 0 for a key that does not move it.
+int rowOfKey(const ListWControl& list, WPARAM key) {
+    const int page = std::max(1, list.visibleCount - 1);
+    switch (key) {
+    case VK_UP:
+        return list.selectedRow - 1;
+    case VK_DOWN:
+        return list.selectedRow + 1;
+    case VK_PRIOR:
+        return list.selectedRow - page;
+    case VK_NEXT:
+        return list.selectedRow + page;
+    case VK_HOME:
+        return 1;
+    case VK_END:
+        return list.rowCount;
+    default:
+        return 0;
+    }
+}
+
+// The owner hears of a selection moved by a key as of a click on the list.
+void notifyListOwner(HWND hwnd) {
+    SendMessage(GetParent(hwnd), WM_COMMAND, static_cast<WPARAM>(GetDlgCtrlID(hwnd)), 0);
+}
+
+bool isTabStop(HWND hwnd) {
+    return (static_cast<std::uint32_t>(GetWindowLong(hwnd, GWL_STYLE)) & WS_TABSTOP) != 0;
+}
+
 LRESULT staticListProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_CREATE: {
@@ -331,10 +362,20 @@ LRESULT staticListProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
             scrollStaticList(*s, LOWORD(wParam), static_cast<std::int16_t>(HIWORD(wParam)));
         return 0;
     case WM_LBUTTONDOWN: {
+        // A list the keyboard reaches takes the focus with a click, so that
+        // the arrows go on from the row clicked.
+        if (isTabStop(hwnd)) SetFocus(hwnd);
         const Point p = mousePoint(lParam);
         if (ScrollListWControl* s = objectOf<ScrollListWControl>(hwnd)) s->click(false, p.x, p.y);
-        if (IsWindow(hwnd))
-            SendMessage(GetParent(hwnd), WM_COMMAND, static_cast<WPARAM>(GetDlgCtrlID(hwnd)), 0);
+        if (IsWindow(hwnd)) notifyListOwner(hwnd);
+        return 0;
+    }
+    case WM_GETDLGCODE:
+        return DLGC_WANTARROWS;
+    case WM_KEYDOWN: {
+        ScrollListWControl* s = objectOf<ScrollListWControl>(hwnd);
+        const int row = s ? rowOfKey(s->list, wParam) : 0;
+        if (row != 0 && s->selectRowByKey(row) && IsWindow(hwnd)) notifyListOwner(hwnd);
         return 0;
     }
     case WM_DESTROY:

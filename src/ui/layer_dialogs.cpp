@@ -2,11 +2,13 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "app/frame.h"
 #include "desktop/window.h"
+#include "io/import_messages.h"
 #include "database/document_record.h"
-#include "database/item_deletion.h"
+#include "database/layer_removal.h"
 #include "database/layers.h"
 #include "database/selection.h"
 #include "planview/active_view.h"
@@ -56,7 +58,10 @@ constexpr int kFirstDeletableLayer = 115;
 constexpr int kRememberedLayers[LayerGroupMemory::kTerrainChildren] = {kPointLayer, kContourLayer,
                                                                        kPointsChildLayer, kContourChildLayer};
 constexpr int kDeleteLayerQuestion = 2133;
+constexpr int kNameTakenMessage = 2137;
+constexpr int kNameOfDeletedLayerMessage = 2138;
 constexpr int kYesNo = 1;
+constexpr int kOkOnly = 2;
 constexpr int kRefusalBeep = 1;
 
 // The name of a new layer or the new name of one, as a layer record holds it.
@@ -115,12 +120,24 @@ std::string rowName(ListWControl& list, int row) {
     return name;
 }
 
-// True when a row other than `except` has exactly that name (deleted rows
-// keep their names until OK).
-bool nameTaken(ListWControl& list, const std::string& name, int except) {
+// The row other than `except` that has exactly that name (deleted rows keep
+// their names until OK); 0 when none has.
+int rowNamed(ListWControl& list, const std::string& name, int except) {
     for (int row = 1; row <= list.rowCount; ++row)
-        if (row != except && rowName(list, row) == name) return true;
-    return false;
+        if (row != except && rowName(list, row) == name) return row;
+    return 0;
+}
+
+// A name the list already holds is refused with the refusal beep and a word
+// on why: taken by a layer, or by one deleted but kept until OK.  True when
+// the name was refused.
+bool refuseTakenName(ListWControl& list, const std::string& name, int except) {
+    const int row = rowNamed(list, name, except);
+    if (row == 0) return false;
+    beepTimes(kRefusalBeep);
+    const int message = list.isRowMarked(row) ? kNameOfDeletedLayerMessage : kNameTakenMessage;
+    showMessageBox(kOkOnly, importMessageText(message, name).c_str());
+    return true;
 }
 
 void setupColumns(ListWControl& list, desktop::HWND window) {
@@ -209,13 +226,6 @@ void updateButtons(int dialog, ListWControl& list) {
     enableItem(dialog, kRenameButton, !fixed);
 }
 
-void scrollToRow(ScrollListWControl& s, int row) {
-    ListWControl& list = s.list;
-    list.layoutRows();
-    if (row < list.topRow) list.scroll(list.topRow - row, 1);
-    if (row > list.lastVisibleRow()) list.scroll(row - list.lastVisibleRow(), -1);
-}
-
 // Layer 113 (114) switched in a column gives its child 100 (101) back its own
 // state, or holds it switched off.
 void followPointOrContourLayer(ListWControl& list, int parent) {
@@ -279,13 +289,14 @@ void addLayer(int dialog) {
     ScrollListWControl* s = scrollListOf(dialog);
     if (!s || !currentDocument || !runNewLayerDialog()) return;
     ListWControl& list = s->list;
-    if (g_nameBuffer.empty() || nameTaken(list, g_nameBuffer, 0)) {
+    if (g_nameBuffer.empty()) {
         beepTimes(kRefusalBeep);
         return;
     }
+    if (refuseTakenName(list, g_nameBuffer, 0)) return;
     const int row = appendRow(list, g_nextLayerId++, kStateOn, kStateOn, g_nameBuffer.c_str());
     list.selectedRow = row;
-    scrollToRow(*s, row);
+    s->scrollRowIntoView(row);
     s->draw(true);
     updateButtons(dialog, list);
 }
@@ -302,7 +313,7 @@ void deleteLayer(int dialog) {
     for (ListCell& cell : list.rows[static_cast<std::size_t>(row - 1)].cells)
         if (cell.control) cell.control->disable(false);
     list.markRow(row);
-    scrollToRow(*s, std::max(1, list.selectedRow));
+    s->scrollRowIntoView(std::max(1, list.selectedRow));
     s->draw(true);
     updateButtons(dialog, list);
 }
@@ -317,18 +328,15 @@ void renameLayer(int dialog) {
         return;
     }
     if (!runRenameLayerDialog(rowName(list, row).c_str())) return;
-    if (nameTaken(list, g_nameBuffer, row)) {
-        beepTimes(kRefusalBeep);
-        return;
-    }
+    if (refuseTakenName(list, g_nameBuffer, row)) return;
     nameCell(list, row)->setText(g_nameBuffer.c_str(), false);
     s->draw(true);
 }
 
 // Writes one row back to the layer table. A deleted row of an existing layer
-// removes it when the user agreed (asked once per OK: *deleteAnswer 0 until
-// then).
-void storeRow(ListWControl& list, int row, int* deleteAnswer) {
+// is added to the layers to remove when the user agreed (asked once per OK:
+// *deleteAnswer 0 until then).
+void storeRow(ListWControl& list, int row, int* deleteAnswer, std::vector<std::int32_t>& removed) {
     const int id = list.rowValue(row);
     const int index = layerIndexById(id);
     LayerRecord record;
@@ -337,10 +345,7 @@ void storeRow(ListWControl& list, int row, int* deleteAnswer) {
     if (list.isRowMarked(row)) {
         if (!exists) return;
         if (*deleteAnswer == 0) *deleteAnswer = alertQuestion(kYesNo, kDeleteLayerQuestion);
-        if (*deleteAnswer != kAnswerYes) return;
-        deleteItemsOnLayer(id);
-        record.state = -1;
-        setLayerRecord(&record, id);
+        if (*deleteAnswer == kAnswerYes) removed.push_back(id);
         return;
     }
     record.visible = switchState(list, kVisibleColumn, id) == kStateOn ? 1 : 0;
@@ -354,11 +359,15 @@ void storeRow(ListWControl& list, int row, int* deleteAnswer) {
         appendLayer(&record);
 }
 
+// The layers deleted in the list go together, as one operation that Edit >
+// Undo takes back with the items on them.
 void storeLayers(int dialog) {
     ScrollListWControl* s = scrollListOf(dialog);
     if (!s) return;
     int deleteAnswer = 0;
-    for (int row = 1; row <= s->list.rowCount; ++row) storeRow(s->list, row, &deleteAnswer);
+    std::vector<std::int32_t> removed;
+    for (int row = 1; row <= s->list.rowCount; ++row) storeRow(s->list, row, &deleteAnswer, removed);
+    removeLayers(removed);
     if (PropertyBar* bar = currentPropertyBar()) bar->fillLayerList();
     deselectHiddenItems();
     deselectLockedItems();

@@ -9,6 +9,8 @@
 #include "app/app_services.h"
 #include "app/document_bars.h"
 #include "app/file_commands.h"
+#include "app/input_window.h"
+#include "app/tool_palette.h"
 #include "app/frame_fixture.h"
 #include "app/property_bar_handler.h"
 #include "app/shortcut_window.h"
@@ -201,6 +203,67 @@ TEST_F(FrameTest, EscapeInADocumentWindowCancelsTheTool) {
     runSteps();
     ASSERT_FALSE(only('t').empty());
     EXPECT_EQ(only('t').front().a, kCursorCancel);
+}
+
+// A rectangle of the screen that a window covers: its client area, or the
+// whole window.
+dt::Rect screenRectOf(dt::HWND window, bool clientOnly) {
+    dt::Rect r;
+    if (!clientOnly) {
+        dt::GetWindowRect(window, &r);
+        return r;
+    }
+    dt::GetClientRect(window, &r);
+    dt::Point origin{0, 0};
+    dt::ClientToScreen(window, &origin);
+    return {r.left + origin.x, r.top + origin.y, r.right + origin.x, r.bottom + origin.y};
+}
+
+bool inside(const dt::Rect& inner, const dt::Rect& outer) {
+    return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
+           inner.bottom <= outer.bottom;
+}
+
+// The display made smaller and larger again, as the user resizes the
+// program's window: the MDI client follows the frame, and the input bar, the
+// tool palette and the document window with its scroll bars stay whole
+// inside it.
+TEST_F(FrameTest, AResizedDisplayKeepsTheBarsAndTheDocumentWindowWholeInsideTheFrame) {
+    OpenDocument* doc = newDocument();
+    ASSERT_NE(doc, nullptr);
+    runSteps();
+    const dt::Rect docBefore = screenRectOf(doc->window, false);
+    for (dt::Size display : {dt::Size{800, 600}, dt::Size{660, 580}, dt::Size{1024, 768}}) {
+        const std::string size = std::to_string(display.cx) + " x " + std::to_string(display.cy);
+        dt::resizeDisplay(display);
+        runSteps();
+        const dt::Rect frame = screenRectOf(frameWindow, true);
+        EXPECT_LE(frame.right, display.cx) << size;
+        EXPECT_LE(frame.bottom, display.cy) << size;
+        const dt::Rect room = screenRectOf(mdiClientWindow, true);
+        EXPECT_TRUE(inside(room, frame)) << size;
+        EXPECT_EQ(room.width(), frame.width()) << size;
+        const struct {
+            const char* name;
+            dt::HWND window;
+        } bars[] = {{"input bar", inputWindowHandle()}, {"tool palette", paletteWindowHandle()}};
+        for (const auto& bar : bars) {
+            ASSERT_NE(bar.window, nullptr) << bar.name;
+            EXPECT_TRUE(inside(screenRectOf(bar.window, false), room)) << bar.name << " cut off at " << size;
+        }
+        const dt::Rect docRect = screenRectOf(doc->window, false);
+        EXPECT_TRUE(inside(docRect, room)) << "document window cut off at " << size;
+        for (dt::HWND scrollBar : {doc->verticalBar, doc->horizontalBar}) {
+            EXPECT_TRUE(dt::IsWindowVisible(scrollBar)) << size;
+            EXPECT_TRUE(inside(screenRectOf(scrollBar, false), docRect))
+                << "scroll bar not laid out at " << size;
+        }
+    }
+    // Back at the first size nothing had to move: the document window keeps
+    // its corner.
+    const dt::Rect docAfter = screenRectOf(doc->window, false);
+    EXPECT_EQ(docAfter.left, docBefore.left);
+    EXPECT_EQ(docAfter.top, docBefore.top);
 }
 
 // Whole runs of the entry point under the headless backend: the program

@@ -70,6 +70,8 @@ bool switchEnabled(int layerId, int column) {
     return cell && cell->enabled;
 }
 
+dt::HWND listWindow() { return dt::GetDlgItem(dt::GetActiveWindow(), kList); }
+
 void press(int id) {
     dt::SetFocus(dt::GetDlgItem(dt::GetActiveWindow(), id));
     dt::injectKeyPress(dt::VK_RETURN);
@@ -124,6 +126,23 @@ protected:
         return id;
     }
 
+    // One line drawn with the line tool, its layer the line defaults' one.
+    void drawLineOn(int layerId) {
+        ASSERT_TRUE(toolPalette->selectChild(15, 1, true));
+        doc_->record->defaultLine.props.layerId = layerId;
+        clickWorld(doc_->window, 0, 0);
+        clickWorld(doc_->window, 50, 0);
+        ASSERT_EQ(doc_->record->lines.count, 1);
+        pressEscape();
+    }
+
+    // Both layers deleted in the dialog, Yes to the question, and OK.
+    void deleteWithYes(int a, int b) {
+        dt::pushMessageBoxAnswer(dt::IDYES);
+        openLayers({[a] { selectLayer(a); }, [] { press(kDelete); }, [b] { selectLayer(b); },
+                    [] { press(kDelete); }, [] { press(kOkId); }});
+    }
+
     std::vector<std::string> barRows() {
         std::vector<std::string> rows;
         auto* list = static_cast<PopupListWControl*>(doc_->record->propertyBar->findChild(kBarLayer));
@@ -168,14 +187,8 @@ TEST_F(LayersDialogTest, Dialog1118_DeletingTwoLayersAsksOnceAndNoKeepsBoth) {
 
 TEST_F(LayersDialogTest, Dialog1118_YesRemovesTheLayersAndTheItemsOnThem) {
     const int a = addLayer("First"), b = addLayer("Second");
-    ASSERT_TRUE(toolPalette->selectChild(15, 1, true));
-    doc_->record->defaultLine.props.layerId = a;
-    clickWorld(doc_->window, 0, 0);
-    clickWorld(doc_->window, 50, 0);
-    ASSERT_EQ(doc_->record->lines.count, 1);
-    dt::pushMessageBoxAnswer(dt::IDYES);
-    openLayers({[a] { selectLayer(a); }, [] { press(kDelete); }, [b] { selectLayer(b); },
-                [] { press(kDelete); }, [] { press(kOkId); }});
+    drawLineOn(a);
+    deleteWithYes(a, b);
     EXPECT_EQ(dt::messageBoxLog().size(), 1u);
     EXPECT_EQ(layerIndexById(a), -1);
     EXPECT_EQ(layerIndexById(b), -1);
@@ -183,6 +196,89 @@ TEST_F(LayersDialogTest, Dialog1118_YesRemovesTheLayersAndTheItemsOnThem) {
     const std::vector<std::string> rows = barRows();
     EXPECT_EQ(rows.size(), 18u);  // the default layers
     EXPECT_EQ(std::count(rows.begin(), rows.end(), "First"), 0);
+}
+
+// Undo after OK takes back the deletion of both layers as one operation,
+// with the items on them and the defaults' layer; Undo again removes them.
+TEST_F(LayersDialogTest, Dialog1118_UndoBringsBackDeletedLayersWithTheirItemsAndRedoRemovesThem) {
+    const int a = addLayer("First"), b = addLayer("Second");
+    drawLineOn(a);
+    auto lineOnA = [this] { return *tableRecord<LineItem>(doc_->record->lines, 0); };
+    auto listed = [this](const char* name) {
+        const std::vector<std::string> rows = barRows();
+        return std::count(rows.begin(), rows.end(), name);
+    };
+    auto undo = [] {
+        dialog_test::pressWith(dt::VK_CONTROL, 'Z');
+        runSteps();
+    };
+    deleteWithYes(a, b);
+    ASSERT_EQ(layerIndexById(a), -1);
+    ASSERT_LT(lineOnA().header.state, 0);
+    ASSERT_NE(doc_->record->defaultLine.props.layerId, a);
+
+    undo();
+    EXPECT_EQ(layerName(a), "First");
+    EXPECT_EQ(layerName(b), "Second");
+    EXPECT_GT(lineOnA().header.state, 0);
+    EXPECT_EQ(lineOnA().props.layerId, a);
+    EXPECT_EQ(doc_->record->defaultLine.props.layerId, a);
+    EXPECT_EQ(listed("First"), 1);
+    EXPECT_EQ(listed("Second"), 1);
+
+    undo();
+    EXPECT_EQ(layerIndexById(a), -1);
+    EXPECT_EQ(layerIndexById(b), -1);
+    EXPECT_LT(lineOnA().header.state, 0);
+    EXPECT_EQ(listed("First"), 0);
+}
+
+// Tab goes on from the buttons to the list; there the arrows, Home and End
+// move the selection, and the buttons follow it as after a click.
+TEST_F(LayersDialogTest, Dialog1118_TabReachesTheListAndTheArrowsMoveItsSelection) {
+    const int extra = addLayer("Kerbs");
+    constexpr int kTabs = 6;
+    int tabsToList = 0;
+    struct Seen {
+        int row = 0;
+        int layer = 0;
+        bool deleteEnabled = false;
+        bool shown = false;
+    };
+    Seen atEnd, afterUp, afterDown, atHome;
+    auto look = [](Seen& seen) {
+        ListWControl* list = shownList();
+        seen.row = list->selectedRow;
+        seen.layer = list->rowValue(list->selectedRow);
+        seen.deleteEnabled = dt::IsWindowEnabled(dt::GetDlgItem(dt::GetActiveWindow(), kDelete));
+        seen.shown = seen.row >= list->topRow && seen.row <= list->lastVisibleRow();
+    };
+    auto key = [](dt::UINT vk) { return [vk] { dt::injectKeyPress(vk); }; };
+    Steps steps;
+    for (int k = 1; k <= kTabs; ++k) {
+        steps.push_back(key(dt::VK_TAB));
+        steps.push_back([&tabsToList, k] {
+            if (tabsToList == 0 && dt::GetFocus() == listWindow()) tabsToList = k;
+        });
+    }
+    // From wherever Tab went round to, back to the list.
+    steps.push_back([] { dt::SetFocus(listWindow()); });
+    steps.insert(steps.end(),
+                 {key(dt::VK_END), [&] { look(atEnd); }, key(dt::VK_UP), [&] { look(afterUp); },
+                  key(dt::VK_DOWN), [&] { look(afterDown); }, key(dt::VK_HOME), [&] { look(atHome); }, escape});
+    openLayers(std::move(steps));
+    EXPECT_GT(tabsToList, 0) << "Tab never reached the layer list";
+    const int rows = currentLayerTable()->count;
+    EXPECT_EQ(atEnd.row, rows);
+    EXPECT_EQ(atEnd.layer, extra);
+    EXPECT_TRUE(atEnd.deleteEnabled);
+    EXPECT_TRUE(atEnd.shown);
+    EXPECT_EQ(afterUp.row, rows - 1);
+    EXPECT_EQ(afterDown.row, rows);
+    EXPECT_EQ(atHome.row, 1);
+    EXPECT_EQ(atHome.layer, kGeneralLayer);
+    EXPECT_FALSE(atHome.deleteEnabled);
+    EXPECT_TRUE(atHome.shown);
 }
 
 TEST_F(LayersDialogTest, Dialog1118_HidingTheTerrainModelHoldsItsLayersAndShowingItGivesThemBack) {
@@ -281,6 +377,7 @@ struct RefusedName {
     const char* label;
     const char* typed;
     bool deleteFirst;  // the name belongs to a row deleted before
+    const char* told;  // what the message says of it
 };
 class RefusedNameTest : public LayersDialogTest, public ::testing::WithParamInterface<RefusedName> {};
 
@@ -304,12 +401,27 @@ TEST_P(RefusedNameTest, Dialog1119_ANameThatIsTakenBeepsOnceAndAddsNothing) {
     EXPECT_EQ(beepsOf(kOneBeepMs), 1);
     EXPECT_EQ(currentLayerTable()->count, before);
     EXPECT_EQ(layerName(extra), "Kerbs");
+    ASSERT_EQ(dt::messageBoxLog().size(), 1u) << "the refusal says nothing";
+    EXPECT_NE(dt::messageBoxLog()[0].text.find(p.told), std::string::npos) << dt::messageBoxLog()[0].text;
 }
 
-INSTANTIATE_TEST_SUITE_P(Names, RefusedNameTest,
-                         ::testing::Values(RefusedName{"Duplicate", "Kerbs", false},
-                                           RefusedName{"OfADeletedRow", "Kerbs", true}),
-                         [](const auto& info) { return std::string(info.param.label); });
+INSTANTIATE_TEST_SUITE_P(
+    Names, RefusedNameTest,
+    ::testing::Values(RefusedName{"Duplicate", "Kerbs", false, "There is already a layer named \"Kerbs\""},
+                      RefusedName{"OfADeletedRow", "Kerbs", true,
+                                  "The layer \"Kerbs\" is deleted only when you click OK"}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(LayersDialogTest, Dialog1120_ANewNameThatIsTakenIsRefusedWithTheName) {
+    addLayer("Kerbs");
+    const int drains = addLayer("Drains");
+    openLayers({[drains] { selectLayer(drains); }, [] { press(kRename); }, [] { typeName("Kerbs"); }, enter,
+                [] { press(kOkId); }});
+    EXPECT_EQ(layerName(drains), "Drains");
+    EXPECT_EQ(beepsOf(kOneBeepMs), 1);
+    ASSERT_EQ(dt::messageBoxLog().size(), 1u);
+    EXPECT_NE(dt::messageBoxLog()[0].text.find("There is already a layer named \"Kerbs\""), std::string::npos);
+}
 
 TEST_F(LayersDialogTest, Dialog1119_AnEmptyNameBeepsAndTheNameDialogStaysOpen) {
     bool stillNaming = false;

@@ -9,6 +9,8 @@
 #include "app/file_commands.h"
 #include "app/preferences.h"
 #include "app/recent_files.h"
+#include "database/item_defaults.h"
+#include "database/item_insertion.h"
 #include "frame_fixture.h"
 
 namespace fs = std::filesystem;
@@ -150,6 +152,31 @@ TEST_F(RecentFilesTest, SavingAndOpeningADocumentListIt) {
     EXPECT_EQ(openDocumentCount, 2);
     EXPECT_EQ(activeDocument()->title, "listed");
     EXPECT_EQ(entry(1), path);
+}
+
+// Files the document was exported to are not documents to open again: only
+// the document saved as one goes on the list.
+TEST_F(RecentFilesTest, ExportedFilesStayOffTheListAndTheSavedDocumentGoesOn) {
+    OpenDocument* doc = newDocument();
+    ASSERT_NE(doc, nullptr);
+    LineItem line;
+    initItemFromDefaults(Kind::Line, &line.header, false);
+    line.end = {20.0, 0.0, 0.0};
+    ASSERT_GE(insertItem(&line.header), 0);
+    for (const char* name : {"plan.dxf", "plot.pdf"}) {
+        const std::string exported = (dir_ / name).string();
+        dialogPath.set(exported, kPathWhole);
+        ASSERT_TRUE(saveDocumentToDialogPath(*doc, 1, true))
+            << name << ": " << (dt::messageBoxLog().empty() ? "" : dt::messageBoxLog().back().text);
+        ASSERT_TRUE(fs::exists(exported)) << name;
+        EXPECT_EQ(recentFiles.count(), 0) << name << " went on the list";
+    }
+    doc->changeState = kChangeModified;
+    const std::string saved = (dir_ / "site.rxq").string();
+    dialogPath.set(saved, kPathWhole);
+    ASSERT_TRUE(saveDocumentToDialogPath(*doc, 1, true));
+    EXPECT_EQ(recentFiles.count(), 1);
+    EXPECT_EQ(entry(1), saved);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "database/item_deletion.h"
 #include "database/item_index.h"
 #include "records/contour_line.h"
+#include "database/layer_removal.h"
 #include "database/layer_switches.h"
 #include "database/layers.h"
 #include "database/road_records.h"
@@ -247,11 +248,62 @@ TEST_F(UndoTest, RemovingALayerMovesTheDefaultsOffIt) {
     const std::int32_t before = newOperationSerial();
     deleteItemsOnLayer(122);
     EXPECT_EQ(doc_.defaultText.props.layerId, 111);
-    EXPECT_EQ(doc_.currentSerial, before + 1);
-    newOperationSerial();
     deleteItemsOnLayer(130);
     EXPECT_EQ(doc_.defaultLine.props.layerId, 117);
     EXPECT_EQ(lineAt(i).header.state, StateDeleted);
+    // The deletions belong to the operation the caller began.
+    EXPECT_EQ(doc_.currentSerial, before);
+    EXPECT_EQ(lineAt(i).header.serial, before);
+}
+
+// Removing layers is one operation: its Undo brings back the layers, the
+// items on them and the defaults' layers; Redo removes them again.
+TEST_F(UndoTest, UndoOfALayerRemovalBringsBackTheLayersTheirItemsAndTheDefaults) {
+    createDefaultLayers();
+    LayerRecord extra;
+    initLayerRecord(&extra);
+    const std::int32_t first = doc_.layers.nextId;
+    appendLayer(&extra);
+    const std::int32_t second = doc_.layers.nextId;
+    appendLayer(&extra);
+    doc_.defaultLine.props.layerId = first;
+    LineItem onFirst = line(0), onSecond = line(10);
+    onFirst.props.layerId = first;
+    onSecond.props.layerId = second;
+    newOperationSerial();
+    const int a = insertItem(Kind::Line, &onFirst.header);
+    const int b = insertItem(Kind::Line, &onSecond.header);
+    const int layers = doc_.layers.count;
+
+    ASSERT_TRUE(removeLayers({first, second, 9999}));
+    EXPECT_EQ(layerIndexById(first), -1);
+    EXPECT_EQ(layerIndexById(second), -1);
+    EXPECT_EQ(lineAt(a).header.state, StateDeleted);
+    EXPECT_EQ(lineAt(b).header.state, StateDeleted);
+    EXPECT_EQ(doc_.defaultLine.props.layerId, 117);
+
+    undoRedoLastOperation();
+    EXPECT_NE(layerIndexById(first), -1);
+    EXPECT_NE(layerIndexById(second), -1);
+    EXPECT_EQ(doc_.layers.count, layers);
+    EXPECT_EQ(lineAt(a).header.state, StateNormal);
+    EXPECT_EQ(lineAt(a).props.layerId, first);
+    EXPECT_EQ(lineAt(b).header.state, StateNormal);
+    EXPECT_EQ(doc_.defaultLine.props.layerId, first);
+
+    undoRedoLastOperation();
+    EXPECT_EQ(layerIndexById(first), -1);
+    EXPECT_EQ(layerIndexById(second), -1);
+    EXPECT_EQ(lineAt(a).header.state, StateDeleted);
+    EXPECT_EQ(doc_.defaultLine.props.layerId, 117);
+}
+
+TEST_F(UndoTest, RemovingNoLiveLayerBeginsNoOperation) {
+    createDefaultLayers();
+    const std::int32_t serial = doc_.currentSerial;
+    EXPECT_FALSE(removeLayers({9999}));
+    EXPECT_FALSE(removeLayers({}));
+    EXPECT_EQ(doc_.currentSerial, serial);
 }
 
 TEST_F(UndoTest, RenumberingClearsSerialsAndSetsTheNextLinkId) {

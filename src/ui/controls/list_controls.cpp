@@ -343,6 +343,26 @@ void ScrollListWControl::updateScrollBar() {
     }
 }
 
+void ScrollListWControl::scrollRowIntoView(int row) {
+    list.layoutRows();
+    if (row < list.topRow) list.scroll(list.topRow - row, 1);
+    if (row > list.lastVisibleRow()) list.scroll(row - list.lastVisibleRow(), -1);
+}
+
+bool ScrollListWControl::selectRowByKey(int row) {
+    if (list.rowCount < 1) return false;
+    row = std::clamp(row, 1, list.rowCount);
+    const int step = row < list.selectedRow ? -1 : 1;
+    while (row >= 1 && row <= list.rowCount && !list.rows[static_cast<std::size_t>(row - 1)].selectable)
+        row += step;
+    if (row < 1 || row > list.rowCount || row == list.selectedRow) return false;
+    list.highlighted = 0;
+    list.selectRow(row, false);
+    scrollRowIntoView(row);
+    draw(true);
+    return true;
+}
+
 bool ScrollListWControl::click(bool, int x, int y) {
     if (hitTest({x, y}, scrollBarRect)) return true;
     return list.click(false, x, y);

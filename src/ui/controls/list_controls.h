@@ -74,6 +74,8 @@ public:
     void scroll(int n, int direction);
     bool hitCell(int x, int y, int* row, int* column, bool* selectable) const;
     void activateCell(int row, int column);
+    // Makes the row the selected one and draws both rows.
+    void selectRow(int row, bool redrawNew);
     void draw(bool erase);
 
     bool canScrollUp() const { return topRow > 1; }
@@ -102,7 +104,6 @@ public:
 private:
     void beginListDraw();
     void drawSelection(ListRow& r, const RectI& rowRect);
-    void selectRow(int row, bool redrawNew);
 };
 
 class ScrollListWControl : public SurfaceWControl {
@@ -120,6 +121,13 @@ public:
 
     void updateScrollBar();
     void draw(bool erase);
+    // Scrolls the list the least that shows the row.
+    void scrollRowIntoView(int row);
+    // The keyboard's way to a row: selects it (clamped to the rows there are;
+    // a row that cannot be selected is passed over in the direction of the
+    // move) as a first click on it does, and scrolls it into view.  False
+    // when the selection did not change.
+    bool selectRowByKey(int row);
 
     desktop::HWND scrollBar = nullptr;
     ListWControl list;

@@ -217,6 +217,64 @@ Point3D onDesigned(const Point3D& p, const Point3D& q, double t) {
     return r;
 }
 
+// The plane of face f at the corners of the box: its lowest and highest
+// height there (a plane's extremes over a box lie at its corners); false
+// for a face without a usable plane.
+bool planeRange(const SlopeFace& f, double x0, double y0, double x1, double y1, double& lo, double& hi) {
+    if (!(std::fabs(f.c) > 0.0)) return false;
+    lo = 1e300, hi = -1e300;
+    for (const double x : {x0, x1})
+        for (const double y : {y0, y1}) {
+            const double z = -(f.a * x + f.b * y + f.d) / f.c;
+            if (!std::isfinite(z)) return false;
+            lo = std::min(lo, z), hi = std::max(hi, z);
+        }
+    return true;
+}
+
+// The slope faces that may change the designed terrain of the taken cell.
+// Only a face whose outline's box meets the cell's can hold a point of the
+// cell or cross a segment in it.  The cell's ground lies on its two
+// triangles, between its corners' lowest and highest heights: a face that
+// raises the ground and stays below that lowest height, or one that lowers
+// it and stays above the highest height the ground and the raising faces
+// reach, is never taken in the cell (a slope face's outline reaches far
+// beyond its foot).
+void takeCellFaces() {
+    const Point3D* p = cell.corner;
+    const double tol = modelTolerance();
+    const double x0 = p[0].x - tol, y0 = p[0].y - tol, x1 = p[2].x + tol, y1 = p[2].y + tol;
+    double groundLow = p[0].z, groundHigh = p[0].z;
+    for (int k = 1; k < 4; ++k)
+        groundLow = std::min(groundLow, p[k].z), groundHigh = std::max(groundHigh, p[k].z);
+    // Heights this close count as reached (the points asked lie within the
+    // model's tolerance of the cell).
+    const double slack = 1e-6 * (1.0 + std::fabs(groundHigh));
+    static std::vector<CellFace> lowering;  // kept with its room
+    lowering.clear();
+    double raisedHigh = groundHigh;
+    forEachSideSlopeFace(x0, y0, x1, y1, walkHeightBoxes(), [&](const SlopeFace& f, int side) {
+        const Box box = faceBox(f);
+        if (!box.meets(x0, y0, x1, y1)) return;
+        if (side != 0) {
+            lowering.push_back(CellFace{&f, side, box});
+            return;
+        }
+        double lo = 0.0, hi = 0.0;
+        const bool plane = planeRange(f, x0, y0, x1, y1, lo, hi);
+        if (plane && hi < groundLow - slack) return;
+        if (plane) raisedHigh = std::max(raisedHigh, hi);
+        cell.faces.push_back(CellFace{&f, side, box});
+    });
+    // The lowering faces come after every raising one.
+    for (const CellFace& c : lowering) {
+        double lo = 0.0, hi = 0.0;
+        if (planeRange(*c.face, x0, y0, x1, y1, lo, hi) && lo > raisedHigh + slack) continue;
+        cell.faces.push_back(c);
+    }
+    cell.slopes = !cell.faces.empty();
+}
+
 }  // namespace
 
 void setCellGround(const Point3D corners[4], const double terrain[4], bool on) {
@@ -235,16 +293,7 @@ void setCellGround(const Point3D corners[4], const double terrain[4], bool on) {
     const bool along02 = (meanAll < centre.z && mean02 > mean13) || (meanAll > centre.z && mean02 < mean13);
     cell.a = along02 ? 0 : 1;
     cell.b = along02 ? 2 : 3;
-    cell.faces.clear();
-    // Only a face whose outline's box meets the cell's can hold a point of
-    // the cell or cross a segment in it.
-    const double tol = modelTolerance();
-    const double x0 = p[0].x - tol, y0 = p[0].y - tol, x1 = p[2].x + tol, y1 = p[2].y + tol;
-    forEachSideSlopeFace(x0, y0, x1, y1, walkHeightBoxes(), [&](const SlopeFace& f, int side) {
-        const Box box = faceBox(f);
-        if (box.meets(x0, y0, x1, y1)) cell.faces.push_back(CellFace{&f, side, box});
-    });
-    cell.slopes = !cell.faces.empty();
+    takeCellFaces();
 }
 
 bool slopesReachCell() { return cell.on && cell.slopes; }

@@ -87,7 +87,7 @@ TEST_F(FeatureFootTest, OutsideTheFeetTheGroundIsTheBareSites) {
          {}},
         // A path of 3 m at 201 m, sunk into the hillside, along 440 m of
         // cells of curved ground, beside a small pad a metre above it.
-        {"a path up the hillside",
+        {"a path sunk into the hillside",
          {{60.3, 90.1}, {95.7, 90.1}, {95.7, 121.3}, {60.3, 121.3}},
          hillside(78.0, 105.7) + 1.0,
          30.0,

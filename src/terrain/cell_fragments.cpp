@@ -14,6 +14,7 @@
 #include "terrain/boundary_grid.h"
 #include "terrain/cell_ground.h"
 #include "terrain/grid_cells.h"
+#include "terrain/outline_front.h"
 #include "terrain/outline_walls.h"
 #include "terrain/site_model_open.h"
 
@@ -64,40 +65,6 @@ struct CellBox {
 CellBox currentBox() {
     const Point3D* c = cellCorners();
     return CellBox{c[0].x, c[0].y, c[2].x, c[2].y};
-}
-
-// Whether a live road's or path's plan box meets the cell of these corners
-// (C0 and C2 taken).  The model run keeps the faces of such a cell as they
-// were, without the cuts along the ground's diagonal and the feet.
-bool bandCell(const Point3D* corners) {
-    const ModelFeatureLists& n = modelFeatureLists();
-    for (int r = 0; r < n.roads; ++r) {
-        const RoadItem* road = roadRecordAt(r);
-        if (road && road->header.state > 0 && featureMayMeetCell(kRoadKind, r, corners)) return true;
-    }
-    for (int p = 0; p < n.paths; ++p) {
-        const PathItem* path = pathRecordAt(p);
-        if (path && path->header.state > 0 && featureMayMeetCell(kPathKind, p, corners)) return true;
-    }
-    return false;
-}
-
-// Whether the cell across the current cell's side that the step p-q runs
-// along is such a cell.
-bool bandAcross(const Point3D& p, const Point3D& q) {
-    const CellBox box = currentBox();
-    const double w = box.x1 - box.x0, h = box.y1 - box.y0, tol = modelTolerance();
-    double dx = 0.0, dy = 0.0;
-    if (std::fabs(p.x - box.x0) < tol && std::fabs(q.x - box.x0) < tol) dx = -w;
-    if (std::fabs(p.x - box.x1) < tol && std::fabs(q.x - box.x1) < tol) dx = w;
-    if (std::fabs(p.y - box.y0) < tol && std::fabs(q.y - box.y0) < tol) dy = -h;
-    if (std::fabs(p.y - box.y1) < tol && std::fabs(q.y - box.y1) < tol) dy = h;
-    if (dx == 0.0 && dy == 0.0) return false;
-    const Point3D corners[4] = {{box.x0 + dx, box.y0 + dy, 0.0},
-                                {box.x0 + dx, box.y1 + dy, 0.0},
-                                {box.x1 + dx, box.y1 + dy, 0.0},
-                                {box.x1 + dx, box.y0 + dy, 0.0}};
-    return bandCell(corners);
 }
 
 // One closed outline of a feature: its distinct nodes and the direction in
@@ -869,6 +836,54 @@ void placeWallStep(const PieceContext& c, Site3DHandle from, Site3DHandle to, co
     placeStepEdge(c, from, to, s, borderStep);
 }
 
+// Whether buildCellFaces cuts the feature's pieces in the cell (below).
+bool recordCutInCell(int r, const Point3D* corners);
+bool roadCutInCell(int r, const Point3D* corners);
+bool pathCutInCell(int p, const Point3D* corners);
+
+// Where the outlines of the roads, paths and plateau records of the cell
+// cross the step p-q.
+void outlineCrossingsAlong(const Point3D& p, const Point3D& q, std::vector<Point3D>& out) {
+    out.clear();
+    const Point3D* corners = cellCorners();
+    const ModelFeatureLists& n = modelFeatureLists();
+    std::vector<FeatureRing> scratch;
+    const auto crossings = [&](int kind, int index) {
+        for (const FeatureRing& ring : featureRings(kind, index, scratch))
+            for (std::size_t k = 0; k < ring.nodes.size(); ++k) {
+                const Point3D& a = ring.nodes[k];
+                const Point3D& b = ring.nodes[(k + 1) % ring.nodes.size()];
+                Point3D hit;
+                if (segmentIntersection(p, q, Point2D{a.x, a.y}, Point2D{b.x, b.y}, hit) == kSegmentsCross)
+                    out.push_back(hit);
+            }
+    };
+    for (int r = 0; r < n.plateauRecords; ++r)
+        if (recordCutInCell(r, corners)) crossings(kPlateauRecordKind, r);
+    for (int p = 0; p < n.paths; ++p)
+        if (pathCutInCell(p, corners)) crossings(kPathKind, p);
+    for (int r = 0; r < n.roads; ++r)
+        if (roadCutInCell(r, corners)) crossings(kRoadKind, r);
+}
+
+// A foot that starts at a feature's outline is found through its slope
+// faces, whose outlines may stand a hair off the feature's (a road on the
+// ground has slopes of next to no width): a break of the step p-q closer to
+// where a feature's outline crosses the step than the outline front tells
+// points apart is taken at that crossing, where the feature's piece places
+// its vertex, so that the two do not leave an edge of next to no length.
+void snapBreaksToOutlines(const Point3D& p, const Point3D& q, std::vector<Point3D>& breaks) {
+    if (breaks.empty()) return;
+    static std::vector<Point3D> crossings;  // kept with its room
+    outlineCrossingsAlong(p, q, crossings);
+    for (Point3D& b : breaks)
+        for (const Point3D& x : crossings)
+            if (std::hypot(b.x - x.x, b.y - x.y) < kFrontSideTolerance) {
+                b = Point3D{x.x, x.y, terrainAt(x.x, x.y)};
+                break;
+            }
+}
+
 // The edges of one step.  In a model run a step of the terrain or along a
 // feature's outline is cut where it crosses the cell's diagonal and where
 // it passes into or out of a feature's foot (cell_ground.h): the terrain's
@@ -878,9 +893,10 @@ void placeBrokenStep(const PieceContext& c, Site3DHandle from, Site3DHandle to, 
                      bool& borderStep) {
     static std::vector<Point3D> breaks;  // kept with its room
     breaks.clear();
-    if (c.model && (c.kind == kBoundaryKind || s.alongOutline) &&
-        !bandAcross(get3DVertexPoint(from), get3DVertexPoint(to)))
+    if (c.model && (c.kind == kBoundaryKind || s.alongOutline)) {
         groundBreaksAlong(get3DVertexPoint(from), get3DVertexPoint(to), breaks);
+        snapBreaksToOutlines(get3DVertexPoint(from), get3DVertexPoint(to), breaks);
+    }
     for (const Point3D& b : breaks) {
         const Site3DHandle middle = vertexFor(b, c.row);
         if (middle == 0 || middle == from || middle == to) continue;
@@ -1326,11 +1342,17 @@ bool roadCutInCell(int r, const Point3D* corners) {
     return road && road->header.state > 0 && featureMayMeetCell(kRoadKind, r, corners);
 }
 
+// The same for path p (a model run's cell).
+bool pathCutInCell(int p, const Point3D* corners) {
+    const PathItem* path = pathRecordAt(p);
+    return path && path->header.state > 0 && featureMayMeetCell(kPathKind, p, corners);
+}
+
 }  // namespace
 
 void buildCellFaces(int row, int mode) {
     cellOutlineEdges.clear();
-    setCellGround(cellCorners(), collectedCornerTerrain(), mode != kVolumeRunMode && !bandCell(cellCorners()));
+    setCellGround(cellCorners(), collectedCornerTerrain(), mode != kVolumeRunMode);
     buildCellPiece(kBoundaryKind, 0, row, nullptr, mode);
     // Where the cell lies against the site, read off the terrain piece
     // before any feature takes edges out of it (and only for a cell that
@@ -1354,11 +1376,8 @@ void buildCellFaces(int row, int mode) {
     for (int r = 0; r < n.plateauRecords; ++r)
         if (recordCutInCell(r, cellCorners())) feature(kPlateauRecordKind, r, plateauCellEdges(r));
     if (mode != 1)
-        for (int p = 0; p < n.paths; ++p) {
-            const PathItem* path = pathRecordAt(p);
-            if (path && path->header.state > 0 && featureMayMeetCell(kPathKind, p, cellCorners()))
-                feature(kPathKind, p, pathCellEdges(p));
-        }
+        for (int p = 0; p < n.paths; ++p)
+            if (pathCutInCell(p, cellCorners())) feature(kPathKind, p, pathCellEdges(p));
     for (int r = 0; r < n.roads; ++r)
         if (roadCutInCell(r, cellCorners())) feature(kRoadKind, r, roadCellEdges(r));
     appendCellEdgesToLineList();

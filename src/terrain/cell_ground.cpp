@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
+#include <vector>
 
 #include "database/feature_heights.h"
+#include "geometry/kernel/geometry_utilities.h"
 #include "platform/memory.h"
 #include "records/feature_records.h"
 #include "terrain/boundary_grid.h"
@@ -18,15 +21,40 @@ constexpr double kFootTolerance = 1e-6;
 // Parameters along a segment closer than this are one.
 constexpr double kSameParameter = 1e-12;
 
+// A plan box.
+struct Box {
+    double x0, y0, x1, y1;
+    bool holds(double x, double y) const { return x >= x0 && x <= x1 && y >= y0 && y <= y1; }
+    bool meets(double u0, double v0, double u1, double v1) const {
+        return u1 >= x0 && u0 <= x1 && v1 >= y0 && v0 <= y1;
+    }
+};
+
+// A slope face that may reach the taken cell: the side it belongs to (0
+// raises, 1 lowers) and the plan box of its outline.
+struct CellFace {
+    const SlopeFace* face;
+    int side;
+    Box box;
+};
+
 struct CellGround {
     bool on = false;
-    // Whether a slope face may reach the cell (its feature's box meets it).
+    // Whether a slope face may reach the cell (its outline's box meets it).
     bool slopes = false;
     Point3D corner[4]{};
     // The diagonal runs from corner a to corner b.
     int a = 1, b = 3;
+    // The slope faces of the features whose box meets the cell, in the
+    // order the side-slope height applies them.
+    std::vector<CellFace> faces;
 };
 CellGround cell;
+
+// The boxes of the slope faces' outlines, kept over one walk over the cells
+// (the faces do not change in between): a face meets many cells.
+std::unordered_map<const SlopeFace*, Box> walkFaceBoxes;
+int walkFaceBoxesWalk = 0;
 
 double cross(const Point3D& a, const Point3D& b, double x, double y) {
     return (b.x - a.x) * (y - a.y) - (b.y - a.y) * (x - a.x);
@@ -77,6 +105,65 @@ const Point3D* faceRing(const SlopeFace& f, int& n) {
     return n > 0 ? handleData<Point3D>(f.points) : nullptr;
 }
 
+Box ringBox(const SlopeFace& f) {
+    int n = 0;
+    const Point3D* ring = faceRing(f, n);
+    Box b{1e300, 1e300, -1e300, -1e300};
+    for (int k = 0; k < n; ++k) {
+        b.x0 = std::min(b.x0, ring[k].x), b.y0 = std::min(b.y0, ring[k].y);
+        b.x1 = std::max(b.x1, ring[k].x), b.y1 = std::max(b.y1, ring[k].y);
+    }
+    return b;
+}
+
+Box faceBox(const SlopeFace& f) {
+    if (cellWalkSerial() == 0) return ringBox(f);
+    if (walkFaceBoxesWalk != cellWalkSerial()) {
+        walkFaceBoxes.clear();
+        walkFaceBoxesWalk = cellWalkSerial();
+    }
+    const auto [at, added] = walkFaceBoxes.try_emplace(&f);
+    if (added) at->second = ringBox(f);
+    return at->second;
+}
+
+// The slope faces of the taken cell whose outline's box meets the plan box.
+template <typename Visit>
+void forCellFaces(double x0, double y0, double x1, double y1, Visit visit) {
+    for (const CellFace& c : cell.faces)
+        if (c.box.meets(x0, y0, x1, y1)) visit(*c.face);
+}
+
+// The side-slope height at (x, y) over `ground` from the cell's faces: the
+// faces in the same order and with the same planes as the walk's height
+// query, those whose outline's box misses the point passed over.
+double slopedAt(double x, double y, double ground) {
+    double z = ground;
+    for (const CellFace& c : cell.faces) {
+        if (!c.box.holds(x, y)) continue;
+        const SlopeFace& f = *c.face;
+        if (pointInPolygonXY(x, y, f.points, f.pointCount) <= 0 || !(std::fabs(f.c) > 0.0)) continue;
+        const double zf = -(f.a * x + f.b * y + f.d) / f.c;
+        if (!std::isfinite(zf)) continue;
+        if (c.side == 0 ? z < zf : !(z < zf)) z = zf;
+    }
+    return z;
+}
+
+// Whether (x, y) lies in the taken cell's box, where its faces answer.
+bool inCellBox(double x, double y) {
+    const double tol = modelTolerance();
+    return x >= cell.corner[0].x - tol && x <= cell.corner[2].x + tol && y >= cell.corner[0].y - tol &&
+           y <= cell.corner[2].y + tol;
+}
+
+// The designed terrain over `ground` at (x, y).
+double designedOver(double x, double y, double ground) {
+    if (!cell.on) return terrainAroundFeaturesAt(x, y, ground);
+    if (!cell.slopes) return ground;
+    return inCellBox(x, y) ? slopedAt(x, y, ground) : terrainAroundFeaturesAt(x, y, ground);
+}
+
 void finishParameters(std::vector<double>& ts) {
     std::sort(ts.begin(), ts.end());
     ts.erase(std::unique(ts.begin(), ts.end(), [](double a, double b) { return b - a < kSameParameter; }),
@@ -100,7 +187,7 @@ void pieceParameters(const Point3D& p, const Point3D& q, std::vector<double>& ts
     // A segment of a cell that no slope face reaches (no feature's box meets
     // the cell, nor so any segment in it) has none to look at.
     if (!cell.slopes) return finishParameters(ts);
-    forEachSideSlopeFace(x0, y0, x1, y1, walkHeightBoxes(), [&](const SlopeFace& f, int) {
+    forCellFaces(x0, y0, x1, y1, [&](const SlopeFace& f) {
         int n = 0;
         const Point3D* ring = faceRing(f, n);
         for (int k = 0; k + 1 < n; ++k) {
@@ -130,10 +217,70 @@ Point3D onDesigned(const Point3D& p, const Point3D& q, double t) {
     return r;
 }
 
+// The plane of face f at the corners of the box: its lowest and highest
+// height there (a plane's extremes over a box lie at its corners); false
+// for a face without a usable plane.
+bool planeRange(const SlopeFace& f, double x0, double y0, double x1, double y1, double& lo, double& hi) {
+    if (!(std::fabs(f.c) > 0.0)) return false;
+    lo = 1e300, hi = -1e300;
+    for (const double x : {x0, x1})
+        for (const double y : {y0, y1}) {
+            const double z = -(f.a * x + f.b * y + f.d) / f.c;
+            if (!std::isfinite(z)) return false;
+            lo = std::min(lo, z), hi = std::max(hi, z);
+        }
+    return true;
+}
+
+// The slope faces that may change the designed terrain of the taken cell.
+// Only a face whose outline's box meets the cell's can hold a point of the
+// cell or cross a segment in it.  The cell's ground lies on its two
+// triangles, between its corners' lowest and highest heights: a face that
+// raises the ground and stays below that lowest height, or one that lowers
+// it and stays above the highest height the ground and the raising faces
+// reach, is never taken in the cell (a slope face's outline reaches far
+// beyond its foot).
+void takeCellFaces() {
+    const Point3D* p = cell.corner;
+    const double tol = modelTolerance();
+    const double x0 = p[0].x - tol, y0 = p[0].y - tol, x1 = p[2].x + tol, y1 = p[2].y + tol;
+    double groundLow = p[0].z, groundHigh = p[0].z;
+    for (int k = 1; k < 4; ++k)
+        groundLow = std::min(groundLow, p[k].z), groundHigh = std::max(groundHigh, p[k].z);
+    // Heights this close count as reached (the points asked lie within the
+    // model's tolerance of the cell).
+    const double slack = 1e-6 * (1.0 + std::fabs(groundHigh));
+    static std::vector<CellFace> lowering;  // kept with its room
+    lowering.clear();
+    double raisedHigh = groundHigh;
+    forEachSideSlopeFace(x0, y0, x1, y1, walkHeightBoxes(), [&](const SlopeFace& f, int side) {
+        const Box box = faceBox(f);
+        if (!box.meets(x0, y0, x1, y1)) return;
+        if (side != 0) {
+            lowering.push_back(CellFace{&f, side, box});
+            return;
+        }
+        double lo = 0.0, hi = 0.0;
+        const bool plane = planeRange(f, x0, y0, x1, y1, lo, hi);
+        if (plane && hi < groundLow - slack) return;
+        if (plane) raisedHigh = std::max(raisedHigh, hi);
+        cell.faces.push_back(CellFace{&f, side, box});
+    });
+    // The lowering faces come after every raising one.
+    for (const CellFace& c : lowering) {
+        double lo = 0.0, hi = 0.0;
+        if (planeRange(*c.face, x0, y0, x1, y1, lo, hi) && lo > raisedHigh + slack) continue;
+        cell.faces.push_back(c);
+    }
+    cell.slopes = !cell.faces.empty();
+}
+
 }  // namespace
 
 void setCellGround(const Point3D corners[4], const double terrain[4], bool on) {
     cell.on = on;
+    cell.faces.clear();
+    cell.slopes = false;
     if (!on) return;
     for (int k = 0; k < 4; ++k) cell.corner[k] = Point3D{corners[k].x, corners[k].y, terrain[k]};
     // The diagonal that bends the cell the way the terrain bends at its
@@ -146,9 +293,7 @@ void setCellGround(const Point3D corners[4], const double terrain[4], bool on) {
     const bool along02 = (meanAll < centre.z && mean02 > mean13) || (meanAll > centre.z && mean02 < mean13);
     cell.a = along02 ? 0 : 1;
     cell.b = along02 ? 2 : 3;
-    cell.slopes = false;
-    forEachSideSlopeFace(p[0].x, p[0].y, p[2].x, p[2].y, walkHeightBoxes(),
-                         [](const SlopeFace&, int) { cell.slopes = true; });
+    takeCellFaces();
 }
 
 bool slopesReachCell() { return cell.on && cell.slopes; }
@@ -165,11 +310,11 @@ double cellGroundAt(double x, double y) {
     return planeAt(a, b, sameAsC ? c : d, x, y);
 }
 
-double cellDesignedAt(double x, double y) { return terrainAroundFeaturesAt(x, y, cellGroundAt(x, y)); }
+double cellDesignedAt(double x, double y) { return designedOver(x, y, cellGroundAt(x, y)); }
 
 bool inFeatureFoot(double x, double y) {
     const double g = cellGroundAt(x, y);
-    return std::fabs(terrainAroundFeaturesAt(x, y, g) - g) > kFootTolerance;
+    return std::fabs(designedOver(x, y, g) - g) > kFootTolerance;
 }
 
 void cellGroundDiagonal(Point3D& a, Point3D& b) {
@@ -235,8 +380,8 @@ void footCornersInCell(std::vector<Point3D>& out) {
     if (!cell.on || !cell.slopes) return;
     const double x0 = cell.corner[0].x, y0 = cell.corner[0].y, x1 = cell.corner[2].x, y1 = cell.corner[2].y;
     const double tol = modelTolerance();
-    std::vector<Point3D> breaks;
-    forEachSideSlopeFace(x0, y0, x1, y1, walkHeightBoxes(), [&](const SlopeFace& f, int) {
+    static std::vector<Point3D> breaks;  // kept with its room
+    forCellFaces(x0, y0, x1, y1, [&](const SlopeFace& f) {
         int n = 0;
         const Point3D* ring = faceRing(f, n);
         for (int k = 0; k + 1 < n; ++k) {

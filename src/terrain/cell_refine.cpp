@@ -2,8 +2,9 @@
 
 #include <array>
 #include <cmath>
-#include <map>
-#include <set>
+#include <cstdint>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -21,6 +22,15 @@ constexpr int kBoundaryKind = 3;
 
 using EdgeKey = std::pair<Site3DHandle, Site3DHandle>;
 EdgeKey keyOf(Site3DHandle a, Site3DHandle b) { return a < b ? EdgeKey{a, b} : EdgeKey{b, a}; }
+struct EdgeKeyHash {
+    std::size_t operator()(const EdgeKey& k) const {
+        const auto a = static_cast<std::uint32_t>(k.first), b = static_cast<std::uint32_t>(k.second);
+        return std::hash<std::uint64_t>()((static_cast<std::uint64_t>(a) << 32) | b);
+    }
+};
+template <typename Value>
+using EdgeMap = std::unordered_map<EdgeKey, Value, EdgeKeyHash>;
+using EdgeSet = std::unordered_set<EdgeKey, EdgeKeyHash>;
 
 struct Triangle {
     std::array<Site3DHandle, 3> v{};
@@ -62,10 +72,10 @@ private:
 
     int group_;
     std::vector<Triangle> triangles_;
-    std::map<Site3DHandle, Site3DHandle> canonical_;
+    std::unordered_map<Site3DHandle, Site3DHandle> canonical_;
     std::vector<Site3DHandle> places_;
-    std::map<EdgeKey, Site3DHandle> edges_;
-    std::set<EdgeKey> fixed_;
+    EdgeMap<Site3DHandle> edges_;
+    EdgeSet fixed_;
     bool twoEdgesAtOnePlace_ = false;
 };
 
@@ -101,8 +111,14 @@ bool PieceTriangles::fromFront(const FrontTriangle& t) {
     return true;
 }
 
-// A new vertex inside an edge: the triangles on both sides take it.
+// A new vertex inside an edge: the triangles on both sides take it.  A
+// place closer than the outline front tells points apart is taken instead
+// (a foot's corner and its edge's entry found from two sides).
 Site3DHandle PieceTriangles::cutVertex(const Point3D& at) {
+    for (Site3DHandle w : places_) {
+        const Point3D p = get3DVertexPoint(w);
+        if (std::hypot(p.x - at.x, p.y - at.y) < kFrontSideTolerance) return w;
+    }
     const Site3DHandle m = add3DVertex(at.x, at.y, at.z);
     if (m == 0) return 0;
     places_.push_back(m);
@@ -112,14 +128,14 @@ Site3DHandle PieceTriangles::cutVertex(const Point3D& at) {
 
 template <typename Label, typename Differ, typename Point>
 bool PieceTriangles::cut(Label label, Differ differ, Point point) {
-    std::map<Site3DHandle, int> labels;
+    std::unordered_map<Site3DHandle, int> labels;
     const auto labelOf = [&](Site3DHandle v) {
         const auto it = labels.find(v);
         if (it != labels.end()) return it->second;
         return labels[v] = label(get3DVertexPoint(v));
     };
     // The vertex each cut edge was cut at (0: not cut).
-    std::map<EdgeKey, Site3DHandle> cuts;
+    EdgeMap<Site3DHandle> cuts;
     const auto cutOf = [&](Site3DHandle a, Site3DHandle b) -> Site3DHandle {
         const EdgeKey k = keyOf(a, b);
         const auto it = cuts.find(k);
@@ -130,6 +146,8 @@ bool PieceTriangles::cut(Label label, Differ differ, Point point) {
         if (differ(la, lb) && fixed_.count(k) == 0 &&
             point(get3DVertexPoint(k.first), la, get3DVertexPoint(k.second), lb, at))
             m = cutVertex(at);
+        // A cut at an end of the edge is none.
+        if (m == k.first || m == k.second) m = 0;
         return cuts[k] = m;
     };
     std::vector<Triangle> next;
@@ -238,9 +256,11 @@ Site3DHandle PieceTriangles::edgeBetween(Site3DHandle a, Site3DHandle b) {
 
 bool PieceTriangles::closed() const {
     if (twoEdgesAtOnePlace_) return false;
-    std::map<EdgeKey, int> uses;
-    for (const Triangle& t : triangles_)
+    EdgeMap<int> uses;
+    for (const Triangle& t : triangles_) {
+        if (t.v[0] == t.v[1] || t.v[1] == t.v[2] || t.v[2] == t.v[0]) return false;
         for (int k = 0; k < 3; ++k) ++uses[keyOf(t.v[static_cast<std::size_t>(k)], t.v[(k + 1) % 3])];
+    }
     for (const EdgeKey& k : fixed_)
         if (uses.count(k) == 0) return false;
     for (const auto& [key, n] : uses)

@@ -108,8 +108,7 @@ TEST_F(BinarySectionsClosedTest, AWriteAgainAndAnotherModelsWriteKeepNoNumbersOf
 // The bytes of the eight sections of a hilly site with a plateau, a house, a
 // road and a path, pinned by their SHA-256: a change in how the writer walks
 // and numbers the faces must leave every byte as it was.  (Pinned again when
-// the terrain's faces came to lie on each cell's two ground triangles, but
-// for the cells a road or path reaches.)
+// the terrain's faces came to lie on each cell's two ground triangles.)
 TEST_F(BinarySectionsClosedTest, TheSectionsOfASiteWithFeaturesKeepTheirBytes) {
     installSite(kLShapedSite, 0, 0, 100, 60, 23, 15,
                 [](double x, double y) { return 0.05 * x + 0.5 * std::sin(0.3 * y); });
@@ -125,7 +124,7 @@ TEST_F(BinarySectionsClosedTest, TheSectionsOfASiteWithFeaturesKeepTheirBytes) {
         "import hashlib, sys\nprint(hashlib.sha256(open(sys.argv[1], 'rb').read()).hexdigest())\n", path);
     std::remove(path.c_str());
     ASSERT_TRUE(run.ok) << run.output;
-    EXPECT_EQ(run.output.substr(0, 64), "30acd6fd8f109322eacd1cffc63c692511aa995e63c607bfcfd9b41ba696e16b")
+    EXPECT_EQ(run.output.substr(0, 64), "306216d0dffdea1f1756a0493cce988aec735bf398b5f3cf911c3c5ed5528494")
         << run.output;
 }
 

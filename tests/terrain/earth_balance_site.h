@@ -197,7 +197,8 @@ protected:
         doc_->maxElevation = 1000.0;
     }
 
-    // Takes away the pads, their plateau-table records and the roads.
+    // Takes away the pads, their plateau-table records, the roads and the
+    // paths.
     void removeFeatures() {
         doc_->plateauTable.freeAll();
         for (int i = 0; i < doc_->plateaus.count; ++i)
@@ -205,6 +206,8 @@ protected:
         doc_->plateaus.count = 0;
         for (int i = 0; i < doc_->roads.count; ++i) freeRoadRecord(tableRecord<RoadItem>(doc_->roads, i));
         doc_->roads.count = 0;
+        for (int i = 0; i < doc_->paths.count; ++i) freePathRecord(tableRecord<PathItem>(doc_->paths, i));
+        doc_->paths.count = 0;
     }
 
     // On flat ground at 0 inside (0, 0)-(100, 60): a plateau at 2 with a

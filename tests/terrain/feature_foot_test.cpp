@@ -1,9 +1,8 @@
 // The closed model of a site (the 3D export's run, mode 2) with a pad and a
-// road with side slopes on steep, curved ground, against the model of the
+// road with side slopes, or a path, on steep, curved ground, against the model of the
 // same site without them: outside the features' feet (the tops and the
 // slopes down or up to the ground) the ground of the two models must agree
-// within 2 cm, in the cells the feet touch as everywhere else (but for the
-// cells a road or path reaches, which keep their faces as they were).
+// within 2 cm, in the cells the feet touch as everywhere else.
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -60,16 +59,17 @@ struct Case {
     double level;
     double fill, cut;
     std::vector<Point2D> road;  // none when empty
+    std::vector<Point2D> path;  // none when empty
 };
 
-// Whether the point lies within a cell's width of the ring's box: in the
-// cells a feature's foot reaches, or next to them.
-bool nearRing(const std::vector<Point2D>& ring, double x, double y) {
+// Whether the point lies within `margin` of the ring's box; by default a
+// cell's width: in the cells a feature's foot reaches, or next to them.
+bool nearRing(const std::vector<Point2D>& ring, double x, double y, double margin = 40.0) {
     double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
     for (const Point2D& p : ring) {
         x0 = std::min(x0, p.x), y0 = std::min(y0, p.y), x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
     }
-    return x > x0 - 40.0 && x < x1 + 40.0 && y > y0 - 40.0 && y < y1 + 40.0;
+    return x > x0 - margin && x < x1 + margin && y > y0 - margin && y < y1 + margin;
 }
 
 TEST_F(FeatureFootTest, OutsideTheFeetTheGroundIsTheBareSites) {
@@ -83,7 +83,17 @@ TEST_F(FeatureFootTest, OutsideTheFeetTheGroundIsTheBareSites) {
          hillside(228.5, 314.5),
          30.0,
          45.0,
-         {{90.3, 470.2}, {380.6, 470.2}, {380.6, 477.2}, {90.3, 477.2}}},
+         {{90.3, 470.2}, {380.6, 470.2}, {380.6, 477.2}, {90.3, 477.2}},
+         {}},
+        // A path of 3 m at 201 m, sunk into the hillside, along 440 m of
+        // cells of curved ground, beside a small pad a metre above it.
+        {"a path sunk into the hillside",
+         {{60.3, 90.1}, {95.7, 90.1}, {95.7, 121.3}, {60.3, 121.3}},
+         hillside(78.0, 105.7) + 1.0,
+         30.0,
+         45.0,
+         {},
+         {{150.7, 120.3}, {153.7, 120.3}, {153.7, 560.9}, {150.7, 560.9}}},
         // An L pad with its corners on grid nodes, 2 m above the ground at
         // its middle.
         {"an L pad on grid nodes",
@@ -91,6 +101,7 @@ TEST_F(FeatureFootTest, OutsideTheFeetTheGroundIsTheBareSites) {
          hillside(230.0, 310.0) + 2.0,
          30.0,
          45.0,
+         {},
          {}},
     };
     for (const Case& c : cases) {
@@ -100,6 +111,7 @@ TEST_F(FeatureFootTest, OutsideTheFeetTheGroundIsTheBareSites) {
         const GroundFaces bare = exportGround();
         addPad(c.pad, c.level, true, c.fill, c.cut);
         if (!c.road.empty()) addSlopedRoad(c.road, 200.0, 30.0, 30.0);
+        if (!c.path.empty()) addPath(c.path, 201.0, 1);
         const GroundFaces built = exportGround();
 
         int checked = 0, nearFeet = 0, inFeet = 0;
@@ -113,19 +125,19 @@ TEST_F(FeatureFootTest, OutsideTheFeetTheGroundIsTheBareSites) {
 #endif
         for (double x = 1.3; x < 479.0; x += step)
             for (double y = 1.1; y < 639.0; y += step) {
-                if (!outsideFeet(bare, x, y)) {
+                // A path makes no slopes: its foot is its own band.
+                const bool onPath = !c.path.empty() && nearRing(c.path, x, y, 0.05);
+                if (onPath || !outsideFeet(bare, x, y)) {
                     ++inFeet;
                     continue;
                 }
-                // The cells a road's or path's box reaches keep their faces
-                // as they were: the road is there to show that it leaves the
-                // pad's cells alone.
-                if (!c.road.empty() && nearRing(c.road, x, y)) continue;
                 double zBare = 0.0, zBuilt = 0.0;
                 ASSERT_TRUE(bare.heightAt(x, y, zBare)) << x << " " << y;
                 ASSERT_TRUE(built.heightAt(x, y, zBuilt)) << x << " " << y;
                 ++checked;
-                if (nearRing(c.pad, x, y) || (!c.road.empty() && nearRing(c.road, x, y))) ++nearFeet;
+                if (nearRing(c.pad, x, y) || (!c.road.empty() && nearRing(c.road, x, y)) ||
+                    (!c.path.empty() && nearRing(c.path, x, y)))
+                    ++nearFeet;
                 const double d = std::fabs(zBuilt - zBare);
                 if (d > worst) {
                     worst = d;

@@ -749,13 +749,13 @@ TEST_F(SiteSolidTest, AFixedSiteKeepsItsFacesAndVolume) {
     expectClosed(s);
     // The road stands at 6 m on its walls, over the ground and in a cut
     // where the ground rises above it.
-    // The terrain of every cell but those a road or path reaches lies on
-    // the cell's two ground triangles: the cells the site's edge or a
-    // feature crosses are cut along the ground's diagonal too.
-    EXPECT_EQ(s.faces, 2356);
-    EXPECT_EQ(vertices, 3828);
-    EXPECT_EQ(edges, 4179);
-    EXPECT_NEAR(s.volume, 18754.349595724729, 1e-7);
+    // The terrain of every cell lies on the cell's two ground triangles:
+    // the cells the site's edge or a feature crosses are cut along the
+    // ground's diagonal too.
+    EXPECT_EQ(s.faces, 2623);
+    EXPECT_EQ(vertices, 4260);
+    EXPECT_EQ(edges, 4650);
+    EXPECT_NEAR(s.volume, 18754.106568062656, 1e-7);
 }
 
 TEST_F(SiteSolidTest, SlopedPadsAndRoadsCloseAndEncloseTheirDesignedTerrain) {

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "desktop/menu_internal.h"
 #include "desktop/win_internal.h"
 
 namespace desktop {
@@ -151,7 +152,9 @@ void injectMouseButton(MouseButton button, bool isDown) {
     MouseTarget t = mouseTarget(s);
     if (!t.hwnd) return;
     HWND target = t.hwnd;
-    if (isDown && !s.capture) {
+    // A press while a menu is open goes to the menu's loop, which ends the
+    // menu and lets the press go no further: it activates no window either.
+    if (isDown && !s.capture && !menuTracking()) {
         Window* top = win(GetAncestorTopLevel(target));
         if (top && s.active != top) {
             SetActiveWindow(top);

@@ -84,4 +84,35 @@ TEST_F(FocusAfterDialogs, AfterAQuestionTheDocumentHasTheKeysAndTheMenuKeysWork)
     newDocumentByMenuKeys(2);
 }
 
+// The File menu clicked while File > Open reads a document and finds its
+// contours opens once the document is open; a click on the empty untitled1,
+// still showing behind the opened document, closes the menu and goes no
+// further: the opened document stays the active window with the keys (the
+// window that File > Save As saves).
+TEST_F(FocusAfterDialogs, APressThatClosesTheFileMenuLeavesTheOpenedDocumentActive) {
+    constexpr dt::Point kFileMenu{12, 30};
+    constexpr dt::Point kUntitledCaption{500, 55};  // right of the File menu's items
+    const std::string site = folder_ + "/site.rxq";
+    fs::copy_file(std::string(LUMBRIX_SOURCE_DIR) + "/tests/docfile/corpus/site.rxq", site);
+    dt::Pixmap first;
+    startShowingTheFirstDocument(&first);
+    if (HasFatalFailure()) return;
+    movePointer(kRestPoint.x, kRestPoint.y);
+    ASSERT_TRUE(documentHasTheKeys(1));
+
+    ASSERT_TRUE(throughFileDialog([&] { pressKeys({XK_Control_L}, XK_o); }, site)) << programOutput();
+    // The press on the File menu comes while the program is still opening.
+    XTestFakeMotionEvent(x_, -1, origin_.x + kFileMenu.x, origin_.y + kFileMenu.y, 0);
+    XTestFakeButtonEvent(x_, 1, True, 0);
+    XTestFakeButtonEvent(x_, 1, False, 0);
+    XSync(x_, False);
+    inputsSent_ += 2;
+    ASSERT_TRUE(waitForIdle([&](const ProgramIdle& i) { return i.inputs >= inputsSent_; }, 120s))
+        << programOutput();
+    ASSERT_TRUE(documentHasTheKeys(2)) << "the opened document is not the active window";
+
+    clickAt(kUntitledCaption.x, kUntitledCaption.y);
+    EXPECT_TRUE(documentHasTheKeys(2)) << "the click that closed the menu activated untitled1";
+}
+
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "desktop/menu_internal.h"
 #include "desktop/win_internal.h"
 
 namespace desktop {
@@ -151,18 +152,6 @@ void injectMouseButton(MouseButton button, bool isDown) {
     MouseTarget t = mouseTarget(s);
     if (!t.hwnd) return;
     HWND target = t.hwnd;
-    if (isDown && !s.capture) {
-        Window* top = win(GetAncestorTopLevel(target));
-        if (top && s.active != top) {
-            SetActiveWindow(top);
-            if (!win(target)) return;
-        }
-        if (target != top) {
-            SendMessage(target, WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(top),
-                        MAKELPARAM(static_cast<int>(t.hit), bm.down));
-            if (!win(target)) return;
-        }
-    }
     bool client = t.hit == HTCLIENT;
     UINT message = isDown ? (client ? bm.down : bm.ncDown) : (client ? bm.up : bm.ncUp);
     if (isDown) {
@@ -186,6 +175,24 @@ void injectMouseButton(MouseButton button, bool isDown) {
         queueInputMessage(target, message, mouseKeyFlags(s), clientPoint(target, s.cursor));
     else
         queueInputMessage(target, message, static_cast<WPARAM>(t.hit), MAKELPARAM(s.cursor.x, s.cursor.y));
+    // The press activates its window when the program takes it, not while
+    // it waits in the queue: a long job that polls for Esc meanwhile keeps
+    // its window active, and a menu open by then takes the press to end.
+    if (isDown && !s.capture) markQueuedPressActivating(target, t.hit, bm.down);
+}
+
+void activateForTakenPress(const QueuedMessage& press) {
+    DesktopState& s = state();
+    const HWND target = press.hwnd;
+    if (!press.activates || !win(target) || s.capture || menuTracking()) return;
+    Window* top = win(GetAncestorTopLevel(target));
+    if (top && s.active != top) {
+        SetActiveWindow(top);
+        if (!win(target)) return;
+    }
+    if (target != top)
+        SendMessage(target, WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(top),
+                    MAKELPARAM(static_cast<int>(press.hit), press.buttonDown));
 }
 
 void injectClick(Point screen, MouseButton button) {

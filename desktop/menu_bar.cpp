@@ -576,6 +576,8 @@ bool DrawMenuBar(HWND hwnd) {
 
 void paintMenuBar(HWND hwnd) { paintBar(hwnd); }
 
+bool menuTracking() { return tracker.active; }
+
 void noteMousePressForMenuBar() { altAlone = false; }
 
 bool menuBarHandleMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {

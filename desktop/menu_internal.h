@@ -24,6 +24,10 @@ public:
 // The menu, or null when the handle is not a live menu.
 Menu* menuOf(HMENU menu);
 
+// A menu of a bar or a popup menu is open: its loop takes every mouse
+// message, and a press outside the menu only ends it.
+bool menuTracking();
+
 // An item that cannot be chosen (separator, greyed or disabled).
 inline bool itemInactive(const MenuItem& item) {
     return (item.flags & (MF_SEPARATOR | MF_GRAYED | MF_DISABLED)) != 0;

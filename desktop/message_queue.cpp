@@ -89,10 +89,12 @@ bool peekInternal(MSG* out, HWND filter, UINT min, UINT max, UINT flags) {
     bool remove = (flags & PM_REMOVE) != 0;
     for (auto it = s.queue.begin(); it != s.queue.end(); ++it) {
         if (!passesWindow(it->hwnd, filter) || !inRange(it->message, min, max)) continue;
-        MSG m = *it;
+        const QueuedMessage taken = *it;
+        MSG m = taken;
         if (remove) {
             s.queue.erase(it);
             noteMessageTaken(m);
+            activateForTakenPress(taken);
         }
         s.lastMessageTime = m.time;
         s.lastMessagePos = m.pt;
@@ -319,6 +321,15 @@ void queueInputMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     QueuedMessage queued{m};
     queued.fromInput = true;
     s.queue.push_back(queued);
+}
+
+void markQueuedPressActivating(HWND hwnd, LRESULT hit, UINT buttonDown) {
+    DesktopState& s = state();
+    if (s.queue.empty() || s.queue.back().hwnd != hwnd) return;
+    QueuedMessage& press = s.queue.back();
+    press.activates = true;
+    press.hit = hit;
+    press.buttonDown = buttonDown;
 }
 
 void dropWindowMessages(HWND hwnd) {

@@ -67,6 +67,11 @@ struct Timer {
 struct QueuedMessage : MSG {
     bool followsFocus = false;
     bool fromInput = false;  // put there by the mouse or the keyboard, not posted
+    // A press that activates the window it goes to once it is taken out of
+    // the queue: its hit-test code and the button's client press message.
+    bool activates = false;
+    LRESULT hit = 0;
+    UINT buttonDown = 0;
 };
 
 struct DesktopState {
@@ -169,6 +174,13 @@ void dropWindowMessages(HWND hwnd);
 bool inputAllowed(HWND hwnd);
 // Puts an input message on the queue (mouse moves are merged with a waiting one).
 void queueInputMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+// Marks the press just queued for the window as one that activates it when
+// it is taken (see QueuedMessage::activates).
+void markQueuedPressActivating(HWND hwnd, LRESULT hit, UINT buttonDown);
+// A press taken out of the queue activates its top-level window and, for a
+// child, asks the child (WM_MOUSEACTIVATE), unless a menu is open: the
+// menu's loop takes the press only to end the menu.
+void activateForTakenPress(const QueuedMessage& press);
 // Forgets input state that names the window (double clicks).
 void forgetWindowInput(HWND hwnd);
 // Tears the window system down (windows, queue, timers).

@@ -1,6 +1,7 @@
 // The input window and the property bar of the document that stays active
 // after a failed or refused Open, or after another document closed: shown,
 // laid out and not covered by a document window.
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -9,6 +10,7 @@
 #include "app/file_commands.h"
 #include "app/frame_fixture.h"
 #include "app/input_window.h"
+#include "database/engine_services.h"
 #include "planview/drawing_primitives.h"
 #include "ui/property_bar.h"
 
@@ -110,6 +112,59 @@ TEST_F(BarsAfterOpenTest, ClosingOneOfTwoDocumentsLeavesTheBarsOfTheOther) {
     EXPECT_EQ(activeDocument(), first);
     expectInputWindowOnTop("after close");
     expectPropertyBarShown("after close");
+}
+
+// A press on the empty untitled1 while File > Open works (here in the
+// first poll for Esc of the import, the opened document's window made) waits
+// in the queue: the opened document stays the active window and the current
+// document to the end of the open, and keeps no prompt of the work as if it
+// had been left. Taken afterwards, the press activates untitled1.
+TEST_F(BarsAfterOpenTest, APressWhileAnOpenWorksWaitsUntilTheOpenIsOver) {
+    OpenDocument* untitled = newDocument();
+    ASSERT_NE(untitled, nullptr);
+    std::string grid = "DSAA\n24 24\n0 230\n0 230\n0 60\n";
+    for (int j = 0; j < 24; ++j) {
+        for (int i = 0; i < 24; ++i)
+            grid += std::to_string(30 + 25 * std::sin(i / 3.0) * std::cos(j / 4.0)) + " ";
+        grid += "\n";
+    }
+    const std::string path = write("hills.grd", grid);
+
+    static OpenDocument* pressedOn = nullptr;
+    static OpenDocument* opening = nullptr;  // the document of the open
+    static bool pressed = false;
+    static int (*poll)(int, int) = nullptr;
+    pressedOn = untitled;
+    opening = nullptr;
+    pressed = false;
+    poll = engineServices.cancelPoll;
+    engineServices.cancelPoll = [](int range, int position) {
+        OpenDocument* active = activeDocument();
+        if (!pressed && active && active != pressedOn) {
+            dt::Rect behind;
+            dt::GetWindowRect(pressedOn->window, &behind);
+            const dt::Point caption{behind.left + 60, behind.top + 5};
+            if (dt::WindowFromPoint(caption) == pressedOn->window) {
+                pressed = true;
+                opening = active;
+                dt::injectMouseMove(caption);
+                dt::injectMouseButton(dt::MouseButton::left, true);
+                dt::injectMouseButton(dt::MouseButton::left, false);
+            }
+        }
+        return poll ? poll(range, position) : kPollContinue;
+    };
+    dt::clearMessageBoxLog();
+    const bool opened = OpenDocumentFile(path);
+    engineServices.cancelPoll = poll;
+    ASSERT_TRUE(opened);
+    ASSERT_TRUE(pressed) << "no poll while untitled1's caption showed";
+    ASSERT_NE(opening, nullptr);
+    EXPECT_EQ(activeDocument(), opening) << "the press made untitled1 active while the open worked";
+    EXPECT_EQ(currentDocument, opening->record.get());
+    EXPECT_FALSE(opening->promptKept) << "the opened document kept a prompt of the work";
+    runSteps();
+    EXPECT_EQ(activeDocument(), untitled);
 }
 
 }  // namespace

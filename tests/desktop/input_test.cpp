@@ -182,6 +182,9 @@ TEST_F(InputTest, AClickActivatesItsTopLevelWindow) {
     ASSERT_EQ(GetActiveWindow(), other);
     Point k = clientOrigin(kid);
     injectClick({k.x + 1, k.y + 1});
+    // The press activates its window once it is taken from the queue.
+    EXPECT_EQ(GetActiveWindow(), other);
+    drain();
     EXPECT_EQ(GetActiveWindow(), frame);
     EXPECT_EQ(GetTopWindow(nullptr), frame);
     // A disabled window takes no clicks.

@@ -330,6 +330,46 @@ TEST_F(MdiTest, TheCaptionMovesAChildAndTheCornerSizesIt) {
     EXPECT_EQ(sized.height(), before.height() + 25);
 }
 
+// A press that ends an open menu goes no further: the child under it stays
+// behind the active one, as it does for a press on the menu bar. Here the
+// Window menu is opened by a press on the bar, and a press on the caption
+// of the first child, still showing behind the others, ends it.
+TEST_F(MdiTest, APressThatEndsAMenuActivatesNoChild) {
+    Rect frame, north;
+    GetWindowRect(frame_, &frame);
+    GetWindowRect(docs_[0], &north);
+    const Point onBar{frame.left + 20,
+                      frame.top + GetSystemMetrics(SM_CYCAPTION) + 4 + GetSystemMetrics(SM_CYMENU) / 2};
+    ASSERT_EQ(SendMessage(frame_, WM_NCHITTEST, 0, MAKELPARAM(onBar.x, onBar.y)), HTMENU);
+    const Point onNorth{north.right - 60, north.top + 5};  // right of the open menu
+    ASSERT_EQ(WindowFromPoint(onNorth), docs_[0]) << "the first child's caption shows";
+    ASSERT_EQ(active(), docs_[2]);
+    g_activations.clear();
+    bool menuWasOpen = false;
+    {
+        dialog_test::ModalScript script({[&] {
+                                             menuWasOpen = true;
+                                             injectMouseMove(onNorth);
+                                             injectMouseButton(MouseButton::left, true);
+                                         },
+                                         [] { injectMouseButton(MouseButton::left, false); }});
+        injectMouseMove(onBar);
+        injectMouseButton(MouseButton::left, true);
+        injectMouseButton(MouseButton::left, false);
+        runLoop();
+    }
+    runLoop();
+    ASSERT_TRUE(menuWasOpen);
+    EXPECT_EQ(active(), docs_[2]);
+    EXPECT_TRUE(g_activations.empty()) << "a child was activated";
+    // Without a menu open the same press activates the child.
+    injectMouseMove(onNorth);
+    injectMouseButton(MouseButton::left, true);
+    injectMouseButton(MouseButton::left, false);
+    runLoop();
+    EXPECT_EQ(active(), docs_[0]);
+}
+
 TEST_F(MdiTest, AMaximisedChildHandsMaximisingOn) {
     SendMessage(g_client, WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(docs_[2]), 0);
     bool maximized = false;

@@ -84,4 +84,38 @@ TEST_F(FocusAfterDialogs, AfterAQuestionTheDocumentHasTheKeysAndTheMenuKeysWork)
     newDocumentByMenuKeys(2);
 }
 
+// The File menu, clicked once File > Open has made the document read the
+// active window, closed again by a click on the empty untitled1 still
+// showing behind it: the click that ends the menu goes no further, and the
+// opened document stays the active window with the keys (the window that
+// File > Save As saves).
+TEST_F(FocusAfterDialogs, APressThatClosesTheFileMenuLeavesTheOpenedDocumentActive) {
+    constexpr dt::Point kFileMenu{12, 30};
+    constexpr dt::Point kUntitledCaption{500, 55};  // right of the File menu's items
+    const std::string site = folder_ + "/site.rxq";
+    fs::copy_file(std::string(LUMBRIX_SOURCE_DIR) + "/tests/docfile/corpus/site.rxq", site);
+    dt::Pixmap first;
+    startShowingTheFirstDocument(&first);
+    if (HasFatalFailure()) return;
+    movePointer(kRestPoint.x, kRestPoint.y);
+    ASSERT_TRUE(documentHasTheKeys(1));
+
+    ASSERT_TRUE(throughFileDialog([&] { pressKeys({XK_Control_L}, XK_o); }, site)) << programOutput();
+    ASSERT_TRUE(waitForIdle([&](const ProgramIdle& i) { return i.inputs >= inputsSent_; }, 120s))
+        << programOutput();
+    ASSERT_TRUE(documentHasTheKeys(2)) << "the opened document is not the active window";
+
+    const dt::Pixmap closed = settled();
+    clickAt(kFileMenu.x, kFileMenu.y);
+    dt::Pixmap open;
+    ASSERT_TRUE(waitForScreen(
+        [&](const dt::Pixmap& p) {
+            return changedNear(p, closed, {60, 120}, 40) > 200;
+        },
+        15s, &open))
+        << "the File menu did not open";
+    clickAt(kUntitledCaption.x, kUntitledCaption.y);
+    EXPECT_TRUE(documentHasTheKeys(2)) << "the click that closed the menu activated untitled1";
+}
+
 }  // namespace

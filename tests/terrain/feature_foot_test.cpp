@@ -119,9 +119,11 @@ TEST_F(FeatureFootTest, OutsideTheFeetTheGroundIsTheBareSites) {
 #ifdef LUMBRIX_SANITIZED_BUILD
         const double step = 7.3;
         const int nearFeetWanted = 100;  // the coarser samples find fewer
+        const int inFeetWanted = 15;
 #else
         const double step = 2.9;
         const int nearFeetWanted = 300;
+        const int inFeetWanted = 50;
 #endif
         for (double x = 1.3; x < 479.0; x += step)
             for (double y = 1.1; y < 639.0; y += step) {
@@ -145,7 +147,7 @@ TEST_F(FeatureFootTest, OutsideTheFeetTheGroundIsTheBareSites) {
                     worstY = y;
                 }
             }
-        EXPECT_GT(inFeet, 50);
+        EXPECT_GT(inFeet, inFeetWanted);
         EXPECT_GT(nearFeet, nearFeetWanted);
         EXPECT_GT(checked, 1000);
         EXPECT_LE(worst, 0.02) << "at " << worstX << ", " << worstY;

@@ -233,15 +233,6 @@ std::string skippedEntityList() {
     return list;
 }
 
-// The message of the entities that made no item, the counts by type in
-// place of the text's second "%s".
-void alertSkippedEntities(const std::string& fileName) {
-    std::string text = importMessageText(kTextEntitiesSkipped, fileName);
-    if (const std::size_t at = text.find("%s"); at != std::string::npos)
-        text.replace(at, 2, skippedEntityList());
-    showMessageBox(kButtonsOk, text.c_str());
-}
-
 void importKitDrawing() {
     // Each 3D point first deletes a marked point at its place: found through
     // an index of the points by place, not a walk over all points read.
@@ -453,7 +444,7 @@ bool DwgImport(const char* path, int type) {
     if (dwgImport.refusedStop)
         alertImportProblem(kTextImportStopped, name, {dwgImport.insertedItems});
     else if (dwgImport.skipped > 0)
-        alertSkippedEntities(name);
+        alertImportProblem(kTextEntitiesSkipped, name, {}, {skippedEntityList()});
     if (dwgImport.cutPolylines > 0) alertImportProblem(kTextPolylinesCut, name, {dwgImport.cutPolylines});
     return !dwgImport.failed;
 }

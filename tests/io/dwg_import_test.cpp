@@ -439,6 +439,17 @@ TEST_F(DwgImportTest, ClosedLwpolylineAtZeroIsAZeroLevelContourOnYes) {
     EXPECT_NE(messages.back().find(": 1 LWPOLYLINE could not be used"), std::string::npos) << messages.back();
 }
 
+// The counts by type go where the message puts them, whatever the file's
+// name holds.
+TEST_F(DwgImportTest, SkippedCountsKeepOutOfTheFilesName) {
+    const std::string lw = "0\nLWPOLYLINE\n8\n0\n90\n1\n70\n0\n10\n0\n20\n0\n";
+    ASSERT_EQ(open(drawing(lw, "", "", "AC1015"), false, "50%s.DXF"), 0);
+    const std::vector<std::string> messages = takeMessages();
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages.back(),
+              "\"50%s.DXF\" was read in part: 1 LWPOLYLINE could not be used and were skipped.");
+}
+
 TEST_F(DwgImportTest, PolylineStateIsResetAtEachImport) {
     // The first drawing ends inside an open POLYLINE.
     ASSERT_EQ(open(drawing("0\nPOLYLINE\n8\n0\n66\n1\n70\n0\n0\nVERTEX\n8\n0\n10\n1\n20\n1\n"), false), 0);

@@ -149,8 +149,7 @@ bool DwgExport(const char* path, int exportType) {
     dwgExport.blockCounter = 0;
     dwgExport.failed = false;
     dwgExport.cancelled = false;
-    dwgExport.origin = currentDocument ? Point2D{currentDocument->originX, currentDocument->originY}
-                                       : Point2D{};
+    dwgExport.origin = exportOrigin();
     dwgExport.empty = false;
     if (inputControl) inputControl->beginProgress();
     if (!startDwgKit()) {

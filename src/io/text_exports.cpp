@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "database/document_record.h"
 #include "database/point_contour_ops.h"
 #include "database/site_boundary.h"
 #include "io/transfer_units.h"
@@ -48,12 +47,6 @@ bool writeFormatted(const char* format, Values... values) {
     return writeLine(line, std::snprintf(line, sizeof line, format, values...));
 }
 
-// What was taken off a far-off drawing as it was read: added to every x and
-// y written, so that the files carry the coordinates read.
-Point2D drawingOrigin() {
-    return currentDocument ? Point2D{currentDocument->originX, currentDocument->originY} : Point2D{};
-}
-
 }  // namespace
 
 double SiteHeightGrid::height(std::int32_t i, std::int32_t j) const {
@@ -90,7 +83,7 @@ bool heightGridSource(SiteHeightGrid& out) {
 bool writeGridPoints(const SiteHeightGrid& grid) {
     if (!gridIsComplete(grid)) return false;
     const double u = metresPerUnit;
-    const Point2D origin = drawingOrigin();
+    const Point2D origin = exportOrigin();
     const double dx = nodeSpacing(grid.xmin, grid.xmax, grid.nx);
     const double dy = nodeSpacing(grid.ymin, grid.ymax, grid.ny);
     for (std::int32_t i = 0; i < grid.nx; ++i)
@@ -103,7 +96,7 @@ bool writeGridPoints(const SiteHeightGrid& grid) {
 
 bool writeNumberedPoints() {
     const double u = metresPerUnit;
-    const Point2D origin = drawingOrigin();
+    const Point2D origin = exportOrigin();
     int number = 0;
     double position[3];
     for (int index = 0;; ++index) {
@@ -127,7 +120,7 @@ bool hasNumberedPoints() {
 bool writeHeightGrid(const SiteHeightGrid& grid) {
     if (!gridIsComplete(grid)) return false;
     const double u = metresPerUnit;
-    const Point2D origin = drawingOrigin();
+    const Point2D origin = exportOrigin();
     bool ok = writeLine("SITE\n", 5) && writeFormatted("  %d  %d\n", grid.nx, grid.ny) &&
               writeFormatted(kGridRangeLine, (origin.x + grid.xmin) / u, (origin.x + grid.xmax) / u) &&
               writeFormatted(kGridRangeLine, (origin.y + grid.ymin) / u, (origin.y + grid.ymax) / u) &&

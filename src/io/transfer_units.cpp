@@ -88,6 +88,10 @@ void setMetresPerUnitFromDocument() {
     metresPerUnit = currentDocument ? metresPerUnitOfLengthUnit(currentDocument->settings.unitWords[0]) : 1.0;
 }
 
+Point2D exportOrigin() {
+    return currentDocument ? Point2D{currentDocument->originX, currentDocument->originY} : Point2D{};
+}
+
 double metresPerDrawingUnit(int drawingUnit) {
     if (drawingUnit < 0 || drawingUnit > kDrawingUnitLast) return 0.0;
     return kMetresPerDrawingUnit[drawingUnit];

@@ -4,6 +4,8 @@
 // by it. The open and export dispatchers set it before each transfer.
 #include <string>
 
+#include "platform/value_records.h"
+
 // Metres per unit of the current transfer.
 extern double metresPerUnit;
 
@@ -14,6 +16,11 @@ double metresPerUnitOfLengthUnit(int lengthUnit);
 // Sets metresPerUnit from the current document's length unit (1 without a
 // current document).
 void setMetresPerUnitFromDocument();
+
+// What was taken off a far-off drawing as it was read (the current
+// document's origin; zero without a document): every export adds it to the
+// x and y it writes, so that the files carry the coordinates read.
+Point2D exportOrigin();
 
 // Drawing units of DXF files ($INSUNITS): 0 unitless, 1 inches, 2 feet, 3
 // miles, 4 millimetres, 5 centimetres, 6 metres, 7 kilometres ... 24 US survey

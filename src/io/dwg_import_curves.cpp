@@ -228,13 +228,13 @@ void appendPath(std::vector<Point3D>& path, const std::vector<Point3D>& points) 
 
 // The points of the bulged segment from a to b (plane points).
 std::vector<Point3D> bulgeChords(const Point3D& a, const Point3D& b, double bulge) {
-    const double dx = b.x - a.x, dy = b.y - a.y, chord = std::hypot(dx, dy);
-    if (bulge == 0.0 || !(chord > kSamePoint)) return {a, b};
+    if (bulge == 0.0 || !(std::hypot(b.x - a.x, b.y - a.y) > kSamePoint)) return {a, b};
+    CurveSegment arc;
+    bulgeSegment(arc, a, b, bulge);
+    const Point3D centre{arc.centre.x, arc.centre.y, a.z};
     const double angle = 4.0 * std::atan(bulge);  // counter-clockwise when positive
-    const double offset = 0.5 * chord / std::tan(0.5 * angle);
-    const Point3D centre{0.5 * (a.x + b.x) - dy / chord * offset, 0.5 * (a.y + b.y) + dx / chord * offset, a.z};
-    const double radius = std::hypot(a.x - centre.x, a.y - centre.y);
-    std::vector<Point3D> points = arcChords(centre, radius, std::atan2(a.y - centre.y, a.x - centre.x), angle);
+    std::vector<Point3D> points = arcChords(centre, arc.radius, std::atan2(a.y - centre.y, a.x - centre.x),
+                                            angle);
     points.back() = b;
     return points;
 }
@@ -358,6 +358,15 @@ void hatchTheFill(HatchItem& area, double spacing, double degrees) {
     buildHatchLines(area, false);
 }
 
+// The points of a curve (drawing units, in the world) as a polyline with
+// the entity's properties.
+void emitCurvePolyline(std::vector<Point3D> points, const cad::EntityHeader& h, TargetBlock block) {
+    for (Point3D& p : points) p = toMetres(cad::Vec3{p.x, p.y, p.z});
+    PropertyBlock properties;
+    applyEntityProperties(properties, h);
+    emitPointPolyline(points, properties, 0.0, block);
+}
+
 }  // namespace
 
 void emitFillItem(HatchItem& area, const std::vector<Point3D>& outline, TargetBlock block) {
@@ -384,11 +393,7 @@ void readEllipseEntity(const cad::EntityData& d, const cad::EntityHeader& h, Tar
     const double scale = ratio * major / length;
     minor = {minor.x * scale, minor.y * scale, minor.z * scale};
     const Ellipse e{{d.point[0].x, d.point[0].y, d.point[0].z}, {m.x, m.y, m.z}, minor};
-    std::vector<Point3D> points = e.chords(d.real[1], counterClockwiseSweep(d.real[1], d.real[2]));
-    for (Point3D& p : points) p = toMetres(cad::Vec3{p.x, p.y, p.z});
-    PropertyBlock properties;
-    applyEntityProperties(properties, h);
-    emitPointPolyline(points, properties, 0.0, block);
+    emitCurvePolyline(e.chords(d.real[1], counterClockwiseSweep(d.real[1], d.real[2])), h, block);
 }
 
 bool readControlPointSpline(const cad::EntityData& d, const cad::EntityHeader& h, TargetBlock block) {
@@ -405,11 +410,7 @@ bool readControlPointSpline(const cad::EntityData& d, const cad::EntityHeader& h
         spline.controls.insert(spline.controls.end(), {p.x, p.y, p.z, weight});
     }
     if (!spline.prepare()) return false;
-    std::vector<Point3D> points = spline.chords();
-    for (Point3D& p : points) p = toMetres(cad::Vec3{p.x, p.y, p.z});
-    PropertyBlock properties;
-    applyEntityProperties(properties, h);
-    emitPointPolyline(points, properties, 0.0, block);
+    emitCurvePolyline(spline.chords(), h, block);
     return true;
 }
 

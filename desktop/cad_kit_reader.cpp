@@ -378,19 +378,20 @@ private:
     };
     enum class Part { Entity, Paths, Pattern };
 
-    // The slot of a fixed edge value by group code, -1 for none.
+    static std::size_t edgeValueCount(HatchEdge kind) {
+        return kind == HatchEdge::Line ? 4 : kind == HatchEdge::Arc ? 6 : kind == HatchEdge::EllipseArc ? 8 : 2;
+    }
+    // The slot of a fixed edge value by group code (a line, arc or ellipse
+    // edge), -1 for none.
     static int edgeSlot(HatchEdge kind, int code) {
         static constexpr int kLine[] = {10, 20, 11, 21};
         static constexpr int kArc[] = {10, 20, 40, 50, 51, 73};
         static constexpr int kEllipse[] = {10, 20, 11, 21, 40, 50, 51, 73};
         const int* codes = kind == HatchEdge::Line ? kLine : kind == HatchEdge::Arc ? kArc : kEllipse;
-        const int n = kind == HatchEdge::Line ? 4 : kind == HatchEdge::Arc ? 6 : 8;
+        const int n = static_cast<int>(edgeValueCount(kind));
         for (int i = 0; i < n; ++i)
             if (codes[i] == code) return i;
         return -1;
-    }
-    static std::size_t edgeValueCount(HatchEdge kind) {
-        return kind == HatchEdge::Line ? 4 : kind == HatchEdge::Arc ? 6 : kind == HatchEdge::EllipseArc ? 8 : 2;
     }
     bool takePathGroup(int code, double value);
     void takeSplineGroup(Edge& e, int code, double value);

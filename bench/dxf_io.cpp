@@ -34,6 +34,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "bench_documents.h"
 #include "database/document_record.h"
 #include "earth_balance_site.h"
 #include "database/document_tables.h"
@@ -69,20 +70,10 @@ const std::string& benchDrawing() {
     return path;
 }
 
-// A fresh current document with the standard layers and line styles.
-DocumentRecord* freshDocument() {
-    auto* doc = new DocumentRecord;
-    currentDocument = doc;
-    initDocumentDatabase();
-    createDefaultLayers();
-    createDefaultLineStyles();
-    return doc;
-}
-
 // A new current document that the drawing was imported into; the seconds
 // the import took.
 DocumentRecord* importedDocument(const std::string& path, double& seconds) {
-    DocumentRecord* doc = freshDocument();
+    DocumentRecord* doc = newBenchDocument();
     desktop::pushMessageBoxAnswer(desktop::IDNO);
     drawOnInsert = false;
     const auto start = std::chrono::steady_clock::now();
@@ -95,16 +86,10 @@ DocumentRecord* importedDocument(const std::string& path, double& seconds) {
     return doc;
 }
 
-void releaseDocument(DocumentRecord* doc) {
-    releaseDocumentDatabase();
-    currentDocument = nullptr;
-    delete doc;
-}
-
 // One import into a new document; the seconds the import took.
 double timedImport(const std::string& path) {
     double seconds = 0.0;
-    releaseDocument(importedDocument(path, seconds));
+    releaseBenchDocument(importedDocument(path, seconds));
     return seconds;
 }
 
@@ -196,7 +181,7 @@ void BM_DxfExport(benchmark::State& state) {
         state.SetIterationTime(took.count());
     }
     std::remove(out.c_str());
-    releaseDocument(doc);
+    releaseBenchDocument(doc);
 }
 BENCHMARK(BM_DxfExport)
     ->UseManualTime()
@@ -257,9 +242,7 @@ BENCHMARK(BM_WriteFaceMesh)->Arg(250)->Arg(500)->Unit(benchmark::kMillisecond);
 Point3D surveyPoint(int i) { return {0.5 * (i % 1000), 0.5 * (i / 1000), 10.0 + 0.01 * (i % 997)}; }
 
 std::string surveyPath(int points, const char* extension) {
-    const char* dir = std::getenv("TMPDIR");
-    return std::string(dir && *dir ? dir : "/tmp") + "/lumbrix-bench-survey-" + std::to_string(points) +
-           extension;
+    return benchFilePath("survey-" + std::to_string(points) + extension);
 }
 
 // The survey as a drawing of POINT entities and as a list "x;y;z"; false
@@ -300,7 +283,7 @@ void openSurvey(benchmark::State& state, bool drawing) {
     bool missing = false;
     for (auto _ : state) {
         state.PauseTiming();
-        DocumentRecord* doc = freshDocument();
+        DocumentRecord* doc = newBenchDocument();
         drawOnInsert = false;
         if (drawing) desktop::pushMessageBoxAnswer(desktop::IDYES);
         state.ResumeTiming();
@@ -319,7 +302,7 @@ void openSurvey(benchmark::State& state, bool drawing) {
             if (const PointItem* p = doc->points.storage.elementAt(i); p && p->header.state >= StateNormal)
                 ++live;
         missing = missing || live < points;
-        releaseDocument(doc);
+        releaseBenchDocument(doc);
         state.ResumeTiming();
     }
     std::remove(dxf.c_str());

@@ -153,7 +153,6 @@ bool correctField(int dialog, int n, const FieldForm& f, bool beep, const char* 
     // 0.28 points, which read back are 0.0988 mm.
     rememberWrittenValue(dialog, n + 100, written.c_str(), value);
     if (beep) {
-        beepTimes(kCorrectionBeeps);
         const bool bounded = minimum > -kUnboundedLimit && maximum < kUnboundedLimit;
         reportFieldCorrection(dialog, n + 100,
                               {typed, bounded ? formatted(f, minimum) : std::string(),
@@ -230,6 +229,7 @@ std::string fieldLabel(int dialog, int id) {
 }
 
 void reportFieldCorrection(int dialog, int id, const FieldCorrection& c) {
+    beepTimes(kCorrectionBeeps);
     char format[kTextLimit] = {};
     std::string name = fieldLabel(dialog, id);
     if (name.empty()) {
@@ -256,11 +256,9 @@ void correctWholeField(int dialog, int id, int low, int high, int value, bool un
     getItemText(dialog, id, typed, sizeof typed);
     const std::string written = std::to_string(value);
     setItemText(dialog, id, written.c_str());
-    if (!*corrected) {
-        beepTimes(kCorrectionBeeps);
+    if (!*corrected)
         reportFieldCorrection(dialog, id,
                               {typed, std::to_string(low), std::to_string(high), written, unreadable});
-    }
     *corrected = true;
 }
 
@@ -344,12 +342,10 @@ bool validateSlopeField(int dialog, int n, bool beep, bool* present, double mini
         formatAngle(defaultAngle, written, sizeof written, kPercentSlope, -1, false);
         setItemText(dialog, n + 100, written);
         if (present) *present = false;
-        if (beep) {
-            beepTimes(kCorrectionBeeps);
+        if (beep)
             reportFieldCorrection(dialog, n + 100,
                                   {text, formatted(percentForm, minimum), formatted(percentForm, maximum),
                                    written, true});
-        }
         return false;
     }
     const bool accepted = validateField(dialog, n, percentForm, beep, &typedPresent, minimum, maximum,

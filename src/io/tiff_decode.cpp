@@ -179,13 +179,13 @@ std::int16_t copyRow(TiffImage& image, const std::uint8_t* row, std::uint64_t by
 }
 
 // Decodes one tile's stored bytes into its lines: LZW, or T.6 with every
-// tile a code of its own.
+// tile a code of its own (the T.6 decoder clears the lines itself).
 std::int16_t decodeTile(TiffImage& image, std::uint64_t size, std::uint32_t tileWidth, std::uint32_t tileLength,
                         std::uint64_t lineBytes) {
-    std::fill(image.tileLines.begin(), image.tileLines.end(), 0);
     if (image.compression() == kCompressionT6)
         return fax4DecodeLines(image, image.compressed.data(), size, image.tileLines.data(), tileLength,
                                tileWidth, lineBytes);
+    std::fill(image.tileLines.begin(), image.tileLines.end(), 0);
     return lzwDecodeStrip(image, image.compressed.data(), size, image.tileLines.data(), tileLength * lineBytes,
                           lineBytes);
 }

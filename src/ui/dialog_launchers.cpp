@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <initializer_list>
 #include <string>
 
 #include "database/document_units.h"
@@ -15,6 +14,7 @@
 #include "desktop/control_look.h"
 #include "desktop/message_box.h"
 #include "desktop/window.h"
+#include "io/import_messages.h"
 #include "platform/alerts.h"
 #include "platform/message_texts.h"
 #include "platform/units_angle.h"
@@ -153,7 +153,6 @@ bool correctField(int dialog, int n, const FieldForm& f, bool beep, const char* 
     // 0.28 points, which read back are 0.0988 mm.
     rememberWrittenValue(dialog, n + 100, written.c_str(), value);
     if (beep) {
-        beepTimes(kCorrectionBeeps);
         const bool bounded = minimum > -kUnboundedLimit && maximum < kUnboundedLimit;
         reportFieldCorrection(dialog, n + 100,
                               {typed, bounded ? formatted(f, minimum) : std::string(),
@@ -185,21 +184,6 @@ bool validateField(int dialog, int n, const FieldForm& f, bool beep, bool* prese
     return correctField(dialog, n, f, beep, text, minimum, maximum, bound, false);
 }
 
-// "%s" by "%s", the texts in order.
-std::string fillTexts(const std::string& format, std::initializer_list<std::string> texts) {
-    std::string out;
-    auto next = texts.begin();
-    for (std::size_t i = 0; i < format.size(); ++i) {
-        if (format[i] == '%' && i + 1 < format.size() && format[i + 1] == 's' && next != texts.end()) {
-            out += *next++;
-            ++i;
-        } else {
-            out += format[i];
-        }
-    }
-    return out;
-}
-
 // The label's text as a name: line breaks as blanks, no blanks at the ends,
 // no closing colon.
 std::string labelName(std::string text) {
@@ -217,8 +201,9 @@ enum class LabelRole { Skipped, Label, Field };
 // What a control before a field is to it: the small controls placed beside
 // a field (up-downs, pictures, colour swatches) and texts left empty are
 // passed over, a static text, check box or radio button with a text labels
-// it, and any other control ends the search.
-LabelRole labelRole(desktop::HWND control) {
+// it (its text as a name goes into name), and any other control ends the
+// search.
+LabelRole labelRole(desktop::HWND control, std::string& name) {
     const std::int32_t kind = ClassifyControl(control);
     if (kind == ControlKind::UpDown || kind == ControlKind::Picture || kind == ControlKind::ColourControl)
         return LabelRole::Skipped;
@@ -226,26 +211,25 @@ LabelRole labelRole(desktop::HWND control) {
         return LabelRole::Field;
     char text[kTextLimit] = {};
     desktop::GetWindowText(control, text, sizeof text);
-    return labelName(text).empty() ? LabelRole::Skipped : LabelRole::Label;
+    name = labelName(text);
+    return name.empty() ? LabelRole::Skipped : LabelRole::Label;
 }
 
 }  // namespace
 
 std::string fieldLabel(int dialog, int id) {
     desktop::HWND control = getItemWindow(dialog, id);
+    std::string name;
     while (control && (control = desktop::previousInDialogOrder(control))) {
-        const LabelRole role = labelRole(control);
+        const LabelRole role = labelRole(control, name);
         if (role == LabelRole::Field) break;
-        if (role == LabelRole::Label) {
-            char text[kTextLimit] = {};
-            desktop::GetWindowText(control, text, sizeof text);
-            return labelName(text);
-        }
+        if (role == LabelRole::Label) return name;
     }
     return {};
 }
 
 void reportFieldCorrection(int dialog, int id, const FieldCorrection& c) {
+    beepTimes(kCorrectionBeeps);
     char format[kTextLimit] = {};
     std::string name = fieldLabel(dialog, id);
     if (name.empty()) {
@@ -253,14 +237,10 @@ void reportFieldCorrection(int dialog, int id, const FieldCorrection& c) {
         name = format;
     }
     const std::string typed = c.typed.substr(0, kLongestQuotedText);
-    std::string text;
-    if (c.lowest.empty() || c.highest.empty()) {
-        loadEditionString(kNotANumberUnboundedMessage, format, sizeof format);
-        text = fillTexts(format, {name, typed, c.written});
-    } else {
-        loadEditionString(c.unreadable ? kNotANumberMessage : kOutOfRangeMessage, format, sizeof format);
-        text = fillTexts(format, {name, c.lowest, c.highest, typed, c.written});
-    }
+    const std::string text = c.lowest.empty() || c.highest.empty()
+                                 ? importMessageText(kNotANumberUnboundedMessage, name, {}, {typed, c.written})
+                                 : importMessageText(c.unreadable ? kNotANumberMessage : kOutOfRangeMessage,
+                                                     name, {}, {c.lowest, c.highest, typed, c.written});
     const desktop::HWND field = getItemWindow(dialog, id);
     desktop::MessageBox(field ? desktop::GetParent(field) : nullptr, text, messageBoxCaption(),
                         desktop::MB_OK | desktop::MB_ICONEXCLAMATION);
@@ -276,11 +256,9 @@ void correctWholeField(int dialog, int id, int low, int high, int value, bool un
     getItemText(dialog, id, typed, sizeof typed);
     const std::string written = std::to_string(value);
     setItemText(dialog, id, written.c_str());
-    if (!*corrected) {
-        beepTimes(kCorrectionBeeps);
+    if (!*corrected)
         reportFieldCorrection(dialog, id,
                               {typed, std::to_string(low), std::to_string(high), written, unreadable});
-    }
     *corrected = true;
 }
 
@@ -364,12 +342,10 @@ bool validateSlopeField(int dialog, int n, bool beep, bool* present, double mini
         formatAngle(defaultAngle, written, sizeof written, kPercentSlope, -1, false);
         setItemText(dialog, n + 100, written);
         if (present) *present = false;
-        if (beep) {
-            beepTimes(kCorrectionBeeps);
+        if (beep)
             reportFieldCorrection(dialog, n + 100,
                                   {text, formatted(percentForm, minimum), formatted(percentForm, maximum),
                                    written, true});
-        }
         return false;
     }
     const bool accepted = validateField(dialog, n, percentForm, beep, &typedPresent, minimum, maximum,

@@ -73,10 +73,10 @@ struct FieldCorrection {
     bool unreadable = false;
 };
 
-// Says why a field was changed: a message that names the field (its label
-// in the dialog), the range it takes, the text typed and the value put in its
-// place; then the field has the focus with its whole text selected, so that
-// the next key replaces it.
+// Beeps (5 beep units) and says why a field was changed: a message that
+// names the field (its label in the dialog), the range it takes, the text
+// typed and the value put in its place; then the field has the focus with
+// its whole text selected, so that the next key replaces it.
 void reportFieldCorrection(int dialog, int id, const FieldCorrection& correction);
 
 // A whole-number field within [low, high] given the value in place of its

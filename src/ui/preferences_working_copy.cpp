@@ -61,8 +61,6 @@ void applyAutosave(const PreferencesWorkingCopy& c) {
 }
 
 
-// Stores the units into the document and relabels and rebuilds what the
-// changes call for; true when the view must be drawn again.
 // The dimension unit the document takes: the one the dimensions page gave,
 // unless the drawing's length unit moved to the other unit system while the
 // dimensions kept a unit of the old one; then the dimensions follow the
@@ -77,6 +75,8 @@ LengthUnitType followedDimensionUnit(const DocumentRecord& doc, const Preference
     return untouched && (toMetric || toImperial) ? c.lengthUnit : c.dimLengthUnit;
 }
 
+// Stores the units into the document and relabels and rebuilds what the
+// changes call for; true when the view must be drawn again.
 bool applyDocumentUnits(DocumentRecord& doc, const PreferencesWorkingCopy& c) {
     std::int32_t* units = doc.settings.unitWords;  // length unit, -, length and angle decimals, angle unit
     bool lengths = false, dimensions = false, redraw = false;

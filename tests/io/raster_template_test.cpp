@@ -29,6 +29,7 @@
 #include "database/operation_serials.h"
 #include "desktop/gdi.h"
 #include "database/view_mapping.h"
+#include "polyline_distance.h"
 #include "support/pil_images.h"
 #include "tiff_builder.h"
 
@@ -437,12 +438,6 @@ constexpr ScanLine kScanLines[] = {
 };
 constexpr int kScanWidth = 800, kScanHeight = 600;
 
-double distanceToSegment(double x, double y, double x0, double y0, double x1, double y1) {
-    const double dx = x1 - x0, dy = y1 - y0;
-    const double t = std::clamp(((x - x0) * dx + (y - y0) * dy) / (dx * dx + dy * dy), 0.0, 1.0);
-    return std::hypot(x - (x0 + t * dx), y - (y0 + t * dy));
-}
-
 // The scan as the document's template: a pixel is a line pixel when its
 // centre lies within half a line's width of the line's centre line.
 void putScanLines() {
@@ -454,7 +449,7 @@ void putScanLines() {
     for (int r = 0; r < kScanHeight; ++r)
         for (int c = 0; c < kScanWidth; ++c)
             for (const ScanLine& l : kScanLines)
-                if (distanceToSegment(c + 0.5, r + 0.5, l.u0, l.v0, l.u1, l.v1) <= l.width / 2) {
+                if (distanceToSegment({c + 0.5, r + 0.5}, {l.u0, l.v0}, {l.u1, l.v1}) <= l.width / 2) {
                     const std::uint64_t n = static_cast<std::uint64_t>(r) * kScanWidth + c;
                     t.sourceBits[n / 8] |= static_cast<std::uint8_t>(0x80 >> (n % 8));
                 }
@@ -559,16 +554,17 @@ TEST_F(RasterTemplateTest, ThinLinesKeepTheirInkWhenTheTemplateIsShownReduced) {
             }
             EXPECT_EQ(misses, 0) << "of " << along << " points along the lines";
             // Device pixels more than 3 pixels from every line's path show paper.
+            auto onDevice = [&](double u, double v) {
+                const dt::Point p = devicePointOfSource(u, v, width, height);
+                return Point2D{static_cast<double>(p.x), static_cast<double>(p.y)};
+            };
+            std::vector<Polyline> paths;
+            for (const ScanLine& l : kScanLines) paths.push_back({onDevice(l.u0, l.v0), onDevice(l.u1, l.v1)});
             int inkedAway = 0, away = 0;
             for (int y = 0; y < paper.height(); ++y)
                 for (int x = 0; x < paper.width(); ++x) {
-                    double nearest = 1e9;
-                    for (const ScanLine& l : kScanLines) {
-                        const dt::Point a = devicePointOfSource(l.u0, l.v0, width, height);
-                        const dt::Point b = devicePointOfSource(l.u1, l.v1, width, height);
-                        nearest = std::min(nearest, distanceToSegment(x, y, a.x, a.y, b.x, b.y));
-                    }
-                    if (nearest <= 3.0) continue;
+                    if (distanceToLines({static_cast<double>(x), static_cast<double>(y)}, paths) <= 3.0)
+                        continue;
                     ++away;
                     inkedAway += paper.ink(x, y);
                 }

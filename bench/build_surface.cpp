@@ -570,23 +570,34 @@ int closeContourSite(OpenDocument* doc) {
     return live;
 }
 
-void BM_BuildSurfaceContourSite(benchmark::State& state) {
-    startFrame();
-    double buildMs = 0.0;
-    int runs = 0, contours = 0;
+// Every iteration opens the site and closes it again untimed and runs
+// `measure(corner)` in between, which gives the milliseconds it measured.
+// Returns their mean (0 without a run); `contours` takes the live contour
+// records the last run left.
+template <class Measure>
+double meanOverContourSites(benchmark::State& state, int& contours, Measure measure) {
+    double ms = 0.0;
+    int runs = 0;
     for (auto _ : state) {
         state.PauseTiming();
         Point2D corner;
         OpenDocument* doc = openContourSite(state, corner);
         if (!doc) break;
         state.ResumeTiming();
-        buildMs += timedCommand(kBuildSurfaceItem);
+        ms += measure(corner);
         state.PauseTiming();
         ++runs;
         contours = closeContourSite(doc);
         state.ResumeTiming();
     }
-    state.counters["build_ms"] = runs > 0 ? buildMs / runs : 0.0;
+    return runs > 0 ? ms / runs : 0.0;
+}
+
+void BM_BuildSurfaceContourSite(benchmark::State& state) {
+    startFrame();
+    int contours = 0;
+    state.counters["build_ms"] = meanOverContourSites(state, contours,
+                                                      [](Point2D) { return timedCommand(kBuildSurfaceItem); });
     state.counters["contours"] = contours;
 }
 BENCHMARK(BM_BuildSurfaceContourSite)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -608,13 +619,9 @@ void clickAt(Point2D p) {
 
 void BM_DragCopyContourSite(benchmark::State& state) {
     startFrame();
-    double copyMs = 0.0;
-    int runs = 0, selected = 0, contours = 0;
-    for (auto _ : state) {
+    int selected = 0, contours = 0;
+    const double copyMs = meanOverContourSites(state, contours, [&state, &selected](Point2D corner) {
         state.PauseTiming();
-        Point2D corner;
-        OpenDocument* doc = openContourSite(state, corner);
-        if (!doc) break;
         timedCommand(kBuildSurfaceItem);
         // The window around the first plateau, and every contour with its
         // labels.
@@ -635,13 +642,9 @@ void BM_DragCopyContourSite(benchmark::State& state) {
         const double start = processMs();
         clickAt({from.x + 310.0, from.y + 50.0});
         runSteps();
-        copyMs += processMs() - start;
-        state.PauseTiming();
-        ++runs;
-        contours = closeContourSite(doc);
-        state.ResumeTiming();
-    }
-    state.counters["copy_ms"] = runs > 0 ? copyMs / runs : 0.0;
+        return processMs() - start;
+    });
+    state.counters["copy_ms"] = copyMs;
     state.counters["selected"] = selected;
     state.counters["contours"] = contours;
 }

@@ -58,7 +58,6 @@ inline void releaseSite(DocumentRecord& doc) {
     currentDocument = nullptr;
 }
 
-// The document of the site, current while it lives.
 // Fills both height grids of the boundary with n x n nodes of the ground over
 // width x depth (framed by a ring of zeros), appends it to the document as
 // its site boundary and gives the document the elevation range 0 .. top.
@@ -82,6 +81,7 @@ void installBoundaryGrids(DocumentRecord& doc, BoundaryItem& b, int n, double wi
     doc.maxElevation = top;
 }
 
+// The document of the site, current while it lives.
 class SiteDocument {
 public:
     explicit SiteDocument(int n, bool slopes = false) {

@@ -30,9 +30,12 @@ std::string editionString(int id) {
     return text;
 }
 
+// The whole number a volume shows as: rounded half away from zero.
+double shownVolume(double v) { return v > 0.0 ? std::trunc(v + 0.5) : v < 0.0 ? std::trunc(v - 0.5) : 0.0; }
+
 // A volume rounded half away from zero, its digits grouped by commas.
 std::string groupedVolume(double v) {
-    const double rounded = std::fabs(v) < 9.0e18 ? std::trunc(std::fabs(v) + 0.5) : std::fabs(v);
+    const double rounded = shownVolume(std::fabs(v));
     char digits[64] = {};
     std::snprintf(digits, sizeof digits, "%.0f", rounded);
     std::string grouped;
@@ -52,7 +55,7 @@ void formatEarthBalance(double v, bool metric, char* out, std::size_t size) {
     if (!metric) v *= kCubicYardsPerCubicMetre;
     loadEditionString(metric ? kCubicMetres : kCubicYards, unit, sizeof unit);
     const char* unitText = unit[0] ? unit : "-ERROR-";
-    const double rounded = v > 0.0 ? std::trunc(v + 0.5) : v < 0.0 ? std::trunc(v - 0.5) : 0.0;
+    const double rounded = shownVolume(v);
     const char* sign = v > 0.0 ? "+" : "";
     // Whole numbers beyond the integer range are written with %.0f, which
     // gives the same digits without the overflow of a cast.
@@ -68,11 +71,10 @@ void formatEarthBalanceReadOut(double v, const EarthworkFigures& current, bool m
     char change[64] = {};
     formatEarthBalance(v, metric, change, sizeof change);
     std::string text = change;
-    // The side follows the rounded figure: a change that shows as 0 has none.
-    const bool shown = std::fabs(metric ? v : v * kCubicYardsPerCubicMetre) >= 0.5;
-    if (shown) text += " " + editionString(v > 0.0 ? kFillWord : kCutWord);
-    if (sinceKept) text += " " + editionString(kSinceKeptWords);
     const double scale = metric ? 1.0 : kCubicYardsPerCubicMetre;
+    // The side follows the rounded figure: a change that shows as 0 has none.
+    if (shownVolume(v * scale) != 0.0) text += " " + editionString(v > 0.0 ? kFillWord : kCutWord);
+    if (sinceKept) text += " " + editionString(kSinceKeptWords);
     text += " (" + editionString(kCutWord) + " " + groupedVolume(current.cut * scale) + ", " +
             editionString(kFillWord) + " " + groupedVolume(current.fill * scale) + ")";
     std::snprintf(out, size, "%s", text.c_str());

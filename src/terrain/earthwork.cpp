@@ -76,13 +76,16 @@ struct SlopePiece {
     PlanBox box;
 };
 
+// Whether the edge a-b crosses the ray from (x, y) towards +x: a point is
+// inside a ring that an odd number of its edges cross so.
+bool crossesRayRight(const Point2D& a, const Point2D& b, double x, double y) {
+    return (a.y > y) != (b.y > y) && x < a.x + (y - a.y) * (b.x - a.x) / (b.y - a.y);
+}
+
 bool insideRing(const std::vector<Point2D>& ring, double x, double y) {
     bool in = false;
-    for (std::size_t k = 0, m = ring.size() - 1; k < ring.size(); m = k++) {
-        const Point2D& a = ring[k];
-        const Point2D& b = ring[m];
-        if ((a.y > y) != (b.y > y) && x < a.x + (y - a.y) * (b.x - a.x) / (b.y - a.y)) in = !in;
-    }
+    for (std::size_t k = 0, m = ring.size() - 1; k < ring.size(); m = k++)
+        if (crossesRayRight(ring[k], ring[m], x, y)) in = !in;
     return in;
 }
 
@@ -125,9 +128,8 @@ public:
         if (!box_.holds(x, y)) return false;
         bool in = false;
         for (std::int32_t k : bands_[band(y)]) {
-            const Point2D& a = ring_[static_cast<std::size_t>(k)];
-            const Point2D& b = ring_[static_cast<std::size_t>(k) + 1];
-            if ((a.y > y) != (b.y > y) && x < a.x + (y - a.y) * (b.x - a.x) / (b.y - a.y)) in = !in;
+            const auto at = static_cast<std::size_t>(k);
+            if (crossesRayRight(ring_[at], ring_[at + 1], x, y)) in = !in;
         }
         return in;
     }
@@ -342,7 +344,6 @@ public:
         s.d = designed - terrain;
         return s;
     }
-
 
 private:
     const PlanBox& boxOf(const Entry& e) const {

@@ -258,8 +258,8 @@ constexpr int kMostSurfacePasses = 64;
 // none lies off it.  The points still dropped are left in `dropped`.
 void keepPointsOffSurface(std::vector<Point3D>& kept, std::vector<Point3D>& dropped, double tolerance,
                           double cell) {
-    KeptSurface surface;
     if (dropped.empty()) return;
+    KeptSurface surface;
     if (!(tolerance >= 0.0) || !surface.build(kept)) {
         kept.insert(kept.end(), dropped.begin(), dropped.end());
         dropped.clear();

@@ -64,6 +64,19 @@ void buildSteepSite() {
 
 void pressBalance() { PropertyBarHandler(kBarEarthBalance, kBarClicked); }
 
+// Saves the document as `name` in the test's folder and opens that file:
+// the opened document's property bar, null when the save, the open or the
+// bar failed.
+PropertyBar* savedAndReopened(const char* name) {
+    const std::string path = testing::TempDir() + name;
+    const DocumentSaveResult saved = saveDocumentFile(path.c_str(), true);
+    EXPECT_EQ(saved, DocumentSaveResult::Saved) << name;
+    const bool opened = saved == DocumentSaveResult::Saved && OpenDocumentFile(path);
+    EXPECT_TRUE(opened) << name;
+    std::remove(path.c_str());
+    return opened ? currentPropertyBar() : nullptr;
+}
+
 // The read-out of the balance the document holds, as the program writes it.
 std::string expectedReadOut() {
     const DocumentSettings& s = currentDocument->settings;
@@ -132,11 +145,7 @@ TEST_F(FrameTest, NothingDesignedReadsZeroThroughBuildsSurveyEditsAndReopening) 
     DispatchMenuCommand(kUndo, 0);
     EXPECT_EQ(readOut(*bar), kNothingDesigned) << "Redo";
 
-    const std::string path = testing::TempDir() + "earth_balance_nothing.rxq";
-    ASSERT_EQ(saveDocumentFile(path.c_str(), true), DocumentSaveResult::Saved);
-    ASSERT_TRUE(OpenDocumentFile(path));
-    std::remove(path.c_str());
-    bar = currentPropertyBar();
+    bar = savedAndReopened("earth_balance_nothing.rxq");
     ASSERT_NE(bar, nullptr);
     EXPECT_EQ(readOut(*bar), "") << "an opened document shows no balance until it is asked for";
     pressBalance();
@@ -199,11 +208,7 @@ TEST_F(FrameTest, APadShowsItsCutAndFillAndTheKeepButtonTheChangeSinceIt) {
     // Saved and opened again: the reference comes back with it.
     const double reference = s.earthVolumes[1];
     const std::string text = readOut(*bar);
-    const std::string path = testing::TempDir() + "earth_balance_pads.rxq";
-    ASSERT_EQ(saveDocumentFile(path.c_str(), true), DocumentSaveResult::Saved);
-    ASSERT_TRUE(OpenDocumentFile(path));
-    std::remove(path.c_str());
-    bar = currentPropertyBar();
+    bar = savedAndReopened("earth_balance_pads.rxq");
     ASSERT_NE(bar, nullptr);
     EXPECT_EQ(currentDocument->settings.earthVolumes[1], reference);
     pressBalance();

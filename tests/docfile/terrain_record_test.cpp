@@ -493,7 +493,8 @@ TEST_F(StoredNetworkTest, TheOldestRevisionTakesTheStoredNetwork) {
     for (const Point2D p : {Point2D{4.1, 5.3}, Point2D{10.0, 2.2}, Point2D{7.7, 11.9}})
         EXPECT_EQ(read->heightAt(p.x, p.y), t.heightAt(p.x, p.y));
 
-    // A link that leaves the ring of its entry fails the read.
+    // A link that leaves the ring of its entry fails the record's read: the
+    // document opens without it.
     Bytes broken = record;
     const std::size_t firstEdge = broken.size() - static_cast<std::size_t>(t.edgeRecordCount()) * 80;
     const std::size_t victim = firstEdge + 80 * 5 + 8 + 4;  // record 5, entry 0: the target record
@@ -501,7 +502,7 @@ TEST_F(StoredNetworkTest, TheOldestRevisionTakesTheStoredNetwork) {
     Bytes bad = header(56000);
     bad.insert(bad.end(), broken.begin(), broken.end());
     renewDocument();
-    readStream(bad);
+    EXPECT_TRUE(readStream(bad));
     EXPECT_TRUE(readerState().terrainModelRefused);
     EXPECT_NE(terrainRecordError(), "");
     EXPECT_EQ(model().heightAt(4.1, 5.3), 0.0);

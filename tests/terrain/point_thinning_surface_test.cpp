@@ -22,7 +22,7 @@ constexpr int kPoints = 4000;
 struct Ground {
     const char* name;
     std::function<double(double, double)> height;
-    double leastDroppedShare;  // of the points
+    double leastDroppedShare;  // of the points (rough ground may keep nearly all)
 };
 
 std::vector<Point3D> survey(const Ground& ground) {
@@ -76,7 +76,7 @@ const Ground kGrounds[] = {
     {"plane", [](double x, double y) { return 100.0 + 0.05 * x - 0.02 * y; }, 0.3},
     {"smooth hill",
      [](double x, double y) { return 20.0 * std::exp(-((x - 50) * (x - 50) + (y - 50) * (y - 50)) / 1250.0); },
-     0.0},
+     0.2},
     {"rough hills",
      [](double x, double y) {
          return 10.0 * std::sin(0.3 * x) * std::cos(0.25 * y) + 3.0 * std::sin(1.7 * x + 0.9 * y) +

@@ -50,13 +50,6 @@ struct Running {
     bool haveNormal = false;
 };
 
-// Plane height of face f at (x, y); false for a face without a usable plane.
-bool faceHeight(const SlopeFace& f, double x, double y, double& zf) {
-    if (!(std::fabs(f.c) > 0.0)) return false;
-    zf = -(f.a * x + f.b * y + f.d) / f.c;
-    return std::isfinite(zf);
-}
-
 // Applies the active faces of one side that contain (x, y) to the running
 // height, as heightFromFeaturesAt does.
 void applyFaces(Handle faces, int count, int side, double x, double y, int kind, std::int32_t id,

@@ -2,6 +2,8 @@
 // surface at a point.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -55,6 +57,29 @@ double heightFromFeaturesAt(double x, double y, double z, int* outWhere, int* ou
 // slopes start at the outline, z where it makes none.  The boxes as for
 // heightFromFeaturesAt.
 double sideSlopeHeightAt(double x, double y, double z, const FeatureHeightBoxes* boxes = nullptr);
+
+// Plane height of slope face f at (x, y); false for a face without a usable
+// plane.
+inline bool faceHeight(const SlopeFace& f, double x, double y, double& z) {
+    if (!(std::fabs(f.c) > 0.0)) return false;
+    z = -(f.a * x + f.b * y + f.d) / f.c;
+    return std::isfinite(z);
+}
+
+// The plane of slope face f over the plan box: its lowest and highest height
+// there (a plane's extremes over a box lie at its corners); false for a face
+// without a usable plane.
+inline bool facePlaneRange(const SlopeFace& f, double x0, double y0, double x1, double y1, double& lo,
+                           double& hi) {
+    lo = 1e300, hi = -1e300;
+    for (const double x : {x0, x1})
+        for (const double y : {y0, y1}) {
+            double z;
+            if (!faceHeight(f, x, y, z)) return false;
+            lo = std::min(lo, z), hi = std::max(hi, z);
+        }
+    return true;
+}
 
 // The active slope faces that sideSlopeHeightAt applies, in its order, with
 // the side each belongs to (0 raises, 1 lowers), of the features whose box

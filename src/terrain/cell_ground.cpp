@@ -142,9 +142,8 @@ double slopedAt(double x, double y, double ground) {
     for (const CellFace& c : cell.faces) {
         if (!c.box.holds(x, y)) continue;
         const SlopeFace& f = *c.face;
-        if (pointInPolygonXY(x, y, f.points, f.pointCount) <= 0 || !(std::fabs(f.c) > 0.0)) continue;
-        const double zf = -(f.a * x + f.b * y + f.d) / f.c;
-        if (!std::isfinite(zf)) continue;
+        double zf;
+        if (pointInPolygonXY(x, y, f.points, f.pointCount) <= 0 || !faceHeight(f, x, y, zf)) continue;
         if (c.side == 0 ? z < zf : !(z < zf)) z = zf;
     }
     return z;
@@ -217,21 +216,6 @@ Point3D onDesigned(const Point3D& p, const Point3D& q, double t) {
     return r;
 }
 
-// The plane of face f at the corners of the box: its lowest and highest
-// height there (a plane's extremes over a box lie at its corners); false
-// for a face without a usable plane.
-bool planeRange(const SlopeFace& f, double x0, double y0, double x1, double y1, double& lo, double& hi) {
-    if (!(std::fabs(f.c) > 0.0)) return false;
-    lo = 1e300, hi = -1e300;
-    for (const double x : {x0, x1})
-        for (const double y : {y0, y1}) {
-            const double z = -(f.a * x + f.b * y + f.d) / f.c;
-            if (!std::isfinite(z)) return false;
-            lo = std::min(lo, z), hi = std::max(hi, z);
-        }
-    return true;
-}
-
 // The slope faces that may change the designed terrain of the taken cell.
 // Only a face whose outline's box meets the cell's can hold a point of the
 // cell or cross a segment in it.  The cell's ground lies on its two
@@ -261,7 +245,7 @@ void takeCellFaces() {
             return;
         }
         double lo = 0.0, hi = 0.0;
-        const bool plane = planeRange(f, x0, y0, x1, y1, lo, hi);
+        const bool plane = facePlaneRange(f, x0, y0, x1, y1, lo, hi);
         if (plane && hi < groundLow - slack) return;
         if (plane) raisedHigh = std::max(raisedHigh, hi);
         cell.faces.push_back(CellFace{&f, side, box});
@@ -269,7 +253,7 @@ void takeCellFaces() {
     // The lowering faces come after every raising one.
     for (const CellFace& c : lowering) {
         double lo = 0.0, hi = 0.0;
-        if (planeRange(*c.face, x0, y0, x1, y1, lo, hi) && lo > raisedHigh + slack) continue;
+        if (facePlaneRange(*c.face, x0, y0, x1, y1, lo, hi) && lo > raisedHigh + slack) continue;
         cell.faces.push_back(c);
     }
     cell.slopes = !cell.faces.empty();

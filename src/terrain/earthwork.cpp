@@ -354,13 +354,8 @@ private:
     }
     static bool slopeMayMeet(const SlopePiece& s, const PlanBox& block, double low, double high) {
         const SlopeFace& f = *s.face;
-        double top = -1e300, bottom = 1e300;
-        for (double x : {block.x0, block.x1})
-            for (double y : {block.y0, block.y1}) {
-                const double plane = -(f.a * x + f.b * y + f.d) / f.c;
-                top = std::max(top, plane);
-                bottom = std::min(bottom, plane);
-            }
+        double bottom, top;
+        if (!facePlaneRange(f, block.x0, block.y0, block.x1, block.y1, bottom, top)) return true;
         return s.side == 0 ? top > low : bottom < high;
     }
 
@@ -446,8 +441,8 @@ private:
                 if (s.side != side || !s.box.holds(x, y)) continue;
                 const SlopeFace& f = *s.face;
                 if (pointInPolygonXY(x, y, f.points, f.pointCount) <= 0) continue;
-                const double plane = -(f.a * x + f.b * y + f.d) / f.c;
-                if (!std::isfinite(plane)) continue;
+                double plane;
+                if (!faceHeight(f, x, y, plane)) continue;
                 z = side == 0 ? std::max(z, plane) : std::min(z, plane);
                 region = kSlopeRegion;
             }

@@ -18,6 +18,7 @@
 #include "database/record_access.h"
 #include "geometry/element_list.h"
 #include "geometry/element_ref.h"
+#include "geometry/kernel/nearest_points.h"
 #include "platform/value_records.h"
 #include "io/dwg_export_internal.h"
 #include "io/text_exports.h"
@@ -136,10 +137,8 @@ private:
 
 // The distance of p from the segment a-b, in plan.
 double planDistanceToSegment(const Point3D& p, const Point3D& a, const Point3D& b) {
-    const double dx = b.x - a.x, dy = b.y - a.y, length2 = dx * dx + dy * dy;
-    const double t = length2 > 0.0 ? std::clamp(((p.x - a.x) * dx + (p.y - a.y) * dy) / length2, 0.0, 1.0)
-                                   : 0.0;
-    return std::hypot(p.x - (a.x + t * dx), p.y - (a.y + t * dy));
+    Point2D nearest{p.x, p.y};
+    return nearestPointOnSegment(a.x, a.y, b.x, b.y, nearest);
 }
 
 // Drops the points of the polyline that lie within their own tolerance of

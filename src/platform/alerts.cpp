@@ -57,24 +57,6 @@ std::string lookUpEditionString(int id) {
     return text;
 }
 
-// The same strings are asked for over and over (every new document's item
-// defaults and layer names): each is looked up once for as long as the
-// resources stay as they are.
-std::string editionString(int id) {
-    ensureProgramResources();
-    static std::mutex guard;
-    static std::uint64_t cachedGeneration = ~std::uint64_t{0};
-    static std::unordered_map<int, std::string> cache;
-    const std::lock_guard<std::mutex> lock(guard);
-    const std::uint64_t generation = desktop::resourceGeneration();
-    if (generation != cachedGeneration) {
-        cache.clear();
-        cachedGeneration = generation;
-    }
-    const auto [at, added] = cache.try_emplace(id);
-    if (added) at->second = lookUpEditionString(id);
-    return at->second;
-}
 
 int styleOfButtonSet(int buttonSet) {
     switch (buttonSet) {
@@ -178,6 +160,25 @@ std::string formatWithName(std::string_view fmt, std::string_view name) {
 }
 
 }  // namespace
+
+// The same strings are asked for over and over (every new document's item
+// defaults and layer names): each is looked up once for as long as the
+// resources stay as they are.
+std::string editionString(int id) {
+    ensureProgramResources();
+    static std::mutex guard;
+    static std::uint64_t cachedGeneration = ~std::uint64_t{0};
+    static std::unordered_map<int, std::string> cache;
+    const std::lock_guard<std::mutex> lock(guard);
+    const std::uint64_t generation = desktop::resourceGeneration();
+    if (generation != cachedGeneration) {
+        cache.clear();
+        cachedGeneration = generation;
+    }
+    const auto [at, added] = cache.try_emplace(id);
+    if (added) at->second = lookUpEditionString(id);
+    return at->second;
+}
 
 std::string messageBoxCaption() {
     const desktop::HWND frame = frameWindowHandle();

@@ -32,6 +32,10 @@ int pollAnswerOfKey(desktop::UINT vk);
 // for a missing id.
 int loadEditionString(int id, char* buffer, int size);
 
+// The whole text of string 'id' as loadEditionString gives it (cached while
+// the resources stay as they are).
+std::string editionString(int id);
+
 // One beep and the text of the id (at most 256 bytes) in a box with only an
 // OK button and no icon, owned by the active window.
 void alertById(int id);

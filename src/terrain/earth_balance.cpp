@@ -24,12 +24,6 @@ constexpr int kFillWord = 9054;
 constexpr int kSinceKeptWords = 9055;
 constexpr double kCubicYardsPerCubicMetre = 1.3079506193143917;
 
-std::string editionString(int id) {
-    char text[64] = {};
-    loadEditionString(id, text, sizeof text);
-    return text;
-}
-
 // The whole number a volume shows as: rounded half away from zero.
 double shownVolume(double v) { return v > 0.0 ? std::trunc(v + 0.5) : v < 0.0 ? std::trunc(v - 0.5) : 0.0; }
 

@@ -10,6 +10,7 @@
 #include "app/file_commands.h"
 #include "app/frame.h"
 #include "app/preferences.h"
+#include "app/property_bar_handler.h"
 #include "app/tool_palette.h"
 #include "contours/pond_results.h"
 #include "contours/section_placement.h"
@@ -238,11 +239,7 @@ void undo(int) {
     const bool layersToggled = currentDocument->layerRemovals.serial == serial;
     undoRedoLastOperation();
     // Layers removed or brought back: the bar lists the layers there are now.
-    PropertyBar* bar = currentPropertyBar();
-    if (layersToggled && bar) {
-        bar->fillLayerList();
-        bar->refresh(currentToolFamily());
-    }
+    if (layersToggled) relistPropertyBarLayers(currentPropertyBar());
     // The sections brought back were computed without the pond water.
     if (pondsShown()) recomputeAllSectionDrawings();
     if (selectedItemCount() >= 1)

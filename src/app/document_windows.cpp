@@ -8,6 +8,7 @@
 #include "app/default_settings.h"
 #include "app/document_bars.h"
 #include "app/input_window.h"
+#include "app/property_bar_handler.h"
 #include "app/tool_palette.h"
 #include "app/windows_helpers.h"
 #include "database/document_services.h"
@@ -112,10 +113,7 @@ void newDocument(OpenDocument* doc) {
     doc->record->buildAttemptStamp.clear();
     doc->record->completedBuildStamp.clear();
     // The bar was made with the window, before the layers and defaults.
-    if (PropertyBar* bar = doc->record->propertyBar) {
-        bar->fillLayerList();
-        bar->refresh(currentToolFamily());
-    }
+    relistPropertyBarLayers(doc->record->propertyBar);
 }
 
 // Releases what the record owns; the open-document count drops and the

@@ -10,6 +10,7 @@
 #include "app/commands.h"
 #include "app/document_windows.h"
 #include "app/frame.h"
+#include "app/property_bar_handler.h"
 #include "app/tool_palette.h"
 #include "app/recent_files.h"
 #include "database/document_record.h"
@@ -163,10 +164,7 @@ bool openChosenFile() {
     }
     showTitle(*doc);
     // The layers read replace those of the empty document in the bar.
-    if (PropertyBar* bar = doc->record->propertyBar) {
-        bar->fillLayerList();
-        bar->refresh(currentToolFamily());
-    }
+    relistPropertyBarLayers(doc->record->propertyBar);
     // A document or terrain-model file brings back the view it was saved
     // with; the view of an import was fitted to the empty document and is
     // fitted again to the drawing read, which tiles what it shows.

@@ -75,11 +75,6 @@ constexpr int kMenu800Position = 6;
 
 namespace {
 
-// The smallest document window the frame's layout squeezes a window to,
-// as the placement grid makes them.
-constexpr int kMinDocumentWidth = 250;
-constexpr int kMinDocumentHeight = 150;
-
 // The start of a span of the size within [0, room), as near to `start` as
 // it fits (0 when it does not fit at all).
 int keptInside(int start, int size, int room) { return std::max(0, std::min(start, room - size)); }

@@ -240,6 +240,12 @@ void deletePropertyBar(PropertyBar* bar) {
     delete bar;
 }
 
+void relistPropertyBarLayers(PropertyBar* bar) {
+    if (!bar) return;
+    bar->fillLayerList();
+    bar->refresh(currentToolFamily());
+}
+
 void applyPropertyBarValues(int lineStyle, int pen, int layer) {
     DocumentRecord* doc = currentDocument;
     if (!doc) return;

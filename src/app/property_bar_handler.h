@@ -32,6 +32,10 @@ int PropertyBarHandler(int childId, int eventKind);
 // 3D paper colour.
 void applyPropertyBarValues(int lineStyle, int pen, int layer);
 
+// The bar lists the layers the current document has now and shows the
+// values of the current tool family again; nothing without a bar.
+void relistPropertyBarLayers(PropertyBar* bar);
+
 // The item kind whose defaults the tool family's tools use; 0 for the
 // families without (1 selection, 6 scan label, 7 ridge, anything outside).
 int itemKindOfFamily(int family);

@@ -410,7 +410,8 @@ bool CascadeGrid::placeIn(const Rect& client, const std::vector<Point>& windows,
     if (margin_ < 0 || pitch_ <= 0 || !out) return false;
     const int width = client.width() - pitch_;
     const int height = client.height() - pitch_;
-    int n = std::min((width - originX_ - 250) / pitch_, (height - originY_ - 150) / pitch_);
+    int n = std::min((width - originX_ - kMinDocumentWidth) / pitch_,
+                     (height - originY_ - kMinDocumentHeight) / pitch_);
     n = std::max(n, 1);
 
     delete[] cellWindows_;
@@ -435,8 +436,8 @@ bool CascadeGrid::placeIn(const Rect& client, const std::vector<Point>& windows,
 
     out->left = originX_ + k * pitch_;
     out->top = originY_ + k * pitch_;
-    out->right = std::max(width, out->left + 250);
-    out->bottom = std::max(height, out->top + 150);
+    out->right = std::max(width, out->left + kMinDocumentWidth);
+    out->bottom = std::max(height, out->top + kMinDocumentHeight);
     return true;
 }
 

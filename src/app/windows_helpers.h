@@ -129,6 +129,11 @@ bool isModifierDown(int which);
 
 // ---- Placement grid of new windows ------------------------------------------------------
 
+// The smallest document window the grid makes (and the frame's layout
+// squeezes one to).
+inline constexpr int kMinDocumentWidth = 250;
+inline constexpr int kMinDocumentHeight = 150;
+
 class CascadeGrid {
 public:
     CascadeGrid(int margin, int pitch, int xOffset, int inputWidth, int inputHeight);

@@ -20,9 +20,18 @@ void cancelConstruction(ToolInputState& s) {
     clearToolFeedback();
 }
 
-void showFirstPrompt(ToolInputState& s, int prompt, int secondPrompt) {
+namespace {
+
+// The tool's first prompt on the prompt line, and the second line's with it.
+void showFirstPromptLines(int prompt, int secondPrompt) {
     PromptOut(prompt, 0, 0);
     if (secondPrompt) PromptOut(secondPrompt, 1, 0);
+}
+
+}  // namespace
+
+void showFirstPrompt(ToolInputState& s, int prompt, int secondPrompt) {
+    showFirstPromptLines(prompt, secondPrompt);
     s.step = 0;
     setOkEnabled(s, false);
     setCancelEnabled(s, false);
@@ -59,8 +68,7 @@ ToolInputState* openToolEvent(ToolEvent event, int prompt, int secondPrompt) {
         // The prompt line asks for what the tool wants now, not for the
         // step the user left: Esc with the mouse still shows the first
         // prompt at once.
-        PromptOut(prompt, 0, 0);
-        if (secondPrompt) PromptOut(secondPrompt, 1, 0);
+        showFirstPromptLines(prompt, secondPrompt);
         return nullptr;
     }
     if (s->step == kToolNotStarted) {

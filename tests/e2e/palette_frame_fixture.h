@@ -15,6 +15,7 @@
 #include "tools/centerline_tool.h"
 #include "tools/input_wcontrol.h"
 #include "tools/line_tools.h"
+#include "tools/outline_tools.h"
 
 class PaletteFrameTest : public FrameTest {
 protected:
@@ -76,22 +77,32 @@ protected:
     }
 };
 
-// A new document (Ctrl+N) whose clicks land on the nodes of a 10 m grid, so
-// that the points the tools take are exactly the world points aimed at; the
-// working records of the line and centre-line tools go at the end.
-class GridDocumentPaletteTest : public PaletteFrameTest {
+// A new document (Ctrl+N) to draw in; the working records of the line,
+// centre-line and outline tools go at the end.
+class NewDocumentPaletteTest : public PaletteFrameTest {
 protected:
     void SetUp() override {
         PaletteFrameTest::SetUp();
         if (HasFatalFailure()) return;
         pressKeys({dt::VK_CONTROL}, 'N');
         ASSERT_NE(activeDocument(), nullptr);
-        ASSERT_TRUE(setDrawingGrid(GridSettings{}));
-        setGridFlags(false, true, false);
     }
     void TearDown() override {
         releaseCenterlineTool();
         releaseLineToolRecords();
+        releaseOutlineToolRecords();
         PaletteFrameTest::TearDown();
+    }
+};
+
+// A new document whose clicks land on the nodes of a 10 m grid, so that the
+// points the tools take are exactly the world points aimed at.
+class GridDocumentPaletteTest : public NewDocumentPaletteTest {
+protected:
+    void SetUp() override {
+        NewDocumentPaletteTest::SetUp();
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(setDrawingGrid(GridSettings{}));
+        setGridFlags(false, true, false);
     }
 };

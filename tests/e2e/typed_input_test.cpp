@@ -16,10 +16,7 @@
 #include "palette_frame_fixture.h"
 #include "records/feature_records.h"
 #include "roads/lane_records.h"
-#include "tools/centerline_tool.h"
 #include "tools/input_wcontrol.h"
-#include "tools/line_tools.h"
-#include "tools/outline_tools.h"
 
 namespace {
 
@@ -64,20 +61,12 @@ const char* nameOf(Order order) {
     return order == Order::XYThenZ ? "x, y, then z" : order == Order::ZThenXY ? "z first" : "z left, then x, y";
 }
 
-class TypedInputTest : public PaletteFrameTest {
+class TypedInputTest : public NewDocumentPaletteTest {
 protected:
     void SetUp() override {
-        PaletteFrameTest::SetUp();
+        NewDocumentPaletteTest::SetUp();
         if (HasFatalFailure()) return;
-        pressKeys({dt::VK_CONTROL}, 'N');
-        ASSERT_NE(activeDocument(), nullptr);
         showCoarseView();
-    }
-    void TearDown() override {
-        releaseCenterlineTool();
-        releaseLineToolRecords();
-        releaseOutlineToolRecords();
-        PaletteFrameTest::TearDown();
     }
 
     static ToolInputState& tools() { return currentDocument->toolState; }
@@ -123,6 +112,17 @@ protected:
         pressKeys({}, dt::VK_RETURN);
     }
     static std::string xyKeys(double x, double y) { return figure('x', x) + figure('y', y); }
+
+    // A rectangle of 40 m by 5 m typed by three corners from the first
+    // typed point: its second side spans a third of a pixel. No corner is
+    // refused with a beep.
+    static void typeNarrowRectangle() {
+        dt::clearBeepLog();
+        typePointAndEnter(xyKeys(kTypedX, kTypedY));
+        typePointAndEnter(xyKeys(kTypedX + 40, kTypedY));
+        typePointAndEnter(xyKeys(kTypedX + 40, kTypedY + 5));
+        EXPECT_TRUE(dt::beepLog().empty());
+    }
 
     // Every typed case of a tool: its point at the case's place beside a
     // survey point, typed in the case's order.
@@ -197,11 +197,7 @@ TEST_F(TypedInputTest, ThePlateauToolStoresTheTypedCornersAndLevel) {
 TEST_F(TypedInputTest, ThePlateauRectangleTakesATypedSideShorterThanAPixel) {
     chooseMember(kPlateauFamily, 1);
     ASSERT_EQ(tools().currentTool, 8121);
-    dt::clearBeepLog();
-    typePointAndEnter(xyKeys(kTypedX, kTypedY));
-    typePointAndEnter(xyKeys(kTypedX + 40, kTypedY));
-    typePointAndEnter(xyKeys(kTypedX + 40, kTypedY + 5));
-    EXPECT_TRUE(dt::beepLog().empty());
+    typeNarrowRectangle();
     clickOk();
     DocumentRecord& d = *currentDocument;
     ASSERT_EQ(d.plateaus.count, 1);
@@ -217,11 +213,7 @@ TEST_F(TypedInputTest, TheRectangleToolTakesATypedSideShorterThanAPixel) {
     s.currentTool = s.toolGroup = 702;
     s.step = kToolNotStarted;
     s.idle = 1;
-    dt::clearBeepLog();
-    typePointAndEnter(xyKeys(kTypedX, kTypedY));
-    typePointAndEnter(xyKeys(kTypedX + 40, kTypedY));
-    typePointAndEnter(xyKeys(kTypedX + 40, kTypedY + 5));
-    EXPECT_TRUE(dt::beepLog().empty());
+    typeNarrowRectangle();
     DocumentRecord& d = *currentDocument;
     ASSERT_EQ(d.vertexLists.count, 1);
     const VertexListItem& rectangle = *tableRecord<VertexListItem>(d.vertexLists, 0);

@@ -691,6 +691,12 @@ void drawXorPointMarker(double x, double y) {
     setRasterOp(8);
 }
 
+void drawUserOriginMarker(double x, double y) {
+    if (!inPlanView()) return;
+    setRasterOp(8);
+    drawPointMarker(x, y, kOriginMarkerSize, kOriginMarkerShape, 1);
+}
+
 void drawOriginMarker() {
     if (inPlanView() && currentDocument->originSwitch1 != 0) drawOriginMarkerInColour(1);
 }
@@ -699,10 +705,9 @@ void drawOriginMarkerInColour(int colour) {
     if (!inPlanView()) return;
     const DocumentRecord& d = *currentDocument;
     const bool stored = d.originSwitch1 != 0;
-    setRasterOp(1);
+    setRasterOp(8);
     drawPointMarker(stored ? d.originX : -d.shift[0], stored ? d.originY : -d.shift[1], kOriginMarkerSize,
                     kOriginMarkerShape, colour);
-    setRasterOp(8);
 }
 
 void setOriginPointHidden(bool hidden) {

@@ -67,12 +67,16 @@ const BlockItem* findBlockByName(const char* name);
 // plan view and not while printing.  A plateau flagged 0x20000 or 0x40000
 // gets none.
 void drawNodeMarkers(ItemKind kind, int index);
-// An XOR marker (size 5, shape 2, colour 1) at the point, in the plan view.
+// An XOR marker (size 5, shape 2, colour 1) at the point, in the plan view:
+// drawn a second time at the same point it takes itself off.
 void drawXorPointMarker(double x, double y);
-// The origin marker in XOR when the stored origin point is switched on.
+// The same marker in plain ink, for the user origin: the drawing's origin
+// point stands there with this very mark, which an XOR marker would take off.
+void drawUserOriginMarker(double x, double y);
+// The origin marker in plain ink when the stored origin point is switched on.
 void drawOriginMarker();
-// An XOR origin marker at the stored origin point when it is switched on,
-// else at minus the drawing's shift offsets.
+// The origin marker in plain ink at the stored origin point when it is
+// switched on, else at minus the drawing's shift offsets.
 void drawOriginMarkerInColour(int colour);
 // Sets or clears the hidden flag of the first origin point (flag 0x100000).
 void setOriginPointHidden(bool hidden);

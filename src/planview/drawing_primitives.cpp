@@ -127,7 +127,42 @@ void stroke(Point c, int x1, int y1, int x2, int y2) {
     LineTo(currentDrawingDC, c.x + x2, c.y + y2);
 }
 
-void pixel(Point c, int dx, int dy, Color colour) { SetPixel(currentDrawingDC, c.x + dx, c.y + dy, colour); }
+// The dots of a marker on the screen. SetPixel ignores the mix mode, so
+// under any other mode than plain copy each dot is a line one pixel long in
+// a pen of the marker's colour: a marker drawn twice in XOR takes itself off.
+class MarkerDots {
+public:
+    MarkerDots(Point centre, Color ink)
+        : centre_(centre), ink_(ink), mixed_(GetROP2(currentDrawingDC) != R2_COPYPEN) {
+        if (!mixed_) return;
+        pen_ = CreatePen(PS_SOLID, 1, ink);
+        previousPen_ = SelectObject(currentDrawingDC, pen_);
+    }
+    ~MarkerDots() {
+        if (!mixed_) return;
+        SelectObject(currentDrawingDC, previousPen_);
+        DeleteObject(pen_);
+    }
+    MarkerDots(const MarkerDots&) = delete;
+    MarkerDots& operator=(const MarkerDots&) = delete;
+
+    void operator()(int dx, int dy) const {
+        const int x = centre_.x + dx, y = centre_.y + dy;
+        if (!mixed_) {
+            SetPixel(currentDrawingDC, x, y, ink_);
+            return;
+        }
+        MoveToEx(currentDrawingDC, x, y, nullptr);
+        LineTo(currentDrawingDC, x + 1, y);
+    }
+
+private:
+    Point centre_;
+    Color ink_;
+    bool mixed_;
+    HPEN pen_ = nullptr;
+    HPEN previousPen_ = nullptr;
+};
 
 }  // namespace
 
@@ -393,38 +428,38 @@ void drawPointMarker(double x, double y, int size, int type, int colour) {
         return;
     }
 
-    Color ink = paletteColor(colour);
+    const MarkerDots dot(c, paletteColor(colour));
     switch (type) {
     case 0:
         MoveToEx(currentDrawingDC, c.x, c.y, nullptr);
         Arc(currentDrawingDC, c.x - size, c.y - size, c.x + size, c.y + size, c.x + size, c.y, c.x + size, c.y);
         break;
     case 1:
-        for (int i = -3; i <= 3; ++i) pixel(c, i, i, ink);
-        for (int i : {-3, -2, -1, 1, 2, 3}) pixel(c, i, -i, ink);
+        for (int i = -3; i <= 3; ++i) dot(i, i);
+        for (int i : {-3, -2, -1, 1, 2, 3}) dot(i, -i);
         break;
     case 2:
         for (int row : {-3, 3})
-            for (int i : {-3, -2, 2, 3}) pixel(c, i, row, ink);
+            for (int i : {-3, -2, 2, 3}) dot(i, row);
         for (int row : {-2, 2})
-            for (int i : {-3, -2, -1, 1, 2, 3}) pixel(c, i, row, ink);
+            for (int i : {-3, -2, -1, 1, 2, 3}) dot(i, row);
         for (int row : {-1, 1})
-            for (int i = -2; i <= 2; ++i) pixel(c, i, row, ink);
-        pixel(c, -1, 0, ink);
-        pixel(c, 1, 0, ink);
+            for (int i = -2; i <= 2; ++i) dot(i, row);
+        dot(-1, 0);
+        dot(1, 0);
         break;
     case 3:
-        pixel(c, 0, -5, ink);
-        pixel(c, 0, -4, ink);
-        for (int i : {-1, 0, 1}) pixel(c, i, -3, ink);
-        for (int i : {-2, -1, 0, 2}) pixel(c, i, -2, ink);
-        for (int i : {-3, -2, -1, 0, 3}) pixel(c, i, -1, ink);
-        for (int i = -5; i <= 5; ++i) pixel(c, i, 0, ink);
-        for (int i : {3, 2, 1, 0, -3}) pixel(c, i, 1, ink);
-        for (int i : {2, 1, 0, -2}) pixel(c, i, 2, ink);
-        for (int i : {-1, 0, 1}) pixel(c, i, 3, ink);
-        pixel(c, 0, 4, ink);
-        pixel(c, 0, 5, ink);
+        dot(0, -5);
+        dot(0, -4);
+        for (int i : {-1, 0, 1}) dot(i, -3);
+        for (int i : {-2, -1, 0, 2}) dot(i, -2);
+        for (int i : {-3, -2, -1, 0, 3}) dot(i, -1);
+        for (int i = -5; i <= 5; ++i) dot(i, 0);
+        for (int i : {3, 2, 1, 0, -3}) dot(i, 1);
+        for (int i : {2, 1, 0, -2}) dot(i, 2);
+        for (int i : {-1, 0, 1}) dot(i, 3);
+        dot(0, 4);
+        dot(0, 5);
         break;
     default:
         stroke(c, -size, -size, size, size);

@@ -135,23 +135,34 @@ std::int32_t dispatchCurrent(ToolEvent event) { return dispatchTool(currentToolC
 // The XOR marker at the reference point, and where it stands: the tools
 // move the reference point while the marker shows (a centre line refers to
 // its start node, a taken point becomes the reference), so the marker is
-// taken off where it was drawn, never where the reference point is now.
+// taken off where it was drawn, never where the reference point is now. A
+// redraw of the view since it was drawn (a paint after a dialog, a zoom)
+// took it off already; drawn again in XOR it would stay.
 struct DrawnReferenceMarker {
     bool drawn = false;
     Point2D at{};
+    unsigned viewRedraws = 0;
 };
 DrawnReferenceMarker referenceMarker;
 
 void eraseReferenceMarker() {
     if (!referenceMarker.drawn) return;
-    drawXorPointMarker(referenceMarker.at.x, referenceMarker.at.y);
     referenceMarker.drawn = false;
+    if (activeViewRedraws() == referenceMarker.viewRedraws)
+        drawXorPointMarker(referenceMarker.at.x, referenceMarker.at.y);
 }
 
+// At the user origin the origin's own mark shows the reference point; an
+// XOR marker there would take that mark off instead.
 void drawReferenceMarker(const ToolInputState& s) {
     eraseReferenceMarker();
+    const Point2D origin = userOriginPoint();
+    if (s.referencePoint.x == origin.x && s.referencePoint.y == origin.y) {
+        drawUserOriginMarker(origin.x, origin.y);
+        return;
+    }
     drawXorPointMarker(s.referencePoint.x, s.referencePoint.y);
-    referenceMarker = {true, s.referencePoint};
+    referenceMarker = {true, s.referencePoint, activeViewRedraws()};
 }
 
 // Tools at work switch the relative modes themselves; the marker waits for
@@ -630,7 +641,7 @@ void routeShiftUnlock(ToolInputState& s) {
 void routeMarkerToggle(ToolInputState& s) {
     if (toolWorkDepth == 0) showReferenceMarkerAsTheModesSay(s);
     const Point2D origin = userOriginPoint();
-    drawXorPointMarker(origin.x, origin.y);
+    drawUserOriginMarker(origin.x, origin.y);
     routeEvent(kRouteMove, s.rawPoint);
 }
 

@@ -64,14 +64,15 @@ void centreScrollBars() {
 }
 
 // The marker the state shows for relative input: the origin marker while a
-// relative mode is on, else the point marker at the user origin. Drawn in
-// XOR, so a second call erases it.
-void toggleReferenceMarkerOf(const ToolInputState& s) {
+// relative mode is on, else the point marker at the user origin. Both are
+// plain ink on the origin's own mark, so calling this twice leaves the view
+// as it was.
+void showOriginMarkerOf(const ToolInputState& s) {
     if (s.relativeMode || s.polarRelativeMode) {
         drawOriginMarker();
     } else {
         const Point2D origin = userOriginPoint();
-        drawXorPointMarker(origin.x, origin.y);
+        drawUserOriginMarker(origin.x, origin.y);
     }
 }
 
@@ -125,9 +126,9 @@ void endViewChange(int mode) {
 void restoreToolInputState(const ToolInputState& copy) {
     ToolInputState* s = currentToolInputState();
     if (!s) return;
-    toggleReferenceMarkerOf(*s);
+    showOriginMarkerOf(*s);
     *s = copy;
-    toggleReferenceMarkerOf(*s);
+    showOriginMarkerOf(*s);
     s->ctrlDown = isModifierDown(kCtrlKey) ? 1 : 0;
     s->shiftDown = isModifierDown(kShiftKey) ? 1 : 0;
     if (inputControl) inputControl->refresh();

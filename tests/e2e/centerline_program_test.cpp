@@ -1,7 +1,8 @@
 // The real program in its own X server, used as a new user uses it: the
 // road tool chosen on the palette, a straight segment and a bend clicked in
 // the first document, the road finished by a second click on its last node;
-// the road's two edges show on the screen afterwards.
+// the road's two edges show on the screen afterwards; a road drawn by its
+// bends leaves no marker on the plan.
 #include "program_fixture.h"
 
 namespace {
@@ -11,6 +12,8 @@ constexpr dt::Point kRoadFamily{16, 151};
 // The road's nodes in the first document's paper: a straight run to the
 // right, then a bend through the third node.
 constexpr dt::Point kNodes[] = {{230, 250}, {380, 250}, {470, 330}};
+// Where the pointer waits: on the menu bar right of the menus.
+constexpr dt::Point kRestPoint{700, 30};
 
 bool isDark(std::uint32_t colour) {
     const std::uint32_t r = (colour >> 16) & 0xFF, g = (colour >> 8) & 0xFF, b = colour & 0xFF;
@@ -59,6 +62,38 @@ TEST_F(CenterlineUnderX, ARoadDrawnFromThePaletteShowsBothEdges) {
     dt::Pixmap drawn;
     EXPECT_TRUE(waitForScreen(edgesShown, 10s, &drawn)) << programOutput();
     keepScreenshot(drawn, "e2e_centerline_road.png");
+}
+
+// The middle member of the family: the first node, a click that sets the
+// first bend's tangent, a double click on the bend's end. The marker at the
+// reference point shows while the bend is entered and goes with the
+// construction: View > Redraw changes nothing around the clicked points.
+TEST_F(CenterlineUnderX, ARoadDrawnByItsBendsLeavesNoMarkersBehind) {
+    dt::Pixmap before;
+    startShowingTheFirstDocument(&before);
+    if (HasFatalFailure()) return;
+    const dt::Point palette = paletteOrigin(before);
+    ASSERT_GE(palette.y, 0) << "no tool palette";
+    chooseMember(palette, kRoadFamily, 2);
+
+    const dt::Point start = kPaperPoint, tangent{kPaperPoint.x + 60, kPaperPoint.y},
+                    end{kPaperPoint.x + 180, kPaperPoint.y - 100};
+    clickAt(start.x, start.y);
+    clickAt(tangent.x, tangent.y);
+    movePointer(end.x, end.y);
+    for (bool down : {true, false, true, false}) pressButton(down);
+    movePointer(kRestPoint.x, kRestPoint.y);
+    const dt::Pixmap drawn = settled();
+    keepScreenshot(drawn, "e2e_road_bend.png");
+    ASSERT_GT(changedNear(before, drawn, start, 12), 0) << "no road at its first node\n" << programOutput();
+    ASSERT_GT(changedNear(before, drawn, end, 12), 0) << "no road at its end\n" << programOutput();
+
+    pressKeys({XK_Control_L}, XK_r);
+    const dt::Pixmap redrawn = settled();
+    keepScreenshot(redrawn, "e2e_road_bend_redrawn.png");
+    for (const auto& [where, at] :
+         {std::pair{"first node", start}, std::pair{"tangent click", tangent}, std::pair{"end", end}})
+        EXPECT_EQ(changedNear(drawn, redrawn, at, 8), 0) << "a mark stays at the road's " << where;
 }
 
 }  // namespace

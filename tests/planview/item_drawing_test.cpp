@@ -446,6 +446,46 @@ TEST_F(ItemDrawingTest, NodeMarkersAreTheirOwnInverseAndTheOriginMarkerFollowsTh
     EXPECT_EQ(snapshot(), paper) << "no marker while the stored origin is off";
 }
 
+// Markers made of single pixels go through the XOR mode like lines do: a
+// point of each marker shape drawn as feedback twice, and the XOR point
+// marker drawn twice, leave the paper as it was. The user origin's mark is
+// plain ink and stays.
+TEST_F(ItemDrawingTest, PixelMarkersDrawnTwiceInXorLeaveThePaper) {
+    const Image paper = snapshot();
+    const struct {
+        const char* name;
+        std::uint32_t flags;
+    } shapes[] = {
+        {"hotspot cross", ItemFlag::HotspotFlag},
+        {"origin mark", ItemFlag::OriginPoint},
+        {"large marker", ItemFlag::LargeMarker},
+    };
+    int outside = 0;
+    for (const auto& shape : shapes) {
+        SCOPED_TRACE(shape.name);
+        PointItem point;
+        point.header.kind = Kind::Point;
+        point.position = at(100, 100);
+        point.props.flags |= shape.flags;
+        redrawItem(&point.header, kDrawXor, 0.05);
+        EXPECT_GT(inkIn(snapshot(), 94, 94, 106, 106, &outside), 0);
+        EXPECT_EQ(outside, 0);
+        redrawItem(&point.header, kDrawXor, 0.05);
+        EXPECT_EQ(snapshot(), paper);
+    }
+
+    const Point3D p = at(150, 60);
+    drawXorPointMarker(p.x, p.y);
+    EXPECT_EQ(inkIn(snapshot(), 147, 57, 153, 63, &outside), 32);
+    drawXorPointMarker(p.x, p.y);
+    EXPECT_EQ(snapshot(), paper);
+
+    drawUserOriginMarker(p.x, p.y);
+    drawUserOriginMarker(p.x, p.y);
+    EXPECT_EQ(inkIn(snapshot(), 147, 57, 153, 63, &outside), 32);
+    EXPECT_EQ(outside, 0);
+}
+
 TEST_F(ItemDrawingTest, TileMaskZeroIsPlottedButNotDrawn) {
     LineItem line = lineOf(at(20, 20), at(100, 20));
     line.header.tileMaskLow = line.header.tileMaskHigh = 0;

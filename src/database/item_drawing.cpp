@@ -662,6 +662,13 @@ bool inPlanView() { return currentDocument && currentDocument->viewKind == 2; }
 constexpr int kOriginMarkerSize = 5;
 constexpr int kOriginMarkerShape = 2;
 
+// The origin's mark in plain ink (not XOR: drawn twice it stays).
+void drawInkMarker(double x, double y, int colour) {
+    if (!inPlanView()) return;
+    setRasterOp(8);
+    drawPointMarker(x, y, kOriginMarkerSize, kOriginMarkerShape, colour);
+}
+
 }  // namespace
 
 void drawNodeMarkers(ItemKind kind, int index) {
@@ -691,11 +698,7 @@ void drawXorPointMarker(double x, double y) {
     setRasterOp(8);
 }
 
-void drawUserOriginMarker(double x, double y) {
-    if (!inPlanView()) return;
-    setRasterOp(8);
-    drawPointMarker(x, y, kOriginMarkerSize, kOriginMarkerShape, 1);
-}
+void drawUserOriginMarker(double x, double y) { drawInkMarker(x, y, 1); }
 
 void drawOriginMarker() {
     if (inPlanView() && currentDocument->originSwitch1 != 0) drawOriginMarkerInColour(1);
@@ -705,9 +708,7 @@ void drawOriginMarkerInColour(int colour) {
     if (!inPlanView()) return;
     const DocumentRecord& d = *currentDocument;
     const bool stored = d.originSwitch1 != 0;
-    setRasterOp(8);
-    drawPointMarker(stored ? d.originX : -d.shift[0], stored ? d.originY : -d.shift[1], kOriginMarkerSize,
-                    kOriginMarkerShape, colour);
+    drawInkMarker(stored ? d.originX : -d.shift[0], stored ? d.originY : -d.shift[1], colour);
 }
 
 void setOriginPointHidden(bool hidden) {

@@ -147,13 +147,10 @@ public:
     MarkerDots& operator=(const MarkerDots&) = delete;
 
     void operator()(int dx, int dy) const {
-        const int x = centre_.x + dx, y = centre_.y + dy;
-        if (!mixed_) {
-            SetPixel(currentDrawingDC, x, y, ink_);
-            return;
-        }
-        MoveToEx(currentDrawingDC, x, y, nullptr);
-        LineTo(currentDrawingDC, x + 1, y);
+        if (mixed_)
+            stroke(centre_, dx, dy, dx + 1, dy);
+        else
+            SetPixel(currentDrawingDC, centre_.x + dx, centre_.y + dy, ink_);
     }
 
 private:

@@ -35,15 +35,12 @@ constexpr std::int32_t kHotspotLayer = 116;
 constexpr int kSpotLayerNameText = 9021;  // "H-S"
 constexpr int kBottomLeft = 512;
 // Box alignments: the row (top, middle, bottom) plus the column (left,
-// centre, right); font alignments.
+// centre, right).
 constexpr int kBoxTop = 0;
 constexpr int kBoxMiddle = 256;
 constexpr int kBoxBottom = 512;
 constexpr int kBoxCentre = 1;
 constexpr int kBoxRight = 2;
-constexpr int kFontLeft = 0;
-constexpr int kFontRight = 1;
-constexpr int kFontCentre = 2;
 
 void setSubKind(PropertyBlock& p, std::uint32_t subKind) { p.flags = (p.flags & kLowFlags) | subKind; }
 
@@ -205,10 +202,6 @@ TextPlacement textPlacement(const cad::EntityData& d, const ObjectFrame& frame, 
     return p;
 }
 
-int fontAlignmentOf(TextAcross across) {
-    return across == TextAcross::Centre ? kFontCentre : across == TextAcross::Right ? kFontRight : kFontLeft;
-}
-
 // Lays the text out with its box on the placement's anchor. A text on its
 // base line has its box top one ascent above the anchor, so that its first
 // line stands on the anchor whatever the font's descent: the export writes
@@ -254,7 +247,7 @@ void readTextEntity(const cad::EntityData& d, const cad::EntityHeader& h, Target
     const ObjectFrame frame(d.extrusion);
     const TextPlacement placement = textPlacement(d, frame, attrib);
     DBText text;
-    if (fillText(text, d.text, placement.anchor, placement.degrees, d, fontAlignmentOf(placement.across))) {
+    if (fillText(text, d.text, placement.anchor, placement.degrees, d, mapTextAlignment(d.flag[2]))) {
         applyEntityProperties(text.props, h);
         placeTextBox(text, placement);
         if (!attrib) addSpotPoint(text, d, frame.toWorld(toMetres(d.point[0])), block);

@@ -13,7 +13,6 @@
 #include "database/dimension_records.h"
 #include "geometry/kernel/geometry_utilities.h"
 #include "io/dwg_import_internal.h"
-#include "io/import_messages.h"
 #include "platform/alerts.h"
 #include "database/engine_services.h"
 #include "platform/memory.h"
@@ -516,7 +515,7 @@ bool placeImportedBlock(const BlockReferenceItem& reference, const cad::Vec3& ex
 void importInsert(const cad::EntityData& data, TargetBlock block) {
     // The drawing defines no block of the name (or names none): nothing to place.
     if (data.block == 0) {
-        skipEntityAs(importMessageText(kTextUndefinedBlockInsert, ""));
+        skipEntityAs(editionString(kTextUndefinedBlockInsert));
         return;
     }
     BlockReferenceItem ref;

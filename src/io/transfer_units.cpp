@@ -1,7 +1,5 @@
 #include "io/transfer_units.h"
 
-#include <cstring>
-
 #include "database/document_record.h"
 #include "platform/alerts.h"
 
@@ -60,7 +58,6 @@ constexpr int kDrawingKilometres = 7;
 
 // "unitless\rinches\rfeet ...": the names of the drawing units by code.
 constexpr int kTextDrawingUnitNames = 8178;
-constexpr int kNameBuffer = 1024;
 
 }  // namespace
 
@@ -106,14 +103,13 @@ int drawingUnitOfMetresPerUnit(double metres) {
 }
 
 std::string drawingUnitName(int drawingUnit) {
-    char names[kNameBuffer] = {};
-    loadEditionString(kTextDrawingUnitNames, names, kNameBuffer);
-    const char* name = names;
-    for (int i = 0; i < drawingUnit && name; ++i) {
-        name = std::strchr(name, '\r');
-        if (name) ++name;
+    if (drawingUnit < 0) return {};
+    const std::string names = editionString(kTextDrawingUnitNames);
+    std::size_t start = 0;
+    for (int i = 0; i < drawingUnit; ++i) {
+        start = names.find('\r', start);
+        if (start == std::string::npos) return {};
+        ++start;
     }
-    if (!name || drawingUnit < 0) return {};
-    const char* end = std::strchr(name, '\r');
-    return end ? std::string(name, end) : std::string(name);
+    return names.substr(start, names.find('\r', start) - start);
 }

@@ -174,14 +174,19 @@ struct Nurbs {
 
 // ------------------------------------------------------------------ arcs
 
+// The pieces a turn through the sweep (radians) starts from: one per
+// sixteenth of a whole turn, two at the least.
+int turnPieces(double sweep) {
+    return std::max(2, static_cast<int>(std::ceil(std::fabs(sweep) / (kTwoPi / 16))));
+}
+
 // The points of an arc about the centre from the start angle through the
 // sweep (radians, negative clockwise).
 std::vector<Point3D> arcChords(const Point3D& centre, double radius, double start, double sweep) {
     const auto at = [&](double a) {
         return Point3D{centre.x + radius * std::cos(a), centre.y + radius * std::sin(a), centre.z};
     };
-    const int pieces = std::max(2, static_cast<int>(std::ceil(std::fabs(sweep) / (kTwoPi / 16))));
-    return curveChords(at, start, start + sweep, pieces, 2.0 * radius);
+    return curveChords(at, start, start + sweep, turnPieces(sweep), 2.0 * radius);
 }
 
 // The sweep from start to end counter-clockwise, in (0, 2 pi]: equal angles
@@ -205,8 +210,7 @@ struct Ellipse {
     }
     double size() const { return 2.0 * std::hypot(major.x, major.y, major.z); }
     std::vector<Point3D> chords(double start, double sweep) const {
-        const int pieces = std::max(2, static_cast<int>(std::ceil(std::fabs(sweep) / (kTwoPi / 16))));
-        return curveChords(*this, start, start + sweep, pieces, size());
+        return curveChords(*this, start, start + sweep, turnPieces(sweep), size());
     }
 };
 

@@ -61,6 +61,28 @@ bool sourcePixel(int c, int r) {
     return (image().sourceBits[n / 8] >> (7 - n % 8)) & 1;
 }
 
+// Makes source pixel (c, r) a line pixel.
+void setSourcePixel(int c, int r) {
+    const std::uint64_t n = static_cast<std::uint64_t>(r) * image().sourceWidth + c;
+    image().sourceBits[n / 8] |= static_cast<std::uint8_t>(0x80 >> (n % 8));
+}
+
+// An unturned template of w x h blank source pixels, shown on the plan one
+// unit a pixel from (x, y).
+void startTemplate(int w, int h, double x, double y) {
+    RasterTemplate& t = image();
+    t.sourceWidth = w;
+    t.sourceHeight = h;
+    t.angle = 0.0;
+    t.sourceBits.assign(static_cast<std::size_t>(w) * h / 8 + 1, 0);
+    display().width = w;
+    display().height = h;
+    double* r = display().worldCorners;
+    r[0] = x, r[1] = y, r[2] = x + w, r[3] = y + h;
+    currentDocument->rasterTemplate.shown = 1;
+    currentDocument->rasterTemplate.loadCount = 1;
+}
+
 // Python that draws concentric rings, one pixel wide, into a black 1-bit
 // picture of width x height saved as ARGUMENT.raw.tif: ring k's box starts
 // (left + k stepX, top + k stepY) in from every side.
@@ -80,18 +102,8 @@ protected:
     // A template of random pixels put straight into the document.
     void makeTemplate(int w, int h, unsigned seed) {
         std::mt19937 rng(seed);
-        RasterTemplate& t = image();
-        t.sourceWidth = w;
-        t.sourceHeight = h;
-        t.angle = 0.0;
-        t.sourceBits.assign(static_cast<std::size_t>(w) * h / 8 + 1, 0);
-        for (auto& b : t.sourceBits) b = static_cast<std::uint8_t>(rng());
-        display().width = w;
-        display().height = h;
-        double* r = display().worldCorners;
-        r[0] = 100.0, r[1] = 50.0, r[2] = 100.0 + w, r[3] = 50.0 + h;
-        currentDocument->rasterTemplate.shown = 1;
-        currentDocument->rasterTemplate.loadCount = 1;
+        startTemplate(w, h, 100.0, 50.0);
+        for (auto& b : image().sourceBits) b = static_cast<std::uint8_t>(rng());
         ASSERT_EQ(rotateTemplate(kRotateRebuild), 1);
     }
     // Every shown pixel against the source pixel that the turn names; pixels
@@ -441,24 +453,12 @@ constexpr int kScanWidth = 800, kScanHeight = 600;
 // The scan as the document's template: a pixel is a line pixel when its
 // centre lies within half a line's width of the line's centre line.
 void putScanLines() {
-    RasterTemplate& t = image();
-    t.sourceWidth = kScanWidth;
-    t.sourceHeight = kScanHeight;
-    t.angle = 0.0;
-    t.sourceBits.assign(static_cast<std::size_t>(kScanWidth) * kScanHeight / 8 + 1, 0);
+    startTemplate(kScanWidth, kScanHeight, 0.0, 0.0);
     for (int r = 0; r < kScanHeight; ++r)
         for (int c = 0; c < kScanWidth; ++c)
             for (const ScanLine& l : kScanLines)
-                if (distanceToSegment({c + 0.5, r + 0.5}, {l.u0, l.v0}, {l.u1, l.v1}) <= l.width / 2) {
-                    const std::uint64_t n = static_cast<std::uint64_t>(r) * kScanWidth + c;
-                    t.sourceBits[n / 8] |= static_cast<std::uint8_t>(0x80 >> (n % 8));
-                }
-    display().width = kScanWidth;
-    display().height = kScanHeight;
-    double* w = display().worldCorners;
-    w[0] = 0.0, w[1] = 0.0, w[2] = kScanWidth, w[3] = kScanHeight;
-    currentDocument->rasterTemplate.shown = 1;
-    currentDocument->rasterTemplate.loadCount = 1;
+                if (distanceToSegment({c + 0.5, r + 0.5}, {l.u0, l.v0}, {l.u1, l.v1}) <= l.width / 2)
+                    setSourcePixel(c, r);
 }
 
 // The template drawn alone on white paper, its shown image stretched onto
@@ -584,10 +584,7 @@ TEST_F(RasterTemplateTest, FitInWindowBringsTheTemplateIntoView) {
     std::fill(t.sourceBits.begin(), t.sourceBits.end(), 0);
     for (int r = 0; r < 100; ++r)
         for (int c = 0; c < 200; ++c)
-            if (r < 3 || r >= 97 || c < 3 || c >= 197) {
-                const std::uint64_t n = static_cast<std::uint64_t>(r) * 200 + c;
-                t.sourceBits[n / 8] |= static_cast<std::uint8_t>(0x80 >> (n % 8));
-            }
+            if (r < 3 || r >= 97 || c < 3 || c >= 197) setSourcePixel(c, r);
     ASSERT_EQ(rotateTemplate(kRotateRebuild), 1);
     double* w = display().worldCorners;
     w[0] = 4000.0, w[1] = 2500.0, w[2] = 4400.0, w[3] = 2700.0;

@@ -298,6 +298,7 @@ TEST_F(DxfCurvesTest, ThePromptLineNamesTheOpen) {
     char after[InputWControl::kPromptTextSize] = {};
     inputControl->promptText(0, after, sizeof after);
     EXPECT_NE(std::string(after), "Opening file...");
+    EXPECT_STREQ(after, before) << "the prompt of the tool at work";
     EXPECT_EQ(livePoints().size(), 1u);
 }
 

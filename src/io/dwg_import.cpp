@@ -233,6 +233,12 @@ std::string skippedEntityList() {
     return list;
 }
 
+int skippedEntityCount() {
+    int total = 0;
+    for (const auto& entry : dwgImport.skippedByName) total += entry.second;
+    return total;
+}
+
 void importKitDrawing() {
     // Each 3D point first deletes a marked point at its place: found through
     // an index of the points by place, not a walk over all points read.
@@ -366,7 +372,6 @@ bool emitItem(ItemHeader* record, TargetBlock block) {
 bool startDwgKit() { return cad::startKit(); }
 
 void skipEntityAs(const std::string& name) {
-    ++dwgImport.skipped;
     for (auto& [known, count] : dwgImport.skippedByName)
         if (known == name) {
             ++count;
@@ -398,7 +403,6 @@ bool DwgImport(const char* path, int type) {
     dwgImport.blockMap.clear();
     dwgImport.failed = false;
     dwgImport.asked3D = false;
-    dwgImport.skipped = 0;
     dwgImport.skippedByName.clear();
     dwgImport.cutPolylines = 0;
     dwgImport.refusedStop = false;
@@ -435,7 +439,7 @@ bool DwgImport(const char* path, int type) {
     cad::freeDrawing(dwgImport.drawing);
     dwgImport.drawing = nullptr;
     cad::shutdownKit();
-    lastSkipped = dwgImport.skipped;
+    lastSkipped = skippedEntityCount();
     if (dwgImport.cancelled) return false;
     if (converted)
         alertImportProblem(kTextDrawingUnits, name, {},
@@ -443,7 +447,7 @@ bool DwgImport(const char* path, int type) {
                             drawingUnitName(drawingUnitOfMetresPerUnit(documentMetres))});
     if (dwgImport.refusedStop)
         alertImportProblem(kTextImportStopped, name, {dwgImport.insertedItems});
-    else if (dwgImport.skipped > 0)
+    else if (!dwgImport.skippedByName.empty())
         alertImportProblem(kTextEntitiesSkipped, name, {}, {skippedEntityList()});
     if (dwgImport.cutPolylines > 0) alertImportProblem(kTextPolylinesCut, name, {dwgImport.cutPolylines});
     return !dwgImport.failed;

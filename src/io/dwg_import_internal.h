@@ -105,8 +105,8 @@ struct DwgImportContext {
     // order of its reference list, and those of the block being read.
     std::unordered_map<const BlockItem*, std::vector<cad::Vec3>> referenceExtrusions;
     std::vector<cad::Vec3> readingExtrusions;
-    int skipped = 0;  // entities that made no item
-    // The same by what the message calls them ("HATCH"), in the order met.
+    // The entities that made no item, counted by what the message calls
+    // them ("HATCH"), in the order met.
     std::vector<std::pair<std::string, int>> skippedByName;
     int cutPolylines = 0;            // polylines that kept only their first segments
     bool refusedStop = false;        // the document refused an item: stop reading

@@ -144,7 +144,7 @@ double slopedAt(double x, double y, double ground) {
         const SlopeFace& f = *c.face;
         double zf;
         if (pointInPolygonXY(x, y, f.points, f.pointCount) <= 0 || !faceHeight(f, x, y, zf)) continue;
-        if (c.side == 0 ? z < zf : !(z < zf)) z = zf;
+        if (faceTakesHeight(c.side, z, zf)) z = zf;
     }
     return z;
 }

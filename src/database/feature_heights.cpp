@@ -60,8 +60,7 @@ void applyFaces(Handle faces, int count, int side, double x, double y, int kind,
         if (!f->active || pointInPolygonXY(x, y, f->points, f->pointCount) <= 0) continue;
         double zf;
         if (!faceHeight(*f, x, y, zf)) continue;
-        const bool accept = side == 0 ? run.z < zf : !(run.z < zf);
-        if (!accept) continue;
+        if (!faceTakesHeight(side, run.z, zf)) continue;
         run.z = zf;
         run.hit = FeatureHeightHit{1, kind, id, k, side};
         run.normal = Point3D{-f->a, -f->b, -f->c};

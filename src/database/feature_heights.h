@@ -66,6 +66,11 @@ inline bool faceHeight(const SlopeFace& f, double x, double y, double& z) {
     return std::isfinite(z);
 }
 
+// Whether the plane height zf of a slope face of the side replaces the
+// running height z, as the side-slope height applies its faces: side 0
+// raises z, side 1 lowers it (a face exactly at z is taken).
+inline bool faceTakesHeight(int side, double z, double zf) { return side == 0 ? z < zf : !(z < zf); }
+
 // The plane of slope face f over the plan box: its lowest and highest height
 // there (a plane's extremes over a box lie at its corners); false for a face
 // without a usable plane.

@@ -40,14 +40,17 @@ struct CellFace {
 
 struct CellGround {
     bool on = false;
-    // Whether a slope face may reach the cell (its outline's box meets it).
-    bool slopes = false;
     Point3D corner[4]{};
+    // The cell's box widened by the model's tolerance: the points asked of
+    // the cell lie in it, and its faces answer there.
+    Box reach{};
     // The diagonal runs from corner a to corner b.
     int a = 1, b = 3;
     // The slope faces of the features whose box meets the cell, in the
-    // order the side-slope height applies them.
+    // order the side-slope height applies them; a slope face may reach the
+    // cell only when there are some.
     std::vector<CellFace> faces;
+    bool slopes() const { return !faces.empty(); }
 };
 CellGround cell;
 
@@ -144,23 +147,16 @@ double slopedAt(double x, double y, double ground) {
         const SlopeFace& f = *c.face;
         double zf;
         if (pointInPolygonXY(x, y, f.points, f.pointCount) <= 0 || !faceHeight(f, x, y, zf)) continue;
-        if (c.side == 0 ? z < zf : !(z < zf)) z = zf;
+        if (faceTakesHeight(c.side, z, zf)) z = zf;
     }
     return z;
-}
-
-// Whether (x, y) lies in the taken cell's box, where its faces answer.
-bool inCellBox(double x, double y) {
-    const double tol = modelTolerance();
-    return x >= cell.corner[0].x - tol && x <= cell.corner[2].x + tol && y >= cell.corner[0].y - tol &&
-           y <= cell.corner[2].y + tol;
 }
 
 // The designed terrain over `ground` at (x, y).
 double designedOver(double x, double y, double ground) {
     if (!cell.on) return terrainAroundFeaturesAt(x, y, ground);
-    if (!cell.slopes) return ground;
-    return inCellBox(x, y) ? slopedAt(x, y, ground) : terrainAroundFeaturesAt(x, y, ground);
+    if (!cell.slopes()) return ground;
+    return cell.reach.holds(x, y) ? slopedAt(x, y, ground) : terrainAroundFeaturesAt(x, y, ground);
 }
 
 void finishParameters(std::vector<double>& ts) {
@@ -185,7 +181,7 @@ void pieceParameters(const Point3D& p, const Point3D& q, std::vector<double>& ts
     const double gm = td > 0.0 ? cellGroundAt(mid.x, mid.y) : gq;
     // A segment of a cell that no slope face reaches (no feature's box meets
     // the cell, nor so any segment in it) has none to look at.
-    if (!cell.slopes) return finishParameters(ts);
+    if (!cell.slopes()) return finishParameters(ts);
     forCellFaces(x0, y0, x1, y1, [&](const SlopeFace& f) {
         int n = 0;
         const Point3D* ring = faceRing(f, n);
@@ -226,8 +222,7 @@ Point3D onDesigned(const Point3D& p, const Point3D& q, double t) {
 // beyond its foot).
 void takeCellFaces() {
     const Point3D* p = cell.corner;
-    const double tol = modelTolerance();
-    const double x0 = p[0].x - tol, y0 = p[0].y - tol, x1 = p[2].x + tol, y1 = p[2].y + tol;
+    const double x0 = cell.reach.x0, y0 = cell.reach.y0, x1 = cell.reach.x1, y1 = cell.reach.y1;
     double groundLow = p[0].z, groundHigh = p[0].z;
     for (int k = 1; k < 4; ++k)
         groundLow = std::min(groundLow, p[k].z), groundHigh = std::max(groundHigh, p[k].z);
@@ -256,7 +251,6 @@ void takeCellFaces() {
         if (facePlaneRange(*c.face, x0, y0, x1, y1, lo, hi) && lo > raisedHigh + slack) continue;
         cell.faces.push_back(c);
     }
-    cell.slopes = !cell.faces.empty();
 }
 
 }  // namespace
@@ -264,9 +258,10 @@ void takeCellFaces() {
 void setCellGround(const Point3D corners[4], const double terrain[4], bool on) {
     cell.on = on;
     cell.faces.clear();
-    cell.slopes = false;
     if (!on) return;
     for (int k = 0; k < 4; ++k) cell.corner[k] = Point3D{corners[k].x, corners[k].y, terrain[k]};
+    const double tol = modelTolerance();
+    cell.reach = Box{corners[0].x - tol, corners[0].y - tol, corners[2].x + tol, corners[2].y + tol};
     // The diagonal that bends the cell the way the terrain bends at its
     // centre, as a cell of four corners is split.
     const Point3D* p = cell.corner;
@@ -280,7 +275,7 @@ void setCellGround(const Point3D corners[4], const double terrain[4], bool on) {
     takeCellFaces();
 }
 
-bool slopesReachCell() { return cell.on && cell.slopes; }
+bool slopesReachCell() { return cell.on && cell.slopes(); }
 
 bool cellGroundOn() { return cell.on; }
 
@@ -361,7 +356,7 @@ bool footEntryAlong(const Point3D& outside, const Point3D& inside, Point3D& entr
 
 void footCornersInCell(std::vector<Point3D>& out) {
     out.clear();
-    if (!cell.on || !cell.slopes) return;
+    if (!cell.on || !cell.slopes()) return;
     const double x0 = cell.corner[0].x, y0 = cell.corner[0].y, x1 = cell.corner[2].x, y1 = cell.corner[2].y;
     const double tol = modelTolerance();
     static std::vector<Point3D> breaks;  // kept with its room

@@ -123,11 +123,8 @@ void layoutFrameChildren() {
     // A minimised frame has no room to lay anything out in.
     if (room.width() <= 0 || room.height() <= 0) return;
     // The document windows are taken first: moving one changes the order.
-    std::vector<dt::HWND> documents;
-    for (dt::HWND w = dt::GetWindow(mdiClientWindow, dt::GW_CHILD); w; w = dt::GetWindow(w, dt::GW_HWNDNEXT))
-        if (documentOfWindow(w)) documents.push_back(w);
-    for (dt::HWND window : documents)
-        if (dt::IsWindow(window)) fitDocumentWindow(window, room);
+    for (OpenDocument* doc : openDocuments())
+        if (dt::IsWindow(doc->window)) fitDocumentWindow(doc->window, room);
     keepBarInside(inputWindowHandle(), room);
     keepBarInside(paletteWindowHandle(), room);
 }

@@ -215,8 +215,10 @@ LabelRole labelRole(desktop::HWND control, std::string& name) {
     return name.empty() ? LabelRole::Skipped : LabelRole::Label;
 }
 
-}  // namespace
-
+// The label the dialog shows for a control: the nearest control before it
+// that shows a text (a static text, or the button that chooses the field),
+// with line breaks as blanks and its closing colon dropped; empty when
+// another field comes first.
 std::string fieldLabel(int dialog, int id) {
     desktop::HWND control = getItemWindow(dialog, id);
     std::string name;
@@ -228,14 +230,12 @@ std::string fieldLabel(int dialog, int id) {
     return {};
 }
 
+}  // namespace
+
 void reportFieldCorrection(int dialog, int id, const FieldCorrection& c) {
     beepTimes(kCorrectionBeeps);
-    char format[kTextLimit] = {};
     std::string name = fieldLabel(dialog, id);
-    if (name.empty()) {
-        loadEditionString(kUnlabelledField, format, sizeof format);
-        name = format;
-    }
+    if (name.empty()) name = editionString(kUnlabelledField);
     const std::string typed = c.typed.substr(0, kLongestQuotedText);
     const std::string text = c.lowest.empty() || c.highest.empty()
                                  ? importMessageText(kNotANumberUnboundedMessage, name, {}, {typed, c.written})

@@ -86,12 +86,6 @@ void reportFieldCorrection(int dialog, int id, const FieldCorrection& correction
 // told; corrected is then set.
 void correctWholeField(int dialog, int id, int low, int high, int value, bool unreadable, bool* corrected);
 
-// The label the dialog shows for a control: the nearest control before it
-// that shows a text (a static text, or the button that chooses the field),
-// with line breaks as blanks and its closing colon dropped; empty when
-// another field comes first.
-std::string fieldLabel(int dialog, int id);
-
 // Writes "Default" (string 9029) or "Selected : n" (string 9030) with the
 // selected items of the kind (kind 5: arcs and circles, kind 10 with them)
 // into control number n.

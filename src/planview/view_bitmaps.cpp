@@ -45,6 +45,12 @@ void releaseTemplate(TemplateBitmap& t) {
     t.bits = nullptr;
 }
 
+// A colour as an entry of a bitmap's colour table.
+RGBQUAD colourTableEntry(Color c) {
+    return {static_cast<std::uint8_t>((c >> 16) & 0xFF), static_cast<std::uint8_t>((c >> 8) & 0xFF),
+            static_cast<std::uint8_t>(c & 0xFF), 0};
+}
+
 // A bottom-up 1-bit bitmap of the template's two colours: 0 the paper
 // (palette colour 0, white), 1 the line colour (palette colour 127), with
 // the image size its header names. Null, and nothing held, when it cannot be
@@ -59,13 +65,8 @@ HBITMAP createTemplateColouredDib(HDC dc, int width, int height, std::uint32_t i
     info.bmiHeader.biCompression = BI_RGB;
     info.bmiHeader.biSizeImage = imageSize;
     info.bmiHeader.biClrUsed = 2;
-    Color white = paletteColor(0), brown = paletteColor(127);
-    info.bmiColors[0] = {static_cast<std::uint8_t>((white >> 16) & 0xFF),
-                         static_cast<std::uint8_t>((white >> 8) & 0xFF),
-                         static_cast<std::uint8_t>(white & 0xFF), 0};
-    info.bmiColors[1] = {static_cast<std::uint8_t>((brown >> 16) & 0xFF),
-                         static_cast<std::uint8_t>((brown >> 8) & 0xFF),
-                         static_cast<std::uint8_t>(brown & 0xFF), 0};
+    info.bmiColors[0] = colourTableEntry(paletteColor(0));
+    info.bmiColors[1] = colourTableEntry(paletteColor(127));
     *bits = nullptr;
     HBITMAP dib = CreateDIBSection(dc, &info, DIB_RGB_COLORS, bits);
     if (dib && *bits) return dib;

@@ -89,15 +89,6 @@ int fieldOfHotKey(int key) {
     return 0;
 }
 
-// Sends a key press to an edit window, as the keyboard would.
-void sendKeyToField(EditWControl* edit, int key) {
-    if (!edit || !edit->editWindow) return;
-    if (key == 8)
-        dt::SendMessage(edit->editWindow, dt::WM_CHAR, 8, 0);
-    else
-        dt::SendMessage(edit->editWindow, dt::WM_KEYDOWN, static_cast<dt::WPARAM>(key), 0);
-}
-
 constexpr int kRefusedCharBeeps = 10;  // 300 ms
 
 // Characters reach the bar as typed; without a typing field a digit or a
@@ -476,6 +467,17 @@ void InputWControl::handleArrow3D(int key) {
     if (currentDocument == d) d->viewKind = kind;
 }
 
+void InputWControl::sendKeyToTypingField(int key) {
+    const ToolInputState* s = currentToolInputState();
+    EditWControl* edit = s ? editChild(s->typingField) : nullptr;
+    fieldOffered_ = false;
+    if (!edit || !edit->editWindow) return;
+    if (key == 8)
+        dt::SendMessage(edit->editWindow, dt::WM_CHAR, 8, 0);
+    else
+        dt::SendMessage(edit->editWindow, dt::WM_KEYDOWN, static_cast<dt::WPARAM>(key), 0);
+}
+
 void InputWControl::handleKey(int key, int modifiers) {
     ToolInputState* s = currentToolInputState();
     if (!s) return;
@@ -496,12 +498,10 @@ void InputWControl::handleKey(int key, int modifiers) {
             // While a field is typed into, the Delete key goes to its edit
             // window directly; what arrives here is a typed character:
             // backspace, or the full stop that shares the code with Delete.
-            if (key == 8) {
-                fieldOffered_ = false;
-                sendKeyToField(editChild(s->typingField), key);
-            } else {
+            if (key == 8)
+                sendKeyToTypingField(key);
+            else
                 typeChar(key);
-            }
             return;
         }
         s->idle = 1;
@@ -538,10 +538,8 @@ void InputWControl::handleKey(int key, int modifiers) {
     if (key >= 28 && key <= 31 && plan) {
         if (modifiers & kKeyModCtrl)
             toolPaletteStepSelection(key);
-        else if (typing) {
-            fieldOffered_ = false;
-            sendKeyToField(editChild(s->typingField), static_cast<int>(virtualKeyOfArrow(key)));
-        }
+        else if (typing)
+            sendKeyToTypingField(static_cast<int>(virtualKeyOfArrow(key)));
         return;
     }
     if (currentDocument && is3DView(currentDocument->viewKind) &&

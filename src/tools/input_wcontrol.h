@@ -202,6 +202,9 @@ private:
     void applyLockToggle(int field);
     void takeFieldTextInto(int field, FieldTake how, const char* text);
     void stepFieldValue(EditWControl& edit, int field, FieldTake how);
+    // Sends a key press to the typing field's edit window, as the keyboard
+    // would: the field is typed into, so an offer of it is taken up.
+    void sendKeyToTypingField(int key);
     void handleArrow3D(int key);
     void pressReadoutButton(int child);
     void routeModeChange(bool wasOn, bool on, bool otherOn);

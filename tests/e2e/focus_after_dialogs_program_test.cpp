@@ -39,6 +39,13 @@ protected:
         typeText(text);
     }
 
+    // A copy of the corpus site in the test's folder, for the program to open.
+    std::string copyOfTheCorpusSite() {
+        const std::string site = folder_ + "/site.rxq";
+        fs::copy_file(std::string(LUMBRIX_SOURCE_DIR) + "/tests/docfile/corpus/site.rxq", site);
+        return site;
+    }
+
     bool waitForFile(const std::string& path) {
         return waitForIdle([&](const ProgramIdle& i) { return i.inputs >= inputsSent_; }, 120s) &&
                fs::exists(path) && fs::file_size(path) > 0;
@@ -67,8 +74,7 @@ TEST_F(FocusAfterDialogs, AfterSaveAsTheDocumentHasTheKeysAndTheMenuKeysWork) {
 // The same after a message box: the question before a 3D view of a site
 // whose surface is not built, answered No.
 TEST_F(FocusAfterDialogs, AfterAQuestionTheDocumentHasTheKeysAndTheMenuKeysWork) {
-    const std::string site = folder_ + "/site.rxq";
-    fs::copy_file(std::string(LUMBRIX_SOURCE_DIR) + "/tests/docfile/corpus/site.rxq", site);
+    const std::string site = copyOfTheCorpusSite();
     dt::Pixmap first;
     startShowingTheFirstDocument(&first, site);
     if (HasFatalFailure()) return;
@@ -92,8 +98,7 @@ TEST_F(FocusAfterDialogs, AfterAQuestionTheDocumentHasTheKeysAndTheMenuKeysWork)
 TEST_F(FocusAfterDialogs, APressThatClosesTheFileMenuLeavesTheOpenedDocumentActive) {
     constexpr dt::Point kFileMenu{12, 30};
     constexpr dt::Point kUntitledCaption{500, 55};  // right of the File menu's items
-    const std::string site = folder_ + "/site.rxq";
-    fs::copy_file(std::string(LUMBRIX_SOURCE_DIR) + "/tests/docfile/corpus/site.rxq", site);
+    const std::string site = copyOfTheCorpusSite();
     dt::Pixmap first;
     startShowingTheFirstDocument(&first);
     if (HasFatalFailure()) return;

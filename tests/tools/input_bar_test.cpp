@@ -263,6 +263,26 @@ TEST_F(InputBarTest, TheHotKeyOfAnOfferedFieldTypesIntoIt) {
     EXPECT_EQ(s.typingField, kNoTypingField);
 }
 
+// Backspace and the arrow keys edit the offered field as typing does: its hot
+// key then ends typing.
+TEST_F(InputBarTest, EditingKeysTakeUpAnOfferedField) {
+    const struct {
+        const char* name;
+        int key;
+    } keys[] = {{"backspace", 8}, {"left arrow", 28}, {"down arrow", 31}};
+    for (const auto& k : keys) {
+        SCOPED_TRACE(k.name);
+        ToolInputState& s = state();
+        bar_->showAllFields();
+        bar_->offerField(kTypingFieldZ);
+        ASSERT_EQ(s.typingField, kTypingFieldZ);
+        bar_->handleKey(k.key, 0);
+        EXPECT_EQ(s.typingField, kTypingFieldZ);
+        bar_->handleKey('z', 0);
+        EXPECT_EQ(s.typingField, kNoTypingField);
+    }
+}
+
 // ---- Locks -------------------------------------------------------------------------
 
 TEST_F(InputBarTest, AltHotKeyOfRSwitchesPolarModeForTheLock) {
